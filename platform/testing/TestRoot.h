@@ -1,0 +1,31 @@
+#pragma once
+// Every test process runs below a root of its own, so that files, registry hives and named kernel objects of
+// parallel tests never meet.
+#include <string>
+
+namespace zu::testing {
+
+// The ZU_ROOT of this test process (created empty at start, removed at exit unless ZU_KEEP_ROOT is set).
+const std::string& Root();
+
+// A fresh, empty folder below the root; each call gives a new one.
+std::string MakeTempDir(const std::string& hint = "t");
+
+// Folder of the calling test's sources (fixtures live there) and of the build tree.
+inline std::string SourceDir() {
+#ifdef ZU_TEST_SOURCE_DIR
+  return ZU_TEST_SOURCE_DIR;
+#else
+  return ".";
+#endif
+}
+
+inline std::string BinaryDir() {
+#ifdef ZU_BINARY_DIR
+  return ZU_BINARY_DIR;
+#else
+  return ".";
+#endif
+}
+
+}  // namespace zu::testing
