@@ -146,6 +146,8 @@ constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_DATATYPE_MISMATCH = 1629;
+constexpr DWORD ERROR_UNSUPPORTED_TYPE = 1630;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
@@ -177,3 +179,37 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 // The calling thread's last error, as GetLastError/SetLastError keep it on Windows.
 DWORD GetLastError();
 void SetLastError(DWORD err);
+
+// COM, storage and CryptoAPI failure codes (platform/com, platform/crypt).
+constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000A);
+constexpr HRESULT STG_E_INVALIDPOINTER = static_cast<HRESULT>(0x80030009);
+constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070);
+constexpr HRESULT STG_E_INVALIDPARAMETER = static_cast<HRESULT>(0x80030057);
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
+constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8);
+constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9);
+constexpr HRESULT NTE_BAD_UID = static_cast<HRESULT>(0x80090001);
+constexpr HRESULT NTE_BAD_HASH = static_cast<HRESULT>(0x80090002);
+constexpr HRESULT NTE_BAD_KEY = static_cast<HRESULT>(0x80090003);
+constexpr HRESULT NTE_BAD_ALGID = static_cast<HRESULT>(0x80090008);
+constexpr HRESULT NTE_BAD_FLAGS = static_cast<HRESULT>(0x80090009);
+constexpr HRESULT NTE_BAD_TYPE = static_cast<HRESULT>(0x8009000A);
+constexpr HRESULT NTE_BAD_HASH_STATE = static_cast<HRESULT>(0x8009000C);
+constexpr HRESULT NTE_NO_MEMORY = static_cast<HRESULT>(0x8009000E);
+constexpr HRESULT NTE_BAD_PROV_TYPE = static_cast<HRESULT>(0x80090014);
+constexpr HRESULT NTE_BAD_KEYSET = static_cast<HRESULT>(0x80090016);
+constexpr HRESULT NTE_KEYSET_NOT_DEF = static_cast<HRESULT>(0x80090019);
+
+// Window-manager and account errors (platform/user).
+constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+constexpr DWORD ERROR_NONE_MAPPED = 1332;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_WINDOW_OF_OTHER_THREAD = 1408;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr DWORD ERROR_INVALID_ICON_HANDLE = 1414;
+
+// Kernel-object, mapping and message-text errors (platform/kernel).
+constexpr DWORD ERROR_NOT_LOCKED = 158;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Writes UnicodeTables.cpp: BMP classification, simple case mapping, decimal digits, the single-byte code
+pages and the best-fit table. Run from this folder: python3 MakeUnicodeTables.py > UnicodeTables.cpp
+The data comes from Python's own Unicode database and codecs, so the output is stable for one Python version."""
+import sys
+import unicodedata
+
+BLOCK = 64
+UPPER, LOWER, DIGIT, SPACE, PUNCT, CNTRL, ALPHA, PRINT = (1 << i for i in range(8))
+
+
+def flags(cp):
+    if 0xD800 <= cp <= 0xDFFF:
+        return 0
+    ch = chr(cp)
+    cat = unicodedata.category(ch)
+    f = 0
+    if cat == "Lu":
+        f |= UPPER
+    if cat == "Ll":
+        f |= LOWER
+    if cat[0] == "L":
+        f |= ALPHA
+    if cat == "Nd":
+        f |= DIGIT
+    if 9 <= cp <= 13 or cp == 0x85 or cat in ("Zs", "Zl", "Zp"):
+        f |= SPACE
+    if cat[0] in "PS":
+        f |= PUNCT
+    if cat == "Cc":
+        f |= CNTRL
+    if cat[0] in "LMNPS" or cat == "Zs":
+        f |= PRINT
+    return f
+
+
+def simple_upper(cp):
+    ch = chr(cp)
+    u = ch.upper()
+    if len(u) != 1:
+        u = ch.title()  # the one-unit titlecase is the simple upper case where upper() expands (U+1FB3)
+        if len(u) != 1 or unicodedata.category(ch) != "Ll":
+            return cp
+    return ord(u) if ord(u) <= 0xFFFF else cp
+
+
+def simple_lower(cp):
+    if cp == 0x130:  # İ lower-cases to i plus a combining dot; its simple mapping is i
+        return 0x69
+    low = chr(cp).lower()
+    return ord(low) if len(low) == 1 and ord(low) <= 0xFFFF else cp
+
+
+def wrap(items, indent="    ", width=116):
+    """Comma-separated items in lines no wider than the house column limit."""
+    lines, line = [], indent
+    for item in items:
+        piece = item + ","
+        if len(line) + len(piece) + 1 > width and line.strip():
+            lines.append(line.rstrip())
+            line = indent
+        line += piece + " "
+    if line.strip():
+        lines.append(line.rstrip())
+    return lines
+
+
+def two_level(values, ctype, name):
+    blocks, index = [], []
+    seen = {}
+    for b in range(0, 0x10000, BLOCK):
+        chunk = tuple(values[b:b + BLOCK])
+        if chunk not in seen:
+            seen[chunk] = len(blocks)
+            blocks.append(chunk)
+        index.append(seen[chunk])
+    itype = "uint8_t" if len(blocks) <= 256 else "uint16_t"
+    out = [f"const {itype} k{name}Index[{len(index)}] = {{"]
+    out += wrap(str(v) for v in index)
+    out.append("};")
+    out.append(f"const {ctype} k{name}Blocks[{len(blocks)}][{BLOCK}] = {{")
+    for chunk in blocks:
+        out.append("    {")
+        out += wrap((str(v) for v in chunk), indent="        ")
+        out.append("    },")
+    out.append("};")
+    return out
+
+
+def decode_table(codec):
+    out = []
+    for b in range(0x80, 0x100):
+        try:
+            out.append(ord(bytes([b]).decode(codec)))
+        except UnicodeDecodeError:
+            out.append(b)  # Windows reads 1252's unassigned bytes as the C1 control of the same value
+    return out
+
+
+def best_fit():
+    """Character -> replacement character for code pages that lack it."""
+    fit = {}
+    for cp in range(0x80, 0x10000):
+        ch = chr(cp)
+        if unicodedata.category(ch)[0] != "L":
+            continue
+        base = unicodedata.normalize("NFD", ch)[0]
+        if base != ch and base.isascii() and base.isalpha():
+            fit[cp] = ord(base)
+    # Latin letters without a canonical decomposition.
+    for src, dst in {0x110: "D", 0x111: "d", 0x126: "H", 0x127: "h", 0x131: "i", 0x13F: "L", 0x140: "l",
+                     0x141: "L", 0x142: "l", 0x166: "T", 0x167: "t", 0x180: "b", 0x197: "I", 0x19A: "l",
+                     0x1E4: "G", 0x1E5: "g", 0xD8: "O", 0xF8: "o", 0xD0: "D"}.items():
+        fit[src] = ord(dst)
+    # Spaces, dashes, quotes and other punctuation that 1252 lacks.
+    for cp in range(0x2000, 0x200B):
+        fit[cp] = 0x20
+    fit[0x3000] = 0x20
+    for src, dst in {0x2010: "-", 0x2011: "-", 0x2012: "-", 0x2015: "-", 0x2212: "-", 0x2043: "-",
+                     0x201B: "'", 0x2032: "'", 0x2035: "`", 0x201F: '"', 0x2033: '"', 0x2024: ".",
+                     0x2044: "/", 0x2215: "/", 0x2216: "\\", 0x2217: "*", 0x2223: "|", 0x2236: ":",
+                     0x223C: "~", 0x02B9: "'", 0x02BA: '"', 0x02BC: "'", 0x02C4: "^", 0x02C8: "'",
+                     0x02CB: "`", 0x02CD: "_", 0x2017: "_", 0x2039: "<", 0x203A: ">", 0x2022: "."}.items():
+        fit[src] = ord(dst)
+    # Fullwidth ASCII.
+    for cp in range(0xFF01, 0xFF5F):
+        fit[cp] = cp - 0xFF01 + 0x21
+    return sorted(fit.items())
+
+
+def main():
+    cls = [flags(cp) for cp in range(0x10000)]
+    up = [(simple_upper(cp) - cp) & 0xFFFF for cp in range(0x10000)]
+    low = [(simple_lower(cp) - cp) & 0xFFFF for cp in range(0x10000)]
+    zeros = [cp for cp in range(0x10000) if unicodedata.category(chr(cp)) == "Nd" and unicodedata.digit(chr(cp)) == 0]
+    lines = ["// Generated by MakeUnicodeTables.py (Unicode " + unicodedata.unidata_version + "); do not edit.",
+             '#include "platform/base/UnicodeTables.h"', "", "namespace zu::tables {", ""]
+    lines.append(f"static_assert(kBlock == {BLOCK});")
+    lines += two_level(cls, "uint8_t", "Class")
+    lines += two_level(up, "uint16_t", "Upper")
+    lines += two_level(low, "uint16_t", "Lower")
+    lines.append(f"const uint16_t kDigitZeros[{len(zeros)}] = {{")
+    lines += wrap(hex(z) for z in zeros)
+    lines.append("};")
+    lines.append(f"const size_t kDigitZeroCount = {len(zeros)};")
+    for name, codec in (("Cp1252", "cp1252"), ("Cp437", "cp437")):
+        t = decode_table(codec)
+        lines.append(f"const uint16_t k{name}High[128] = {{")
+        lines += wrap(hex(v) for v in t)
+        lines.append("};")
+    fit = best_fit()
+    lines.append(f"const BestFit kBestFit[{len(fit)}] = {{")
+    lines += wrap(f"{{{hex(a)}, {hex(b)}}}" for a, b in fit)
+    lines.append("};")
+    lines.append(f"const size_t kBestFitCount = {len(fit)};")
+    lines += ["", "}  // namespace zu::tables", ""]
+    sys.stdout.write("\n".join(lines))
+
+
+main()
