@@ -1,0 +1,155 @@
+#include "printpath/imagepipeline/BitmapDecodeTransform.h"
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+
+#include "printpath/imagepipeline/LittleEndian.h"
+
+namespace ZuImagePipeline {
+
+namespace {
+
+constexpr WORD kSignature = 0x4D42;  // "BM"
+
+bool IsSupportedDepth(DWORD bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
+
+// The fields the decoder looks at.
+struct BitmapHeader {
+  bool bSignature;
+  DWORD dwDataOffset;
+  DWORD dwInfoSize;
+  LONG lWidth;
+  LONG lHeight;
+  DWORD dwBitsPerPixel;
+  DWORD dwCompression;
+  LONG lXPixelsPerMetre;
+  LONG lYPixelsPerMetre;
+};
+
+BitmapHeader ReadHeader(const BYTE* p) {
+  BitmapHeader h;
+  h.bSignature = ReadLE16(p) == kSignature;
+  h.dwDataOffset = ReadLE32(p + 10);
+  h.dwInfoSize = ReadLE32(p + 14);
+  h.lWidth = ReadLE32Signed(p + 18);
+  h.lHeight = ReadLE32Signed(p + 22);
+  h.dwBitsPerPixel = ReadLE16(p + 28);
+  h.dwCompression = ReadLE32(p + 30);
+  h.lXPixelsPerMetre = ReadLE32Signed(p + 38);
+  h.lYPixelsPerMetre = ReadLE32Signed(p + 42);
+  return h;
+}
+
+}  // namespace
+
+LONG CBitmapDecodeTransform::ResolutionFromPixelsPerMetre(LONG lPixelsPerMetre) {
+  const double v = std::trunc(lPixelsPerMetre * 1664.6177292354587 + 0.5);
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<LONG>(v);
+}
+
+TransformStatus CBitmapDecodeTransform::SetInputImageInfo(const ImageInfo& info) {
+  if (m_phase != Phase::kNew) return kStatusFatal;
+  m_kept = info;
+  return kStatusDone;
+}
+
+TransformStatus CBitmapDecodeTransform::GetHeaderSize(DWORD* pcbHeader) {
+  if (pcbHeader == nullptr) return kStatusFatal;
+  *pcbHeader = kLargestHeaderSize;
+  return kStatusDone;
+}
+
+TransformStatus CBitmapDecodeTransform::Start(DWORD cbInput, const BYTE* pbInput, DWORD* pcbConsumed,
+                                              DWORD* pdwNextInputPos, ImageInfo* pInputInfo,
+                                              ImageInfo* pOutputInfo) {
+  if (m_phase != Phase::kNew || pcbConsumed == nullptr || pdwNextInputPos == nullptr || pInputInfo == nullptr ||
+      pOutputInfo == nullptr) {
+    return kStatusFatal;
+  }
+  *pcbConsumed = 0;
+  *pdwNextInputPos = 0;
+  if (pbInput == nullptr || cbInput < kFixedHeaderSize) return kStatusFatal;
+  const BitmapHeader h = ReadHeader(pbInput);
+
+  const bool depthOk = IsSupportedDepth(h.dwBitsPerPixel);
+  m_dwColours = (depthOk && h.dwBitsPerPixel != 24) ? (1u << h.dwBitsPerPixel) : 0;
+  DWORD dwDataStart = kFixedHeaderSize + 4 * m_dwColours;
+  // Writers with a shorter colour table or a larger information header say where their pixels start.
+  const bool offsetUsable = h.dwInfoSize >= kInfoHeaderSize && h.dwInfoSize <= 0x10000 &&
+                            h.dwDataOffset >= kFileHeaderSize + h.dwInfoSize;
+  if (offsetUsable) dwDataStart = h.dwDataOffset;
+  if (!offsetUsable && cbInput < dwDataStart) return kStatusFatal;
+
+  const bool decodable = depthOk && h.lWidth >= 1 && h.lHeight != INT32_MIN && h.dwInfoSize >= kInfoHeaderSize &&
+                         h.dwCompression == 0 && RowBytes(h.lWidth, static_cast<LONG>(h.dwBitsPerPixel), &m_cbRow);
+  const bool wrongForm = !decodable || !h.bSignature;
+
+  m_image = m_kept;
+  m_image.m_lWidth = h.lWidth;
+  m_image.m_lBitsPerPixel = static_cast<LONG>(h.dwBitsPerPixel);
+  m_image.m_lComponents = h.dwBitsPerPixel == 24 ? 3 : 1;
+  m_image.m_lXResolution = ResolutionFromPixelsPerMetre(h.lXPixelsPerMetre);
+  m_image.m_lYResolution = ResolutionFromPixelsPerMetre(h.lYPixelsPerMetre);
+  m_image.m_lHeight = h.lHeight == INT32_MIN ? 0 : (h.lHeight < 0 ? -h.lHeight : h.lHeight);
+  m_cbStoredRow = decodable ? ((m_cbRow + 3) & ~3u) : 0;
+
+  *pcbConsumed = dwDataStart < cbInput ? dwDataStart : cbInput;
+  *pdwNextInputPos = dwDataStart;
+  *pInputInfo = m_kept;
+  *pOutputInfo = m_image;
+  m_dwRows = 0;
+  m_dwInputPos = dwDataStart;
+  m_dwOutputPos = 0;
+  m_phase = decodable ? Phase::kStarted : Phase::kRejected;
+  return wrongForm ? (kStatusReady | kStatusInputError) : kStatusReady;
+}
+
+TransformStatus CBitmapDecodeTransform::GetBufferSizes(DWORD* pcbInputStrip, DWORD* pcbOutputStrip) {
+  if (m_phase == Phase::kNew || pcbInputStrip == nullptr || pcbOutputStrip == nullptr) return kStatusFatal;
+  // A rejected file gets token sizes; its rows are refused.
+  *pcbInputStrip = m_phase == Phase::kStarted ? m_cbStoredRow : 1;
+  *pcbOutputStrip = m_phase == Phase::kStarted ? m_cbRow : 1;
+  return kStatusDone;
+}
+
+TransformStatus CBitmapDecodeTransform::ProcessStrip(DWORD cbInput, const BYTE* pbInput, DWORD* pcbConsumed,
+                                                     DWORD* pdwNextInputPos, DWORD cbOutputCapacity,
+                                                     BYTE* pbOutput, DWORD* pcbProduced, DWORD* pdwOutputPos) {
+  if (m_phase != Phase::kStarted || pcbConsumed == nullptr || pdwNextInputPos == nullptr ||
+      pcbProduced == nullptr || pdwOutputPos == nullptr) {
+    return kStatusFatal;
+  }
+  *pcbConsumed = 0;
+  *pcbProduced = 0;
+  *pdwNextInputPos = m_dwInputPos;
+  *pdwOutputPos = m_dwOutputPos;
+  const DWORD dwHeight = static_cast<DWORD>(m_image.m_lHeight);
+  // Past the last row anything left in the file is not pixel data; a file that ends before it is cut short.
+  if (pbInput == nullptr) return m_dwRows < dwHeight ? kStatusFatal : kStatusDone;
+  if (m_dwRows >= dwHeight) return kStatusDone;
+  if (cbInput < m_cbStoredRow || cbOutputCapacity < m_cbRow || pbOutput == nullptr) return kStatusFatal;
+
+  if (m_image.m_lBitsPerPixel == 24) {
+    const BYTE* s = pbInput;
+    BYTE* d = pbOutput;
+    for (LONG x = 0; x < m_image.m_lWidth; ++x, s += 3, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  } else {
+    std::memcpy(pbOutput, pbInput, m_cbRow);
+  }
+  m_dwInputPos += m_cbStoredRow;
+  m_dwOutputPos += m_cbRow;
+  ++m_dwRows;
+  *pcbConsumed = m_cbStoredRow;
+  *pdwNextInputPos = m_dwInputPos;
+  *pcbProduced = m_cbRow;
+  return kStatusRow;
+}
+
+}  // namespace ZuImagePipeline

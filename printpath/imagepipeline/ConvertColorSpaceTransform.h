@@ -1,0 +1,43 @@
+#pragma once
+// Converts 24-bit pixels between RGB, YCbCr, the 8-bit CIELAB encoding of colour fax, and HSL; shallower rows are
+// copied.
+#include "printpath/imagepipeline/RowTransform.h"
+
+namespace ZuImagePipeline {
+
+class CConvertColorSpaceTransform : public CRowTransform {
+ public:
+  enum Mode : DWORD {
+    kYCbCrToLab = 0,
+    kLabToYCbCr = 1,
+    kYCbCrToRgb = 2,
+    kRgbToYCbCr = 3,
+    kHslToRgb = 4,
+    kRgbToHsl = 5,
+    kSwapRedBlue = 100,
+  };
+
+  CConvertColorSpaceTransform();
+
+  // Slot 0: the mode; slot 1: gamma in 16.16 (0 means 2.2). Rebuilds the gamma table.
+  TransformStatus SetParameters(const ULONGLONG* paqwParameters) override;
+
+  // One pixel of three bytes; false for a mode outside the table.
+  bool ConvertPixel(const BYTE* in, BYTE* out) const;
+  const BYTE* GammaTable() const { return m_abGamma; }
+
+ protected:
+  bool AcceptInput(const ImageInfo& info) const override;
+  bool Prepare(ImageInfo* pOutput) override;
+  bool ConvertRow(const BYTE* pbIn, BYTE* pbOut) override;
+
+ private:
+  void BuildGamma(DWORD dwGamma);
+  void YCbCrToLab(const BYTE* in, BYTE* out) const;
+  void LabToYCbCr(const BYTE* in, BYTE* out) const;
+
+  DWORD m_dwMode = kYCbCrToRgb;
+  BYTE m_abGamma[256];
+};
+
+}  // namespace ZuImagePipeline

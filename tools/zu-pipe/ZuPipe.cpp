@@ -1,0 +1,234 @@
+// zu-pipe: runs a chain of image-pipeline transforms over a file, as the page conversion does.
+//   zu-pipe [options] INPUT OUTPUT STAGE [STAGE...]
+// The output is written to a temporary file beside OUTPUT and renamed once the chain has finished.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printpath/imagepipeline/ChainPump.h"
+#include "tools/zu-pipe/TransformTable.h"
+
+namespace {
+
+using namespace ZuImagePipeline;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void PrintHelp() {
+  std::printf(
+      "usage: zu-pipe [options] INPUT OUTPUT STAGE [STAGE...]\n"
+      "  STAGE is NAME or NAME:OPTION=VALUE[,OPTION=VALUE...], first stage first, e.g.\n"
+      "    zu-pipe page.bmp page.mh bmpdecode gray bilevel:method=threshold faxencode:coding=mh\n"
+      "options (the record given to a first stage that reads raw rows; decoders take theirs from the file):\n"
+      "  --width N --height N --bpp N --components N   (defaults 1728, -1, 1, 1)\n"
+      "  --dpi X[xY]      resolution of that record (default 200x200)\n"
+      "  --res X[xY]      resolution given to the last stage (default: none)\n"
+      "  --chunk N        read size, 1 to 16384 (default 16384)\n"
+      "  --help           this text and the stages\n"
+      "stages:\n");
+  for (const zupipe::TransformEntry& e : zupipe::Transforms()) {
+    std::printf("  %-11s %s\n", e.name, e.help);
+    for (const zupipe::Option& o : e.options) {
+      std::string words;
+      for (const zupipe::Choice& c : o.choices) words += (words.empty() ? " (" : "|") + std::string(c.word);
+      if (!words.empty()) words += ")";
+      std::printf("      %-10s slot %d: %s%s\n", o.name, o.slot, o.help, words.c_str());
+    }
+  }
+}
+
+bool ParseLong(const char* text, LONG* pValue) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < -0x7FFFFFFFL || v > 0x7FFFFFFFL) return false;
+  *pValue = static_cast<LONG>(v);
+  return true;
+}
+
+bool ParseDpi(const std::string& text, LONG* pX, LONG* pY) {
+  const size_t x = text.find('x');
+  LONG a = 0, b = 0;
+  if (!ParseLong(text.substr(0, x).c_str(), &a)) return false;
+  b = a;
+  if (x != std::string::npos && !ParseLong(text.substr(x + 1).c_str(), &b)) return false;
+  if (a < 1 || a > 32767 || b < 1 || b > 32767) return false;
+  *pX = a * kOneDpi;
+  *pY = b * kOneDpi;
+  return true;
+}
+
+// NAME[:OPT=VALUE,...] into a configured transform; false with a message.
+bool BuildStage(const std::string& spec, TransformChain* pChain, std::string* pError) {
+  const size_t colon = spec.find(':');
+  const std::string name = spec.substr(0, colon);
+  const zupipe::TransformEntry* entry = zupipe::FindTransform(name);
+  if (entry == nullptr) {
+    *pError = "unknown stage '" + name + "' (see --help)";
+    return false;
+  }
+  std::unique_ptr<CTransform> stage = entry->create();
+  for (const auto& [slot, value] : entry->defaults) stage->m_aqwParameters[slot] = value;
+  std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string item = rest.substr(0, comma);
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      *pError = name + ": option '" + item + "' needs =VALUE";
+      return false;
+    }
+    const std::string key = item.substr(0, eq);
+    const zupipe::Option* option = nullptr;
+    for (const zupipe::Option& o : entry->options) {
+      if (key == o.name) option = &o;
+    }
+    if (option == nullptr) {
+      *pError = name + ": unknown option '" + key + "'";
+      return false;
+    }
+    ULONGLONG value = 0;
+    std::string why;
+    if (!zupipe::ParseValue(*option, item.substr(eq + 1), &value, &why)) {
+      *pError = name + ": " + key + ": " + why;
+      return false;
+    }
+    stage->m_aqwParameters[option->slot] = value;
+  }
+  pChain->Append(std::move(stage));
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::vector<BYTE>* pData, std::string* pError) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *pError = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  BYTE buf[65536];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) pData->insert(pData->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) *pError = "cannot read " + path;
+  return ok;
+}
+
+// Writes beside the target and renames, so that a failure never leaves a partial output.
+bool WriteAtomically(const std::string& path, const std::vector<BYTE>& data, std::string* pError) {
+  std::string tmp = path + ".zu-pipe-XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    *pError = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private; the output gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = done == data.size() && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    *pError = "cannot write " + path + ": " + std::strerror(errno);
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+const char* FailureText(TransformStatus status) {
+  if (status & kStatusInputError) return "the input does not have the form the first stage reads";
+  return "a stage refused its input, its parameters or the data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ImageInfo info;
+  info.m_lWidth = 1728;
+  info.m_lBitsPerPixel = 1;
+  info.m_lComponents = 1;
+  info.m_lXResolution = info.m_lYResolution = 200 * kOneDpi;
+  info.m_lHeight = kUnknownHeight;
+  LONG resX = 0, resY = 0;
+  LONG chunk = static_cast<LONG>(kChunkSize);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    bool ok = true;
+    if (a == "--help" || a == "-h") {
+      PrintHelp();
+      return 0;
+    } else if (a == "--width" && hasValue) {
+      ok = ParseLong(argv[++i], &info.m_lWidth);
+    } else if (a == "--height" && hasValue) {
+      ok = ParseLong(argv[++i], &info.m_lHeight);
+    } else if (a == "--bpp" && hasValue) {
+      ok = ParseLong(argv[++i], &info.m_lBitsPerPixel);
+    } else if (a == "--components" && hasValue) {
+      ok = ParseLong(argv[++i], &info.m_lComponents);
+    } else if (a == "--dpi" && hasValue) {
+      ok = ParseDpi(argv[++i], &info.m_lXResolution, &info.m_lYResolution);
+    } else if (a == "--res" && hasValue) {
+      ok = ParseDpi(argv[++i], &resX, &resY);
+    } else if (a == "--chunk" && hasValue) {
+      ok = ParseLong(argv[++i], &chunk) && chunk >= 1 && chunk <= static_cast<LONG>(kChunkSize);
+    } else if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "zu-pipe: unknown option or missing value: %s\n", a.c_str());
+      return kExitUsage;
+    } else {
+      args.push_back(a);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "zu-pipe: bad value for %s\n", a.c_str());
+      return kExitUsage;
+    }
+  }
+  if (args.size() < 3) {
+    std::fprintf(stderr, "zu-pipe: need INPUT OUTPUT and at least one STAGE (see --help)\n");
+    return kExitUsage;
+  }
+
+  TransformChain chain;
+  chain.m_lXResolution = resX;
+  chain.m_lYResolution = resY;
+  std::string error;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (!BuildStage(args[i], &chain, &error)) {
+      std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
+  chain.SetDefaultInputInfo(info);
+
+  std::vector<BYTE> input, output;
+  if (!ReadAll(args[0], &input, &error)) {
+    std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  const TransformStatus status =
+      PumpChain(chain, input.data(), input.size(), &output, static_cast<DWORD>(chunk));
+  if (status != kStatusDone) {
+    std::fprintf(stderr, "zu-pipe: conversion failed (status 0x%04X): %s\n", status, FailureText(status));
+    return kExitFailure;
+  }
+  if (!WriteAtomically(args[1], output, &error)) {
+    std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  return 0;
+}
