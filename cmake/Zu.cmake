@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/ZuVersion.cmake)
+
 # zu_library(<name> [DEPS <targets>...] [SOURCES <files>...])
 #   One static library per leaf folder. Without SOURCES every *.cpp of the folder is compiled. Headers are
 #   included from the project root ("platform/base/WinTypes.h"). Tests beside the code are picked up:
@@ -9,6 +11,11 @@ function(zu_library name)
   cmake_parse_arguments(ZL "" "" "DEPS;SOURCES;TEST_DEPS" ${ARGN})
   if(NOT ZL_SOURCES)
     file(GLOB ZL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  if(NOT ZL_SOURCES)
+    # A folder whose first source is still being written.
+    message(STATUS "zu_library(${name}): no sources yet, skipped")
+    return()
   endif()
   add_library(${name} STATIC ${ZL_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

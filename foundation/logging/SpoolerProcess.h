@@ -1,0 +1,20 @@
+#pragma once
+// The spooler-side host. The rendering plug-in's entry marks the process as the spooler's; there the log
+// configuration, which any user can write, must not steer a privileged process: no external monitor is made,
+// and every log file lands in the log folder below the data directory, whatever folder "LogFileName" names.
+#include <string>
+
+namespace ZuLogging {
+
+void SetSpoolerProcess(bool bSpooler);
+bool IsSpoolerProcess();
+
+// The common data directory (Windows form, no trailing backslash) and the log folder below it ("Logs").
+std::u16string LogDataDirectory();
+std::u16string LogFolder();
+
+// The place of a configured log file in the spooler-side host: the log folder joined with the name's last
+// component; empty when that component is no file name ("", ".", "..", or one with ":").
+std::u16string ConfinedLogFileName(const std::u16string& wsConfigured);
+
+}  // namespace ZuLogging

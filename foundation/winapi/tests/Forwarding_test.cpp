@@ -1,0 +1,207 @@
+// The wrappers other than kernel, registry, COM and WinUSB forward unchanged: each call gives exactly the
+// result and the last error of the layer's function (those not built yet fail with 120).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "foundation/winapi/WinApi.h"
+#include "platform/advapi/AdvApi.h"
+#include "platform/net/Net.h"
+#include "platform/setupapi/SetupApi.h"
+#include "platform/shell/Shell.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/user/Message.h"
+#include "platform/user/SystemInfo.h"
+#include "platform/user/UserTypes.h"
+
+namespace {
+
+using namespace ZuWinApi;
+
+constexpr DWORD kSentinel = 0xdeadbeef;
+
+struct Outcome {
+  long long result;
+  DWORD error;
+  bool operator==(const Outcome&) const = default;
+};
+Outcome Measure(const std::function<long long()>& call) {
+  SetLastError(kSentinel);
+  long long result = call();
+  return {result, GetLastError()};
+}
+
+template <class T>
+long long AsNumber(T value) {
+  if constexpr (std::is_pointer_v<T>) {
+    return static_cast<long long>(reinterpret_cast<std::intptr_t>(value));
+  } else {
+    return static_cast<long long>(value);
+  }
+}
+
+struct Case {
+  const char* what;
+  std::function<long long()> wrapped;
+  std::function<long long()> direct;
+  long long expectedResult;
+  DWORD expectedError;  // kSentinel: the call leaves the last error alone
+};
+
+void ExpectSame(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    Outcome wrapped = Measure(c.wrapped);
+    Outcome direct = Measure(c.direct);
+    EXPECT_EQ(wrapped, direct) << c.what << ": " << wrapped.result << "/" << wrapped.error << " against "
+                               << direct.result << "/" << direct.error;
+    EXPECT_EQ(wrapped.result, c.expectedResult) << c.what;
+    EXPECT_EQ(wrapped.error, c.expectedError) << c.what;
+  }
+}
+
+const long long kInvalidHandle = AsNumber(INVALID_HANDLE_VALUE);
+constexpr long long kNotImplemented = ERROR_CALL_NOT_IMPLEMENTED;
+
+TEST(ForwardingTest, SpoolerSetupAndServices) {
+  HANDLE printer = nullptr;
+  WCHAR name[] = u"Fax";
+  ExpectSame({
+      {"OpenPrinterW", [&] { return AsNumber(g_pSpoolerApi->OpenPrinterW(name, &printer, nullptr)); },
+       [&] { return AsNumber(::OpenPrinterW(name, &printer, nullptr)); }, FALSE, ERROR_CALL_NOT_IMPLEMENTED},
+      {"GetPrinterDataExW",
+       [&] { return AsNumber(g_pSpoolerApi->GetPrinterDataExW(printer, u"k", u"v", nullptr, nullptr, 0, nullptr)); },
+       [&] { return AsNumber(::GetPrinterDataExW(printer, u"k", u"v", nullptr, nullptr, 0, nullptr)); },
+       kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
+      {"DocumentPropertiesW",
+       [&] { return AsNumber(g_pSpoolerApi->DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0)); },
+       [&] { return AsNumber(::DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0)); }, -1,
+       ERROR_CALL_NOT_IMPLEMENTED},
+      {"FindFirstPrinterChangeNotification",
+       [&] {
+         return AsNumber(g_pSpoolerApi->FindFirstPrinterChangeNotification(printer, PRINTER_CHANGE_JOB, 0, nullptr));
+       },
+       [&] { return AsNumber(::FindFirstPrinterChangeNotification(printer, PRINTER_CHANGE_JOB, 0, nullptr)); },
+       kInvalidHandle, ERROR_CALL_NOT_IMPLEMENTED},
+      {"SetupDiGetClassDevsW",
+       [] { return AsNumber(g_pSetupApi->SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES)); },
+       [] { return AsNumber(::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES)); }, kInvalidHandle,
+       ERROR_CALL_NOT_IMPLEMENTED},
+      {"CM_Locate_DevNodeW",
+       [] {
+         DEVINST node = 0;
+         return AsNumber(g_pSetupApi->CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL));
+       },
+       [] {
+         DEVINST node = 0;
+         return AsNumber(::CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL));
+       },
+       CR_CALL_NOT_IMPLEMENTED, ERROR_CALL_NOT_IMPLEMENTED},
+      {"OpenSCManagerW", [] { return AsNumber(g_pAdvApi->OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)); },
+       [] { return AsNumber(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)); }, 0,
+       ERROR_CALL_NOT_IMPLEMENTED},
+      {"FreeSid", [] { return AsNumber(g_pAdvApi->FreeSid(reinterpret_cast<PSID>(0x10))); },
+       [] { return AsNumber(::FreeSid(reinterpret_cast<PSID>(0x10))); }, 0x10, ERROR_CALL_NOT_IMPLEMENTED},
+      {"RevertToSelf", [] { return AsNumber(g_pSecurityApi->RevertToSelf()); },
+       [] { return AsNumber(::RevertToSelf()); }, FALSE, ERROR_CALL_NOT_IMPLEMENTED},
+  });
+}
+
+TEST(ForwardingTest, NetworkShellAndUser) {
+  WSADATA data{};
+  ExpectSame({
+      {"WSAStartup", [&] { return AsNumber(g_pWinSockApi->WSAStartup(WINSOCK_VERSION, &data)); },
+       [&] { return AsNumber(::WSAStartup(WINSOCK_VERSION, &data)); }, kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
+      {"WSASocketW",
+       [] { return AsNumber(g_pWinSockApi->WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0)); },
+       [] { return AsNumber(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0)); },
+       AsNumber(INVALID_SOCKET), ERROR_CALL_NOT_IMPLEMENTED},
+      {"WSAGetLastError", [] { return AsNumber(g_pWinSockApi->WSAGetLastError()); },
+       [] { return AsNumber(::WSAGetLastError()); }, static_cast<int>(kSentinel), kSentinel},
+      {"GetAdaptersAddresses",
+       [] {
+         ULONG size = 0;
+         return AsNumber(g_pIPHelperApi->GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size));
+       },
+       [] {
+         ULONG size = 0;
+         return AsNumber(::GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size));
+       },
+       kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
+      {"ShellExecuteW",
+       [] { return AsNumber(g_pShellApi->ShellExecuteW(nullptr, u"open", u"C:\\a.txt", nullptr, nullptr, SW_SHOW)); },
+       [] { return AsNumber(::ShellExecuteW(nullptr, u"open", u"C:\\a.txt", nullptr, nullptr, SW_SHOW)); }, 0,
+       ERROR_CALL_NOT_IMPLEMENTED},
+      {"RegisterWindowMessageW of an empty name", [] { return AsNumber(g_pUserApi->RegisterWindowMessageW(u"")); },
+       [] { return AsNumber(::RegisterWindowMessageW(u"")); }, 0, ERROR_INVALID_PARAMETER},
+  });
+
+  WCHAR viaWrapper[MAX_PATH] = {}, direct[MAX_PATH] = {};
+  EXPECT_EQ(g_pShellApi->SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, viaWrapper), S_OK);
+  EXPECT_EQ(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, direct), S_OK);
+  EXPECT_EQ(std::u16string(viaWrapper), std::u16string(direct));
+  UINT message = g_pUserApi->RegisterWindowMessageW(u"ZuWinApiMessage");
+  EXPECT_GE(message, 0xC000u);
+  EXPECT_EQ(message, ::RegisterWindowMessageW(u"ZuWinApiMessage"));
+}
+
+TEST(ForwardingTest, FileIoThroughTheFileWrapper) {
+  HANDLE file = g_pKernelApi->CreateFileW(u"C:\\ZuWinApi.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD done = 0;
+  EXPECT_TRUE(g_pFileApi->WriteFile(file, "dovecast", 8, &done, nullptr));
+  EXPECT_EQ(done, 8u);
+  EXPECT_EQ(g_pFileApi->SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_TRUE(g_pFileApi->SetEndOfFile(file));
+  EXPECT_EQ(g_pFileApi->SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
+  char data[16] = {};
+  EXPECT_TRUE(g_pFileApi->ReadFile(file, data, sizeof(data), &done, nullptr));
+  EXPECT_EQ(std::string(data, done), "dove");
+  EXPECT_TRUE(g_pFileApi->CloseHandle(file));
+  SetLastError(kSentinel);
+  EXPECT_FALSE(g_pFileApi->CloseHandle(file));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(ForwardingTest, HashThroughTheCryptWrapper) {
+  HCRYPTPROV provider = 0;
+  ASSERT_TRUE(g_pCryptApi->CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+  HCRYPTHASH hash = 0;
+  ASSERT_TRUE(g_pCryptApi->CryptCreateHash(provider, CALG_MD5, 0, 0, &hash));
+  EXPECT_TRUE(g_pCryptApi->CryptHashData(hash, reinterpret_cast<const BYTE*>("abc"), 3, 0));
+  BYTE digest[16] = {};
+  DWORD size = sizeof(digest);
+  EXPECT_TRUE(g_pCryptApi->CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0));
+  const BYTE expected[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                             0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+  EXPECT_EQ(std::memcmp(digest, expected, 16), 0);
+  EXPECT_TRUE(g_pCryptApi->CryptDestroyHash(hash));
+  EXPECT_TRUE(g_pCryptApi->CryptReleaseContext(provider, 0));
+  SetLastError(kSentinel);
+  EXPECT_FALSE(g_pCryptApi->CryptDestroyHash(hash));
+  SetLastError(kSentinel);
+  DWORD directError = (::CryptDestroyHash(hash), GetLastError());
+  SetLastError(kSentinel);
+  g_pCryptApi->CryptDestroyHash(hash);
+  EXPECT_EQ(GetLastError(), directError);
+}
+
+TEST(ForwardingTest, EveryPointerHoldsItsImplementation) {
+  EXPECT_NE(dynamic_cast<CUserApi*>(g_pUserApi), nullptr);
+  EXPECT_NE(dynamic_cast<CSpoolerApi*>(g_pSpoolerApi), nullptr);
+  EXPECT_NE(dynamic_cast<CShellApi*>(g_pShellApi), nullptr);
+  EXPECT_NE(dynamic_cast<CIPHelperApi*>(g_pIPHelperApi), nullptr);
+  EXPECT_NE(dynamic_cast<CWinSockApi*>(g_pWinSockApi), nullptr);
+  EXPECT_NE(dynamic_cast<CRegistryApi*>(g_pRegistryApi), nullptr);
+  EXPECT_NE(dynamic_cast<CSetupApi*>(g_pSetupApi), nullptr);
+  EXPECT_NE(dynamic_cast<CAdvApi*>(g_pAdvApi), nullptr);
+  EXPECT_NE(dynamic_cast<CCryptApi*>(g_pCryptApi), nullptr);
+  EXPECT_NE(dynamic_cast<CSecurityApi*>(g_pSecurityApi), nullptr);
+  EXPECT_NE(dynamic_cast<CComApi*>(g_pComApi), nullptr);
+  EXPECT_NE(dynamic_cast<CFileApi*>(g_pFileApi), nullptr);
+  EXPECT_NE(dynamic_cast<CWinUsbApi*>(g_pWinUsbApi), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// The operations of every wrapper interface sit in their fixed vtable slots, the virtual destructor included: a
+// module built against the interfaces calls by slot, so two swapped operations would call the wrong function.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/winapi/WinApi.h"
+
+namespace {
+
+// g++ on x86-64 follows the Itanium C++ ABI: a pointer to a virtual member function holds 1 plus the byte offset
+// of the function's vtable slot (and a this-adjustment of 0 here); a virtual destructor fills two slots.
+template <class M>
+std::ptrdiff_t VtableSlot(M member) {
+  static_assert(sizeof(M) == 2 * sizeof(void*));
+  struct {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } rep;
+  std::memcpy(&rep, &member, sizeof(rep));
+  if (rep.ptr % sizeof(void*) != 1 || rep.adj != 0) return -1;  // not a virtual function of the interface itself
+  return static_cast<std::ptrdiff_t>((rep.ptr - 1) / sizeof(void*));
+}
+
+struct Op {
+  const char* name;
+  std::ptrdiff_t slot;
+};
+#define OP(fn)              \
+  Op {                      \
+#fn, VtableSlot(&I::fn) \
+  }
+
+// ops: the operations in their listed order without the destructor; destructorAt: the destructor's position in
+// that list of `total` entries (-1 when the interface has none).
+void ExpectSlots(const char* iface, const std::vector<Op>& ops, size_t total, int destructorAt,
+                 bool virtualDestructor, bool expectVirtualDestructor) {
+  EXPECT_EQ(virtualDestructor, expectVirtualDestructor) << iface;
+  EXPECT_EQ(ops.size() + (destructorAt >= 0 ? 1 : 0), total) << iface;
+  for (size_t k = 0; k < ops.size(); ++k) {
+    std::ptrdiff_t position = destructorAt >= 0 && static_cast<int>(k) >= destructorAt ? k + 1 : k;
+    std::ptrdiff_t expected = destructorAt >= 0 && position > destructorAt ? position + 1 : position;
+    EXPECT_EQ(ops[k].slot, expected) << iface << "::" << ops[k].name << " at position " << position;
+  }
+}
+
+TEST(SlotOrderTest, KernelApi) {
+  using I = ZuWinApi::IKernelApi;
+  const std::vector<Op> ops = {
+      OP(LoadLibraryW),
+      OP(FreeLibrary),
+      OP(GetProcAddress),
+      OP(GetModuleFileNameW),
+      OP(GetModuleFileNameExW),
+      OP(GetVersionExW),
+      OP(GetCurrentThreadId),
+      OP(CreateProcessW),
+      OP(CloseHandle),
+      OP(GetTickCount),
+      OP(GetTempPathW),
+      OP(GetDiskFreeSpaceExW),
+      OP(CreateThread),
+      OP(BeginThreadEx),
+      OP(EndThreadEx),
+      OP(GetExitCodeThread),
+      OP(GetExitCodeProcess),
+      OP(GetCurrentProcess),
+      OP(TerminateThread),
+      OP(CreateEventW),
+      OP(OpenEventW),
+      OP(ResetEvent),
+      OP(SetEvent),
+      OP(WaitForSingleObject),
+      OP(MsgWaitForMultipleObjectsEx),
+      OP(WaitForInputIdle),
+      OP(GetLocalTime),
+      OP(GetSystemTime),
+      OP(GetProcessId),
+      OP(GetFileAttributesW),
+      OP(GetFileAttributesExW),
+      OP(CreateMutexW),
+      OP(OpenMutexW),
+      OP(ReleaseMutex),
+      OP(CreateDirectoryW),
+      OP(GetCommandLineW),
+      OP(GetShortPathNameW),
+      OP(GetFileSizeEx),
+      OP(CreateFileW),
+      OP(EnumProcesses),
+      OP(EnumProcessModules),
+      OP(GetModuleBaseNameW),
+      OP(OpenProcess),
+      OP(OpenProcessToken),
+      OP(CreateNamedPipeW),
+      OP(ConnectNamedPipe),
+      OP(DisconnectNamedPipe),
+      OP(WaitNamedPipeW),
+      OP(PeekNamedPipe),
+      OP(GetEnvironmentVariableW),
+      OP(InitializeCriticalSection),
+      OP(DeleteCriticalSection),
+      OP(EnterCriticalSection),
+      OP(LeaveCriticalSection),
+      OP(TryEnterCriticalSection),
+      OP(WaitForMultipleObjects),
+      OP(CheckTokenMembership),
+      OP(CopyMemory),
+      OP(CreatePipe),
+      OP(GetStartupInfoW),
+      OP(GlobalMemoryStatusEx),
+      OP(OpenFileMappingW),
+      OP(CreateFileMappingW),
+      OP(MapViewOfFile),
+      OP(FlushViewOfFile),
+      OP(UnmapViewOfFile),
+      OP(GetProductInfo),
+      OP(GetSystemDefaultLCID),
+      OP(GetSystemDefaultUILanguage),
+      OP(GetUserDefaultUILanguage),
+      OP(GetUserDefaultLCID),
+      OP(GetLocaleInfoW),
+      OP(FindFirstFileW),
+      OP(FindNextFileW),
+      OP(FindClose),
+      OP(GetAsyncKeyState),
+      OP(DeleteFileW),
+      OP(GetTempFileNameW),
+      OP(MultiByteToWideChar),
+      OP(WideCharToMultiByte),
+      OP(WriteFile),
+      OP(GetComputerNameExW),
+      OP(GetCurrentDirectoryW),
+      OP(SetCurrentDirectoryW),
+      OP(GetUserDefaultLangID),
+      OP(GetUserGeoID),
+      OP(Sleep),
+      OP(LocalAlloc),
+      OP(LocalFree),
+      OP(GlobalAlloc),
+      OP(GlobalLock),
+      OP(GlobalUnlock),
+      OP(GlobalFree),
+      OP(ProcessIdToSessionId),
+      OP(GetCurrentProcessId),
+      OP(FindResourceW),
+      OP(FindResourceExW),
+      OP(LoadResource),
+      OP(LockResource),
+      OP(SizeofResource),
+      OP(GetFileTime),
+      OP(DeviceIoControl),
+      OP(GetSystemDirectoryW),
+      OP(MoveFileExW),
+      OP(CopyFileW),
+      OP(SetFileAttributesW),
+      OP(VerifyVersionInfoW),
+  };
+  ExpectSlots("IKernelApi", ops, 108, 0, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, UserApi) {
+  using I = ZuWinApi::IUserApi;
+  const std::vector<Op> ops = {
+      OP(OpenWindowStationW),
+      OP(CloseWindowStation),
+      OP(GetProcessWindowStation),
+      OP(SetProcessWindowStation),
+      OP(GetThreadDesktop),
+      OP(SetThreadDesktop),
+      OP(OpenDesktopW),
+      OP(CloseDesktop),
+      OP(ExitWindowsEx),
+      OP(AllowSetForegroundWindow),
+      OP(GetUserNameW),
+      OP(GetUserNameExW),
+      OP(PeekMessageW),
+      OP(MsgWaitForMultipleObjects),
+      OP(GetSystemMetrics),
+      OP(SystemParametersInfoW),
+      OP(LoadIconW),
+      OP(DestroyIcon),
+      OP(RegisterWindowMessageW),
+      OP(SetTimer),
+      OP(GetMessageW),
+      OP(SendMessageCallbackW),
+      OP(GetKeyState),
+  };
+  ExpectSlots("IUserApi", ops, 24, 23, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, SpoolerApi) {
+  using I = ZuWinApi::ISpoolerApi;
+  const std::vector<Op> ops = {
+      OP(OpenPrinterW),
+      OP(ClosePrinter),
+      OP(AddPrinterW),
+      OP(DeletePrinter),
+      OP(EnumPrintersW),
+      OP(GetPrinterDataExW),
+      OP(SetPrinterDataExW),
+      OP(GetPrinterDriverW),
+      OP(AddPrinterDriverW),
+      OP(XcvDataW),
+      OP(GetPrinterW),
+      OP(DeletePrinterDriverExW),
+      OP(GetPrinterDriverDirectoryW),
+      OP(EnumPrinterDriversW),
+      OP(SetPrinterW),
+      OP(SetJobW),
+      OP(GetJobW),
+      OP(EnumJobsW),
+      OP(SetDefaultPrinterW),
+      OP(GetDefaultPrinterW),
+      OP(AddMonitorW),
+      OP(DeleteMonitorW),
+      OP(EnumMonitorsW),
+      OP(EnumPortsW),
+      OP(StartDocPrinterW),
+      OP(StartPagePrinter),
+      OP(WritePrinter),
+      OP(EndPagePrinter),
+      OP(EndDocPrinter),
+      OP(FindFirstPrinterChangeNotification),
+      OP(FindNextPrinterChangeNotification),
+      OP(FindClosePrinterChangeNotification),
+      OP(DocumentPropertiesW),
+  };
+  ExpectSlots("ISpoolerApi", ops, 34, 33, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, ShellApi) {
+  using I = ZuWinApi::IShellApi;
+  const std::vector<Op> ops = {
+      OP(ShellExecuteExW), OP(ShellExecuteW), OP(SHGetFolderPathW), OP(SHGetSpecialFolderPathW), OP(ExtractIconW),
+  };
+  ExpectSlots("IShellApi", ops, 6, 5, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, IPHelperApi) {
+  using I = ZuWinApi::IIPHelperApi;
+  const std::vector<Op> ops = {
+      OP(GetAdaptersInfo),  OP(GetAdaptersAddresses), OP(GetIfEntry),      OP(GetInterfaceInfo),
+      OP(IpReleaseAddress), OP(IpRenewAddress),       OP(AddIPAddress),    OP(DeleteIPAddress),
+      OP(IcmpCreateFile),   OP(IcmpSendEcho),         OP(IcmpCloseHandle), OP(NotifyAddrChange),
+  };
+  ExpectSlots("IIPHelperApi", ops, 13, 12, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, WinSockApi) {
+  using I = ZuWinApi::IWinSockApi;
+  const std::vector<Op> ops = {
+      OP(WSAStartup),
+      OP(WSAStringToAddressW),
+      OP(WSACleanup),
+      OP(WSASocketW),
+      OP(setsockopt),
+      OP(WSACreateEvent),
+      OP(WSAEventSelect),
+      OP(WSAConnect),
+      OP(WSAEnumNetworkEvents),
+      OP(WSAResetEvent),
+      OP(shutdown),
+      OP(closesocket),
+      OP(WSACloseEvent),
+      OP(WSADuplicateSocketW),
+      OP(bind),
+      OP(listen),
+      OP(accept),
+      OP(recv),
+      OP(send),
+      OP(getaddrinfo),
+      OP(freeaddrinfo),
+      OP(WSAAddressToStringW),
+      OP(WSAGetLastError),
+  };
+  ExpectSlots("IWinSockApi", ops, 24, 23, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, RegistryApi) {
+  using I = ZuWinApi::IRegistryApi;
+  const std::vector<Op> ops = {
+      OP(RegOpenKeyExW),  OP(RegCloseKey),     OP(RegCreateKeyExW), OP(RegDeleteKeyW), OP(RegQueryValueExW),
+      OP(RegSetValueExW), OP(RegDeleteValueW), OP(RegEnumKeyExW),   OP(RegEnumValueW), OP(RegQueryInfoKeyW),
+  };
+  ExpectSlots("IRegistryApi", ops, 11, 10, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, ComApi) {
+  using I = ZuWinApi::IComApi;
+  const std::vector<Op> ops = {
+      OP(CoCreateInstance), OP(CoCreateGuid),         OP(CoInitializeEx),        OP(CoUninitialize),
+      OP(OleInitialize),    OP(OleUninitialize),      OP(CreateStreamOnHGlobal), OP(ReleaseInterface),
+      OP(WrapInVariant),    OP(CoInitializeSecurity), OP(CoSetProxyBlanket),
+  };
+  ExpectSlots("IComApi", ops, 11, -1, std::has_virtual_destructor_v<I>, false);
+}
+
+TEST(SlotOrderTest, SetupApi) {
+  using I = ZuWinApi::ISetupApi;
+  const std::vector<Op> ops = {
+      OP(CM_Locate_DevNodeW),
+      OP(CM_Get_DevNode_Status),
+      OP(CM_Get_Device_IDW),
+      OP(CM_Get_DevNode_Registry_PropertyW),
+      OP(CM_Set_DevNode_Registry_PropertyW),
+      OP(CM_Disable_DevNode),
+      OP(SetupDiGetClassDevsW),
+      OP(SetupDiCreateDeviceInfoList),
+      OP(SetupDiDestroyDeviceInfoList),
+      OP(SetupDiEnumDeviceInfo),
+      OP(SetupDiGetDeviceRegistryPropertyW),
+      OP(SetupDiOpenDeviceInfoW),
+      OP(SetupDiCreateDeviceInfoW),
+      OP(SetupDiEnumDeviceInterfaces),
+      OP(SetupDiGetDeviceInterfaceDetailW),
+      OP(SetupDiGetDeviceInstallParamsW),
+      OP(SetupDiSetDeviceInstallParamsW),
+      OP(SetupDiCallClassInstaller),
+      OP(SetupDiOpenClassRegKey),
+      OP(SetupDiCreateDevRegKeyW),
+      OP(SetupDiOpenDevRegKey),
+      OP(SetupDiBuildDriverInfoList),
+      OP(SetupDiDestroyDriverInfoList),
+      OP(SetupDiRemoveDevice),
+      OP(SetupDiGetSelectedDriverW),
+      OP(SetupDiGetDriverInfoDetailW),
+      OP(SetupOpenInfFileW),
+      OP(SetupFindFirstLineW),
+      OP(SetupGetLineTextW),
+      OP(SetupCloseInfFile),
+      OP(CMP_WaitNoPendingInstallEvents),
+      OP(SetupDiSetClassInstallParamsW),
+  };
+  ExpectSlots("ISetupApi", ops, 33, 32, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, AdvApi) {
+  using I = ZuWinApi::IAdvApi;
+  const std::vector<Op> ops = {
+      OP(OpenSCManagerW),
+      OP(OpenServiceW),
+      OP(CloseServiceHandle),
+      OP(QueryServiceStatus),
+      OP(StartServiceW),
+      OP(ControlService),
+      OP(QueryServiceConfigW),
+      OP(ChangeServiceConfigW),
+      OP(CreateProcessAsUserW),
+      OP(AllocateAndInitializeSid),
+      OP(FreeSid),
+      OP(OpenEventLogW),
+      OP(CloseEventLog),
+      OP(BackupEventLogW),
+      OP(SetSecurityDescriptorDacl),
+      OP(InitializeSecurityDescriptor),
+      OP(SetEntriesInAclW),
+  };
+  ExpectSlots("IAdvApi", ops, 18, 0, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, FileApi) {
+  using I = ZuWinApi::IFileApi;
+  const std::vector<Op> ops = {
+      OP(ReadFile), OP(WriteFile), OP(SetEndOfFile), OP(SetFilePointer), OP(CloseHandle),
+  };
+  ExpectSlots("IFileApi", ops, 5, -1, std::has_virtual_destructor_v<I>, false);
+}
+
+TEST(SlotOrderTest, CryptApi) {
+  using I = ZuWinApi::ICryptApi;
+  const std::vector<Op> ops = {
+      OP(CryptUnprotectData),
+      OP(CryptAcquireContextW),
+      OP(CryptCreateHash),
+      OP(CryptHashData),
+      OP(CryptGetHashParam),
+      OP(CryptDestroyHash),
+      OP(CryptReleaseContext),
+      OP(CertOpenStore),
+      OP(CertAddEncodedCertificateToStore),
+      OP(CertDeleteCertificateFromStore),
+      OP(CertCloseStore),
+  };
+  ExpectSlots("ICryptApi", ops, 12, 11, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, SecurityApi) {
+  using I = ZuWinApi::ISecurityApi;
+  const std::vector<Op> ops = {
+      OP(OpenProcessToken),
+      OP(LookupPrivilegeValueW),
+      OP(AdjustTokenPrivileges),
+      OP(ConvertStringSecurityDescriptorToSecurityDescriptorW),
+      OP(InitializeSecurityDescriptor),
+      OP(SetSecurityDescriptorDacl),
+      OP(ImpersonateLoggedOnUser),
+      OP(DuplicateToken),
+      OP(RevertToSelf),
+  };
+  ExpectSlots("ISecurityApi", ops, 10, 9, std::has_virtual_destructor_v<I>, true);
+}
+
+TEST(SlotOrderTest, WinUsbApi) {
+  using I = ZuWinApi::IWinUsbApi;
+  const std::vector<Op> ops = {
+      OP(WinUsb_Initialize),
+      OP(WinUsb_Free),
+      OP(WinUsb_GetAssociatedInterface),
+      OP(WinUsb_GetDescriptor),
+      OP(WinUsb_QueryInterfaceSettings),
+      OP(WinUsb_QueryDeviceInformation),
+      OP(WinUsb_SetCurrentAlternateSetting),
+      OP(WinUsb_GetCurrentAlternateSetting),
+      OP(WinUsb_QueryPipe),
+      OP(WinUsb_SetPipePolicy),
+      OP(WinUsb_GetPipePolicy),
+      OP(WinUsb_ReadPipe),
+      OP(WinUsb_WritePipe),
+      OP(WinUsb_ControlTransfer),
+      OP(WinUsb_ResetPipe),
+      OP(WinUsb_AbortPipe),
+      OP(WinUsb_FlushPipe),
+      OP(WinUsb_SetPowerPolicy),
+      OP(WinUsb_GetPowerPolicy),
+      OP(WinUsb_GetOverlappedResult),
+      OP(WinUsb_ParseConfigurationDescriptor),
+      OP(WinUsb_ParseDescriptors),
+  };
+  ExpectSlots("IWinUsbApi", ops, 22, -1, std::has_virtual_destructor_v<I>, false);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// COM and OLE Automation of the platform layer: same rules as Windows COM, not binary-compatible with it.
+#include "platform/com/Apartment.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComTypes.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/GlobalInterfaceTable.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Security.h"
+#include "platform/com/Stream.h"
+#include "platform/com/TaskMem.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"

@@ -1,0 +1,36 @@
+#pragma once
+// The one clock that GetTickCount, Sleep, every timed wait and the wall time (GetSystemTime …) run on. Real by
+// default; a test installs a VirtualClock so that waits of minutes pass in microseconds, deterministically.
+#include <cstdint>
+
+namespace zu {
+
+// Nanoseconds on the layer's monotonic clock (since boot on the real clock).
+std::int64_t MonotonicNs();
+// Nanoseconds since 1970-01-01 UTC on the layer's wall clock; moves with the virtual clock when one is installed.
+std::int64_t WallNs();
+
+// While an object of this class lives, time stands still and advances only when every registered thread is
+// blocked in a layer wait or sleep (a wait with a time-out or a Sleep); it then jumps to the earliest deadline
+// among them. A signal (SetEvent, ReleaseMutex, a thread's exit …) counts every blocked thread as running again
+// until it has re-tested its objects, so a thread that is about to be released is never timed out by a jump.
+// Threads that CreateThread/_beginthreadex start while it is installed register themselves and unregister at
+// their exit; the constructing thread is registered. Other threads (std::thread) do not hold time back.
+// One at a time per process; construct before starting the threads of the test, destroy after joining them.
+class VirtualClock {
+ public:
+  VirtualClock();
+  ~VirtualClock();
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  // Registers or unregisters the calling thread (idempotent).
+  static void RegisterThread();
+  static void UnregisterThread();
+  static bool Installed();
+
+  // Moves time forward at once (waits whose deadline passes time out).
+  void Advance(std::uint64_t milliseconds);
+};
+
+}  // namespace zu

@@ -1,0 +1,23 @@
+// Locales and languages: one fixed locale for every process; the user-interface language follows LANG.
+#include "platform/kernel/Locale.h"
+
+LCID GetSystemDefaultLCID() {
+  return ZU_LANGID_EN_US;
+}
+LCID GetUserDefaultLCID() {
+  return ZU_LANGID_EN_US;
+}
+LANGID GetSystemDefaultUILanguage() {
+  return ZU_LANGID_EN_US;
+}
+LANGID GetUserDefaultUILanguage() {
+  return zu::UILanguageFromEnvironment();
+}
+LANGID GetUserDefaultLangID() {
+  return ZU_LANGID_EN_US;
+}
+
+int GetLocaleInfoW(LCID, LCTYPE, LPWSTR, int) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return 0;
+}

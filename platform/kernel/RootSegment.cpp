@@ -1,0 +1,180 @@
+#include "platform/kernel/RootSegment.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <mutex>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/base/Root.h"
+
+namespace zu::kernel::detail {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x5A554B4F;  // "ZUKO"
+constexpr std::uint32_t kVersion = 1;
+
+// Reads state and start time from /proc/<pid>/stat; false when the process is gone.
+bool ReadProcStat(std::int32_t pid, char& state, std::uint64_t& startTime) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // The command name is in parentheses and may itself hold spaces or parentheses: fields follow the last ')'.
+  char* p = std::strrchr(buf, ')');
+  if (!p) return false;
+  p += 2;
+  state = *p;
+  // Field 3 is the state; the start time is field 22.
+  for (int field = 3; field < 22 && *p; ++p)
+    if (*p == ' ') ++field;
+  startTime = std::strtoull(p, nullptr, 10);
+  return true;
+}
+
+void InitLock(pthread_mutex_t* m, bool shared) {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  if (shared) {
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  }
+  pthread_mutex_init(m, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
+bool MakeDirs(const std::string& dir) {
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    std::string part = dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+struct Binding {
+  std::string dir;
+  RootSegment* segment = nullptr;
+  bool shared = false;
+};
+
+RootSegment* MapShared(const std::string& dir) {
+  if (!MakeDirs(dir)) return nullptr;
+  std::string path = dir + "/objects";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // The first process of the root initialises the segment under an exclusive file lock; a process that died
+  // half-way leaves no magic, and the next one starts over.
+  if (::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  bool fresh = ok && st.st_size == 0;  // a new file reads as zeros already
+  if (ok && static_cast<size_t>(st.st_size) != sizeof(RootSegment)) ok = ::ftruncate(fd, sizeof(RootSegment)) == 0;
+  void* mem = ok ? ::mmap(nullptr, sizeof(RootSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  auto* seg = mem == MAP_FAILED ? nullptr : static_cast<RootSegment*>(mem);
+  if (seg && (seg->magic != kMagic || seg->version != kVersion)) {
+    if (!fresh) std::memset(static_cast<void*>(seg), 0, sizeof(RootSegment));
+    InitLock(&seg->lock, true);
+    seg->nextSerial = 1;
+    seg->version = kVersion;
+    __atomic_store_n(&seg->magic, kMagic, __ATOMIC_RELEASE);
+  }
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return seg;
+}
+
+Binding& Bound() {
+  // Never destroyed: threads may still wait while statics are torn down at exit.
+  static Binding* binding = [] {
+    auto* b = new Binding;
+    b->dir = zu::RootDir() + "/kernel";
+    b->segment = MapShared(b->dir);
+    b->shared = b->segment != nullptr;
+    if (!b->segment) {
+      b->segment = static_cast<RootSegment*>(::operator new(sizeof(RootSegment)));
+      std::memset(static_cast<void*>(b->segment), 0, sizeof(RootSegment));
+      InitLock(&b->segment->lock, false);
+      b->segment->nextSerial = 1;
+      b->segment->magic = kMagic;
+      b->segment->version = kVersion;
+    }
+    return b;
+  }();
+  return *binding;
+}
+
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t val, const timespec* timeout) {
+  // Not FUTEX_PRIVATE: the word is shared between processes.
+  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, val, timeout, nullptr, 0);
+}
+
+}  // namespace
+
+RootSegment& Segment() { return *Bound().segment; }
+
+const std::string& SegmentDir() { return Bound().dir; }
+
+const ProcessId& SelfProcess() {
+  static const ProcessId self = [] {
+    ProcessId p{static_cast<std::int32_t>(::getpid()), 0};
+    char state = 0;
+    ReadProcStat(p.pid, state, p.startTime);
+    return p;
+  }();
+  return self;
+}
+
+bool ProcessAlive(const ProcessId& process) {
+  if (process.pid <= 0) return false;
+  if (process.pid == SelfProcess().pid) return true;
+  if (::kill(process.pid, 0) != 0 && errno != EPERM) return false;
+  char state = 0;
+  std::uint64_t start = 0;
+  if (!ReadProcStat(process.pid, state, start)) return false;
+  // A zombie has ended; a different start time is another process under a reused pid.
+  return state != 'Z' && state != 'X' && start == process.startTime;
+}
+
+void LockKernel() {
+  int rc = pthread_mutex_lock(&Segment().lock);
+  // The last holder died inside the lock: the state it guards is plain data, consistent at every store.
+  if (rc == EOWNERDEAD) pthread_mutex_consistent(&Segment().lock);
+}
+
+void UnlockKernel() { pthread_mutex_unlock(&Segment().lock); }
+
+void FutexWait(std::uint32_t seen, std::int64_t timeoutNs) {
+  if (timeoutNs == 0) return;
+  timespec ts{};
+  const timespec* pts = nullptr;
+  if (timeoutNs > 0) {
+    ts.tv_sec = static_cast<time_t>(timeoutNs / 1000000000);
+    ts.tv_nsec = static_cast<long>(timeoutNs % 1000000000);
+    pts = &ts;
+  }
+  Futex(&Segment().generation, FUTEX_WAIT, seen, pts);
+}
+
+void BumpGeneration() {
+  Segment().generation.fetch_add(1, std::memory_order_seq_cst);
+  Futex(&Segment().generation, FUTEX_WAKE, INT_MAX, nullptr);
+}
+
+}  // namespace zu::kernel::detail

@@ -1,0 +1,83 @@
+#pragma once
+// Internal: the memory every process of one root shares for kernel objects. It lives in the file
+// $ZU_ROOT/kernel/objects, mapped shared, so it goes away with the root and never meets another root's.
+// It holds the kernel lock, the generation word that every signal bumps and every waiter sleeps on (a futex),
+// and the table of named objects with their state.
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/base/WinTypes.h"
+
+namespace zu::kernel::detail {
+
+// Who holds or owns something: a process (its pid and start time, so a reused pid is not mistaken for it) and,
+// for mutex owners, the thread.
+struct ProcessId {
+  std::int32_t pid;
+  std::uint64_t startTime;
+};
+
+// The state of an event, mutex, semaphore or mapping: in a named entry of the root segment, or on the heap for
+// an unnamed object. Guarded by the kernel lock.
+struct SyncState {
+  std::uint32_t signalled;    // event
+  std::uint32_t manualReset;  // event
+  std::int32_t count;         // semaphore
+  std::int32_t maximum;       // semaphore
+  ProcessId ownerProcess;     // mutex: pid 0 when free
+  std::uint32_t ownerThread;  // mutex
+  std::uint32_t recursion;    // mutex
+  std::uint32_t abandoned;    // mutex: its owner ended without releasing it
+  std::uint64_t mappingSize;  // mapping
+  std::uint32_t protect;      // mapping
+};
+
+constexpr int kMaxNameLength = MAX_PATH;
+constexpr int kMaxHolders = 32;
+constexpr int kMaxNamedObjects = 512;
+
+struct Holder {
+  ProcessId process;
+  std::uint32_t count;
+};
+
+struct NamedEntry {
+  std::uint32_t used;
+  std::uint32_t kind;  // ObjectKind
+  std::uint64_t serial;
+  std::uint32_t nameLength;
+  char16_t name[kMaxNameLength + 16];  // the key: prefix and name
+  SyncState state;
+  Holder holders[kMaxHolders];
+};
+
+struct RootSegment {
+  std::uint32_t magic;
+  std::uint32_t version;
+  pthread_mutex_t lock;
+  std::atomic<std::uint32_t> generation;
+  std::uint64_t nextSerial;
+  NamedEntry entries[kMaxNamedObjects];
+};
+
+// The segment of the root this process bound to on first use (ZU_ROOT then). When the file cannot be made, a
+// private segment in process memory stands in, so unnamed objects still work and named ones stay in process.
+RootSegment& Segment();
+// The folder below the root that holds the segment and the data of named mappings ("$ZU_ROOT/kernel").
+const std::string& SegmentDir();
+
+const ProcessId& SelfProcess();
+bool ProcessAlive(const ProcessId& process);
+
+void LockKernel();
+void UnlockKernel();
+
+// Sleeps while the generation word equals `seen`, at most timeoutNs (negative: no limit). Real time.
+void FutexWait(std::uint32_t seen, std::int64_t timeoutNs);
+// Bumps the generation word and wakes every sleeper of the root.
+void BumpGeneration();
+
+}  // namespace zu::kernel::detail

@@ -1,0 +1,115 @@
+// Helper process of the kernel's cross-process tests. Usage: zu_kernel_helper <command> <name> [arguments].
+// The exit status tells the result: 0 signalled/ok, 1 time-out, 2 abandoned, 3 failure (details on stderr).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/base/Utf.h"
+#include "platform/kernel/Kernel.h"
+
+namespace {
+
+int FromWait(DWORD r) {
+  if (r == WAIT_OBJECT_0) return 0;
+  if (r == WAIT_TIMEOUT) return 1;
+  if (r == WAIT_ABANDONED_0) return 2;
+  std::fprintf(stderr, "wait failed: %u\n", GetLastError());
+  return 3;
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s failed: %u\n", what, GetLastError());
+  return 3;
+}
+
+// Tells the test that this process is about to wait (a named semaphore the test counts).
+void Ready(const std::u16string& name) {
+  HANDLE ready = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, (name + u"-ready").c_str());
+  if (ready) {
+    ReleaseSemaphore(ready, 1, nullptr);
+    CloseHandle(ready);
+  }
+}
+
+// Takes the mutex and ends without releasing it.
+int TakeMutexAndDie(const std::u16string& name) {
+  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!m) return Fail("OpenMutexW");
+  DWORD r = WaitForSingleObject(m, 10000);
+  if (r != WAIT_OBJECT_0) return FromWait(r);
+  _exit(0);
+}
+
+// Takes the mutex, tells the test, and ends a little later without releasing it.
+int TakeMutexAndDieLater(const std::u16string& name, DWORD ms) {
+  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!m) return Fail("OpenMutexW");
+  DWORD r = WaitForSingleObject(m, 10000);
+  if (r != WAIT_OBJECT_0) return FromWait(r);
+  Ready(name);
+  Sleep(ms);
+  _exit(0);
+}
+
+int WaitMutex(const std::u16string& name, DWORD ms) {
+  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!m) return Fail("OpenMutexW");
+  int rc = FromWait(WaitForSingleObject(m, ms));
+  if (rc == 0 || rc == 2) ReleaseMutex(m);
+  return rc;
+}
+
+int WaitEvent(const std::u16string& name, DWORD ms) {
+  HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+  if (!e) return Fail("OpenEventW");
+  Ready(name);
+  return FromWait(WaitForSingleObject(e, ms));
+}
+
+// Joins the test's 64 KB mapping: must exist already, must hold the test's bytes; writes its own in the upper half.
+int ShareMapping(const std::u16string& name) {
+  SetLastError(0xdeadbeef);
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0x10000, name.c_str());
+  if (!m) return Fail("CreateFileMappingW");
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return Fail("ERROR_ALREADY_EXISTS expected; CreateFileMappingW");
+  auto* p = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!p) return Fail("MapViewOfFile");
+  for (int i = 0; i < 0x8000; ++i)
+    if (p[i] != static_cast<unsigned char>(i * 7)) {
+      std::fprintf(stderr, "byte %d differs\n", i);
+      return 3;
+    }
+  for (int i = 0x8000; i < 0x10000; ++i) p[i] = static_cast<unsigned char>(i * 13);
+  UnmapViewOfFile(p);
+  CloseHandle(m);
+  return 0;
+}
+
+// In a root of its own the test's names must not exist, and creating one must make a new object.
+int ExpectMissing(const std::u16string& name) {
+  SetLastError(0xdeadbeef);
+  if (OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()) || GetLastError() != ERROR_FILE_NOT_FOUND)
+    return Fail("OpenMutexW of a foreign root's name");
+  SetLastError(0xdeadbeef);
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, (name + u"-event").c_str());
+  if (!e || GetLastError() != ERROR_SUCCESS) return Fail("CreateEventW of a foreign root's name");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 3;
+  std::string cmd = argv[1];
+  std::u16string name = zu::ToUtf16(argv[2]);
+  DWORD ms = argc > 3 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 10000;
+  if (cmd == "take-mutex-and-die") return TakeMutexAndDie(name);
+  if (cmd == "take-mutex-and-die-later") return TakeMutexAndDieLater(name, ms);
+  if (cmd == "wait-mutex") return WaitMutex(name, ms);
+  if (cmd == "wait-event") return WaitEvent(name, ms);
+  if (cmd == "share-mapping") return ShareMapping(name);
+  if (cmd == "expect-missing") return ExpectMissing(name);
+  return 3;
+}

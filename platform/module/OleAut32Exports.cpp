@@ -1,0 +1,8 @@
+// What "OleAut32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+#include "platform/module/ExportTable.h"
+
+namespace zu::module {
+
+ZU_EXPORT_EMPTY(OleAut32Exports)
+
+}  // namespace zu::module

@@ -1,0 +1,103 @@
+#include "platform/module/PseudoModule.h"
+
+#include <cstring>
+
+#include "platform/base/WinError.h"
+#include "platform/module/ModuleInternal.h"
+
+namespace zu::module {
+namespace {
+
+using detail::EqualNoCase;
+
+// "winusb.dll" is left out on purpose: a machine without WinUSB must still run, and a stand-in may provide it.
+const PseudoModule kModules[] = {
+    {u"advapi32.dll", &Advapi32Exports}, {u"cfgmgr32.dll", &CfgMgr32Exports},   {u"crypt32.dll", &Crypt32Exports},
+    {u"gdi32.dll", &Gdi32Exports},       {u"gdiplus.dll", &GdiPlusExports},     {u"iphlpapi.dll", &IphlpapiExports},
+    {u"kernel32.dll", &Kernel32Exports}, {u"kernelbase.dll", &Kernel32Exports}, {u"mapi32.dll", &Mapi32Exports},
+    {u"netapi32.dll", &Netapi32Exports}, {u"ntdll.dll", &NtdllExports},         {u"ole32.dll", &Ole32Exports},
+    {u"oleaut32.dll", &OleAut32Exports}, {u"psapi.dll", &PsapiExports},         {u"secur32.dll", &Secur32Exports},
+    {u"setupapi.dll", &SetupApiExports}, {u"shell32.dll", &Shell32Exports},     {u"shlwapi.dll", &ShlwapiExports},
+    {u"spoolss.dll", &SpoolssExports},   {u"user32.dll", &User32Exports},       {u"version.dll", &VersionExports},
+    {u"wininet.dll", &WininetExports},   {u"winspool.drv", &WinspoolExports},   {u"ws2_32.dll", &Ws2_32Exports},
+};
+
+const char16_t* const kSystemFolders[] = {u"c:\\windows", u"c:\\windows\\system32", u"c:\\windows\\syswow64",
+                                          u"c:\\windows\\sysnative"};
+
+INT_PTR NotBuilt() {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return 0;
+}
+
+// Stem and extension of a bare name; a trailing dot means "no extension", as for LoadLibraryW.
+void SplitExtension(std::u16string_view bare, std::u16string_view& stem, std::u16string_view& ext) {
+  if (!bare.empty() && bare.back() == u'.') bare.remove_suffix(1);
+  size_t dot = bare.rfind(u'.');
+  stem = dot == std::u16string_view::npos ? bare : bare.substr(0, dot);
+  ext = dot == std::u16string_view::npos ? std::u16string_view() : bare.substr(dot);
+}
+
+}  // namespace
+
+bool SystemBareName(std::u16string_view windowsName, std::u16string& bare) {
+  std::u16string_view base = detail::BaseName(windowsName);
+  if (base.size() == windowsName.size()) {
+    bare.assign(base);
+    return !bare.empty();
+  }
+  std::u16string folder = detail::LowerAscii(windowsName.substr(0, windowsName.size() - base.size()));
+  for (auto& c : folder)
+    if (c == u'/') c = u'\\';
+  if (folder.rfind(u"\\\\?\\", 0) == 0) folder.erase(0, 4);
+  while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  for (const char16_t* f : kSystemFolders) {
+    if (folder == f) {
+      bare.assign(base);
+      return !bare.empty();
+    }
+  }
+  return false;
+}
+
+const PseudoModule* FindPseudoModule(std::u16string_view windowsName) {
+  std::u16string bare;
+  if (!SystemBareName(windowsName, bare)) return nullptr;
+  std::u16string_view stem, ext;
+  SplitExtension(bare, stem, ext);
+  for (const auto& m : kModules) {
+    std::u16string_view mstem, mext;
+    SplitExtension(m.name, mstem, mext);
+    if (EqualNoCase(stem, mstem) && (ext.empty() || EqualNoCase(ext, mext))) return &m;
+  }
+  return nullptr;
+}
+
+const PseudoModule* PseudoModuleFromHandle(HMODULE module) {
+  for (const auto& m : kModules)
+    if (reinterpret_cast<HMODULE>(const_cast<PseudoModule*>(&m)) == module) return &m;
+  return nullptr;
+}
+
+HMODULE HandleOf(const PseudoModule& module) {
+  return reinterpret_cast<HMODULE>(const_cast<PseudoModule*>(&module));
+}
+
+std::u16string PseudoModulePath(const PseudoModule& module) {
+  return std::u16string(u"C:\\Windows\\System32\\") + module.name;
+}
+
+FARPROC FindExport(const PseudoModule& module, LPCSTR procName) {
+  auto value = reinterpret_cast<ULONG_PTR>(procName);
+  bool byOrdinal = value < 0x10000;
+  const ExportTable& table = module.exports();
+  for (size_t i = 0; i < table.count; ++i) {
+    const Export& e = table.entries[i];
+    bool hit = byOrdinal ? value != 0 && e.ordinal == value : e.name && std::strcmp(e.name, procName) == 0;
+    if (hit) return e.proc ? e.proc : &NotBuilt;
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+}  // namespace zu::module

@@ -1,0 +1,221 @@
+#include "platform/registry/HiveStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "platform/base/Root.h"
+#include "platform/base/WinError.h"
+#include "platform/registry/HiveFile.h"
+#include "platform/registry/RegError.h"
+
+namespace zu::reg {
+namespace {
+
+std::atomic<void (*)()> g_beforeRename{nullptr};
+
+// Closes a descriptor at scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  int release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+bool ReadAll(int fd, std::string& out, size_t size) {
+  out.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+DWORD MakeFolder(const std::string& folder) {
+  // The root may not exist yet either.
+  for (size_t pos = 1; pos <= folder.size(); ++pos) {
+    if (pos != folder.size() && folder[pos] != '/') continue;
+    std::string part = folder.substr(0, pos);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return Win32FromErrno(errno, ERROR_CANTWRITE);
+  }
+  return ERROR_SUCCESS;
+}
+
+std::uint64_t NewGeneration() {
+  std::uint64_t g = 0;
+  if (getrandom(&g, sizeof g, 0) != static_cast<ssize_t>(sizeof g))
+    g = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(getpid()) << 32);
+  return g ? g : 1;
+}
+
+// Holds the hive's lock file for one change.
+class HiveLock {
+ public:
+  explicit HiveLock(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (m_fd.get() < 0) {
+      m_error = Win32FromErrno(errno, ERROR_CANTWRITE);
+      return;
+    }
+    while (flock(m_fd.get(), LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      m_error = Win32FromErrno(errno, ERROR_CANTWRITE);
+      return;
+    }
+  }
+  DWORD Error() const { return m_error; }
+
+ private:
+  // Its own open file description every time: a description shared with a forked process would share the lock.
+  Fd m_fd;
+  DWORD m_error = ERROR_SUCCESS;
+};
+
+}  // namespace
+
+void SetBeforeRenameHook(void (*hook)()) {
+  g_beforeRename = hook;
+}
+
+HiveStore& HiveStore::For(HiveId id) {
+  // Never destroyed: code running from static destructors may still read the registry.
+  static auto* mutex = new std::mutex;
+  static auto* stores = new std::map<std::string, std::unique_ptr<HiveStore>>;
+  std::string folder = RootDir() + "/registry";
+  std::string name = id == HiveId::Machine ? "HKLM" : "HKCU";
+  std::lock_guard<std::mutex> guard(*mutex);
+  auto& slot = (*stores)[folder + "/" + name];
+  if (!slot) slot = std::make_unique<HiveStore>(folder, name);
+  return *slot;
+}
+
+HiveStore::HiveStore(const std::string& folder, const std::string& name)
+    : m_folder(folder),
+      m_file(folder + "/" + name + ".hive"),
+      m_temp(folder + "/" + name + ".hive.tmp"),
+      m_lock(folder + "/" + name + ".lock") {}
+
+DWORD HiveStore::Refresh() {
+  Fd fd(open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno != ENOENT) return Win32FromErrno(errno, ERROR_CANTREAD);
+    // No file yet: an empty hive.
+    if (!m_valid || m_hive.generation != 0) m_hive = Hive();
+    m_valid = true;
+    return ERROR_SUCCESS;
+  }
+  std::string head;
+  HiveHeader header;
+  if (!ReadAll(fd.get(), head, kHiveHeaderSize) || !ParseHiveHeader(head, header)) {
+    m_valid = false;
+    return ERROR_BADDB;
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return Win32FromErrno(errno, ERROR_CANTREAD);
+  auto size = static_cast<size_t>(st.st_size);
+  if (m_valid && header.generation == m_hive.generation && header.sequence == m_hive.sequence && size == m_fileSize)
+    return ERROR_SUCCESS;
+  std::string bytes;
+  Hive fresh;
+  if (size != kHiveHeaderSize + static_cast<size_t>(header.payloadSize) || !ReadAll(fd.get(), bytes, size) ||
+      !ParseHive(bytes, fresh)) {
+    m_valid = false;
+    return ERROR_BADDB;
+  }
+  m_hive = std::move(fresh);
+  m_fileSize = size;
+  m_valid = true;
+  return ERROR_SUCCESS;
+}
+
+DWORD HiveStore::Read(const std::function<DWORD(const Hive&)>& read) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (DWORD e = Refresh()) return e;
+  return read(m_hive);
+}
+
+DWORD HiveStore::Write(const std::function<DWORD(Hive&, bool& changed)>& change) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (DWORD e = MakeFolder(m_folder)) return e;
+  HiveLock lock(m_lock);
+  if (lock.Error()) return lock.Error();
+  if (DWORD e = Refresh()) return e;
+  Hive work(m_hive);
+  bool changed = false;
+  if (DWORD e = change(work, changed)) return e;
+  if (!changed) return ERROR_SUCCESS;
+  if (work.generation == 0) work.generation = NewGeneration();
+  work.sequence = m_hive.sequence + 1;
+  size_t size = 0;
+  if (DWORD e = Store(work, size)) return e;
+  m_hive = std::move(work);
+  m_fileSize = size;
+  return ERROR_SUCCESS;
+}
+
+DWORD HiveStore::Store(const Hive& hive, size_t& size) {
+  std::string bytes = SerializeHive(hive);
+  size = bytes.size();
+  Fd fd(open(m_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return Win32FromErrno(errno, ERROR_CANTWRITE);
+  bool ok = WriteAll(fd.get(), bytes) && fdatasync(fd.get()) == 0;
+  int err = errno;
+  if (ok && close(fd.release()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) {
+    if (auto hook = g_beforeRename.load()) hook();
+    ok = rename(m_temp.c_str(), m_file.c_str()) == 0;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(m_temp.c_str());
+    return Win32FromErrno(err, ERROR_CANTWRITE);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD HiveStore::Flush() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  Fd dir(open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return errno == ENOENT ? ERROR_SUCCESS : Win32FromErrno(errno, ERROR_CANTWRITE);
+  if (fsync(dir.get()) != 0) return Win32FromErrno(errno, ERROR_CANTWRITE);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace zu::reg

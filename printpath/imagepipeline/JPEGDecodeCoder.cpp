@@ -1,0 +1,423 @@
+#include "printpath/imagepipeline/JPEGDecodeCoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "printpath/imagepipeline/JPEGTables.h"
+
+namespace ZuImagePipeline {
+
+namespace {
+
+// The flow graph's four constants in 3.13 fixed point.
+constexpr int32_t kSqrt2 = 11585;    // 1.414213562
+constexpr int32_t kR0765 = 6270;     // 0.765366865
+constexpr int32_t kR1082 = 8867;     // 1.082392200
+constexpr int32_t kR2613 = 21407;    // 2.613125930
+
+inline int32_t Mul(int32_t x, int32_t c) { return (static_cast<int16_t>(x) * c + 4096) >> 13; }
+
+inline void Idct8(int32_t i0, int32_t i1, int32_t i2, int32_t i3, int32_t i4, int32_t i5, int32_t i6, int32_t i7,
+                  int32_t* out, int step) {
+  const int32_t t10 = i0 + i4, t11 = i0 - i4;
+  const int32_t t13 = i2 + i6;
+  const int32_t t12 = Mul(i2 - i6, kSqrt2) - t13;
+  const int32_t e0 = t10 + t13, e3 = t10 - t13;
+  const int32_t e1 = t11 + t12, e2 = t11 - t12;
+
+  const int32_t z13 = i5 + i3, z10 = i5 - i3;
+  const int32_t z11 = i1 + i7, z12 = i1 - i7;
+  const int32_t o7 = z11 + z13;
+  const int32_t o11 = Mul(z11 - z13, kSqrt2);
+  const int32_t w = Mul(z10 + z12, kR0765);
+  const int32_t o10 = -w - Mul(z10, kR1082);
+  const int32_t o12 = Mul(z12, kR2613) - w;
+  const int32_t o6 = o12 - o7;
+  const int32_t o5 = o11 - o6;
+  const int32_t o4 = o10 + o5;
+
+  out[0] = e0 + o7;
+  out[7 * step] = e0 - o7;
+  out[1 * step] = e1 + o6;
+  out[6 * step] = e1 - o6;
+  out[2 * step] = e2 + o5;
+  out[5 * step] = e2 - o5;
+  out[4 * step] = e3 + o4;
+  out[3 * step] = e3 - o4;
+}
+
+inline int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+inline BYTE ClampSample(int32_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+inline bool HasFFByte64(uint64_t w) {
+  const uint64_t inv = ~w;
+  return ((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0;
+}
+
+inline uint64_t LoadBE64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+inline int32_t Extend(uint32_t v, int s) {
+  return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
+}
+
+int DecodeLongSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+  const uint32_t code = r.Peek(16);
+  for (int len = t.cLookupBits + 1; len <= 16; ++len) {
+    if (code < t.adwLimit[len]) {
+      const int index = t.aiOffset[len] + static_cast<int>(code >> (16 - len));
+      if (index < 0 || index > 255) return -1;
+      r.Skip(len);
+      return t.abSymbols[index];
+    }
+  }
+  return -1;
+}
+
+inline int DecodeSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+  const uint16_t e = t.awLookup[r.Peek(t.cLookupBits)];
+  if (e != 0) {
+    r.Skip(e >> 8);
+    return e & 0xFF;
+  }
+  return DecodeLongSymbol(r, t);
+}
+
+void StoreFlat(int32_t v, BYTE* pbOut, size_t dwStride) {
+  const BYTE b = ClampSample(v);
+  for (int y = 0; y < 8; ++y) std::memset(pbOut + y * dwStride, b, 8);
+}
+
+}  // namespace
+
+bool JpegHuffmanDecodeTable::Build(const BYTE abCounts[16], const BYTE* pbSymbols, int cSymbols, bool bAc) {
+  int total = 0;
+  for (int i = 0; i < 16; ++i) total += abCounts[i];
+  if (total > 256 || total > cSymbols) return false;
+
+  JpegHuffmanDecodeTable t;
+  t.cLookupBits = bAc ? kAcLookupBits : kDcLookupBits;
+  uint32_t code = 0;
+  int k = 0;
+  for (int len = 1; len <= 16; ++len) {
+    const int n = abCounts[len - 1];
+    t.aiOffset[len] = k - static_cast<int>(code);
+    for (int i = 0; i < n; ++i, ++k, ++code) {
+      if (code >= (1u << len)) return false;
+      t.abSymbols[k] = pbSymbols[k];
+      if (len <= t.cLookupBits) {
+        const int shift = t.cLookupBits - len;
+        const uint16_t entry = static_cast<uint16_t>((len << 8) | pbSymbols[k]);
+        for (uint32_t j = code << shift; j < ((code + 1) << shift); ++j) t.awLookup[j] = entry;
+      }
+    }
+    if (code > (1u << len)) return false;
+    t.adwLimit[len] = code << (16 - len);
+    code <<= 1;
+  }
+  if (bAc) {
+    // Every fast-table probe whose code and value bits both fit.
+    for (uint32_t probe = 0; probe < (1u << kFastBits); ++probe) {
+      const uint16_t e = t.awLookup[probe << (kAcLookupBits - kFastBits)];
+      const int len = e >> 8, sym = e & 0xFF, run = sym >> 4, size = sym & 15;
+      if (len == 0 || len + size > kFastBits) continue;
+      if (size == 0) {
+        t.adwFast[probe] = static_cast<uint32_t>(len | run << 5 | 1 << 9);
+        continue;
+      }
+      const uint32_t bits = (probe >> (kFastBits - len - size)) & ((1u << size) - 1);
+      const int32_t v = bits < (1u << (size - 1)) ? static_cast<int32_t>(bits) - (1 << size) + 1
+                                                  : static_cast<int32_t>(bits);
+      t.adwFast[probe] = static_cast<uint32_t>(len + size) | static_cast<uint32_t>(run) << 5 |
+                         static_cast<uint32_t>(v) << 16;
+    }
+  }
+  t.bDefined = true;
+  *this = t;
+  return true;
+}
+
+void CJpegBitReader::Begin(const BYTE* pb, const BYTE* pbEnd) {
+  // Zero bits supplied because the previous bytes ended are not data: real bytes follow now.
+  if (m_bStuck && !Overrun()) m_cBits -= m_cVirtual;
+  m_cVirtual = 0;
+  m_bStuck = m_bMarker = m_bExhausted = false;
+  m_p = pb;
+  m_pEnd = pbEnd;
+}
+
+void CJpegBitReader::Reset() {
+  m_qwAcc = 0;
+  m_cBits = 0;
+  m_cVirtual = 0;
+  m_bStuck = m_bMarker = m_bExhausted = false;
+}
+
+void CJpegBitReader::RefillSlow() {
+  if (!m_bStuck && m_pEnd - m_p >= 8) {
+    const uint64_t w = LoadBE64(m_p);
+    if (!HasFFByte64(w)) {
+      const int k = (63 - m_cBits) >> 3;
+      m_qwAcc |= w >> m_cBits;
+      m_cBits += 8 * k;
+      m_p += k;
+      m_qwAcc &= ~(~0ull >> m_cBits);
+      return;
+    }
+  }
+  while (m_cBits <= 56) {
+    if (!m_bStuck) {
+      if (m_p < m_pEnd) {
+        const BYTE b = *m_p;
+        if (b != 0xFF) {
+          m_qwAcc |= static_cast<uint64_t>(b) << (56 - m_cBits);
+          m_cBits += 8;
+          ++m_p;
+          continue;
+        }
+        if (m_p + 1 < m_pEnd) {
+          if (m_p[1] == 0) {
+            m_qwAcc |= 0xFFull << (56 - m_cBits);
+            m_cBits += 8;
+            m_p += 2;
+            continue;
+          }
+          m_bMarker = true;
+        } else {
+          m_bExhausted = true;  // a lone 0xFF at the end: stuffing or a marker, the next bytes tell
+        }
+      } else {
+        m_bExhausted = true;
+      }
+      m_bStuck = true;
+    }
+    if (m_cBits < m_cVirtual) m_bOverrun = true;
+    m_cVirtual = std::min(m_cVirtual, m_cBits) + (64 - m_cBits);
+    m_cBits = 64;
+  }
+}
+
+bool CJpegBitReader::AtMarker(BYTE* pbCode, const BYTE** ppbCode) {
+  Refill();
+  if (!m_bMarker) return false;
+  // What is left must be the 1 bits that pad the last byte: every code has a 0 bit, so fewer than 8 ones hold no
+  // block.
+  const int real = m_cBits - m_cVirtual;
+  if (real >= 8 || (real > 0 && Peek(real) != (1u << real) - 1)) return false;
+  const BYTE* q = m_p;
+  while (q < m_pEnd && *q == 0xFF) ++q;
+  if (q >= m_pEnd) return false;
+  *pbCode = *q;
+  *ppbCode = q;
+  return true;
+}
+
+bool CJpegBitReader::SkipToMarker(BYTE* pbCode, const BYTE** ppbCode) {
+  Reset();
+  const BYTE* q = m_p;
+  while (q + 1 < m_pEnd) {
+    if (*q != 0xFF) {
+      ++q;
+      continue;
+    }
+    const BYTE* r = q + 1;
+    while (r < m_pEnd && *r == 0xFF) ++r;
+    if (r >= m_pEnd) break;
+    if (*r != 0) {
+      m_p = q;
+      *pbCode = *r;
+      *ppbCode = r;
+      return true;
+    }
+    q = r + 1;
+  }
+  m_p = q;
+  return false;
+}
+
+void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]) {
+  for (int k = 0; k < 64; ++k) {
+    const int n = kJpegNaturalOrder[k];
+    const float a = static_cast<float>(JpegAanScale(n % 8)) * static_cast<float>(JpegAanScale(n / 8));
+    aiOut[k] = static_cast<int32_t>(static_cast<float>(abZigzag[k]) * a / 8.0f * 65536.0f + 0.5f);
+  }
+}
+
+void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
+  int32_t ws[64];
+  for (int x = 0; x < 8; ++x) {
+    const int32_t* c = aiCoef + x;
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      for (int y = 0; y < 8; ++y) ws[x + 8 * y] = c[0];
+      continue;
+    }
+    Idct8(c[0], c[8], c[16], c[24], c[32], c[40], c[48], c[56], ws + x, 8);
+  }
+  for (int y = 0; y < 8; ++y) {
+    const int32_t* r = ws + 8 * y;
+    int32_t* o = aiOut + 8 * y;
+    Idct8(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], o, 1);
+    for (int x = 0; x < 8; ++x) o[x] = (o[x] + 4112) >> 5;  // level shift 128 and 5 fraction bits
+  }
+}
+
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  int32_t ws[64];
+  for (int x = 0; x < 8; ++x) {
+    const int32_t* c = aiCoef + x;
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      for (int y = 0; y < 8; ++y) ws[x + 8 * y] = c[0];
+      continue;
+    }
+    Idct8(c[0], c[8], c[16], c[24], c[32], c[40], c[48], c[56], ws + x, 8);
+  }
+  for (int y = 0; y < 8; ++y) {
+    const int32_t* r = ws + 8 * y;
+    BYTE* o = pbOut + y * dwStride;
+    if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
+      std::memset(o, ClampSample((r[0] + 4112) >> 5), 8);
+      continue;
+    }
+    int32_t v[8];
+    Idct8(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], v, 1);
+    for (int x = 0; x < 8; ++x) o[x] = ClampSample((v[x] + 4112) >> 5);
+  }
+}
+
+void JpegClipLightness(const int32_t aiValues[64], BYTE abOut[64]) {
+  int64_t low = 0, high = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int32_t v = aiValues[i];
+    if (v < 1) {
+      low += -static_cast<int64_t>(v);
+      abOut[i] = 0;
+    } else if (v >= 255) {
+      high += v - 255;
+      abOut[i] = 255;
+    } else {
+      abOut[i] = static_cast<BYTE>(v);
+    }
+  }
+  // Lighten the near-white pixels, highest first and from the end of the block, by the weight lost above white.
+  int64_t budget = high + ((384 * high) >> 8);
+  for (int v = 254; v >= 201 && budget > 0; --v) {
+    for (int i = 63; i >= 0 && budget > 0; --i) {
+      if (abOut[i] != v) continue;
+      abOut[i] = 255;
+      budget -= 255 - v;
+    }
+  }
+  // Darken the near-black ones, lowest first, by twice the weight lost below black.
+  budget = 2 * low;
+  for (int v = 1; v <= 59 && budget > 0; ++v) {
+    for (int i = 63; i >= 0 && budget > 0; --i) {
+      if (abOut[i] != v) continue;
+      abOut[i] = 0;
+      budget -= v;
+    }
+  }
+}
+
+namespace {
+
+// Clears what a block wrote into the workspace when it goes out of scope, whichever way the block ends.
+class CWrittenCoefficients {
+ public:
+  explicit CWrittenCoefficients(int32_t* piCoef) : m_piCoef(piCoef) {}
+  ~CWrittenCoefficients() {
+    for (int i = 0; i < m_c; ++i) m_piCoef[m_abAt[i]] = 0;
+  }
+  void Note(int at) { m_abAt[m_c++] = static_cast<BYTE>(at); }
+
+ private:
+  int32_t* m_piCoef;
+  BYTE m_abAt[64];
+  int m_c = 0;
+};
+
+}  // namespace
+
+JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
+                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
+                                size_t dwStride) {
+  const int32_t* mult = tables.piMultipliers;
+  int32_t* coef = ws.aiCoef;
+  CWrittenCoefficients written(coef);
+
+  if (reader.BitsHeld() < 32) reader.Refill();
+  const int s = DecodeSymbol(reader, *tables.pDc);
+  if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
+  const int32_t diff = s == 0 ? 0 : Extend(reader.Bits(s), s);
+  *piPredictor = static_cast<int32_t>(static_cast<uint32_t>(*piPredictor) + static_cast<uint32_t>(diff));
+  coef[0] = Clamp16((static_cast<int64_t>(mult[0]) * *piPredictor) >> 11);
+  written.Note(0);
+
+  bool ac = false;
+  int k = 1;
+  const JpegHuffmanDecodeTable& acTable = *tables.pAc;
+  while (k < 64) {
+    if (reader.BitsHeld() < 32) reader.Refill();
+    const uint32_t fast = acTable.adwFast[reader.Peek(JpegHuffmanDecodeTable::kFastBits)];
+    if (fast & 31) {
+      reader.Skip(fast & 31);
+      const int run = (fast >> 5) & 15;
+      if (fast & (1u << 9)) {
+        if (run != 15) break;  // EOB
+        k += 16;
+        if (k > 64) return JpegBlockResult::kBadCoefficients;
+        continue;
+      }
+      k += run;
+      if (k > 63) return JpegBlockResult::kBadCoefficients;
+      const int at = kJpegNaturalOrder[k];
+      coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * static_cast<int16_t>(fast >> 16)) >> 11);
+      written.Note(at);
+      ac = true;
+      ++k;
+      continue;
+    }
+    const int sym = DecodeSymbol(reader, acTable);
+    if (sym < 0) return JpegBlockResult::kBadCode;
+    const int run = sym >> 4, size = sym & 15;
+    if (size != 0) {
+      k += run;
+      if (k > 63) return JpegBlockResult::kBadCoefficients;
+      const int32_t v = Extend(reader.Bits(size), size);
+      const int at = kJpegNaturalOrder[k];
+      coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * v) >> 11);
+      written.Note(at);
+      ac = true;
+      ++k;
+    } else if (run == 15) {
+      k += 16;
+      if (k > 64) return JpegBlockResult::kBadCoefficients;
+    } else {
+      break;  // EOB
+    }
+  }
+  if (k >= 64 && bEobAfter63) {
+    if (reader.BitsHeld() < 32) reader.Refill();
+    if (DecodeSymbol(reader, *tables.pAc) != 0) return JpegBlockResult::kBadCoefficients;
+  }
+
+  if (!ac) {
+    StoreFlat((coef[0] + 4112) >> 5, pbOut, dwStride);
+    return JpegBlockResult::kOk;
+  }
+  if (!bClipLightness) {
+    JpegInverseDctStore(coef, pbOut, dwStride);
+    return JpegBlockResult::kOk;
+  }
+  int32_t values[64];
+  JpegInverseDct(coef, values);
+  BYTE clipped[64];
+  JpegClipLightness(values, clipped);
+  for (int y = 0; y < 8; ++y) std::memcpy(pbOut + y * dwStride, clipped + 8 * y, 8);
+  return JpegBlockResult::kOk;
+}
+
+}  // namespace ZuImagePipeline

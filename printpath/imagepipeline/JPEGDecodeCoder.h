@@ -1,0 +1,118 @@
+#pragma once
+// The block decoder of the JPEG decoder: Huffman decoding tables, the bit reader over entropy-coded data (byte
+// stuffing, markers, the end of the bytes given), dequantisation and the inverse DCT into sample lines.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/WinTypes.h"
+
+namespace ZuImagePipeline {
+
+// One Huffman decoding table: codes up to the lookup length are found directly, longer ones by their
+// left-aligned 16-bit limits.
+struct JpegHuffmanDecodeTable {
+  static constexpr int kDcLookupBits = 9;
+  static constexpr int kAcLookupBits = 12;
+  static constexpr int kFastBits = 10;
+
+  bool bDefined = false;
+  int cLookupBits = kAcLookupBits;
+  uint16_t awLookup[1 << kAcLookupBits] = {};  // (length << 8) | symbol; 0: a longer code or none
+  // AC codes whose code and value bits both fit in kFastBits: the value (upper 16 bits), the run (bits 5..8), an
+  // end-of-block or sixteen-zeros flag (bit 9) and the bits used (bits 0..4; 0 sends the decoder the long way).
+  uint32_t adwFast[1 << kFastBits] = {};
+  uint32_t adwLimit[18] = {};                  // per length: first left-aligned code beyond it
+  int aiOffset[17] = {};                       // per length: symbol index minus first code
+  BYTE abSymbols[256] = {};
+
+  // From counts by length 1..16 and cSymbols symbols; false (table unchanged) when the counts exceed 256 or
+  // overflow the code space.
+  bool Build(const BYTE abCounts[16], const BYTE* pbSymbols, int cSymbols, bool bAc);
+};
+
+// Reads entropy-coded bits most significant first. A marker or the end of the bytes given stops it; it then
+// supplies zero bits, and reports when a block needed them.
+class CJpegBitReader {
+ public:
+  // The bytes of this call. Zero bits supplied at the end of the previous call's bytes are withdrawn.
+  void Begin(const BYTE* pb, const BYTE* pbEnd);
+  // Drops every bit held (after a restart marker, or to look at what follows the data).
+  void Reset();
+
+  const BYTE* Position() const { return m_p; }
+  void SetPosition(const BYTE* p) { m_p = p; }
+  const BYTE* End() const { return m_pEnd; }
+
+  void Refill() {
+    if (m_cBits <= 56) RefillSlow();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(m_qwAcc >> (64 - n)); }
+  void Skip(int n) {
+    m_qwAcc <<= n;
+    m_cBits -= n;
+  }
+  uint32_t Bits(int n) {
+    const uint32_t v = Peek(n);
+    Skip(n);
+    return v;
+  }
+  int BitsHeld() const { return m_cBits; }
+
+  // True when bits past the data were used.
+  bool Overrun() const { return m_bOverrun || m_cBits < m_cVirtual; }
+  // A marker stopped the reader and only the padding of the last byte remains; *pbCode is its code and *ppbCode
+  // where that code byte lies. False while data remains or the bytes given end first.
+  bool AtMarker(BYTE* pbCode, const BYTE** ppbCode);
+  // Drops the bits held and searches the bytes given for the next marker; false when they end first.
+  bool SkipToMarker(BYTE* pbCode, const BYTE** ppbCode);
+  // The bytes given ended before the data did (as opposed to a marker).
+  bool Exhausted() const { return m_bExhausted; }
+
+ private:
+  void RefillSlow();
+
+  const BYTE* m_p = nullptr;
+  const BYTE* m_pEnd = nullptr;
+  uint64_t m_qwAcc = 0;
+  int m_cBits = 0;
+  int m_cVirtual = 0;  // zero bits at the bottom of those held that stand for no data
+  bool m_bStuck = false;
+  bool m_bMarker = false;
+  bool m_bExhausted = false;
+  bool m_bOverrun = false;
+};
+
+// The parts of one component's scan that a block needs.
+struct JpegBlockTables {
+  const JpegHuffmanDecodeTable* pDc;
+  const JpegHuffmanDecodeTable* pAc;
+  const int32_t* piMultipliers;  // 64, zigzag order
+};
+
+enum class JpegBlockResult { kOk, kBadCode, kBadCoefficients };
+
+// Coefficients of the block being decoded; all zero between blocks, so that only what a block wrote is cleared.
+struct JpegBlockWorkspace {
+  int32_t aiCoef[64] = {};
+};
+
+// Decodes one block and writes its 8 × 8 samples at pbOut (lines dwStride apart). bEobAfter63 expects an EOB
+// even after coefficient 63; bClipLightness redistributes the clipped lightness of colour-fax images.
+JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
+                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
+                                size_t dwStride);
+
+// Dequantisation multipliers of 64 zigzag quantisation values.
+void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]);
+
+// The inverse DCT (columns, then rows) of dequantised coefficients in natural order, giving unclamped sample
+// values (exposed for tests).
+void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]);
+// The same, clamped to 0..255 and stored as 8 lines dwStride apart.
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
+
+// The lightness clipping of colour-fax blocks: clamps 64 values to 0..255 and spends the clipped excess and
+// shortfall on the near-white and near-black pixels.
+void JpegClipLightness(const int32_t aiValues[64], BYTE abOut[64]);
+
+}  // namespace ZuImagePipeline

@@ -1,0 +1,72 @@
+#pragma once
+// The block coder of the JPEG encoder: forward DCT, quantisation and Huffman coding of 8 × 8 sample blocks into
+// byte-stuffed entropy-coded data. Bits not yet forming a whole 32-bit word stay in the accumulator between
+// calls, so the output area may change from one call to the next.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/base/WinTypes.h"
+#include "printpath/imagepipeline/JPEGTables.h"
+
+namespace ZuImagePipeline {
+
+// Code and length of every symbol of one Huffman table (length 0: no code).
+struct JpegHuffmanCodes {
+  uint32_t adwCode[256];
+  BYTE abLength[256];
+};
+
+// Canonical codes from counts and symbols; false for a table whose counts overflow the code space.
+bool BuildJpegHuffmanCodes(const JpegHuffmanDefinition& def, JpegHuffmanCodes* pCodes);
+
+class CJPEGEncodeCoder {
+ public:
+  // Most bytes one block can add to the output, byte stuffing included, plus what the accumulator may flush.
+  static constexpr DWORD kMaxBlockBytes = 2 * 212;
+  static constexpr DWORD kMaxFlushBytes = 16;
+
+  // Multipliers and thresholds of quantisation table t (0 luminance, 1 chrominance) from its zigzag entries.
+  void SetQuantTable(int t, const BYTE abZigzag[64]);
+  void SetHuffmanTables(int t, const JpegHuffmanCodes* pDc, const JpegHuffmanCodes* pAc) {
+    m_apDc[t] = pDc;
+    m_apAc[t] = pAc;
+  }
+  void SetEobAfterEveryBlock(bool b) { m_bEobAlways = b; }
+
+  // Where the next bytes go; Written() counts from here.
+  void SetOutput(BYTE* pb) { m_pbOut = m_pbStart = pb; }
+  DWORD Written() const { return static_cast<DWORD>(m_pbOut - m_pbStart); }
+
+  // Codes the block whose top-left sample is at pb (lines dwStride apart) with table set t.
+  void EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* piPrevDc);
+  // Pads with 1 bits to a byte boundary and writes every bit held.
+  void Flush();
+
+ private:
+  void Put(uint32_t dwBits, int cBits) {
+    m_qwAcc = (m_qwAcc << cBits) | dwBits;
+    m_cBits += cBits;
+    if (m_cBits >= 32) {
+      m_cBits -= 32;
+      WriteWord(static_cast<uint32_t>(m_qwAcc >> m_cBits));
+    }
+  }
+  void WriteWord(uint32_t w);
+
+  int32_t m_aiMultiplier[2][64] = {};  // natural order
+  int32_t m_aiThreshold[2][64] = {};
+  const JpegHuffmanCodes* m_apDc[2] = {};
+  const JpegHuffmanCodes* m_apAc[2] = {};
+  bool m_bEobAlways = false;
+
+  uint64_t m_qwAcc = 0;
+  int m_cBits = 0;
+  BYTE* m_pbOut = nullptr;
+  BYTE* m_pbStart = nullptr;
+};
+
+// The forward DCT of one block, rows then columns (exposed for tests): samples minus 128 in, coefficients carrying
+// the scale 8 a(u) a(v) out, natural order.
+void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]);
+
+}  // namespace ZuImagePipeline
