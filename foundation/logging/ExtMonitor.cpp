@@ -29,6 +29,19 @@ void ReadDword(HKEY hKey, LPCWSTR pszName, DWORD& dwValue) {
   }
 }
 
+// Freed however the monitor's call ends (a structured exception translated inside it included).
+class CBstr {
+ public:
+  explicit CBstr(LPCWSTR psz) : m_bstr(SysAllocString(psz)) {}
+  ~CBstr() { SysFreeString(m_bstr); }
+  CBstr(const CBstr&) = delete;
+  CBstr& operator=(const CBstr&) = delete;
+  operator BSTR() const { return m_bstr; }
+
+ private:
+  BSTR m_bstr;
+};
+
 constexpr DWORD kAllContexts = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 
 }  // namespace
@@ -60,6 +73,8 @@ void CExtMonitorSettings::Configure(HKEY hProcessKey, const std::u16string& wsEx
   void* pv = nullptr;
   if (FAILED(CoCreateInstance(clsid, nullptr, kAllContexts, IID_ILogExtMonitor, &pv)) || pv == nullptr) return;
   m_pMonitor = static_cast<ILogExtMonitor*>(pv);
+  // A new monitor has heard of no class yet.
+  m_wsLastClass.clear();
   std::u16string wsParmFile;
   ReadString(hProcessKey, u"ExtMonitorParmFile", wsParmFile);
   Notify(kStart, wsParmFile.c_str());
@@ -68,7 +83,7 @@ void CExtMonitorSettings::Configure(HKEY hProcessKey, const std::u16string& wsEx
 HRESULT CExtMonitorSettings::Notify(int nKind, LPCWSTR pszText) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_pMonitor == nullptr || pszText == nullptr) return E_NOTIMPL;
-  BSTR bstr = SysAllocString(*pszText != 0 ? pszText : u"<unknown>");
+  CBstr bstr(*pszText != 0 ? pszText : u"<unknown>");
   HRESULT hr = E_NOTIMPL;
   switch (nKind) {
     case kStart:
@@ -94,7 +109,6 @@ HRESULT CExtMonitorSettings::Notify(int nKind, LPCWSTR pszText) {
     default:
       break;
   }
-  SysFreeString(bstr);
   return hr;
 }
 

@@ -146,12 +146,18 @@ void CLogModule::ResetSettings() {
 }
 
 bool CLogModule::SettingsDue(const CLogRegValues& values) const {
-  return m_pSettings->NeedsPreparation() || GetTickCount() - values.m_dwLastRead > m_dwPollInterval;
+  // Without a log file the module's own preparation flag stays set while nothing passes (no line prepares
+  // anything): it stands for "never read", or tracing that is off would read the registry on every call
+  // instead of once per poll interval.
+  const bool bPrepare = m_pSettings->m_pLogFile != nullptr ? m_pSettings->m_pLogFile->m_bPrepare : !m_bSettingsRead;
+  return bPrepare || GetTickCount() - values.m_dwLastRead > m_dwPollInterval;
 }
 
 void CLogModule::ReadSettings(CLogRegValues& values) {
+  values.m_dwReadCount.fetch_add(1, std::memory_order_release);
   values.m_dwLastRead = GetTickCount();
   ResetSettings();
+  m_bSettingsRead = true;
   CRegKey root;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kLogRootKey, 0, KEY_READ, root.Out()) != ERROR_SUCCESS) return;
   DWORD dwPoll = 0xFFFFFFFFu;
@@ -187,14 +193,37 @@ void CLogModule::ReadSettings(CLogRegValues& values) {
   values.m_dwLastRead = GetTickCount();
 }
 
+void CLogModule::KeepQuickAnswer(CLogRegValues& values) {
+  const DWORD dwReads = values.m_dwReadCount.load(std::memory_order_relaxed);
+  if (m_bQuickKept && m_dwQuickReads == dwReads) return;
+  // A log file's preparation flag can be set by another module's roll-over without a read: no answer is kept
+  // then. Otherwise only a read changes what passes, and each read bumps the count.
+  DWORD dwOpen = 0xFFFFFFFFu;
+  if (m_bSettingsRead && m_pSettings->m_pLogFile == nullptr) {
+    dwOpen = m_pSettings->m_dwCategories;
+    for (const auto& entry : values.m_SourceFileSettings) dwOpen |= entry.second->m_dwCategories;
+  }
+  m_QuickFilter.Store(dwOpen, dwReads, values.m_dwLastRead, m_dwPollInterval);
+  m_dwQuickReads = dwReads;
+  m_bQuickKept = true;
+}
+
+bool CLogModule::SurelyRefused(DWORD dwKinds) {
+  auto* pValues = static_cast<CLogRegValues*>(m_RegValues.Contents());
+  return pValues != nullptr &&
+         m_QuickFilter.Refuses(dwKinds, pValues->m_dwReadCount.load(std::memory_order_acquire), GetTickCount());
+}
+
 bool CLogModule::IsEnabled(const std::u16string* pSourceFile, DWORD dwKinds, CLogSettings** ppSettings) {
   *ppSettings = nullptr;
+  if (SurelyRefused(dwKinds)) return false;
   auto* pValues = static_cast<CLogRegValues*>(m_RegValues.Lock());
   if (pValues == nullptr) return false;
   CLogSettings* pSettings = nullptr;
   try {
     if (SettingsDue(*pValues)) ReadSettings(*pValues);
     pSettings = pValues->FindSettings(pSourceFile, m_pSettings.get());
+    KeepQuickAnswer(*pValues);
   } catch (const std::exception&) {
     pSettings = nullptr;
   }

@@ -96,7 +96,7 @@ CLastErrorRestore::CLastErrorRestore() : m_dwLastError(GetLastError()) {}
 CLastErrorRestore::~CLastErrorRestore() { SetLastError(m_dwLastError); }
 
 void CLogModule::Trace(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszText, bool bEmit) {
-  if (!m_bInitialized) return;
+  if (!m_bInitialized || SurelyRefused(dwKinds)) return;
   CLastErrorRestore restore;
   CReentryGuard guard;
   if (!guard.Outermost()) return;
@@ -109,7 +109,7 @@ void CLogModule::Trace(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszText, 
 }
 
 void CLogModule::TraceFormatV(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszFormat, va_list args) {
-  if (!m_bInitialized) return;
+  if (!m_bInitialized || SurelyRefused(dwKinds)) return;
   CLastErrorRestore restore;
   CReentryGuard guard;
   if (!guard.Outermost()) return;
@@ -129,7 +129,7 @@ void CLogModule::TraceFormat(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR psz
 }
 
 void CLogModule::TraceFunctionName(CLogFunction* pFunction, DWORD dwKinds, bool bEmit) {
-  if (!m_bInitialized) return;
+  if (!m_bInitialized || SurelyRefused(dwKinds)) return;
   CLastErrorRestore restore;
   CReentryGuard guard;
   if (!guard.Outermost()) return;
@@ -142,7 +142,7 @@ void CLogModule::TraceFunctionName(CLogFunction* pFunction, DWORD dwKinds, bool 
 }
 
 void CLogModule::TraceEntryParameters(CLogFunction* pFunction, LPCWSTR pszFormat, va_list args) {
-  if (!m_bInitialized) return;
+  if (!m_bInitialized || SurelyRefused(kLogParameters | kLogEntry)) return;
   CLastErrorRestore restore;
   CReentryGuard guard;
   if (!guard.Outermost()) return;

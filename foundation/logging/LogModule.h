@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/logging/LogQuickFilter.h"
 #include "foundation/logging/SharedMemBlock.h"
 #include "platform/base/WinTypes.h"
 #include "platform/kernel/CriticalSection.h"
@@ -90,6 +91,10 @@ class CLogModule {
   // Configuration (LogConfig.cpp).
   void ReadSettings(CLogRegValues& values);
   bool SettingsDue(const CLogRegValues& values) const;
+  // Without any lock: whether the kept answer refuses a line of these kinds (tracing off).
+  bool SurelyRefused(DWORD dwKinds);
+  // Under the block's mutex, after a lookup: keeps the answer for the lines that no settings let through.
+  void KeepQuickAnswer(CLogRegValues& values);
 
   // Log file (LogFile.cpp).
   void PrepareLogFile(CLogSettings* pSettings);
@@ -105,6 +110,12 @@ class CLogModule {
   std::u16string m_wsProcessIdText;
   std::unique_ptr<CLogSettings> m_pSettings;
   LONGLONG m_llPreviousLine = 0;
+  // Set by the first read of the registry: from then on the module's own preparation flag no longer makes a
+  // read due (a log file's flag still does).
+  bool m_bSettingsRead = false;
+  CLogQuickFilter m_QuickFilter;
+  DWORD m_dwQuickReads = 0;  // the block's read count when the quick answer was last worked out
+  bool m_bQuickKept = false;
   CSharedMemBlock m_RegValues;
   CSharedMemBlock m_ExtMonitor;
   CRITICAL_SECTION m_cs{};

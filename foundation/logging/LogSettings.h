@@ -1,6 +1,7 @@
 #pragma once
 // The configuration that the log modules of one image share in a process: the settings read from the registry
 // (per module and per source file) and the records of the log files they write.
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -53,6 +54,9 @@ class CLogRegValues : public CSharedMemBlockBase {
 
   std::u16string m_wsDefaultIndentation;
   DWORD m_dwLastRead = 0;
+  // Counts the registry reads of every module (bumped as a read begins): a filter answer kept without the
+  // block's mutex (CLogQuickFilter) holds only while it is unchanged.
+  std::atomic<DWORD> m_dwReadCount{0};
   std::map<std::u16string, std::unique_ptr<CLogSettings>> m_SourceFileSettings;
   std::list<std::unique_ptr<CLogFileInfo>> m_LogFiles;
   // Log-file records and indentations are written by whichever module traces; this keeps those writers apart

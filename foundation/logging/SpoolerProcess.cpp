@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "foundation/utils/PathUtils.h"
 #include "platform/base/WinError.h"
 #include "platform/file/ShellFolders.h"
 
@@ -16,23 +17,34 @@ void SetSpoolerProcess(bool bSpooler) { g_bSpoolerProcess = bSpooler; }
 
 bool IsSpoolerProcess() { return g_bSpoolerProcess; }
 
-// Untraced on purpose: the log file's preparation calls it.
+// The common data directory of the product; while the product folder is not known yet, the common
+// application-data folder joined with "Corvo". Called from inside the tracing, where the lines that the path
+// functions write are dropped rather than recursing.
 std::u16string LogDataDirectory() {
-  WCHAR szPath[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, szPath)))
-    return u"";
-  std::u16string path(szPath);
-  if (!path.empty() && path.back() == u'\\') path.pop_back();
-  return path + u"\\Corvo";
+  std::u16string path = ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false);
+  if (path.empty()) {
+    WCHAR szPath[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                szPath))) {
+      return u"";
+    }
+    path = std::u16string(szPath) + u"\\Corvo";
+  }
+  while (path.size() > 3 && path.back() == u'\\') path.pop_back();
+  return path;
 }
 
-std::u16string LogFolder() { return LogDataDirectory() + u"\\Logs"; }
+std::u16string LogFolder() {
+  std::u16string data = LogDataDirectory();
+  return data.empty() ? data : data + u"\\Logs";
+}
 
 std::u16string ConfinedLogFileName(const std::u16string& wsConfigured) {
   size_t sep = wsConfigured.find_last_of(u"\\/");
   std::u16string name = sep == std::u16string::npos ? wsConfigured : wsConfigured.substr(sep + 1);
   if (name.empty() || name == u"." || name == u".." || name.find(u':') != std::u16string::npos) return u"";
-  return LogFolder() + u"\\" + name;
+  std::u16string folder = LogFolder();
+  return folder.empty() ? folder : folder + u"\\" + name;
 }
 
 }  // namespace ZuLogging

@@ -9,12 +9,14 @@ namespace ZuLogging {
 void SetSpoolerProcess(bool bSpooler);
 bool IsSpoolerProcess();
 
-// The common data directory (Windows form, no trailing backslash) and the log folder below it ("Logs").
+// The common data directory of the product (Windows form, no trailing backslash) and the log folder below it
+// ("Logs"); empty when the data directory cannot be found.
 std::u16string LogDataDirectory();
 std::u16string LogFolder();
 
 // The place of a configured log file in the spooler-side host: the log folder joined with the name's last
-// component; empty when that component is no file name ("", ".", "..", or one with ":").
+// component; empty when that component is no file name ("", ".", "..", or one with ":") or there is no log
+// folder.
 std::u16string ConfinedLogFileName(const std::u16string& wsConfigured);
 
 }  // namespace ZuLogging

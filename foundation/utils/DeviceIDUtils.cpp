@@ -8,18 +8,25 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::Utils);
 namespace ZuUtils {
 namespace {
 
-struct IOTypeText {
-  ZuIOType type;
-  const char16_t* pszText;
-};
+// "!" stands for "not set" and for every number without a text of its own.
+const char16_t* TextOf(ZuIOType type) {
+  switch (type) {
+    case ZU_IO_TYPE_NOT_SET:
+      return u"!";
+    case ZU_IO_TYPE_USB:
+      return u"USB";
+    case ZU_IO_TYPE_NETWORK:
+      return u"NW";
+    case ZU_IO_TYPE_BLUETOOTH:
+      return u"BT";
+    case ZU_IO_TYPE_ANY:
+      return u"*";
+  }
+  return u"!";
+}
 
-// In the order Set compares them.
-constexpr IOTypeText kIOTypeTexts[] = {
-    {ZU_IO_TYPE_USB, u"USB"},
-    {ZU_IO_TYPE_NETWORK, u"NW"},
-    {ZU_IO_TYPE_BLUETOOTH, u"BT"},
-    {ZU_IO_TYPE_ANY, u"*"},
-};
+// In the order Set compares their texts.
+constexpr ZuIOType kNamedTypes[] = {ZU_IO_TYPE_USB, ZU_IO_TYPE_NETWORK, ZU_IO_TYPE_BLUETOOTH, ZU_IO_TYPE_ANY};
 
 constexpr const char16_t* kPrinterPort = u"PRINTERPORT";
 
@@ -34,17 +41,21 @@ ZuIOType IOTypeOfPort(const std::u16string& wsPort) {
 
 }  // namespace
 
-CZuDeviceID::CZuDeviceID() : m_IOType(ZU_IO_TYPE_NOT_SET) { ZU_LOG_FUNCTION(u"ZuUtils::CZuDeviceID::CZuDeviceID"); }
-
-CZuDeviceID::~CZuDeviceID() { ZU_LOG_FUNCTION(u"ZuUtils::CZuDeviceID::~CZuDeviceID"); }
-
-std::u16string CZuDeviceID::GetIOTypeString() const {
-  for (const IOTypeText& entry : kIOTypeTexts)
-    if (entry.type == m_IOType) return entry.pszText;
-  return u"!";
+CZuDeviceID::CZuDeviceID() : m_IOType(ZU_IO_TYPE_NOT_SET) {
+  ZU_LOG_FUNCTION(u"ZuUtils::CZuDeviceID::CZuDeviceID");
 }
 
-std::u16string CZuDeviceID::Get() const { return m_wsValue + u":" + GetIOTypeString(); }
+CZuDeviceID::~CZuDeviceID() {
+  ZU_LOG_FUNCTION(u"ZuUtils::CZuDeviceID::~CZuDeviceID");
+}
+
+std::u16string CZuDeviceID::GetIOTypeString() const {
+  return TextOf(m_IOType);
+}
+
+std::u16string CZuDeviceID::Get() const {
+  return m_wsValue + u":" + GetIOTypeString();
+}
 
 bool CZuDeviceID::Set(const std::u16string& wsText) {
   m_IOType = ZU_IO_TYPE_NOT_SET;
@@ -63,9 +74,9 @@ bool CZuDeviceID::Set(const std::u16string& wsText) {
   if (last == std::u16string::npos) return IsValid();
   std::u16string wsType = wsText.substr(last + 1);
   wsType = wsType.substr(0, wsType.find(u';'));
-  for (const IOTypeText& entry : kIOTypeTexts) {
-    if (EqualsNoCase(wsType, entry.pszText)) {
-      m_IOType = entry.type;
+  for (ZuIOType type : kNamedTypes) {
+    if (EqualsNoCase(wsType, TextOf(type))) {
+      m_IOType = type;
       return IsValid();
     }
   }

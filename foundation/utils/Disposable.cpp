@@ -18,9 +18,13 @@ constinit std::atomic<int> g_setState{kNotBuilt};
 
 }  // namespace
 
-CDisposable::CDisposable() { CDisposableSet::Track(this, true); }
+CDisposable::CDisposable() {
+  CDisposableSet::Track(this, true);
+}
 
-CDisposable::~CDisposable() { CDisposableSet::Track(this, false); }
+CDisposable::~CDisposable() {
+  CDisposableSet::Track(this, false);
+}
 
 LONG CDisposable::AddRefImpl() const {
   const LONG lCount = InterlockedIncrement(&m_lRefCount);
@@ -37,11 +41,17 @@ LONG CDisposable::DisposeImpl() const {
   return lCount;
 }
 
-void CDisposable::SetNoAutoDeleteImpl(bool bNoAutoDelete) { m_bNoAutoDelete = bNoAutoDelete; }
+void CDisposable::SetNoAutoDeleteImpl(bool bNoAutoDelete) {
+  m_bNoAutoDelete = bNoAutoDelete;
+}
 
-bool CDisposable::GetNoAutoDeleteImpl() const { return m_bNoAutoDelete; }
+bool CDisposable::GetNoAutoDeleteImpl() const {
+  return m_bNoAutoDelete;
+}
 
-const char* CDisposable::GetTypeName() const { return nullptr; }
+const char* CDisposable::GetTypeName() const {
+  return nullptr;
+}
 
 const std::u16string& CDisposable::GetWideTypeName() const {
   std::call_once(m_TypeNameOnce, [this] {
@@ -53,7 +63,9 @@ const std::u16string& CDisposable::GetWideTypeName() const {
   return m_wsTypeName;
 }
 
-LONG CDisposable::GetRefCount() const { return __atomic_load_n(&m_lRefCount, __ATOMIC_SEQ_CST); }
+LONG CDisposable::GetRefCount() const {
+  return __atomic_load_n(&m_lRefCount, __ATOMIC_SEQ_CST);
+}
 
 CDisposableSet::CDisposableSet() {
   // The module must outlive the set, whose end writes the report: build it first, so that it ends later.
@@ -111,4 +123,6 @@ void CDisposableSet::ReportLeaks() {
 
 }  // namespace ZuUtils
 
-const char* IDisposableImpl::GetTypeName() const { return nullptr; }
+const char* IDisposableImpl::GetTypeName() const {
+  return nullptr;
+}

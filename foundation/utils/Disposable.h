@@ -82,13 +82,25 @@ class CDisposableSet {
 }  // namespace ZuUtils
 
 // The IDisposable operations forwarded to CDisposable's counting.
-#define ZU_IMPLEMENT_IDISPOSABLE()                                                                  \
-  LONG Dispose() override { return DisposeImpl(); }                                                 \
-  LONG Dispose() const override { return DisposeImpl(); }                                           \
-  LONG AddRef() override { return AddRefImpl(); }                                                   \
-  LONG AddRef() const override { return AddRefImpl(); }                                             \
-  void SetNoAutoDelete(bool bNoAutoDelete) override { SetNoAutoDeleteImpl(bNoAutoDelete); }         \
-  bool GetNoAutoDelete() override { return GetNoAutoDeleteImpl(); }
+#define ZU_IMPLEMENT_IDISPOSABLE()                    \
+  LONG Dispose() override {                           \
+    return DisposeImpl();                             \
+  }                                                   \
+  LONG Dispose() const override {                     \
+    return DisposeImpl();                             \
+  }                                                   \
+  LONG AddRef() override {                            \
+    return AddRefImpl();                              \
+  }                                                   \
+  LONG AddRef() const override {                      \
+    return AddRefImpl();                              \
+  }                                                   \
+  void SetNoAutoDelete(bool bNoAutoDelete) override { \
+    SetNoAutoDeleteImpl(bNoAutoDelete);               \
+  }                                                   \
+  bool GetNoAutoDelete() override {                   \
+    return GetNoAutoDeleteImpl();                     \
+  }
 
 class IDisposableImpl : public ZuUtils::CDisposable {
  public:

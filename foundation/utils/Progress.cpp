@@ -38,6 +38,8 @@ DWORD CProgress::ChangeLevel(bool bDeeper) {
   return dwBefore;
 }
 
-DWORD CProgress::GetLevel() { return m_dwLevel; }
+DWORD CProgress::GetLevel() {
+  return m_dwLevel;
+}
 
 }  // namespace ZuUtils

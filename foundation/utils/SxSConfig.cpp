@@ -182,6 +182,7 @@ const std::u16string& CSxSConfig::GetUserDataFolder() {
 }
 
 bool CSxSConfig::IsSupportedMDL(std::u16string wsModel) {
+  if (wsModel.empty()) return false;  // it would be "contained" in every item
   std::u16string wsList;
   {
     Guard guard(State().lock);

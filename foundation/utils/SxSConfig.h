@@ -50,7 +50,8 @@ class CSxSConfig {
   static const std::u16string& GetDataFolder();
   // The user's local application-data folder\Corvo\<product folder name>.
   static const std::u16string& GetUserDataFolder();
-  // True when the model equals, contains or is contained in an item of [DeviceInfo] SupportedMDLs (";" list).
+  // True when the model equals, contains or is contained in an item of [DeviceInfo] SupportedMDLs (";" list);
+  // an empty model is never supported.
   static bool IsSupportedMDL(std::u16string wsModel);
   // Empties the product folder, the configuration path, the model name, the hardware and USB identifiers and
   // both data folders; the device group (text and number) and the supported-model list stay.

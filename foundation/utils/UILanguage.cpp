@@ -33,16 +33,18 @@ struct LanguagePairs {
   std::initializer_list<LANGID> keys;
 };
 
-const LanguagePairs kFixedPairs[] = {
-    {0x0401, {0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01, 0x3001,
-              0x3401, 0x3801, 0x3C01, 0x4001}},
+constexpr LanguagePairs kFixedPairs[] = {
+    {0x0401,
+     {0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01, 0x3001, 0x3401, 0x3801,
+      0x3C01, 0x4001}},
     {0x0804, {0x0804, 0x1004}},
     {0x0404, {0x0404, 0x0C04, 0x1404, 0x7C04}},
     {0x0405, {0x0405}},
     {0x0406, {0x0406}},
     {0x0413, {0x0413, 0x0813}},
-    {0x0409, {0x0409, 0x0809, 0x0C09, 0x1009, 0x1409, 0x1809, 0x1C09, 0x2009, 0x2409, 0x2809, 0x2C09, 0x3009,
-              0x3409, 0x4009, 0x4409, 0x4809}},
+    {0x0409,
+     {0x0409, 0x0809, 0x0C09, 0x1009, 0x1409, 0x1809, 0x1C09, 0x2009, 0x2409, 0x2809, 0x2C09, 0x3009, 0x3409, 0x4009,
+      0x4409, 0x4809}},
     {0x040B, {0x040B}},
     {0x040C, {0x040C, 0x080C, 0x0C0C, 0x100C, 0x140C, 0x180C}},
     {0x0407, {0x0407, 0x0807, 0x0C07, 0x1007, 0x1407}},
@@ -84,7 +86,9 @@ const LanguageMap& Languages() {
   return s_map;
 }
 
-bool DetectionDone() { return g_bGroupInk || g_bGroupInkPDL || g_bGroupBeamcore; }
+bool DetectionDone() {
+  return g_bGroupInk || g_bGroupInkPDL || g_bGroupBeamcore;
+}
 
 void DetectDeviceGroup() {
   DWORD dwGroup = GetLocalConfigDeviceGroup();
@@ -119,10 +123,14 @@ DWORD DeviceGroupOfPackageText(const std::u16string& wsText) {
     const char16_t* pszText;
     DWORD dwGroup;
   } kGroups[] = {
-      {u"InkPDL_KT1", ZU_DEVICE_GROUP_INKPDL_KT1}, {u"InkPDL_KT2", ZU_DEVICE_GROUP_INKPDL_KT2},
-      {u"Ink", ZU_DEVICE_GROUP_INK},               {u"Scanora", ZU_DEVICE_GROUP_SCANORA},
-      {u"Tonerra", ZU_DEVICE_GROUP_TONERRA},       {u"Beamline", ZU_DEVICE_GROUP_BEAMLINE},
-      {u"Beamcore", ZU_DEVICE_GROUP_BEAMCORE},     {u"TypeNotSet", ZU_DEVICE_GROUP_TYPE_NOT_SET},
+      {u"InkPDL_KT1", ZU_DEVICE_GROUP_INKPDL_KT1},
+      {u"InkPDL_KT2", ZU_DEVICE_GROUP_INKPDL_KT2},
+      {u"Ink", ZU_DEVICE_GROUP_INK},
+      {u"Scanora", ZU_DEVICE_GROUP_SCANORA},
+      {u"Tonerra", ZU_DEVICE_GROUP_TONERRA},
+      {u"Beamline", ZU_DEVICE_GROUP_BEAMLINE},
+      {u"Beamcore", ZU_DEVICE_GROUP_BEAMCORE},
+      {u"TypeNotSet", ZU_DEVICE_GROUP_TYPE_NOT_SET},
   };
   for (const auto& group : kGroups)
     if (wsText == group.pszText) return group.dwGroup;

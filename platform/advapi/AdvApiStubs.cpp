@@ -1,5 +1,5 @@
-// Services, security, tokens and the event log before their stand-ins exist: each function fails as an unbuilt
-// entry does.
+// The parts of services, security, tokens and the event log not built yet: each function fails as an unbuilt
+// entry does. The service manager is Services.cpp, SIDs Sid.cpp, SDDL Sddl.cpp, membership Membership.cpp.
 #include "platform/advapi/AdvApi.h"
 
 namespace {
@@ -17,23 +17,10 @@ BOOL Fail() {
 }  // namespace
 
 // Security identifiers and descriptors.
-BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY, BYTE, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                              PSID* pSid) {
-  if (pSid) *pSid = nullptr;
-  return Fail();
-}
-PVOID FreeSid(PSID pSid) {
-  return NotBuilt<PVOID>(pSid);
-}
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR, DWORD) {
   return Fail();
 }
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL) {
-  return Fail();
-}
-BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR* SecurityDescriptor,
-                                                          PULONG) {
-  if (SecurityDescriptor) *SecurityDescriptor = nullptr;
   return Fail();
 }
 DWORD SetEntriesInAclW(ULONG, PEXPLICIT_ACCESS_W, PACL, PACL* NewAcl) {
@@ -50,9 +37,6 @@ BOOL DuplicateToken(HANDLE, SECURITY_IMPERSONATION_LEVEL, PHANDLE DuplicateToken
   if (DuplicateTokenHandle) *DuplicateTokenHandle = nullptr;
   return Fail();
 }
-BOOL CheckTokenMembership(HANDLE, PSID, PBOOL) {
-  return Fail();
-}
 BOOL LookupPrivilegeValueW(LPCWSTR, LPCWSTR, PLUID) {
   return Fail();
 }
@@ -67,33 +51,6 @@ BOOL RevertToSelf() {
 }
 BOOL CreateProcessAsUserW(HANDLE, LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
                           LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
-  return Fail();
-}
-
-// Services.
-SC_HANDLE OpenSCManagerW(LPCWSTR, LPCWSTR, DWORD) {
-  return NotBuilt<SC_HANDLE>(nullptr);
-}
-SC_HANDLE OpenServiceW(SC_HANDLE, LPCWSTR, DWORD) {
-  return NotBuilt<SC_HANDLE>(nullptr);
-}
-BOOL CloseServiceHandle(SC_HANDLE) {
-  return Fail();
-}
-BOOL QueryServiceStatus(SC_HANDLE, LPSERVICE_STATUS) {
-  return Fail();
-}
-BOOL StartServiceW(SC_HANDLE, DWORD, LPCWSTR*) {
-  return Fail();
-}
-BOOL ControlService(SC_HANDLE, DWORD, LPSERVICE_STATUS) {
-  return Fail();
-}
-BOOL QueryServiceConfigW(SC_HANDLE, LPQUERY_SERVICE_CONFIGW, DWORD, LPDWORD) {
-  return Fail();
-}
-BOOL ChangeServiceConfigW(SC_HANDLE, DWORD, DWORD, DWORD, LPCWSTR, LPCWSTR, LPDWORD, LPCWSTR, LPCWSTR, LPCWSTR,
-                          LPCWSTR) {
   return Fail();
 }
 

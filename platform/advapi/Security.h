@@ -1,8 +1,11 @@
 #pragma once
 // Security identifiers, access control lists and security descriptors.
 //
-// Not built yet: the BOOL functions fail with ERROR_CALL_NOT_IMPLEMENTED; FreeSid returns the SID it was given
-// (its failure value) and SetEntriesInAclW returns the error.
+// Built: AllocateAndInitializeSid and FreeSid (which refuses, returning it, a SID it did not hand out), and
+// ConvertStringSecurityDescriptorToSecurityDescriptorW, which builds the self-relative descriptor of an SDDL text
+// (owner, group, DACL and SACL with allow, deny and audit entries; see Sddl.cpp for what it refuses) in a
+// LocalAlloc block. The layer records descriptors but enforces no access list.
+// Not built yet: the other BOOL functions fail with ERROR_CALL_NOT_IMPLEMENTED and SetEntriesInAclW returns it.
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 

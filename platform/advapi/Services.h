@@ -2,7 +2,14 @@
 // The service control manager: opening the manager and services, their status, starting and controlling them,
 // their configuration.
 //
-// Not built yet: every function fails with ERROR_CALL_NOT_IMPLEMENTED and returns null or FALSE.
+// Built over the stand-in's service table (platform/advapi/ServiceTable.h, shared below $ZU_ROOT): the local
+// manager only (another machine gives RPC_S_SERVER_UNAVAILABLE, a database other than "ServicesActive"
+// ERROR_DATABASE_DOES_NOT_EXIST); an unknown service ERROR_SERVICE_DOES_NOT_EXIST; a handle opened without the
+// right a call needs ERROR_ACCESS_DENIED; an unknown or closed handle ERROR_INVALID_HANDLE. Starting sets a
+// stopped service running (ERROR_SERVICE_DISABLED, ERROR_SERVICE_ALREADY_RUNNING), SERVICE_CONTROL_STOP stops a
+// running one (ERROR_SERVICE_NOT_ACTIVE); pause and continue are not accepted. ChangeServiceConfigW keeps the
+// type, start type, error control, binary path and display name; the group, dependencies and account are not
+// kept and a password is never stored. QueryServiceConfigW reports "LocalSystem" as the account.
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 // Access tokens: a process's token, privileges, group membership, impersonation, processes started as a user.
 //
-// Not built yet: every function fails with ERROR_CALL_NOT_IMPLEMENTED and returns FALSE.
+// Built: CheckTokenMembership for the caller's own token (a null handle; see Membership.cpp for the groups it
+// has and ZU_TOKEN_GROUPS, which sets them). Not built yet: every other function fails with
+// ERROR_CALL_NOT_IMPLEMENTED and returns FALSE.
 #include "platform/advapi/Security.h"
 #include "platform/base/WinError.h"
 #include "platform/kernel/Handle.h"

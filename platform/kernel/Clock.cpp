@@ -184,6 +184,8 @@ void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
 }
 
 void SignalWaiters() {
+  // Nobody in a wait: no sleeper to wake, and none counted as blocked that a signal could release.
+  if (!HasWaiters()) return;
   VirtualState* v = g_virtual.load();
   if (!v) {
     BumpGeneration();

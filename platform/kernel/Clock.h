@@ -12,7 +12,8 @@ std::int64_t WallNs();
 
 // While an object of this class lives, time stands still and advances only when every registered thread is
 // blocked in a layer wait or sleep (a wait with a time-out or a Sleep); it then jumps to the earliest deadline
-// among them. A signal (SetEvent, ReleaseMutex, a thread's exit …) counts every blocked thread as running again
+// among them. A signal that a waiting thread may see (SetEvent, ReleaseMutex, a thread's exit … while a wait is
+// counted on the object or, for other kinds, anywhere in the root) counts every blocked thread as running again
 // until it has re-tested its objects, so a thread that is about to be released is never timed out by a jump.
 // Threads that CreateThread/_beginthreadex start while it is installed register themselves and unregister at
 // their exit; the constructing thread is registered. Other threads (std::thread) do not hold time back.

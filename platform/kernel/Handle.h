@@ -8,7 +8,8 @@
 //    dies with its last handle and its last shared_ptr held by a call in flight).
 //  - A waitable kind also derives from zu::kernel::Waitable and returns itself from AsWaitable(). The wait functions
 //    (platform/kernel/Wait.h) call Test() and Acquire() with the kernel lock held; a signalling change must be
-//    visible before it calls zu::kernel::NotifyWaiters(), which wakes every waiter of this root to re-test.
+//    visible before it calls zu::kernel::NotifyWaiters(), which wakes every waiter of this root to re-test (and
+//    costs nothing while no thread of the root waits).
 //  - A state that changes without the layer's notice (a child process that exits, a mutex owner in another process
 //    that dies) answers NeedsPolling() true: its waiters then re-test every few milliseconds.
 #include <memory>
@@ -102,6 +103,10 @@ class Waitable {
   virtual void Acquire() {}
   // True while the state can change without anyone calling NotifyWaiters (asked with the kernel lock held).
   virtual bool NeedsPolling() { return false; }
+  // With the kernel lock held: a wait that is about to sleep counts itself on each of its objects (+1) and
+  // uncounts itself when it ends (-1). An object that keeps the count may leave out NotifyWaiters after a change
+  // made under the kernel lock while its count is 0: no wait that could see the change is asleep.
+  virtual void CountWaiter(int delta) { (void)delta; }
 };
 
 class KernelObject {

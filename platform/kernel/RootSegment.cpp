@@ -21,7 +21,7 @@ namespace zu::kernel::detail {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5A554B4F;  // "ZUKO"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 // Reads state and start time from /proc/<pid>/stat; false when the process is gone.
 bool ReadProcStat(std::int32_t pid, char& state, std::uint64_t& startTime) {
@@ -175,6 +175,15 @@ void FutexWait(std::uint32_t seen, std::int64_t timeoutNs) {
 void BumpGeneration() {
   Segment().generation.fetch_add(1, std::memory_order_seq_cst);
   Futex(&Segment().generation, FUTEX_WAKE, INT_MAX, nullptr);
+}
+
+void AddWaiter() { Segment().waiters.fetch_add(1, std::memory_order_seq_cst); }
+
+void RemoveWaiter() { Segment().waiters.fetch_sub(1, std::memory_order_seq_cst); }
+
+bool HasWaiters() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return Segment().waiters.load(std::memory_order_seq_cst) != 0;
 }
 
 }  // namespace zu::kernel::detail

@@ -2,7 +2,7 @@
 // Internal: the memory every process of one root shares for kernel objects. It lives in the file
 // $ZU_ROOT/kernel/objects, mapped shared, so it goes away with the root and never meets another root's.
 // It holds the kernel lock, the generation word that every signal bumps and every waiter sleeps on (a futex),
-// and the table of named objects with their state.
+// the count of threads that are about to sleep on it, and the table of named objects with their state.
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
@@ -33,6 +33,7 @@ struct SyncState {
   std::uint32_t abandoned;    // mutex: its owner ended without releasing it
   std::uint64_t mappingSize;  // mapping
   std::uint32_t protect;      // mapping
+  std::uint32_t waiters;      // waits asleep (or about to sleep) on the object
 };
 
 constexpr int kMaxNameLength = MAX_PATH;
@@ -59,6 +60,9 @@ struct RootSegment {
   std::uint32_t version;
   pthread_mutex_t lock;
   std::atomic<std::uint32_t> generation;
+  // Threads of the root (all processes) between their registration as a waiter and the end of their wait. A
+  // process that dies while counted leaves it too high, which costs a needless wake and nothing else.
+  std::atomic<std::uint32_t> waiters;
   std::uint64_t nextSerial;
   NamedEntry entries[kMaxNamedObjects];
 };
@@ -79,5 +83,13 @@ void UnlockKernel();
 void FutexWait(std::uint32_t seen, std::int64_t timeoutNs);
 // Bumps the generation word and wakes every sleeper of the root.
 void BumpGeneration();
+
+// A waiter counts itself before it tests its objects for the last time ahead of sleeping, and uncounts itself
+// when its wait ends. A signal that finds nobody counted needs neither a bump nor a wake: the state change is
+// made before the signal looks (lock or seq_cst store, then the fence in HasWaiters), and a waiter counted
+// after that look tests again and sees it.
+void AddWaiter();
+void RemoveWaiter();
+bool HasWaiters();
 
 }  // namespace zu::kernel::detail

@@ -28,6 +28,9 @@ class SyncObject : public KernelObject, public Waitable, public std::enable_shar
   WaitState Test() override;
   void Acquire() override;
   bool NeedsPolling() override;
+  void CountWaiter(int delta) override { State().waiters += static_cast<std::uint32_t>(delta); }
+  // Under the kernel lock: whether a change of the state needs NotifyWaiters.
+  bool Watched() { return State().waiters != 0; }
   SyncState& State() { return m_holder.State(); }
   StateHolder& Holder() { return m_holder; }
 
@@ -180,11 +183,13 @@ std::shared_ptr<SyncObject> Lookup(HANDLE h, ObjectKind kind) {
 BOOL SetEventState(HANDLE h, bool signalled) {
   auto obj = Lookup(h, ObjectKind::Event);
   if (!obj) return FALSE;
+  bool notify = false;
   {
     KernelLock lock;
     obj->State().signalled = signalled ? 1 : 0;
+    notify = signalled && obj->Watched();
   }
-  if (signalled) NotifyWaiters();
+  if (notify) NotifyWaiters();
   return TRUE;
 }
 
@@ -251,6 +256,7 @@ BOOL ReleaseMutex(HANDLE hMutex) {
   auto obj = Lookup(hMutex, ObjectKind::Mutex);
   if (!obj) return FALSE;
   bool freed = false;
+  bool notify = false;
   {
     KernelLock lock;
     SyncState& s = obj->State();
@@ -262,13 +268,14 @@ BOOL ReleaseMutex(HANDLE hMutex) {
       s.ownerProcess = ProcessId{0, 0};
       s.ownerThread = 0;
       freed = true;
+      notify = obj->Watched();
     }
   }
   if (freed) {
     auto& list = t_owned.list;
     auto it = std::find(list.begin(), list.end(), obj);
     if (it != list.end()) list.erase(it);
-    NotifyWaiters();
+    if (notify) NotifyWaiters();
   }
   return TRUE;
 }
@@ -296,6 +303,7 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCo
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  bool notify = false;
   {
     KernelLock lock;
     SyncState& s = obj->State();
@@ -305,7 +313,8 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCo
     }
     if (lpPreviousCount) *lpPreviousCount = s.count;
     s.count += lReleaseCount;
+    notify = obj->Watched();
   }
-  NotifyWaiters();
+  if (notify) NotifyWaiters();
   return TRUE;
 }

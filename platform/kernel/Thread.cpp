@@ -193,8 +193,42 @@ DWORD GetThreadId(HANDLE Thread) {
   return obj ? obj->tid.load() : 0;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+namespace {
+
+// Both ids are asked on hot paths (every critical section), and each ask is a system call: they are kept once
+// known. A forked child is another process whose one thread has another id, so the kept values go at a fork.
+thread_local DWORD t_threadId = 0;
+std::atomic<DWORD> g_processId{0};
+
+void ForgetIds() {
+  t_threadId = 0;
+  g_processId.store(0, std::memory_order_relaxed);
+}
+
+void WatchForks() {
+  static const int s_registered = pthread_atfork(nullptr, nullptr, &ForgetIds);
+  (void)s_registered;
+}
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) {
+    WatchForks();
+    t_threadId = static_cast<DWORD>(::gettid());
+  }
+  return t_threadId;
+}
+
+DWORD GetCurrentProcessId() {
+  DWORD id = g_processId.load(std::memory_order_relaxed);
+  if (id == 0) {
+    WatchForks();
+    id = static_cast<DWORD>(::getpid());
+    g_processId.store(id, std::memory_order_relaxed);
+  }
+  return id;
+}
 
 std::uintptr_t _beginthreadex(void* security, unsigned stack_size, _beginthreadex_proc_type start_address,
                               void* arglist, unsigned initflag, unsigned* thrdaddr) {

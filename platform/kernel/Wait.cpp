@@ -4,6 +4,7 @@
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/KernelInternal.h"
+#include "platform/kernel/RootSegment.h"
 #include "platform/kernel/Sync.h"
 
 namespace zu::kernel {
@@ -45,6 +46,38 @@ DWORD TestOnce(const std::vector<Waitable*>& objects, bool waitAll, bool& poll) 
   return kNotYet;
 }
 
+// The wait's place in the counts of waiters (the root's and each object's), held from before its first sleep to
+// its end.
+class WaiterCount {
+ public:
+  explicit WaiterCount(const std::vector<Waitable*>& objects) : m_objects(objects) {}
+  ~WaiterCount() {
+    if (!m_counted) return;
+    {
+      KernelLock lock;
+      for (Waitable* w : m_objects) w->CountWaiter(-1);
+    }
+    detail::RemoveWaiter();
+  }
+  WaiterCount(const WaiterCount&) = delete;
+  WaiterCount& operator=(const WaiterCount&) = delete;
+  // True the first time (the wait is counted now), false once it is.
+  bool Add() {
+    if (m_counted) return false;
+    detail::AddWaiter();
+    {
+      KernelLock lock;
+      for (Waitable* w : m_objects) w->CountWaiter(+1);
+    }
+    m_counted = true;
+    return true;
+  }
+
+ private:
+  const std::vector<Waitable*>& m_objects;
+  bool m_counted = false;
+};
+
 }  // namespace
 
 DWORD WaitForWaitables(const std::vector<Waitable*>& objects, bool waitAll, DWORD milliseconds) {
@@ -63,6 +96,7 @@ DWORD WaitForWaitables(const std::vector<Waitable*>& objects, bool waitAll, DWOR
     }
   }
   std::int64_t deadline = detail::DeadlineAfter(milliseconds);
+  WaiterCount counted(objects);
   for (;;) {
     std::uint32_t seen = detail::Generation();
     bool poll = false;
@@ -71,6 +105,8 @@ DWORD WaitForWaitables(const std::vector<Waitable*>& objects, bool waitAll, DWOR
       if (r != kNotYet) return r;
     }
     if (milliseconds == 0 || MonotonicNs() >= deadline) return WAIT_TIMEOUT;
+    // Signals look for counted waiters only: count in, then test once more before the first sleep.
+    if (!objects.empty() && counted.Add()) continue;
     detail::BlockUntil(seen, deadline, poll);
   }
 }

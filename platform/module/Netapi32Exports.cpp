@@ -1,8 +1,16 @@
-// What "Netapi32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Netapi32.dll" answers to GetProcAddress: the workstation query.
 #include "platform/module/ExportTable.h"
+#include "platform/net/NetApi.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(Netapi32Exports)
+const ExportTable& Netapi32Exports() {
+  static const Export entries[] = {
+      ZU_EXPORT(NetApiBufferFree),
+      ZU_EXPORT(NetWkstaGetInfo),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

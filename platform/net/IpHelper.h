@@ -2,8 +2,15 @@
 // The IP Helper ("iphlpapi.dll" and its ICMP functions): adapters and their addresses, interfaces, DHCP leases,
 // echo requests, address-change notification, with the Windows structures of x64.
 //
-// Not built yet: the functions that return a Win32 error return ERROR_CALL_NOT_IMPLEMENTED (also as the last
-// error); IcmpCreateFile returns INVALID_HANDLE_VALUE, IcmpSendEcho 0 and IcmpCloseHandle FALSE.
+// Built: GetAdaptersAddresses and GetAdaptersInfo, over the adapter table of platform/net/Adapters.h (the
+// system's adapters from getifaddrs, or a test's). Both take a buffer and its size: a missing or short buffer
+// gives ERROR_BUFFER_OVERFLOW with the size needed, no adapter ERROR_NO_DATA, a null size pointer (or a family
+// other than 0, 2, 23) ERROR_INVALID_PARAMETER. GetAdaptersAddresses lists every adapter with its addresses of
+// the family; prefixes only with GAA_FLAG_INCLUDE_PREFIX; no anycast, multicast, DNS or gateway entries.
+// GetAdaptersInfo leaves the loopback out and gives "0.0.0.0" to an adapter without an IPv4 address.
+//
+// Not built yet: the other functions that return a Win32 error return ERROR_CALL_NOT_IMPLEMENTED (also as the
+// last error); IcmpCreateFile returns INVALID_HANDLE_VALUE, IcmpSendEcho 0 and IcmpCloseHandle FALSE.
 #include <cstdint>
 
 #include "platform/base/WinError.h"

@@ -1,4 +1,5 @@
-// The IP Helper before the network layer exists: each call fails as an unbuilt entry does.
+// The IP Helper's unbuilt entries (the adapter lists are IpHelperAdapters.cpp): each call fails as an unbuilt
+// entry does.
 #include "platform/net/IpHelper.h"
 
 namespace {
@@ -10,12 +11,6 @@ DWORD NotBuilt() {
 
 }  // namespace
 
-ULONG GetAdaptersInfo(PIP_ADAPTER_INFO, PULONG) {
-  return NotBuilt();
-}
-ULONG GetAdaptersAddresses(ULONG, ULONG, PVOID, PIP_ADAPTER_ADDRESSES, PULONG) {
-  return NotBuilt();
-}
 DWORD GetIfEntry(PMIB_IFROW) {
   return NotBuilt();
 }

@@ -5,9 +5,16 @@
 // this header never goes into a file together with the Linux socket headers: the implementation keeps the Linux
 // calls in files of their own.
 //
-// Not built yet: every function fails with ERROR_CALL_NOT_IMPLEMENTED as its last error (read by
-// WSAGetLastError) and returns its Windows failure value (SOCKET_ERROR, INVALID_SOCKET, WSA_INVALID_EVENT, FALSE,
-// or the error itself for WSAStartup and getaddrinfo).
+// Built: WSAStartup/WSACleanup (counted per process; versions above 2.2 get 2.2, 0.x WSAVERNOTSUPPORTED),
+// getaddrinfo/freeaddrinfo over the C library's resolver (names in the ANSI code page; with neither socket type
+// nor protocol in the hints each address comes once, type and protocol 0, as on Windows), WSAStringToAddressW and
+// WSAAddressToStringW for numeric IPv4 and IPv6 texts ("1.2.3.4:80", "fe80::1%12", "[fe80::1]:80"; a short
+// buffer gives WSAEFAULT and the length needed, a text that is no address WSAEINVAL). Each of these needs
+// WSAStartup first (WSANOTINITIALISED), as on Windows.
+//
+// Not built yet: the socket and event functions fail with ERROR_CALL_NOT_IMPLEMENTED as their last error (read
+// by WSAGetLastError) and return their Windows failure value (SOCKET_ERROR, INVALID_SOCKET, WSA_INVALID_EVENT,
+// FALSE).
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 

@@ -1,5 +1,6 @@
-// WinSock before the socket layer exists: each call fails as an unbuilt entry does. Only the last-error pair is
-// real, since it is the thread's last error on Windows too.
+// The sockets of WinSock before the socket layer exists: each call fails as an unbuilt entry does. The
+// last-error pair is real (it is the thread's last error on Windows too); start-up, names and address texts are
+// WinSockNames.cpp.
 #include "platform/net/WinSock.h"
 
 namespace {
@@ -16,12 +17,6 @@ int SocketError() {
 
 }  // namespace
 
-int WSAStartup(WORD, LPWSADATA) {
-  return NotBuilt(static_cast<int>(ERROR_CALL_NOT_IMPLEMENTED));
-}
-int WSACleanup() {
-  return SocketError();
-}
 int WSAGetLastError() {
   return static_cast<int>(GetLastError());
 }
@@ -76,18 +71,5 @@ int WSAEventSelect(SOCKET, WSAEVENT, LONG) {
   return SocketError();
 }
 int WSAEnumNetworkEvents(SOCKET, WSAEVENT, LPWSANETWORKEVENTS) {
-  return SocketError();
-}
-
-INT getaddrinfo(PCSTR, PCSTR, const ADDRINFOA*, PADDRINFOA* ppResult) {
-  if (ppResult) *ppResult = nullptr;
-  return NotBuilt(static_cast<INT>(ERROR_CALL_NOT_IMPLEMENTED));
-}
-// Nothing was ever handed out, so there is nothing to free.
-void freeaddrinfo(PADDRINFOA) {}
-INT WSAStringToAddressW(LPWSTR, INT, LPWSAPROTOCOL_INFOW, LPSOCKADDR, LPINT) {
-  return SocketError();
-}
-INT WSAAddressToStringW(LPSOCKADDR, DWORD, LPWSAPROTOCOL_INFOW, LPWSTR, LPDWORD) {
   return SocketError();
 }

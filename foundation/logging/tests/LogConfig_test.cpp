@@ -63,6 +63,47 @@ TEST_F(LogConfigTest, ChangesAreReadOncePerPollInterval) {
             ReadLines(folder.Linux("t.log")));
 }
 
+// Tracing that is off (no root key, or values that let nothing through) reads the registry once per poll
+// interval like any other configuration, not on every traced call.
+TEST_F(LogConfigTest, ConfigurationThatLeavesTracingOffIsReadOncePerPollInterval) {
+  struct Case {
+    const char* name;
+    bool rootKey;
+  };
+  const Case cases[] = {{"no root key", false}, {"root key with every value 0", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLogKey();
+    if (c.rootKey) Configure(RootKey(), 0, 0, 0, u"");
+    TestFolder caseFolder;
+    zu::VirtualClock clock;
+    CLogModule module("LogTest", u"Apr 20 2021", u"11:14:08", 30);
+    { CLogFunction f(&module, &file, u"A::off", 1); }
+    Configure(RootKey(), kEntryExit, 0, 0, caseFolder.Windows(u"t.log"));
+    clock.Advance(29000);
+    { CLogFunction f(&module, &file, u"A::withinInterval", 2); }
+    clock.Advance(1001);
+    { CLogFunction f(&module, &file, u"A::afterInterval", 3); }
+    EXPECT_EQ((std::vector<std::string>{"(->) A::afterInterval", "(<-) A::afterInterval"}),
+              ReadLines(caseFolder.Linux("t.log")));
+  }
+}
+
+// What one module's read adds (here a source-file record) counts for the others of the image at once, even while
+// their own settings are current and let nothing through.
+TEST_F(LogConfigTest, AnotherModulesReadAppliesAtOnce) {
+  Configure(RootKey(), 0, 0, 0, u"");
+  Configure(ModuleKey(u"Second") + u"\\LogConfig_test.cpp", kEntryExit, 0, 0, folder.Windows(u"t.log"));
+  CLogSourceFile other("src/Other.cpp");
+  CLogModule first("First", u"Apr 20 2021", u"11:14:08", 30);
+  { CLogFunction f(&first, &file, u"A::beforeSecondRead", 1); }
+  CLogModule second("Second", u"Apr 20 2021", u"11:14:08", 30);
+  { CLogFunction f(&second, &other, u"B::readsItsKeys", 2); }
+  { CLogFunction f(&first, &file, u"A::afterSecondRead", 3); }
+  EXPECT_EQ((std::vector<std::string>{"(->) A::afterSecondRead", "(<-) A::afterSecondRead"}),
+            ReadLines(folder.Linux("t.log")));
+}
+
 TEST_F(LogConfigTest, RootKeyWithoutCategoriesLetsLevelsAboveZeroThrough) {
   SetDword(RootKey(), u"LogInfoDetailLevel", 1);
   SetString(RootKey(), u"LogFileName", folder.Windows(u"t.log"));

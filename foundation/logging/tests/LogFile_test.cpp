@@ -9,11 +9,14 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/logging/SpoolerProcess.h"
 #include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/utils/Win32Exception.h"
 #include "platform/file/Environment.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/Find.h"
 #include "platform/file/Paths.h"
+#include "platform/base/WideText.h"
+#include "platform/com/Com.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {
@@ -258,15 +261,16 @@ TEST_F(LogFileTest, SpoolerSideHostConfinesTheLogFileToTheLogFolder) {
   EXPECT_TRUE(FilesIn(LogFolder(), u"*").empty());
 }
 
-// {7D3B1A52-0C4E-4F19-8A6B-2E5D9C0F1B37}
-DEFINE_GUID(CLSID_TestMonitor, 0x7d3b1a52, 0x0c4e, 0x4f19, 0x8a, 0x6b, 0x2e, 0x5d, 0x9c, 0x0f, 0x1b, 0x37);
-constexpr const char16_t* kTestMonitorText = u"{7D3B1A52-0C4E-4F19-8A6B-2E5D9C0F1B37}";
-
-// Records every call it gets.
+// Records every call it gets. The monitor block is process-wide and may outlive a test (the system's modules
+// keep it), so each test registers a class of its own and records only the calls of its own monitors.
 class CTestMonitor final : public ILogExtMonitor {
  public:
+  static inline int generation = 0;
   static inline std::vector<std::string> calls;
   static inline int created = 0;
+  // What FunctionEntered does besides recording: nothing, trace through this module, or fault.
+  static inline CLogModule* traceThrough = nullptr;
+  static inline bool fault = false;
 
   virtual ~CTestMonitor() = default;
 
@@ -283,7 +287,7 @@ class CTestMonitor final : public ILogExtMonitor {
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG refs = --m_refs;
     if (refs == 0) {
-      calls.push_back("released");
+      if (m_generation == generation) calls.push_back("released");
       delete this;
     }
     return refs;
@@ -297,17 +301,27 @@ class CTestMonitor final : public ILogExtMonitor {
   HRESULT STDMETHODCALLTYPE Start(BSTR a, BSTR b) override { return Record("Start", a, b); }
   HRESULT STDMETHODCALLTYPE End(BSTR a) override { return Record("End", a); }
   HRESULT STDMETHODCALLTYPE ClassEntered(BSTR a) override { return Record("ClassEntered", a); }
-  HRESULT STDMETHODCALLTYPE FunctionEntered(BSTR a) override { return Record("FunctionEntered", a); }
+  HRESULT STDMETHODCALLTYPE FunctionEntered(BSTR a) override {
+    if (traceThrough != nullptr) traceThrough->TraceFormat(nullptr, kLogEntry, u"from the monitor");
+    if (fault) {
+      EXCEPTION_RECORD record{};
+      record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+      zu::RaiseStructuredException(record);
+    }
+    return Record("FunctionEntered", a);
+  }
   HRESULT STDMETHODCALLTYPE FunctionLeft(BSTR a) override { return Record("FunctionLeft", a); }
 
  private:
   HRESULT Record(const char* what, BSTR a, BSTR b = nullptr) {
+    if (m_generation != generation) return S_OK;
     std::string call = std::string(what) + " " + zu::ToUtf8(a);
     if (b != nullptr) call += " " + zu::ToUtf8(b);
     calls.push_back(call);
     return S_OK;
   }
   ULONG m_refs = 0;
+  int m_generation = generation;
 };
 
 class LogMonitorTest : public LogFileTest {
@@ -316,7 +330,28 @@ class LogMonitorTest : public LogFileTest {
     LogFileTest::SetUp();
     CTestMonitor::calls.clear();
     CTestMonitor::created = 0;
-    m_cookie = zu::com::RegisterClassInstances(CLSID_TestMonitor, [](REFIID riid, void** ppv) {
+    CTestMonitor::traceThrough = nullptr;
+    CTestMonitor::fault = false;
+    UseNewMonitorClass();
+    Configure(kEntryExit, 0, folder.Windows(u"t.log"));
+    SetString(ProcessKey(), u"ExtMonitorParmFile", u"");
+  }
+  void TearDown() override {
+    zu::com::RevokeClassFactory(m_cookie);
+    LogFileTest::TearDown();
+  }
+
+  // A class of its own, named in the registry; calls of earlier monitors are no longer recorded.
+  void UseNewMonitorClass() {
+    if (m_cookie != 0) zu::com::RevokeClassFactory(m_cookie);
+    CTestMonitor::calls.clear();
+    CTestMonitor::created = 0;
+    ++CTestMonitor::generation;
+    ASSERT_EQ(S_OK, CoCreateGuid(&m_clsid));
+    WCHAR szClsid[40] = {};
+    StringFromGUID2(m_clsid, szClsid, 40);
+    m_wsClsid = szClsid;
+    m_cookie = zu::com::RegisterClassInstances(m_clsid, [](REFIID riid, void** ppv) {
       ++CTestMonitor::created;
       auto* monitor = new CTestMonitor;
       monitor->AddRef();
@@ -324,13 +359,7 @@ class LogMonitorTest : public LogFileTest {
       monitor->Release();
       return hr;
     });
-    Configure(kEntryExit, 0, folder.Windows(u"t.log"));
-    SetString(ProcessKey(), u"ExtMonitorCLSID", kTestMonitorText);
-    SetString(ProcessKey(), u"ExtMonitorParmFile", u"");
-  }
-  void TearDown() override {
-    zu::com::RevokeClassFactory(m_cookie);
-    LogFileTest::TearDown();
+    SetString(ProcessKey(), u"ExtMonitorCLSID", m_wsClsid);
   }
 
   void TraceTwoOfOneClassAndOneOfAnother(CLogModule& module) {
@@ -340,6 +369,8 @@ class LogMonitorTest : public LogFileTest {
   }
 
   DWORD m_cookie = 0;
+  CLSID m_clsid{};
+  std::u16string m_wsClsid;
 };
 
 TEST_F(LogMonitorTest, FlagsChooseTheCalls) {
@@ -356,16 +387,18 @@ TEST_F(LogMonitorTest, FlagsChooseTheCalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    UseNewMonitorClass();
     SetDword(ProcessKey(), u"ExtMonitorFlags", c.flags);
-    CTestMonitor::calls.clear();
     {
       CLogModule module("LogTest", u"Apr 20 2021", u"11:14:08", 30);
       TraceTwoOfOneClassAndOneOfAnother(module);
     }
     std::vector<std::string> expected = {"Start <unknown> <unknown>"};
     expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-    expected.push_back("released");
-    EXPECT_EQ(expected, CTestMonitor::calls);
+    // The monitor goes with the block, which the system's modules may keep beyond this test.
+    std::vector<std::string> calls = CTestMonitor::calls;
+    if (!calls.empty() && calls.back() == "released") calls.pop_back();
+    EXPECT_EQ(expected, calls);
   }
 }
 
@@ -375,7 +408,9 @@ TEST_F(LogMonitorTest, NewClassIdEndsTheMonitorAndStartsTheNext) {
   zu::VirtualClock clock;
   CLogModule module("LogTest", u"Apr 20 2021", u"11:14:08", 30);
   { CLogFunction f(&module, &file, u"A::one", 1); }
-  SetString(ProcessKey(), u"ExtMonitorCLSID", u"{7d3b1a52-0c4e-4f19-8a6b-2e5d9c0f1b37}");
+  std::u16string wsLower = m_wsClsid;
+  for (WCHAR& c : wsLower) c = towlower(c);
+  SetString(ProcessKey(), u"ExtMonitorCLSID", wsLower);
   clock.Advance(30001);
   { CLogFunction f(&module, &file, u"A::two", 2); }
   EXPECT_EQ(2, CTestMonitor::created);
@@ -383,6 +418,33 @@ TEST_F(LogMonitorTest, NewClassIdEndsTheMonitorAndStartsTheNext) {
                                       "End " + zu::ToUtf8(ExecutableName()), "released",
                                       "Start C:\\monitor.ini C:\\monitor.ini", "FunctionEntered A::two"}),
             CTestMonitor::calls);
+}
+
+TEST_F(LogMonitorTest, TracingFromTheMonitorIsDroppedNotRecursed) {
+  SetDword(ProcessKey(), u"ExtMonitorFlags", 0x2);
+  {
+    CLogModule module("LogTest", u"Apr 20 2021", u"11:14:08", 30);
+    CTestMonitor::traceThrough = &module;
+    CLogFunction f(&module, &file, u"A::f", 1);
+  }
+  EXPECT_EQ((std::vector<std::string>{"(->) A::f", "(<-) A::f"}), ReadLines(folder.Linux("t.log")));
+  EXPECT_EQ(1u, std::count(CTestMonitor::calls.begin(), CTestMonitor::calls.end(), "FunctionEntered A::f"));
+}
+
+TEST_F(LogMonitorTest, StructuredExceptionWhileWritingIsReportedAndSwallowed) {
+  SetDword(ProcessKey(), u"ExtMonitorFlags", 0x2);
+  CTestMonitor::fault = true;
+  setenv("ZU_DEBUG_OUTPUT", "1", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    CLogModule module("LogTest", u"Apr 20 2021", u"11:14:08", 30);
+    CLogFunction f(&module, &file, u"A::f", 1);
+    EXPECT_EQ(0, ZuUtils::CWin32Exception::GetLiveCount());
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  unsetenv("ZU_DEBUG_OUTPUT");
+  EXPECT_EQ("Exception Exit: InternalLogSimpleString (Access violation)\r\n", err);
+  EXPECT_EQ((std::vector<std::string>{"(->) A::f", "(<-) A::f"}), ReadLines(folder.Linux("t.log")));
 }
 
 TEST_F(LogMonitorTest, BadClassIdMakesNoMonitor) {

@@ -1,6 +1,8 @@
 // The system's log modules, the per-process blocks behind them, and the counter arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <thread>
@@ -13,7 +15,9 @@
 namespace ZuLogging::testing {
 namespace {
 
-TEST(LogModules, EveryLibraryHasItsModule) {
+// The system's modules live until the process ends and keep the shared blocks alive; checked in a child
+// process so that the other tests of this process start without them.
+void CheckEveryLibraryHasItsModule() {
   struct Case {
     CLogModule* (*accessor)();
     const char* name;
@@ -43,19 +47,27 @@ TEST(LogModules, EveryLibraryHasItsModule) {
       {Modules::VEDRA_Fax, "VEDRA_Fax", "11:39:06"},
   };
   std::set<CLogModule*> seen;
+  // A module made before the fork (the path functions' Utils module) shows the parent's process id.
+  const std::regex pidText(R"(\[\d+\] )");
   for (const Case& c : cases) {
     CLogModule* module = c.accessor();
-    ASSERT_NE(nullptr, module) << c.name;
-    EXPECT_EQ(module, c.accessor()) << c.name << ": one object";
-    EXPECT_TRUE(module->IsInitialized()) << c.name;
-    EXPECT_EQ(c.name, zu::ToUtf8(module->GetModuleName()));
-    EXPECT_EQ(std::string("Apr 20 2021 ") + c.time, zu::ToUtf8(module->GetBuildStamp())) << c.name;
-    EXPECT_EQ(30000u, module->GetPollInterval()) << c.name;
-    EXPECT_EQ(ExecutableName(), module->GetProcessImageName()) << c.name;
-    EXPECT_EQ("[" + std::to_string(GetCurrentProcessId()) + "] ", zu::ToUtf8(module->GetProcessIdText()));
+    if (module == nullptr || module != c.accessor() || !module->IsInitialized() ||
+        zu::ToUtf8(module->GetModuleName()) != c.name ||
+        zu::ToUtf8(module->GetBuildStamp()) != std::string("Apr 20 2021 ") + c.time ||
+        module->GetPollInterval() != 30000u || module->GetProcessImageName() != ExecutableName() ||
+        !std::regex_match(zu::ToUtf8(module->GetProcessIdText()), pidText)) {
+      std::fprintf(stderr, "module %s is wrong\n", c.name);
+      std::_Exit(1);
+    }
     seen.insert(module);
   }
-  EXPECT_EQ(21u, seen.size());
+  std::_Exit(seen.size() == 21 ? 0 : 2);
+}
+
+TEST(LogModules, EveryLibraryHasItsModule) {
+  // Forked without running main again: the child keeps this process's root.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(CheckEveryLibraryHasItsModule(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LogModules, BlockNamesCarryImageAndProcess) {
@@ -66,7 +78,7 @@ TEST(LogModules, BlockNamesCarryImageAndProcess) {
             zu::ToUtf8(CSharedMemBlock::MappingName(CSharedMemBlock::Kind::ExtMonitor)));
 }
 
-TEST(LogModules, BlocksAreSharedAndGoWithTheLastModule) {
+TEST(LogModules, BlocksOutliveAModuleThatLeaves) {
   CLogModule* first = new CLogModule("First", u"Apr 20 2021", u"11:14:08", 30);
   CLogModule second("Second", u"Apr 20 2021", u"11:14:08", 30);
   HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE,

@@ -2,8 +2,8 @@
 // Runs one test of this executable again in a child process, for behaviour that is fixed once per process
 // (process-wide caches, the command line, the report at exit). The child's test body finds its case in the
 // environment variable kChildCaseVariable and does the child's part instead of starting another child.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +24,9 @@ namespace ZuUtils::testing {
 inline constexpr const char* kChildCaseVariable = "ZU_UTILS_CHILD_CASE";
 
 // The case this process runs as a child, or null in the parent.
-inline const char* ChildCase() { return std::getenv(kChildCaseVariable); }
+inline const char* ChildCase() {
+  return std::getenv(kChildCaseVariable);
+}
 
 struct ChildResult {
   int exitCode = -1;
@@ -32,8 +34,9 @@ struct ChildResult {
 };
 
 // The test named "Suite.Name" of this executable in a child with the given environment changes (an empty value
-// removes the variable), current directory (empty: this one) and further arguments after the test filter. The child's own test root lies inside this process's root and
-// is kept to its end, so that what the child writes while it ends is still there; this root's removal takes it.
+// removes the variable), current directory (empty: this one) and further arguments after the test filter. The child's
+// own test root lies inside this process's root and is kept to its end, so that what the child writes while it ends
+// is still there; this root's removal takes it.
 inline ChildResult RunChild(const std::string& testName, const std::string& childCase,
                             std::map<std::string, std::string> environment, const std::string& directory,
                             std::vector<std::string> arguments = {}) {

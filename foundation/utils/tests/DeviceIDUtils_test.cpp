@@ -1,7 +1,8 @@
 // Device identifiers in their text forms: what Set reads, what Get writes back, which texts fail.
+#include "foundation/utils/DeviceIDUtils.h"
+
 #include <gtest/gtest.h>
 
-#include "foundation/utils/DeviceIDUtils.h"
 #include "platform/base/Utf.h"
 
 namespace ZuUtils {
@@ -74,7 +75,7 @@ TEST(ZuDeviceIDTest, TypeTextsOfEveryNumber) {
   struct Case {
     DWORD type;
     const char16_t* text;
-  } const cases[] = {{0, u"!"}, {1, u"USB"}, {2, u"NW"}, {3, u"!"}, {4, u"BT"},
+  } const cases[] = {{0, u"!"}, {1, u"USB"}, {2, u"NW"}, {3, u"!"},         {4, u"BT"},
                      {5, u"!"}, {7, u"*"},   {8, u"!"},  {0xFFFFFFFF, u"!"}};
   for (const Case& c : cases) {
     CZuDeviceID id;

@@ -1,9 +1,11 @@
 // Reference counting of disposable objects, the live-object set and its leak report at process exit.
+#include "foundation/utils/Disposable.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <algorithm>
 #include <regex>
 #include <set>
 #include <thread>
@@ -11,7 +13,6 @@
 
 #include "foundation/logging/LogKinds.h"
 #include "foundation/logging/tests/LogTestSupport.h"
-#include "foundation/utils/Disposable.h"
 #include "foundation/utils/tests/ChildProcess.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
@@ -176,6 +177,12 @@ void LeaveObjectsBehind() {
   pTemporary->Dispose();
 }
 
+// The child leaves its objects on purpose; a leak checker of a sanitizer build must let it end normally.
+std::string LeaksAllowed() {
+  const char* pszOptions = std::getenv("ASAN_OPTIONS");
+  return (pszOptions && *pszOptions ? std::string(pszOptions) + ":" : std::string()) + "detect_leaks=0";
+}
+
 TEST(DisposableLeakReportTest, ObjectsLeftAtExitAreReportedInAddressOrder) {
   if (const char* pszCase = ZuUtils::testing::ChildCase()) {
     ASSERT_STREQ("leak", pszCase);
@@ -186,7 +193,7 @@ TEST(DisposableLeakReportTest, ObjectsLeftAtExitAreReportedInAddressOrder) {
   const std::string log = folder.Linux("leaks.log");
   const ZuUtils::testing::ChildResult child =
       ZuUtils::testing::RunChild("DisposableLeakReportTest.ObjectsLeftAtExitAreReportedInAddressOrder", "leak",
-                                 {{kLeakLogVariable, log}}, "");
+                                 {{kLeakLogVariable, log}, {"ASAN_OPTIONS", LeaksAllowed()}}, "");
   ASSERT_EQ(0, child.exitCode) << child.output;
   const std::vector<std::string> lines = ZuLogging::testing::ReadLines(log);
   const std::string all = ZuLogging::testing::Join(lines);

@@ -1,9 +1,10 @@
 // Progress: steps, nesting, caps, cancellation and the report of an aggregator given up early.
+#include "foundation/utils/Progress.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "foundation/utils/Progress.h"
 #include "foundation/utils/ProgressAggregator.h"
 
 namespace ZuUtils {

@@ -117,7 +117,7 @@ TEST_F(SxSConfig, SupportedModels) {
     bool supported;
   } cases[] = {
       {u"A100", true}, {u"B200", true}, {u"A1", true}, {u"XB200Y", true}, {u"a100", false}, {u"C300", false},
-      {u"", true},  // the empty model is contained in every item
+      {u"", false},  // an empty model names no model, though every item "contains" it
   };
   for (const auto& c : cases) EXPECT_EQ(CSxSConfig::IsSupportedMDL(c.model), c.supported) << Show(c.model);
 

@@ -1,6 +1,8 @@
 // The language of the module's texts: the fixed pairs, the requested and the user's language, the "langid"
 // option, and the device group that adds three languages. What is fixed once per process (the map, the command
 // line) runs in child processes of this executable, each in a current directory laid out for its case.
+#include "foundation/utils/UILanguage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "foundation/utils/SxSConfig.h"
-#include "foundation/utils/UILanguage.h"
 #include "foundation/utils/tests/ChildProcess.h"
 #include "platform/file/PathMap.h"
 #include "platform/file/Paths.h"
@@ -23,23 +24,23 @@ TEST(UILanguageTest, RegionalVariantsMapToTheLanguageWithTexts) {
     LANGID requested;
     LANGID expected;
   } const cases[] = {
-      {0x100C, 0x040C},  // Swiss French
-      {0x0816, 0x0416},  // Portuguese (Portugal) to the Brazilian texts
-      {0x0403, 0x040A},  // Catalan
-      {0x0003, 0x040A},  // neutral Catalan
-      {0x0C0A, 0x040A},  // Spanish, modern sort
-      {0x540A, 0x040A},  // Spanish (United States)
-      {0x7C04, 0x0404},  // Chinese (Traditional), neutral
-      {0x1004, 0x0804},  // Chinese (Singapore)
-      {0x4001, 0x0401},  // Arabic (Qatar)
-      {0x4809, 0x0409},  // English (Singapore)
-      {0x081D, 0x041D},  // Swedish (Finland)
-      {0x0814, 0x0414},  // Norwegian (Nynorsk)
-      {0x0421, 0x0421},  // Indonesian
-      {0x041E, 0x041E},  // Thai
-      {0x0426, 0x0409},  // Latvian: no texts
+      {0x100C, 0x040C},           // Swiss French
+      {0x0816, 0x0416},           // Portuguese (Portugal) to the Brazilian texts
+      {0x0403, 0x040A},           // Catalan
+      {0x0003, 0x040A},           // neutral Catalan
+      {0x0C0A, 0x040A},           // Spanish, modern sort
+      {0x540A, 0x040A},           // Spanish (United States)
+      {0x7C04, 0x0404},           // Chinese (Traditional), neutral
+      {0x1004, 0x0804},           // Chinese (Singapore)
+      {0x4001, 0x0401},           // Arabic (Qatar)
+      {0x4809, 0x0409},           // English (Singapore)
+      {0x081D, 0x041D},           // Swedish (Finland)
+      {0x0814, 0x0414},           // Norwegian (Nynorsk)
+      {0x0421, 0x0421},           // Indonesian
+      {0x041E, 0x041E},           // Thai
+      {0x0426, 0x0409},           // Latvian: no texts
       {0x0C07 + 0x1000, 0x0409},  // no such German variant
-      {0x0007, 0x0409},  // neutral German is no key
+      {0x0007, 0x0409},           // neutral German is no key
       {0xFFFF, 0x0409},
   };
   for (const Case& c : cases)
@@ -84,63 +85,125 @@ enum class Layout {
 
 struct Scenario {
   const char* name;
-  const char* lang;         // LANG, or null for unset
+  const char* lang;                    // LANG, or null for unset
   std::vector<std::string> arguments;  // on the command line after the test filter
   Layout layout;
-  const char* detail;       // the DeviceGroup value, or the package's file name
+  const char* detail;  // the DeviceGroup value, or the package's file name
   void (*check)();
 };
 
 const Scenario kScenarios[] = {
-    {"the user's language", "fr_CH.UTF-8", {}, Layout::Empty, nullptr,
+    {"the user's language",
+     "fr_CH.UTF-8",
+     {},
+     Layout::Empty,
+     nullptr,
      [] {
        ExpectLanguages({{0, 0x040C}, {0x0816, 0x0416}});
        ExpectConditionalLanguages(false);
      }},
-    {"langid over the user's and the requested language", "de_DE.UTF-8", {"-langid", "1036"}, Layout::Empty, nullptr,
-     [] { ExpectLanguages({{0, 0x040C}, {0x0411, 0x040C}, {0x0816, 0x040C}}); }},
-    {"langid without a number", "fr_FR.UTF-8", {"-langid", "french"}, Layout::Empty, nullptr,
-     [] { ExpectLanguages({{0, 0x0409}, {0x100C, 0x0409}}); }},
-    {"langid beyond 16 bits", nullptr, {"-langid", "66572"}, Layout::Empty, nullptr,
-     [] { ExpectLanguages({{0, 0x0409}}); }},
-    {"Beamcore above Bin", nullptr, {}, Layout::BinWithConfig, "Beamcore",
+    {"langid over the user's and the requested language",
+     "de_DE.UTF-8",
+     {"-langid", "1036"},
+     Layout::Empty,
+     nullptr,
+     [] {
+       ExpectLanguages({{0, 0x040C}, {0x0411, 0x040C}, {0x0816, 0x040C}});
+     }},
+    {"langid without a number",
+     "fr_FR.UTF-8",
+     {"-langid", "french"},
+     Layout::Empty,
+     nullptr,
+     [] {
+       ExpectLanguages({{0, 0x0409}, {0x100C, 0x0409}});
+     }},
+    {"langid beyond 16 bits",
+     nullptr,
+     {"-langid", "66572"},
+     Layout::Empty,
+     nullptr,
+     [] {
+       ExpectLanguages({{0, 0x0409}});
+     }},
+    {"Beamcore above Bin",
+     nullptr,
+     {},
+     Layout::BinWithConfig,
+     "Beamcore",
      [] {
        ExpectConditionalLanguages(true);
        ExpectLanguages({{0x100C, 0x040C}});
        EXPECT_EQ(9u, GetLocalConfigDeviceGroup());
        EXPECT_EQ(9u, CSxSConfig::GetDeviceGroupType());
      }},
-    {"InkPDL_KT2 above Bin", nullptr, {}, Layout::BinWithConfig, "InkPDL_KT2",
+    {"InkPDL_KT2 above Bin",
+     nullptr,
+     {},
+     Layout::BinWithConfig,
+     "InkPDL_KT2",
      [] { ExpectConditionalLanguages(true); }},
-    {"Ink above Bin", nullptr, {}, Layout::BinWithConfig, "Ink",
+    {"Ink above Bin",
+     nullptr,
+     {},
+     Layout::BinWithConfig,
+     "Ink",
      [] {
        ExpectConditionalLanguages(false);
        EXPECT_EQ(5u, CSxSConfig::GetDeviceGroupType());
      }},
-    {"Beamcore in the current directory", nullptr, {}, Layout::Here, "Beamcore",
+    {"Beamcore in the current directory",
+     nullptr,
+     {},
+     Layout::Here,
+     "Beamcore",
      [] { ExpectConditionalLanguages(true); }},
-    {"a lower-case bin is no Bin", nullptr, {}, Layout::LowerBin, "Beamcore",
+    {"a lower-case bin is no Bin",
+     nullptr,
+     {},
+     Layout::LowerBin,
+     "Beamcore",
      [] {
        EXPECT_EQ(2u, GetLocalConfigDeviceGroup());
        ExpectConditionalLanguages(false);
      }},
-    {"Bin without config.ini", nullptr, {}, Layout::BinOnly, nullptr,
+    {"Bin without config.ini",
+     nullptr,
+     {},
+     Layout::BinOnly,
+     nullptr,
      [] {
        EXPECT_EQ(2u, GetLocalConfigDeviceGroup());
        EXPECT_EQ(2u, GetInstallerDeviceGroup());
        ExpectConditionalLanguages(false);
      }},
-    {"an x64 package that opens as none", nullptr, {}, Layout::Package, "Dovecast_x64.msi",
+    {"an x64 package that opens as none",
+     nullptr,
+     {},
+     Layout::Package,
+     "Dovecast_x64.msi",
      [] {
        EXPECT_EQ(2u, GetLocalConfigDeviceGroup());
        EXPECT_EQ(11u, GetInstallerDeviceGroup());
        ExpectConditionalLanguages(false);
      }},
-    {"an x86 package", nullptr, {}, Layout::Package, "Dovecast_X86.MSI",
+    {"an x86 package",
+     nullptr,
+     {},
+     Layout::Package,
+     "Dovecast_X86.MSI",
      [] { EXPECT_EQ(11u, GetInstallerDeviceGroup()); }},
-    {"another package", nullptr, {}, Layout::Package, "Dovecast_arm64.msi",
+    {"another package",
+     nullptr,
+     {},
+     Layout::Package,
+     "Dovecast_arm64.msi",
      [] { EXPECT_EQ(2u, GetInstallerDeviceGroup()); }},
-    {"the group found after the map was filled", nullptr, {}, Layout::Empty, nullptr,
+    {"the group found after the map was filled",
+     nullptr,
+     {},
+     Layout::Empty,
+     nullptr,
      [] {
        ExpectConditionalLanguages(false);
        const char* pszLater = std::getenv(kLaterDirectoryVariable);
@@ -200,8 +263,9 @@ TEST(UILanguageProcessTest, LanguageAndDeviceGroupOfAFreshProcess) {
       WriteConfig(later / "Prod", "Beamcore");
       environment[kLaterDirectoryVariable] = (later / "Prod" / "Bin").string();
     }
-    const ZuUtils::testing::ChildResult child = ZuUtils::testing::RunChild(
-        "UILanguageProcessTest.LanguageAndDeviceGroupOfAFreshProcess", scenario.name, environment, directory, scenario.arguments);
+    const ZuUtils::testing::ChildResult child =
+        ZuUtils::testing::RunChild("UILanguageProcessTest.LanguageAndDeviceGroupOfAFreshProcess", scenario.name,
+                                   environment, directory, scenario.arguments);
     EXPECT_EQ(0, child.exitCode) << child.output;
   }
 }

@@ -1,9 +1,10 @@
 // The wrappers other than kernel, registry, COM and WinUSB forward unchanged: each call gives exactly the
-// result and the last error of the layer's function (those not built yet fail with 120).
+// result and the last error of the layer's function, whether that function is built yet or still a stub.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/winapi/WinApi.h"
@@ -42,12 +43,22 @@ long long AsNumber(T value) {
   }
 }
 
+// A call that may hand out a new object answers only whether it did, and frees it again keeping the last error,
+// so that the wrapped and the direct call stay comparable.
+template <class T, class Release>
+long long Succeeded(T value, T failure, Release release) {
+  if (value == failure) return FALSE;
+  const DWORD error = GetLastError();
+  release(value);
+  SetLastError(error);
+  return TRUE;
+}
+
 struct Case {
   const char* what;
   std::function<long long()> wrapped;
   std::function<long long()> direct;
-  long long expectedResult;
-  DWORD expectedError;  // kSentinel: the call leaves the last error alone
+  std::optional<long long> expectedResult;  // unset: whatever the layer answers, as long as both agree
 };
 
 void ExpectSame(const std::vector<Case>& cases) {
@@ -56,86 +67,111 @@ void ExpectSame(const std::vector<Case>& cases) {
     Outcome direct = Measure(c.direct);
     EXPECT_EQ(wrapped, direct) << c.what << ": " << wrapped.result << "/" << wrapped.error << " against "
                                << direct.result << "/" << direct.error;
-    EXPECT_EQ(wrapped.result, c.expectedResult) << c.what;
-    EXPECT_EQ(wrapped.error, c.expectedError) << c.what;
+    if (c.expectedResult) {
+      EXPECT_EQ(wrapped.result, *c.expectedResult) << c.what;
+    }
   }
 }
 
 const long long kInvalidHandle = AsNumber(INVALID_HANDLE_VALUE);
-constexpr long long kNotImplemented = ERROR_CALL_NOT_IMPLEMENTED;
 
 TEST(ForwardingTest, SpoolerSetupAndServices) {
   HANDLE printer = nullptr;
-  WCHAR name[] = u"Fax";
+  WCHAR name[] = u"No such fax";
   ExpectSame({
-      {"OpenPrinterW", [&] { return AsNumber(g_pSpoolerApi->OpenPrinterW(name, &printer, nullptr)); },
-       [&] { return AsNumber(::OpenPrinterW(name, &printer, nullptr)); }, FALSE, ERROR_CALL_NOT_IMPLEMENTED},
+      {"OpenPrinterW of a missing printer",
+       [&] { return AsNumber(g_pSpoolerApi->OpenPrinterW(name, &printer, nullptr)); },
+       [&] { return AsNumber(::OpenPrinterW(name, &printer, nullptr)); }, FALSE},
       {"GetPrinterDataExW",
        [&] { return AsNumber(g_pSpoolerApi->GetPrinterDataExW(printer, u"k", u"v", nullptr, nullptr, 0, nullptr)); },
        [&] { return AsNumber(::GetPrinterDataExW(printer, u"k", u"v", nullptr, nullptr, 0, nullptr)); },
-       kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
+       std::nullopt},
       {"DocumentPropertiesW",
        [&] { return AsNumber(g_pSpoolerApi->DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0)); },
-       [&] { return AsNumber(::DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0)); }, -1,
-       ERROR_CALL_NOT_IMPLEMENTED},
+       [&] { return AsNumber(::DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0)); }, -1},
       {"FindFirstPrinterChangeNotification",
        [&] {
          return AsNumber(g_pSpoolerApi->FindFirstPrinterChangeNotification(printer, PRINTER_CHANGE_JOB, 0, nullptr));
        },
        [&] { return AsNumber(::FindFirstPrinterChangeNotification(printer, PRINTER_CHANGE_JOB, 0, nullptr)); },
-       kInvalidHandle, ERROR_CALL_NOT_IMPLEMENTED},
+       kInvalidHandle},
       {"SetupDiGetClassDevsW",
-       [] { return AsNumber(g_pSetupApi->SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES)); },
-       [] { return AsNumber(::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES)); }, kInvalidHandle,
-       ERROR_CALL_NOT_IMPLEMENTED},
+       [] {
+         return Succeeded(g_pSetupApi->SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES),
+                          INVALID_HANDLE_VALUE, [](HDEVINFO set) { ::SetupDiDestroyDeviceInfoList(set); });
+       },
+       [] {
+         return Succeeded(::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES), INVALID_HANDLE_VALUE,
+                          [](HDEVINFO set) { ::SetupDiDestroyDeviceInfoList(set); });
+       },
+       std::nullopt},
       {"CM_Locate_DevNodeW",
        [] {
          DEVINST node = 0;
-         return AsNumber(g_pSetupApi->CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL));
+         return AsNumber(g_pSetupApi->CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL)) << 32 | node;
        },
        [] {
          DEVINST node = 0;
-         return AsNumber(::CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL));
+         return AsNumber(::CM_Locate_DevNodeW(&node, nullptr, CM_LOCATE_DEVNODE_NORMAL)) << 32 | node;
        },
-       CR_CALL_NOT_IMPLEMENTED, ERROR_CALL_NOT_IMPLEMENTED},
-      {"OpenSCManagerW", [] { return AsNumber(g_pAdvApi->OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)); },
-       [] { return AsNumber(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT)); }, 0,
-       ERROR_CALL_NOT_IMPLEMENTED},
-      {"FreeSid", [] { return AsNumber(g_pAdvApi->FreeSid(reinterpret_cast<PSID>(0x10))); },
-       [] { return AsNumber(::FreeSid(reinterpret_cast<PSID>(0x10))); }, 0x10, ERROR_CALL_NOT_IMPLEMENTED},
+       std::nullopt},
+      {"OpenSCManagerW",
+       [] {
+         return Succeeded(g_pAdvApi->OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT), SC_HANDLE{},
+                          [](SC_HANDLE h) { ::CloseServiceHandle(h); });
+       },
+       [] {
+         return Succeeded(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT), SC_HANDLE{},
+                          [](SC_HANDLE h) { ::CloseServiceHandle(h); });
+       },
+       std::nullopt},
+      {"FreeSid of a pointer it never handed out",
+       [] { return AsNumber(g_pAdvApi->FreeSid(reinterpret_cast<PSID>(0x10))); },
+       [] { return AsNumber(::FreeSid(reinterpret_cast<PSID>(0x10))); }, 0x10},
       {"RevertToSelf", [] { return AsNumber(g_pSecurityApi->RevertToSelf()); },
-       [] { return AsNumber(::RevertToSelf()); }, FALSE, ERROR_CALL_NOT_IMPLEMENTED},
+       [] { return AsNumber(::RevertToSelf()); }, std::nullopt},
   });
 }
 
 TEST(ForwardingTest, NetworkShellAndUser) {
   WSADATA data{};
   ExpectSame({
-      {"WSAStartup", [&] { return AsNumber(g_pWinSockApi->WSAStartup(WINSOCK_VERSION, &data)); },
-       [&] { return AsNumber(::WSAStartup(WINSOCK_VERSION, &data)); }, kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
+      {"WSAStartup",
+       [&] { return Succeeded(g_pWinSockApi->WSAStartup(WINSOCK_VERSION, &data), -1, [](int) { ::WSACleanup(); }); },
+       [&] { return Succeeded(::WSAStartup(WINSOCK_VERSION, &data), -1, [](int) { ::WSACleanup(); }); },
+       std::nullopt},
       {"WSASocketW",
-       [] { return AsNumber(g_pWinSockApi->WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0)); },
-       [] { return AsNumber(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0)); },
-       AsNumber(INVALID_SOCKET), ERROR_CALL_NOT_IMPLEMENTED},
+       [] {
+         return Succeeded(g_pWinSockApi->WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0), INVALID_SOCKET,
+                          [](SOCKET s) { ::closesocket(s); });
+       },
+       [] {
+         return Succeeded(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0), INVALID_SOCKET,
+                          [](SOCKET s) { ::closesocket(s); });
+       },
+       std::nullopt},
       {"WSAGetLastError", [] { return AsNumber(g_pWinSockApi->WSAGetLastError()); },
-       [] { return AsNumber(::WSAGetLastError()); }, static_cast<int>(kSentinel), kSentinel},
-      {"GetAdaptersAddresses",
+       [] { return AsNumber(::WSAGetLastError()); }, static_cast<int>(kSentinel)},
+      {"GetAdaptersAddresses without a buffer",
        [] {
          ULONG size = 0;
-         return AsNumber(g_pIPHelperApi->GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size));
+         return AsNumber(g_pIPHelperApi->GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size)) << 32 | size;
        },
        [] {
          ULONG size = 0;
-         return AsNumber(::GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size));
+         return AsNumber(::GetAdaptersAddresses(AF_INET, 0x3F, nullptr, nullptr, &size)) << 32 | size;
        },
-       kNotImplemented, ERROR_CALL_NOT_IMPLEMENTED},
-      {"ShellExecuteW",
+       std::nullopt},
+      {"ShellExecuteW of a missing file",
        [] { return AsNumber(g_pShellApi->ShellExecuteW(nullptr, u"open", u"C:\\a.txt", nullptr, nullptr, SW_SHOW)); },
-       [] { return AsNumber(::ShellExecuteW(nullptr, u"open", u"C:\\a.txt", nullptr, nullptr, SW_SHOW)); }, 0,
-       ERROR_CALL_NOT_IMPLEMENTED},
+       [] { return AsNumber(::ShellExecuteW(nullptr, u"open", u"C:\\a.txt", nullptr, nullptr, SW_SHOW)); },
+       std::nullopt},
       {"RegisterWindowMessageW of an empty name", [] { return AsNumber(g_pUserApi->RegisterWindowMessageW(u"")); },
-       [] { return AsNumber(::RegisterWindowMessageW(u"")); }, 0, ERROR_INVALID_PARAMETER},
+       [] { return AsNumber(::RegisterWindowMessageW(u"")); }, 0},
   });
+  SetLastError(kSentinel);
+  EXPECT_EQ(g_pUserApi->RegisterWindowMessageW(u""), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
   WCHAR viaWrapper[MAX_PATH] = {}, direct[MAX_PATH] = {};
   EXPECT_EQ(g_pShellApi->SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, viaWrapper), S_OK);

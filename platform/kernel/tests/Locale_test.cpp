@@ -1,9 +1,9 @@
 // The user-interface language derived from a POSIX locale name.
+#include "platform/kernel/Locale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/kernel/Locale.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/kernel/Kernel.h"
 
@@ -72,6 +74,23 @@ TEST(Thread, IdsAgreeBetweenCreatorAndThread) {
   EXPECT_NE(id, GetCurrentThreadId());
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
   CloseHandle(t);
+}
+
+// The ids are kept once asked: a forked child, another process with another thread, must not see the parent's.
+TEST(Thread, ForkedChildGetsItsOwnIds) {
+  const DWORD parentThread = GetCurrentThreadId();
+  const DWORD parentProcess = GetCurrentProcessId();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool own = GetCurrentThreadId() == static_cast<DWORD>(gettid()) &&
+                     GetCurrentProcessId() == static_cast<DWORD>(getpid()) && GetCurrentThreadId() != parentThread &&
+                     GetCurrentProcessId() != parentProcess;
+    _exit(own ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw the parent's ids";
 }
 
 TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {

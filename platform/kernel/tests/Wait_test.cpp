@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -117,6 +119,137 @@ TEST(Wait, ExtraWaitablesJoinAWaitAndWakeItThroughNotifyWaiters) {
   raiser.join();
   EXPECT_EQ(zu::kernel::WaitForWaitables({}, false, 1), WAIT_TIMEOUT) << "no objects: a plain sleep";
   CloseHandle(e);
+}
+
+// One direction of a hand-off between two threads.
+struct Channel {
+  static constexpr DWORD kTimeOutMs = 5000;
+  virtual ~Channel() = default;
+  virtual void Post() = 0;
+  virtual DWORD Wait() = 0;
+  // A wait ended by its time-out tests the object once more and may still take it: a signal that woke nobody
+  // shows as a wait that lasted the whole time-out.
+  bool Take() {
+    const ULONGLONG start = GetTickCount64();
+    return Wait() == WAIT_OBJECT_0 && GetTickCount64() - start < kTimeOutMs;
+  }
+};
+
+struct HandleChannel : Channel {
+  HandleChannel(HANDLE handle, BOOL (*post)(HANDLE)) : h(handle), post(post) {}
+  ~HandleChannel() override { CloseHandle(h); }
+  void Post() override { post(h); }
+  DWORD Wait() override { return WaitForSingleObject(h, kTimeOutMs); }
+  HANDLE h;
+  BOOL (*post)(HANDLE);
+};
+
+// The event as the second object of a wait-any, or beside a signalled manual-reset event in a wait-all: a signal
+// must find the wait counted on every object it waits on.
+struct PairChannel : HandleChannel {
+  explicit PairChannel(bool all)
+      : HandleChannel(CreateEventW(nullptr, FALSE, FALSE, nullptr), &SetEvent),
+        other(CreateEventW(nullptr, TRUE, all, nullptr)),
+        waitAll(all) {}
+  ~PairChannel() override { CloseHandle(other); }
+  DWORD Wait() override {
+    const HANDLE both[] = {other, h};
+    const DWORD r = WaitForMultipleObjects(2, both, waitAll, kTimeOutMs);
+    return r == (waitAll ? WAIT_OBJECT_0 : WAIT_OBJECT_0 + 1) ? WAIT_OBJECT_0 : WAIT_FAILED;
+  }
+  HANDLE other;
+  BOOL waitAll;
+};
+
+// A waitable from outside the handle table, announced through NotifyWaiters.
+struct QueueChannel : Channel, zu::kernel::Waitable {
+  zu::kernel::WaitState Test() override {
+    return posted > 0 ? zu::kernel::WaitState::Signalled : zu::kernel::WaitState::NotSignalled;
+  }
+  void Acquire() override { --posted; }
+  void Post() override {
+    ++posted;
+    zu::kernel::NotifyWaiters();
+  }
+  DWORD Wait() override { return zu::kernel::WaitForWaitables({this}, false, kTimeOutMs); }
+  std::atomic<int> posted{0};
+};
+
+// Every round signals an object just as the other thread may be on its way to sleep on it: a signal that misses
+// a waiter in that window leaves the round waiting for its time-out.
+TEST(Wait, HandOffsBetweenTwoThreadsAreNeverLost) {
+  using Make = std::unique_ptr<Channel> (*)(int);
+  struct Case {
+    const char* name;
+    Make make;
+  };
+  const Case cases[] = {
+      {"auto-reset event",
+       [](int) -> std::unique_ptr<Channel> {
+         return std::make_unique<HandleChannel>(CreateEventW(nullptr, FALSE, FALSE, nullptr), &SetEvent);
+       }},
+      {"named auto-reset event",
+       [](int i) -> std::unique_ptr<Channel> {
+         return std::make_unique<HandleChannel>(
+             CreateEventW(nullptr, FALSE, FALSE, i == 0 ? u"zu-handoff-ping" : u"zu-handoff-pong"), &SetEvent);
+       }},
+      {"semaphore",
+       [](int) -> std::unique_ptr<Channel> {
+         return std::make_unique<HandleChannel>(CreateSemaphoreW(nullptr, 0, 1, nullptr),
+                                                [](HANDLE h) { return ReleaseSemaphore(h, 1, nullptr); });
+       }},
+      {"second object of a wait-any",
+       [](int) -> std::unique_ptr<Channel> { return std::make_unique<PairChannel>(false); }},
+      {"object of a wait-all", [](int) -> std::unique_ptr<Channel> { return std::make_unique<PairChannel>(true); }},
+      {"outside waitable", [](int) -> std::unique_ptr<Channel> { return std::make_unique<QueueChannel>(); }},
+  };
+  constexpr int kRounds = 2000;
+  for (const Case& c : cases) {
+    std::unique_ptr<Channel> ping = c.make(0), pong = c.make(1);
+    std::atomic<int> partnerLost{-1};
+    std::thread partner([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        if (!ping->Take()) {
+          partnerLost = i;
+          return;
+        }
+        pong->Post();
+      }
+    });
+    int lost = -1;
+    for (int i = 0; i < kRounds && lost < 0; ++i) {
+      ping->Post();
+      if (!pong->Take()) lost = i;
+    }
+    if (lost >= 0) ping->Post();  // lets a partner still waiting end
+    partner.join();
+    EXPECT_EQ(lost, -1) << c.name << ": round trip lost";
+    EXPECT_EQ(partnerLost.load(), -1) << c.name << ": signal to the partner lost";
+  }
+}
+
+// Two threads take turns on a mutex, each release waking the other's wait.
+TEST(Wait, MutexReleasesAreNeverLost) {
+  HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+  constexpr int kRounds = 2000;
+  auto run = [m] {
+    for (int i = 0; i < kRounds; ++i) {
+      const ULONGLONG start = GetTickCount64();
+      if (WaitForSingleObject(m, Channel::kTimeOutMs) != WAIT_OBJECT_0) return i;
+      const bool inTime = GetTickCount64() - start < Channel::kTimeOutMs;
+      std::this_thread::yield();  // while holding it, so that the other thread comes to wait
+      ReleaseMutex(m);
+      if (!inTime) return i;
+    }
+    return -1;
+  };
+  int otherLost = -1;
+  std::thread other([&] { otherLost = run(); });
+  const int lost = run();
+  other.join();
+  EXPECT_EQ(lost, -1) << "a release that woke nobody";
+  EXPECT_EQ(otherLost, -1) << "a release that woke nobody";
+  CloseHandle(m);
 }
 
 TEST(Wait, SignalObjectAndWait) {

@@ -8,8 +8,10 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Handle.h"
+#include "platform/module/ExportTable.h"
 #include "platform/module/Library.h"
 #include "platform/module/StandIn.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/testing/TestRoot.h"
 
 namespace fs = std::filesystem;
@@ -105,22 +107,23 @@ TEST(PseudoModuleTest, ExportsAreTheLayersOwnFunctions) {
 TEST(PseudoModuleTest, SpoolerOrdinalsAndUnbuiltEntries) {
   HMODULE spool = LoadLibraryW(u"winspool.drv");
   ASSERT_NE(spool, nullptr);
+  // The built entries are compared by address: calling them without their arguments would read garbage.
   struct Case {
     LPCSTR proc;
     const char* what;
+    FARPROC expected;
   } cases[] = {
-      {MAKEINTRESOURCEA(203), "ordinal 203"},
-      {"GetDefaultPrinterW", "GetDefaultPrinterW"},
-      {MAKEINTRESOURCEA(204), "ordinal 204"},
-      {"RegisterForPrintAsyncNotifications", "RegisterForPrintAsyncNotifications"},
+      {MAKEINTRESOURCEA(203), "ordinal 203", zu::module::ExportOf(&::GetDefaultPrinterW)},
+      {"GetDefaultPrinterW", "GetDefaultPrinterW", zu::module::ExportOf(&::GetDefaultPrinterW)},
+      {MAKEINTRESOURCEA(204), "ordinal 204", zu::module::ExportOf(&::SetDefaultPrinterW)},
+      {"SetDefaultPrinterW", "SetDefaultPrinterW", zu::module::ExportOf(&::SetDefaultPrinterW)},
   };
-  for (const auto& c : cases) {
-    FARPROC fn = GetProcAddress(spool, c.proc);
-    ASSERT_NE(fn, nullptr) << c.what;
-    SetLastError(0xdeadbeef);
-    EXPECT_EQ(fn(), 0) << c.what;
-    EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED) << c.what;
-  }
+  for (const auto& c : cases) EXPECT_EQ(GetProcAddress(spool, c.proc), c.expected) << c.what;
+  FARPROC unbuilt = GetProcAddress(spool, "RegisterForPrintAsyncNotifications");
+  ASSERT_NE(unbuilt, nullptr);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(unbuilt(), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
   SetLastError(0xdeadbeef);
   EXPECT_EQ(GetProcAddress(spool, MAKEINTRESOURCEA(205)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -65,7 +67,7 @@ class PageCountTest : public ::testing::Test {
  protected:
   void SetUp() override { m_dir = zu::testing::MakeTempDir("pages"); }
   void Touch(const std::string& name) { std::ofstream(m_dir + "/" + name) << "x"; }
-  std::u16string Folder(const std::string& sub = "") { return zu::file::ToWindowsPath(m_dir + sub); }
+  std::u16string Folder(const std::string& sub = "") { return zu::ToWindowsPath(m_dir + sub); }
   std::string m_dir;
 };
 
@@ -96,7 +98,7 @@ TEST_F(PageCountTest, FolderNameLosesANumberAfterADot) {
 TEST_F(PageCountTest, CountStopsAt999) {
   for (int i = 0; i < 1000; ++i) {
     char name[32];
-    std::snprintf(name, sizeof(name), "CL2PG%03d.%d", i % 1000, i / 1000);
+    std::snprintf(name, sizeof(name), "CL2PG%03d.bmp", i);
     Touch(name);
   }
   EXPECT_EQ(999, pfmGetNumPages(Folder(), 2));

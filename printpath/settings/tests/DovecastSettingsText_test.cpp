@@ -181,6 +181,21 @@ TEST(DovecastSettingsTextTest, TextsThatFail) {
   }
 }
 
+// Cut at every offset: only a cut inside the last file name reads (that line may end without its line feed),
+// and no cut makes more entries or paths than the text holds.
+TEST(DovecastSettingsTextTest, EveryCutOfATextFailsCleanly) {
+  const std::u16string golden = Lines(FullLines());
+  const size_t lastLine = golden.rfind(u'\n', golden.size() - 2) + 1;
+  for (size_t cut = 0; cut < golden.size(); ++cut) {
+    CDovecastSettingsInfo s;
+    const bool ok = s.Deserialize(golden.substr(0, cut));
+    EXPECT_EQ(cut > lastLine, ok) << "cut at " << cut;
+    EXPECT_LE(s.m_vRecipients.size(), 3u) << "cut at " << cut;
+    EXPECT_LE(s.m_vScannedFiles.size(), 2u) << "cut at " << cut;
+    EXPECT_LE(s.m_vCoverPageFiles.size(), 3u) << "cut at " << cut;
+  }
+}
+
 TEST(DovecastSettingsTextTest, FieldsReadBeforeAFailureStayChanged) {
   std::vector<std::u16string> lines = FullLines();
   lines[15] = u"x";  // contrast index

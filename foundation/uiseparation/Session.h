@@ -1,0 +1,48 @@
+#pragma once
+// The per-page tables of controls that the user-interface library hands in with every action. Header-only:
+// the library builds it without linking us. Controls are not owned.
+#include <map>
+#include <set>
+
+#include "foundation/uiseparation/Control.h"
+
+namespace ZuUISeparation {
+
+class CSession {
+ public:
+  using ControlMap = std::map<INT, CControl*>;
+
+  CSession() = default;
+  virtual ~CSession() = default;
+  CSession(const CSession&) = default;
+  CSession& operator=(const CSession&) = default;
+
+  // 0 for a page without a value.
+  ULONGLONG GetPageValue(INT nPage) const {
+    const auto it = m_PageValues.find(nPage);
+    return it == m_PageValues.end() ? 0 : it->second;
+  }
+  // The page's controls; an empty map for a page without an entry.
+  const ControlMap& GetPageItems(INT nPage) const {
+    const auto it = m_PageControls.find(nPage);
+    return it == m_PageControls.end() ? m_EmptyControls : it->second;
+  }
+
+  void SetPageValue(INT nPage, ULONGLONG ullValue) { m_PageValues[nPage] = ullValue; }
+  void SetPageItem(INT nPage, INT nControlId, CControl* pControl) { m_PageControls[nPage][nControlId] = pControl; }
+  void SetPageItems(INT nPage, const ControlMap& controls) { m_PageControls[nPage] = controls; }
+  void RemovePage(INT nPage) {
+    m_PageValues.erase(nPage);
+    m_PageControls.erase(nPage);
+  }
+  // Entries of the user-interface library's own; their meaning is its business.
+  std::set<ULONGLONG>& GetExtraSet() { return m_ExtraSet; }
+
+ private:
+  std::set<ULONGLONG> m_ExtraSet;
+  std::map<INT, ULONGLONG> m_PageValues;
+  std::map<INT, ControlMap> m_PageControls;
+  ControlMap m_EmptyControls;
+};
+
+}  // namespace ZuUISeparation

@@ -1,0 +1,493 @@
+#include "printpath/faxmanager/FaxPageConverter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
+#include "devicemanager/devicemanagerlib/PrintUtil.h"
+#include "foundation/logging/Logging.h"
+#include "foundation/utils/FileUtils.h"
+#include "foundation/utils/PrintUtil.h"
+#include "foundation/utils/SxSConfig.h"
+#include "platform/file/FileIo.h"
+#include "platform/file/FileSystem.h"
+#include "platform/kernel/Handle.h"
+#include "printpath/faxmanager/ConversionErrors.h"
+#include "printpath/faxmanager/CorvoAiOPageInfo.h"
+#include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/faxmanager/PageStages.h"
+#include "printpath/faxmanager/TTIHeader.h"
+#include "printpath/faxmanager/ToneMaps.h"
+#include "printpath/imagepipeline/BitmapDecodeTransform.h"
+#include "printpath/imagepipeline/BitmapEncodeTransform.h"
+#include "printpath/imagepipeline/ChangeBitsPerPixelTransform.h"
+#include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
+#include "printpath/imagepipeline/FaxEncodeTransform.h"
+#include "printpath/imagepipeline/Gray2BilevelTransform.h"
+#include "printpath/imagepipeline/JPEGDecodeTransform.h"
+#include "printpath/imagepipeline/JPEGEncodeTransform.h"
+#include "printpath/imagepipeline/PCXDecodeTransform.h"
+#include "printpath/imagepipeline/PCXEncodeTransform.h"
+#include "printpath/imagepipeline/PortableBitmapEncodeTransform.h"
+#include "printpath/imagepipeline/ScaleTransform.h"
+#include "printpath/imagepipeline/TonemapTransform.h"
+#include "printpath/imagepipeline/YExtractTransform.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
+
+namespace ZuFax {
+namespace {
+
+using namespace ZuImagePipeline;
+
+constexpr ULONGLONG kFactorOne = 0x1000000;   // 1.0 in 8.24
+constexpr ULONGLONG kFactorHalf = 0x800000;   // 0.5
+constexpr DWORD kKeepOwnSize = 0xFFFFFFFF;
+constexpr DWORD kIdlePassLimit = 64;          // passes without progress before a chain counts as stuck
+
+constexpr DWORD kBilevelBackground = 0;
+constexpr DWORD kBilevelText = 0xFFFFFF;
+constexpr DWORD kColourBackground = 0x7F7FFF;  // luminance 255, chrominance 127: white
+constexpr DWORD kColourText = 0x7F7F00;        // luminance 0: black
+constexpr float kColourPointSizeStandard = 18.0f;
+constexpr float kColourPointSize = 9.0f;
+
+// One transform with its parameter slots (the others 0).
+template <class T>
+std::unique_ptr<CTransform> Make(std::initializer_list<std::pair<int, ULONGLONG>> slots = {}) {
+  std::unique_ptr<CTransform> p(new (std::nothrow) T());
+  if (p)
+    for (const auto& [slot, value] : slots) p->m_aqwParameters[slot] = value;
+  return p;
+}
+
+ULONGLONG AddressOf(const void* pv) { return static_cast<ULONGLONG>(reinterpret_cast<UINT_PTR>(pv)); }
+
+// Closes a file handle on every way out.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : m_h(h) {}
+  ~FileHandle() {
+    if (Valid()) CloseHandle(m_h);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool Valid() const { return m_h != nullptr && m_h != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return m_h; }
+
+ private:
+  HANDLE m_h;
+};
+
+bool SeekTo(HANDLE h, LONGLONG llPosition, DWORD dwMethod = FILE_BEGIN) {
+  LARGE_INTEGER li;
+  li.QuadPart = llPosition;
+  return SetFilePointerEx(h, li, nullptr, dwMethod) != FALSE;
+}
+
+// The input's size from the file system, else by seeking to its end and back; false when neither works.
+bool InputSize(HANDLE h, ULONGLONG& cb) {
+  LARGE_INTEGER li;
+  if (GetFileSizeEx(h, &li)) {
+    cb = static_cast<ULONGLONG>(li.QuadPart);
+    return true;
+  }
+  LARGE_INTEGER zero, end;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(h, zero, &end, FILE_END) || !SeekTo(h, 0)) return false;
+  cb = static_cast<ULONGLONG>(end.QuadPart);
+  return true;
+}
+
+}  // namespace
+
+CFaxPageConverter::CFaxPageConverter(std::unique_ptr<IPageFileSteps> pSteps)
+    : m_pSteps(pSteps ? std::move(pSteps) : MakePageFileSteps()) {
+  std::memcpy(m_abToneMap, ToneMap(kIdentityToneMap), sizeof m_abToneMap);
+}
+
+CFaxPageConverter::~CFaxPageConverter() { Cleanup(); }
+
+void CFaxPageConverter::Cleanup() {
+  DestroyChain();
+  m_pOutputBuffer.reset();
+}
+
+void CFaxPageConverter::DestroyChain() { m_pTransformChain.reset(); }
+
+ConversionSettings CFaxPageConverter::ReadQueueSettings(const std::u16string& wsPrinterName) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::ReadQueueSettings", u"printer = %s", wsPrinterName.c_str());
+  ConversionSettings settings;
+  const HRESULT hr = ZuDeviceManager::InitDeviceManagerLib();
+  if (FAILED(hr)) {
+    ZU_LOG(ZuLogging::kLogError, u"InitDeviceManagerLib failed, hr = 0x%08X", hr);
+    return settings;
+  }
+  std::u16string wsKeep;
+  if (SUCCEEDED(ZuDeviceManager::CPrintUtil::FindDeviceParameter(wsPrinterName, u"KeepJobFiles", wsKeep))) {
+    settings.bKeepJobFiles = wsKeep == u"1";
+  } else if (SUCCEEDED(ZuDeviceManager::CPrintUtil::GetPrinterDataValue(wsPrinterName, u"PrinterDriverData",
+                                                                        u"KeepJobFiles", wsKeep))) {
+    settings.bKeepJobFiles = wsKeep == u"1";
+  }
+  settings.bSoapLaserLine = IsSoapLaserLine(wsPrinterName);
+  ZuDeviceManager::TermDeviceManagerLib();
+  ZU_LOG(ZuLogging::kLogInfo, u"keep job files = %d, SOAP laser line = %d", settings.bKeepJobFiles,
+         settings.bSoapLaserLine);
+  return settings;
+}
+
+bool CFaxPageConverter::IsSoapLaserLine(const std::u16string& wsPrinterName) {
+  std::u16string wsDeviceType;
+  if (ZuUtils::CPrintUtils::GetPrinterDataValue(wsPrinterName, u"PrinterDriverData", u"DeviceType", wsDeviceType) !=
+      ERROR_SUCCESS)
+    return false;
+  return wsDeviceType == u"Tonerra" && ZuUtils::CSxSConfig::GetDeviceGroup() != u"Beamstead";
+}
+
+HRESULT CFaxPageConverter::ConvertSourceFaxPages(CFaxImagePipe& store, const std::u16string& wsPrinterName,
+                                                 const std::u16string& wsHeaderName,
+                                                 const std::u16string& wsFaxNumber) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::ConvertSourceFaxPages", u"printer = %s", wsPrinterName.c_str());
+  const std::vector<DWORD> pageIDs = store.GetListOfPageIDs();
+  if (pageIDs.empty()) return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  ConversionSettings settings = ReadQueueSettings(wsPrinterName);
+  if (m_bKeepStageFiles) settings.bKeepJobFiles = true;
+  HRESULT hrLast = ZU_E_FAX_FAILURE;
+  for (DWORD nPageID : pageIDs) {
+    const HRESULT hr = ConvertPage(store, nPageID, settings, wsPrinterName, wsHeaderName, wsFaxNumber, hrLast);
+    if (FAILED(hr)) return zuLog.SetResult(hr);
+  }
+  return zuLog.SetResult(hrLast);
+}
+
+HRESULT CFaxPageConverter::ConvertPage(CFaxImagePipe& store, DWORD nPageID, const ConversionSettings& settings,
+                                       const std::u16string& wsPrinterName, const std::u16string& wsHeaderName,
+                                       const std::u16string& wsFaxNumber, HRESULT& hrStage3) {
+  CCorvoAiOPageInfo page;
+  if (FAILED(store.GetFaxPage(nPageID, page))) return ZU_E_FAX_FAILURE;
+
+  HRESULT hr = StageOne(page, settings);
+  store.SaveFaxPage(nPageID, page);
+  if (FAILED(hr)) return hr;
+
+  const std::u16string wsStageTwo = StageName(page.m_strFileName, u"_stage2" + page.m_strStage2Ext);
+  hr = RunStage(store, nPageID, 2, wsStageTwo, settings, wsHeaderName, wsFaxNumber);
+  if (FAILED(hr)) return hr;
+  if (IsGrayPipe(page.m_strPipeType)) DitherGrayPage(wsStageTwo, settings);
+  page.m_strFileName = wsStageTwo;
+  store.SaveFaxPage(nPageID, page);
+
+  const std::u16string wsStageThree = StageName(wsStageTwo, u"_stage3" + page.m_strStage3Ext);
+  hr = RunStage(store, nPageID, 3, wsStageThree, settings, wsHeaderName, wsFaxNumber);
+  if (FAILED(hr)) return hr;
+  hrStage3 = hr;
+  page.m_strFileName = wsStageThree;
+  store.SaveFaxPage(nPageID, page);
+
+  if (IsLaserPipe(page.m_strPipeType) && IsSoapLaserLine(wsPrinterName)) {
+    hr = T6Stage(page, settings);
+    store.SaveFaxPage(nPageID, page);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSettings& settings) {
+  const std::u16string wsSource = page.m_strFileName;
+  const std::u16string wsStageOne = StageOneName(wsSource);
+  if (page.m_bLandscape) {
+    m_pSteps->PerformRotation(page.m_nPageKind, wsSource);
+    page.m_bLandscape = 0;
+  }
+
+  DWORD nWidth = page.m_nWidth, nHeight = page.m_nHeight;
+  if (!settings.bSoapLaserLine || page.m_nPageKind == kScannedPage) {
+    const HRESULT hr = m_pSteps->AdjustTheBmpRasterPage(page.m_nPageKind, wsSource, wsStageOne, nHeight, nWidth);
+    if (FAILED(hr)) {
+      // The page stays at its source, which is kept: the next stage could not open a stage-1 file anyway.
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 failed, hr = 0x%08X", hr);
+      return ZU_E_FAX_INPUT;
+    }
+  } else if (!CopyFileW(wsSource.c_str(), wsStageOne.c_str(), FALSE)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, err = %d",
+                  ::GetLastError());
+    return ZU_E_FAX_INPUT;
+  }
+  if (settings.bSoapLaserLine) {
+    nWidth = kLaserPageWidth;
+    nHeight = kLaserPageHeight;
+  }
+
+  const PageSize target = TargetPageSize(page.m_nResolution, page.m_nMediaSize, settings.bSoapLaserLine);
+  std::u16string wsCurrent = wsStageOne;
+  const std::u16string wsWidthPass = StageName(wsCurrent, u"_stage1ReducedX.bmp");
+  if (m_pSteps->ResizeImageToBmp(wsCurrent, wsWidthPass, target.nWidth, kKeepOwnSize)) {
+    DeleteUnlessKept(wsCurrent, settings);
+    wsCurrent = wsWidthPass;
+    nWidth = target.nWidth;
+  }
+  const std::u16string wsHeightPass = StageName(wsCurrent, u"_stage1ReducedY.bmp");
+  if (m_pSteps->ResizeImageToBmp(wsCurrent, wsHeightPass, kKeepOwnSize, target.nHeight)) {
+    DeleteUnlessKept(wsCurrent, settings);
+    wsCurrent = wsHeightPass;
+    nHeight = target.nHeight;
+  }
+  DeleteUnlessKept(wsSource, settings);
+  page.m_strFileName = wsCurrent;
+  page.m_nWidth = nWidth;
+  page.m_nHeight = nHeight;
+  return S_OK;
+}
+
+HRESULT CFaxPageConverter::RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD nStage,
+                                    const std::u16string& wsOutput, const ConversionSettings& settings,
+                                    const std::u16string& wsHeaderName, const std::u16string& wsFaxNumber) {
+  CCorvoAiOPageInfo page;
+  if (FAILED(store.GetFaxPage(nPageID, page))) return ZU_E_FAX_FAILURE;
+  HRESULT hr = LoadDefaultTransforms(store, page.m_strPipeType, nStage, nPageID, wsHeaderName, wsFaxNumber);
+  if (FAILED(hr)) return hr;
+  m_output.put_FileName(wsOutput);
+  Configure(m_output);
+  hr = Convert(store, nPageID);
+  if (FAILED(hr)) {
+    ZU_LOG_MODULE(ZuLogging::kLogInfo, u"****Convert failed");
+    return hr;
+  }
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"Convert Success");
+  DeleteUnlessKept(page.m_strFileName, settings);
+  DestroyChain();
+  return hr;
+}
+
+void CFaxPageConverter::DitherGrayPage(const std::u16string& wsStageTwo, const ConversionSettings& settings) {
+  std::u16string wsBilevel = wsStageTwo;
+  // Its result is not looked at: the moves below act on what exists, and a missing page fails in stage 3.
+  m_pSteps->DitherToBilevelBmp(wsStageTwo, wsBilevel);
+  const std::u16string wsGrey = wsStageTwo + u"grey";
+  ZuUtils::CFileUtils::MoveFileW(wsStageTwo, wsGrey);
+  DeleteUnlessKept(wsGrey, settings);
+  if (wsBilevel != wsStageTwo) ZuUtils::CFileUtils::MoveFileW(wsBilevel, wsStageTwo);
+}
+
+HRESULT CFaxPageConverter::T6Stage(CCorvoAiOPageInfo& page, const ConversionSettings& settings) {
+  const std::u16string wsStageThree = page.m_strFileName;
+  std::u16string wsRaw;
+  if (FAILED(m_pSteps->RemovePBMHeader(wsStageThree, wsRaw, page.m_nHeight, page.m_nWidth))) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - Error Removing PBM Header.");
+    return ZU_E_FAX_FAILURE;
+  }
+  const std::u16string wsT6 = T6Name(wsStageThree);
+  // A page without its T.6 file would go out as success with nothing to send: the job fails instead, and the
+  // stage-3 page stays.
+  if (!m_pSteps->EncodeRawFileToT6(wsRaw, wsT6, page.m_nWidth, page.m_nHeight)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - Error coding the page as T.6.");
+    ZuUtils::CFileUtils::DeleteFileW(wsT6);
+    return ZU_E_FAX_FAILURE;
+  }
+  DeleteUnlessKept(wsStageThree, settings);
+  page.m_strFileName = wsT6;
+  return S_OK;
+}
+
+void CFaxPageConverter::DeleteUnlessKept(const std::u16string& wsPath, const ConversionSettings& settings) {
+  if (settings.bKeepJobFiles) return;
+  if (!ZuUtils::CFileUtils::DeleteFileW(wsPath))
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - Error Deleting the source file.");
+}
+
+HRESULT CFaxPageConverter::LoadDefaultTransforms(const CFaxImagePipe& store, const std::u16string& wsPipeType,
+                                                 DWORD nStage, DWORD nPageID, const std::u16string& wsHeaderName,
+                                                 const std::u16string& wsFaxNumber) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::LoadDefaultTransforms", u"pipe = %s, stage = %u",
+                       wsPipeType.c_str(), nStage);
+  ZU_LOG(ZuLogging::kLogInfo, u"CFaxImagePipe::LoadDefaultTransforms Entry");
+  if (nStage != 2 && nStage != 3) return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  DestroyChain();
+  CCorvoAiOPageInfo page;
+  if (FAILED(store.GetFaxPage(nPageID, page))) {
+    ZU_LOG(ZuLogging::kLogError, u"CFaxImagePipe::LoadDefaultTransforms - GetFaxPage Failed.");
+    return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  }
+  m_pTransformChain.reset(new (std::nothrow) TransformChain());
+  if (!m_pTransformChain) return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  ComposeTTIHeader(store, wsHeaderName, wsFaxNumber, nPageID, m_headerInfo);
+  ZU_LOG(ZuLogging::kLogInfo, u"CFaxImagePipe::Load the Pipe Information");
+  page.m_strPipeType = wsPipeType;
+  if (!AppendChain(page, nStage)) {
+    DestroyChain();
+    return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  }
+  const ImageInfo info = DefaultInputInfo(wsPipeType, page.m_nResolution, page.m_nPageNumber);
+  m_pTransformChain->m_lXResolution = info.m_lXResolution;
+  m_pTransformChain->m_lYResolution = info.m_lYResolution;
+  if (!m_pTransformChain->SetDefaultInputInfo(info))
+    ZU_LOG(ZuLogging::kLogError, u"CFaxImagePipe::LoadDefaultTransforms ipSetDefaultInputTraits error");
+  ZU_LOG(ZuLogging::kLogInfo, u"CFaxImagePipe::LoadDefaultTransforms Exit");
+  return S_OK;
+}
+
+bool CFaxPageConverter::AppendChain(const CCorvoAiOPageInfo& page, DWORD nStage) {
+  const std::u16string& pipe = page.m_strPipeType;
+  const bool bStandard = page.m_nResolution == 1;
+  std::vector<std::unique_ptr<CTransform>> stages;
+  auto toneMap = [&] {
+    DWORD nIndex = kIdentityToneMap;
+    MapDeviceContrastToMap(static_cast<LONG>(page.m_nContrast), &nIndex);
+    std::memcpy(m_abToneMap, ToneMap(nIndex), sizeof m_abToneMap);
+    return AddressOf(m_abToneMap);
+  };
+  auto header = [&](DWORD dwBackground, DWORD dwText) {
+    m_headerInfo.m_dwBackground = dwBackground;
+    m_headerInfo.m_dwText = dwText;
+    return Make<CHeaderTransform>({{0, AddressOf(&m_headerInfo)}});
+  };
+  if (nStage == 2) {
+    if (pipe == kPipeQdBW) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+      stages.push_back(Make<CYExtractTransform>({{0, CYExtractTransform::kLightenedRgb}}));
+      stages.push_back(Make<CTonemapTransform>({{0, toneMap()}, {1, 1}}));
+      stages.push_back(Make<CGray2BilevelTransform>({{0, 128}}));
+      stages.push_back(Make<CPCXEncodeTransform>());
+    } else if (pipe == kPipeQdGray || pipe == kPipeLaserGray) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+      stages.push_back(Make<CYExtractTransform>({{0, CYExtractTransform::kLightenedRgb}}));
+      stages.push_back(Make<CScaleTransform>({{0, kFactorOne}, {1, kFactorOne}, {2, 1}}));
+      stages.push_back(Make<CBitmapEncodeTransform>());
+    } else if (pipe == kPipeQdColor) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+      stages.push_back(Make<CChangeBitsPerPixelTransform>({{0, 24}}));
+      stages.push_back(Make<CConvertColorSpaceTransform>({{0, CConvertColorSpaceTransform::kRgbToYCbCr}}));
+      stages.push_back(Make<CJPEGEncodeTransform>({{CJPEGEncodeTransform::kSlotQuality, 24}}));
+    } else if (pipe == kPipeLaserBW) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+      stages.push_back(Make<CChangeBitsPerPixelTransform>({{0, 1}}));
+      stages.push_back(Make<CPCXEncodeTransform>());
+    }
+  } else {
+    if (pipe == kPipeQdBW) {
+      stages.push_back(Make<CPCXDecodeTransform>());
+      stages.push_back(header(kBilevelBackground, kBilevelText));
+      stages.push_back(Make<CScaleTransform>({{0, kFactorOne}, {1, bStandard ? kFactorHalf : kFactorOne}, {2, 1}}));
+      stages.push_back(Make<CFaxEncodeTransform>({{0, kFaxCodingMH}, {2, 16}}));
+    } else if (pipe == kPipeQdGray) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+      stages.push_back(header(kBilevelBackground, kBilevelText));
+      stages.push_back(Make<CFaxEncodeTransform>({{0, kFaxCodingMH}, {2, 16}}));
+    } else if (pipe == kPipeQdColor) {
+      stages.push_back(Make<CJPEGDecodeTransform>());
+      stages.push_back(Make<CTonemapTransform>({{0, toneMap()}, {1, 1}}));
+      m_headerInfo.m_fPointSize = bStandard ? kColourPointSizeStandard : kColourPointSize;
+      stages.push_back(header(kColourBackground, kColourText));
+      stages.push_back(Make<CConvertColorSpaceTransform>({{0, CConvertColorSpaceTransform::kYCbCrToLab}}));
+      stages.push_back(Make<CJPEGEncodeTransform>(
+          {{CJPEGEncodeTransform::kSlotQuality, page.m_nJpegQuality}, {CJPEGEncodeTransform::kSlotG3Fax, 1}}));
+    } else if (pipe == kPipeLaserBW) {
+      stages.push_back(Make<CPCXDecodeTransform>());
+      stages.push_back(Make<CPortableBitmapEncodeTransform>());
+    } else if (pipe == kPipeLaserGray) {
+      stages.push_back(Make<CBitmapDecodeTransform>());
+    }
+  }
+  for (auto& stage : stages) {
+    if (!stage) return false;
+    m_pTransformChain->Append(std::move(stage));
+  }
+  return true;
+}
+
+HRESULT CFaxPageConverter::Configure(CCorvoAiOIPOutput output) {
+  m_output = output;
+  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[std::max<DWORD>(m_output.m_nBufferSize, 1)]);
+  HRESULT hr = ZU_E_FAX_MEMORY;
+  if (pBuffer) {
+    m_pOutputBuffer = std::move(pBuffer);
+    hr = S_OK;
+  }
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"CFaxImagePipe::Configure Exit hr = 0x%08X", hr);
+  return hr;
+}
+
+HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::Convert", u"page = %u", nPageID);
+  CCorvoAiOPageInfo page;
+  if (FAILED(store.GetFaxPage(nPageID, page))) {
+    ZU_LOG(ZuLogging::kLogError, u"CFaxImagePipe::Convert - GetFaxPage Failed.");
+    return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  }
+  if (!m_pTransformChain) return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  const std::u16string& wsInput = page.m_strFileName;
+  const std::u16string& wsOutput = m_output.m_strFileName;
+
+  FileHandle input(CreateFileW(wsInput.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!input.Valid()) {
+    ZU_LOG(ZuLogging::kLogError, u"Unable to open input file.");
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  HRESULT hr = S_OK;
+  {
+    FileHandle output(CreateFileW(wsOutput.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!output.Valid()) {
+      ZU_LOG(ZuLogging::kLogError, u"Unable to create output file.");
+      return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+    }
+    hr = Pump(input.Get(), output.Get());
+  }
+  if (FAILED(hr)) ZuUtils::CFileUtils::DeleteFileW(wsOutput);
+  ZU_LOG(ZuLogging::kLogDebug, u"CFaxImagePipe::Convert Exit -, hr = 0x%08X", hr);
+  return zuLog.SetResult(hr);
+}
+
+HRESULT CFaxPageConverter::Pump(HANDLE hInput, HANDLE hOutput) {
+  ULONGLONG cbFile = 0;
+  if (!InputSize(hInput, cbFile) || cbFile > 0xFFFFFFFFull) return ZU_E_FAX_FAILURE;
+  // The output area is a full chunk whatever the input's size: the chain may give kChunkSize bytes a call.
+  const DWORD cbInputArea = static_cast<DWORD>(std::clamp<ULONGLONG>(cbFile, 1, kChunkSize));
+  std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[size_t{cbInputArea} + kChunkSize]);
+  if (!pBuffer) return ZU_E_FAX_MEMORY;
+  BYTE* const pbInput = pBuffer.get();
+  BYTE* const pbOutput = pBuffer.get() + cbInputArea;
+
+  DWORD dwPosition = 0;
+  DWORD nIdle = 0;
+  for (;;) {
+    if (!SeekTo(hInput, dwPosition)) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"Error performing seek on the input file.");
+      return ZU_E_FAX_INPUT;
+    }
+    DWORD cbRead = 0;
+    if (!ReadFile(hInput, pbInput, cbInputArea, &cbRead, nullptr)) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"Error reading input file.");
+      return ZU_E_FAX_INPUT;
+    }
+    DWORD cbConsumed = 0, dwNext = 0, cbProduced = 0, dwOutputPos = 0;
+    const TransformStatus status =
+        RunTransformChain(m_pTransformChain.get(), cbRead, cbRead != 0 ? pbInput : nullptr, &cbConsumed, &dwNext, 0,
+                          pbOutput, &cbProduced, &dwOutputPos);
+    if (status & (kStatusInputError | kStatusFatal)) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"Error processing input file.");
+      return ZU_E_FAX_FAILURE;
+    }
+    if (cbProduced != 0) {
+      if (!SeekTo(hOutput, dwOutputPos)) {
+        ZU_LOG_MODULE(ZuLogging::kLogError, u"Error unable to perform fseek on the output file.");
+        return ZU_E_FAX_OUTPUT;
+      }
+      DWORD cbWritten = 0;
+      if (!WriteFile(hOutput, pbOutput, cbProduced, &cbWritten, nullptr) || cbWritten != cbProduced) {
+        ZU_LOG_MODULE(ZuLogging::kLogError, u"Error writing to output file.");
+        return ZU_E_FAX_OUTPUT;
+      }
+    }
+    if (status & kStatusDone) return S_OK;
+    nIdle = (cbConsumed != 0 || cbProduced != 0 || dwNext != dwPosition) ? 0 : nIdle + 1;
+    if (nIdle > kIdlePassLimit) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"Error processing input file.");
+      return ZU_E_FAX_FAILURE;
+    }
+    dwPosition = dwNext;
+  }
+}
+
+}  // namespace ZuFax

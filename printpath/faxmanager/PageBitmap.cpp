@@ -1,0 +1,223 @@
+#include "printpath/faxmanager/PageBitmap.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/logging/Logging.h"
+#include "platform/file/FileIo.h"
+#include "platform/file/FileSystem.h"
+#include "platform/kernel/Handle.h"
+#include "printpath/faxmanager/ConversionErrors.h"
+#include "printpath/faxmanager/CorvoAiOPageInfo.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
+
+namespace ZuFax {
+
+namespace {
+
+constexpr DWORD kHeadersSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+
+bool ReadExactly(HANDLE hFile, void* pv, DWORD cb) {
+  DWORD read = 0;
+  return ReadFile(hFile, pv, cb, &read, nullptr) && read == cb;
+}
+
+bool WriteExactly(HANDLE hFile, const void* pv, DWORD cb) {
+  DWORD written = 0;
+  return hFile != INVALID_HANDLE_VALUE && WriteFile(hFile, pv, cb, &written, nullptr) && written == cb;
+}
+
+// The checks a page bitmap must pass before its rows are used; gives the pixel bytes to read.
+bool CheckedPixelBytes(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, DWORD dwFileSize, DWORD* pcbPixels) {
+  if (fh.bfType != kBitmapSignature || ih.biBitCount != 24 || ih.biCompression != BI_RGB) return false;
+  if (ih.biWidth <= 0 || ih.biWidth > kMaxPageSide || ih.biHeight == 0 || ih.biHeight < -kMaxPageSide ||
+      ih.biHeight > kMaxPageSide) {
+    return false;
+  }
+  if (fh.bfOffBits < kHeadersSize || fh.bfOffBits > dwFileSize) return false;
+  const DWORD rows = static_cast<DWORD>(ih.biHeight < 0 ? -ih.biHeight : ih.biHeight);
+  const unsigned long long cb = static_cast<unsigned long long>(Stride24(static_cast<DWORD>(ih.biWidth))) * rows;
+  if (cb > dwFileSize - fh.bfOffBits) return false;
+  *pcbPixels = static_cast<DWORD>(cb);
+  return true;
+}
+
+void CloseAfterRead(HANDLE hFile, bool bFailed) {
+  if (!CloseHandle(hFile) && bFailed) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ReadBmpFileToBuffer - CloseHandle(hFile) - failed.");
+  }
+}
+
+// The headers of a file written by this stage: pixels right after the 40-byte information header.
+void NormaliseHeaders(BITMAPFILEHEADER& fh, BITMAPINFOHEADER& ih) {
+  fh.bfOffBits = kHeadersSize;
+  fh.bfSize = kHeadersSize + ih.biSizeImage;
+  ih.biSize = sizeof(BITMAPINFOHEADER);
+}
+
+}  // namespace
+
+bool CBmpPixels::Allocate(size_t cb) {
+  std::unique_ptr<BYTE[]> pb(new (std::nothrow) BYTE[cb == 0 ? 1 : cb]());
+  if (!pb) return false;
+  m_pb = std::move(pb);
+  m_cb = cb;
+  return true;
+}
+
+void CBmpPixels::Release() {
+  m_pb.reset();
+  m_cb = 0;
+}
+
+bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixels& pixels,
+                         BITMAPFILEHEADER& fileHeader, BITMAPINFOHEADER& infoHeader) {
+  ZU_LOG_BOOL_FUNCTION(u"ZuFax::CFaxImagePipe::ReadBmpFileToBuffer");
+  HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return zuLog.Return(false);
+  const DWORD dwFileSize = GetFileSize(hFile, nullptr);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  DWORD cbPixels = 0;
+  CBmpPixels buffer;
+  const bool ok = dwFileSize != INVALID_FILE_SIZE && dwFileSize >= kHeadersSize && ReadExactly(hFile, &fh, sizeof fh) &&
+                  ReadExactly(hFile, &ih, sizeof ih) && CheckedPixelBytes(fh, ih, dwFileSize, &cbPixels) &&
+                  SetFilePointer(hFile, static_cast<LONG>(fh.bfOffBits), nullptr, FILE_BEGIN) == fh.bfOffBits &&
+                  buffer.Allocate(cbPixels) && ReadExactly(hFile, buffer.Data(), cbPixels);
+  if (!ok) ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsPath.c_str());
+  CloseAfterRead(hFile, !ok);
+  if (!ok) return zuLog.Return(false);
+  // Top row first: a negative height is made positive, the rows staying as stored.
+  if (ih.biHeight < 0) ih.biHeight = -ih.biHeight;
+  (void)nPageKind;
+  pixels = std::move(buffer);
+  fileHeader = fh;
+  infoHeader = ih;
+  return zuLog.Return(true);
+}
+
+bool WriteBufferToBmpFile(const std::u16string& wsPath, const CBmpPixels& pixels, const BITMAPFILEHEADER& fileHeader,
+                          const BITMAPINFOHEADER& infoHeader) {
+  ZU_LOG_BOOL_FUNCTION(u"ZuFax::CFaxImagePipe::WriteBufferToBmpFile");
+  ZU_LOG(ZuLogging::kLogInfo, u"File name is: %s", wsPath.c_str());
+  if (infoHeader.biSizeImage > pixels.Size()) {
+    ZU_LOG(ZuLogging::kLogError, u"image size %u exceeds the %u bytes of pixels", infoHeader.biSizeImage,
+           static_cast<DWORD>(pixels.Size()));
+    return zuLog.Return(false);
+  }
+  HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) ZU_LOG(ZuLogging::kLogInfo, u"Invalid file handle in CreateBMPFile.");
+  bool ok = true;
+  if (!WriteExactly(hFile, &fileHeader, sizeof fileHeader)) {
+    ZU_LOG(ZuLogging::kLogInfo, u"Error in writing fileheader");
+    ok = false;
+  }
+  if (!WriteExactly(hFile, &infoHeader, sizeof infoHeader)) {
+    ZU_LOG(ZuLogging::kLogInfo, u"Error in writing infoheader\r\n");
+    ok = false;
+  }
+  if (!WriteExactly(hFile, pixels.Data(), infoHeader.biSizeImage)) {
+    ZU_LOG(ZuLogging::kLogInfo, u"Error in writing actual bits");
+    ok = false;
+  }
+  if (hFile != INVALID_HANDLE_VALUE) {
+    if (!CloseHandle(hFile)) ok = false;
+    if (!ok) DeleteFileW(wsPath.c_str());  // a page cut short would pass for a whole one
+  }
+  return zuLog.Return(ok);
+}
+
+HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
+                               DWORD& nHeight, DWORD& nWidth) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::AdjustTheBmpRasterPage", u"source = %s", wsSource.c_str());
+  CBmpPixels source;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  if (!ReadBmpFileToBuffer(nPageKind, wsSource, source, fh, ih)) return zuLog.SetResult(ZU_E_FAX_INPUT);
+  const DWORD w = static_cast<DWORD>(ih.biWidth);
+  const DWORD h = static_cast<DWORD>(ih.biHeight);
+  CBmpPixels target;
+  if (!target.Allocate(static_cast<size_t>(kStageOneRowBytes) * h)) return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  std::memset(target.Data(), 0xFF, target.Size());
+  const DWORD srcStride = Stride24(w);
+  const DWORD stageWidth = static_cast<DWORD>(kStageOneWidth);
+  const DWORD copied = w < stageWidth ? w : stageWidth;
+  const DWORD dstColumn = w < stageWidth ? (stageWidth - w) / 2 : 0;
+  const DWORD srcColumn = w < stageWidth ? 0 : (w - stageWidth) / 2;
+  for (DWORD y = 0; y < h; ++y) {
+    const BYTE* src = source.Data() + static_cast<size_t>(y) * srcStride + 3 * srcColumn;
+    BYTE* dst = target.Data() + static_cast<size_t>(y) * kStageOneRowBytes + 3 * dstColumn;
+    std::memcpy(dst, src, 3 * static_cast<size_t>(copied));
+  }
+  source.Release();
+  nHeight = h;
+  nWidth = stageWidth;
+  ih.biWidth = kStageOneWidth;
+  ih.biSizeImage = kStageOneRowBytes * h;
+  NormaliseHeaders(fh, ih);
+  if (!WriteBufferToBmpFile(wsTarget, target, fh, ih)) return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  return S_OK;
+}
+
+HRESULT RotateImage90(const BITMAPINFOHEADER& infoIn, const CBmpPixels& pixelsIn, BITMAPINFOHEADER& infoOut,
+                      CBmpPixels& pixelsOut) {
+  ZU_LOG_FUNCTION(u"ZuFax::CFaxImagePipe::RotateImage90");
+  pixelsOut.Release();
+  const DWORD w = static_cast<DWORD>(infoIn.biWidth);
+  const DWORD h = static_cast<DWORD>(infoIn.biHeight);
+  const DWORD srcStride = Stride24(w);
+  const DWORD dstStride = Stride24(h);
+  if (infoIn.biBitCount != 24 || infoIn.biWidth <= 0 || infoIn.biHeight <= 0 ||
+      static_cast<unsigned long long>(srcStride) * h > pixelsIn.Size()) {
+    return zuLog.SetResult(E_INVALIDARG);
+  }
+  if (!pixelsOut.Allocate(static_cast<size_t>(dstStride) * w)) return zuLog.SetResult(E_FAIL);
+  for (DWORD r = 0; r < w; ++r) {
+    BYTE* dst = pixelsOut.Data() + static_cast<size_t>(r) * dstStride;
+    const BYTE* srcColumn = pixelsIn.Data() + 3 * static_cast<size_t>(w - 1 - r);
+    for (DWORD c = 0; c < h; ++c) std::memcpy(dst + 3 * static_cast<size_t>(c), srcColumn + static_cast<size_t>(c) * srcStride, 3);
+  }
+  infoOut = infoIn;
+  infoOut.biWidth = static_cast<LONG>(h);
+  infoOut.biHeight = static_cast<LONG>(w);
+  infoOut.biSizeImage = dstStride * w;
+  return S_OK;
+}
+
+HRESULT PerformRotation(DWORD nPageKind, const std::u16string& wsPath) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::PerformRotation", u"file = %s", wsPath.c_str());
+  CBmpPixels source;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  if (!ReadBmpFileToBuffer(nPageKind, wsPath, source, fh, ih)) return zuLog.SetResult(ZU_E_FAX_INPUT);
+  const DWORD w = static_cast<DWORD>(ih.biWidth);
+  const DWORD h = static_cast<DWORD>(ih.biHeight);
+  const DWORD srcStride = Stride24(w);
+  const DWORD dstStride = Stride24(h);
+  // Three quarter turns to the right in one pass.
+  CBmpPixels rotated;
+  if (!rotated.Allocate(static_cast<size_t>(dstStride) * w)) return zuLog.SetResult(E_OUTOFMEMORY);
+  for (DWORD r = 0; r < w; ++r) {
+    BYTE* dst = rotated.Data() + static_cast<size_t>(r) * dstStride;
+    const BYTE* srcColumn = source.Data() + 3 * static_cast<size_t>(r);
+    for (DWORD c = 0; c < h; ++c) {
+      std::memcpy(dst + 3 * static_cast<size_t>(c), srcColumn + static_cast<size_t>(h - 1 - c) * srcStride, 3);
+    }
+  }
+  source.Release();
+  ih.biWidth = static_cast<LONG>(h);
+  ih.biHeight = static_cast<LONG>(w);
+  ih.biSizeImage = dstStride * w;
+  NormaliseHeaders(fh, ih);
+  // Written beside the page and moved over it, so that a failed write leaves the page as it was.
+  const std::u16string wsTemporary = wsPath + u".rotating";
+  if (!WriteBufferToBmpFile(wsTemporary, rotated, fh, ih) ||
+      !MoveFileExW(wsTemporary.c_str(), wsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(wsTemporary.c_str());
+    return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  }
+  return S_OK;
+}
+
+}  // namespace ZuFax

@@ -1,0 +1,42 @@
+#include "printpath/faxmanager/PageFileSteps.h"
+
+#include "foundation/logging/Logging.h"
+#include "printpath/faxmanager/ImageFileHelpers.h"
+#include "printpath/faxmanager/PageBitmap.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
+
+namespace ZuFax {
+namespace {
+
+class CPageFileSteps : public IPageFileSteps {
+ public:
+  HRESULT PerformRotation(DWORD nPageKind, const std::u16string& wsPath) override {
+    return ZuFax::PerformRotation(nPageKind, wsPath);
+  }
+  HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
+                                 DWORD& nHeight, DWORD& nWidth) override {
+    return ZuFax::AdjustTheBmpRasterPage(nPageKind, wsSource, wsTarget, nHeight, nWidth);
+  }
+  bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
+                        DWORD nHeight) override {
+    return ZuFax::ResizeImageToBmp(wsSource, wsDestination, nWidth, nHeight);
+  }
+  HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
+    return ZuFax::DitherToBilevelBmp(wsInput, wsOutput);
+  }
+  HRESULT RemovePBMHeader(const std::u16string& wsSource, std::u16string& wsTarget, DWORD nHeight,
+                          DWORD nWidth) override {
+    return ZuFax::RemovePBMHeader(wsSource, wsTarget, nHeight, nWidth);
+  }
+  bool EncodeRawFileToT6(const std::u16string& wsInput, const std::u16string& wsOutput, DWORD nWidth,
+                         DWORD nHeight) override {
+    return ZuFax::EncodeRawFileToT6(wsInput, wsOutput, nWidth, nHeight);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<IPageFileSteps> MakePageFileSteps() { return std::make_unique<CPageFileSteps>(); }
+
+}  // namespace ZuFax

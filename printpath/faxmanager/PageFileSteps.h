@@ -1,0 +1,34 @@
+#pragma once
+// The whole-file steps that the page conversion runs between its transform chains: stage 1 (rotation, width
+// adjustment, the two resize passes), the dither of the gray pipe types and the T.6 stage of the SOAP laser line.
+// An interface, so that the conversion's order of steps and its handling of their failures can be driven apart
+// from the image code.
+#include <memory>
+#include <string>
+
+#include "platform/base/WinTypes.h"
+
+namespace ZuFax {
+
+class IPageFileSteps {
+ public:
+  virtual ~IPageFileSteps() = default;
+
+  virtual HRESULT PerformRotation(DWORD nPageKind, const std::u16string& wsPath) = 0;
+  virtual HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource,
+                                         const std::u16string& wsTarget, DWORD& nHeight, DWORD& nWidth) = 0;
+  // 0xFFFFFFFF in one of the sizes keeps the image's own.
+  virtual bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
+                                DWORD nHeight) = 0;
+  // wsOutput: in the stage-2 name, out the written name.
+  virtual HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) = 0;
+  virtual HRESULT RemovePBMHeader(const std::u16string& wsSource, std::u16string& wsTarget, DWORD nHeight,
+                                  DWORD nWidth) = 0;
+  virtual bool EncodeRawFileToT6(const std::u16string& wsInput, const std::u16string& wsOutput, DWORD nWidth,
+                                 DWORD nHeight) = 0;
+};
+
+// The steps of the image-file helpers and the page bitmap adjustment.
+std::unique_ptr<IPageFileSteps> MakePageFileSteps();
+
+}  // namespace ZuFax

@@ -1,0 +1,111 @@
+// zu-settings as a user runs it: writing a record from fields, printing records, exit codes, no partial output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/base/CodePage.h"
+#include "platform/testing/TestRoot.h"
+
+namespace {
+
+class ZuSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_dir = zu::testing::MakeTempDir("zusettings"); }
+  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  // Runs the tool with stdout and stderr into files; the exit code.
+  int Run(const std::string& args, const std::string& input = "") {
+    std::string line = zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings " + args + " > '" + Path("out") +
+                       "' 2> '" + Path("err") + "'";
+    if (!input.empty()) line += " < '" + input + "'";
+    const int rc = std::system(line.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  bool Exists(const std::string& name) const {
+    struct stat st;
+    return stat(Path(name).c_str(), &st) == 0;
+  }
+  std::string m_dir;
+};
+
+TEST_F(ZuSettingsTest, WritesARecordAndPrintsItBack) {
+  ASSERT_EQ(0, Run("write -o '" + Path("job.txt") +
+                   "' printer='Fax Queue' job-id=42 current-page=-1 'recipient=Smith, John||555-1234'"
+                   " recipient.status=8 recipient.retry-delay=60 'scan=C:\\Scans\\a.bmp' 'scan=C:\\Scans\\b.bmp'"))
+      << Read(Path("err"));
+  const std::u16string text = zu::LeBytesToUtf16(Read(Path("job.txt")).data(), Read(Path("job.txt")).size());
+  EXPECT_EQ(0u, text.find(u"Fax Queue\n")) << "UTF-16LE, printer name first";
+  EXPECT_EQ(23 + 13 + 3, std::count(text.begin(), text.end(), u'\n'));
+
+  ASSERT_EQ(0, Run("print '" + Path("job.txt") + "'")) << Read(Path("err"));
+  const std::string out = Read(Path("out"));
+  for (const char* expected : {"printer: Fax Queue\n", "job-id: 42\n", "current-page: -1\n", "recipients: 1\n",
+                               "    name: Smith, John\n", "    company: \n", "    status: 8 (waiting to retry)\n",
+                               "scanned files: 2\n", "  C:\\Scans\\b.bmp\n", "cover page files: 0\n"})
+    EXPECT_NE(std::string::npos, out.find(expected)) << expected << " in\n" << out;
+}
+
+TEST_F(ZuSettingsTest, PrintsEveryRecordOfStdin) {
+  ASSERT_EQ(0, Run("write job-id=1"));
+  const std::string first = Read(Path("out"));
+  ASSERT_EQ(0, Run("write job-id=2"));
+  Write(Path("two.txt"), first + Read(Path("out")));
+  ASSERT_EQ(0, Run("print", Path("two.txt"))) << Read(Path("err"));
+  const std::string out = Read(Path("out"));
+  EXPECT_NE(std::string::npos, out.find("record 1\n"));
+  EXPECT_NE(std::string::npos, out.find("record 2\n"));
+  EXPECT_NE(std::string::npos, out.find("job-id: 2\n"));
+}
+
+TEST_F(ZuSettingsTest, RefusesBadArgumentsWithoutOutput) {
+  const char* cases[] = {
+      "",                                      // no command
+      "frobnicate",                            // unknown command
+      "write -o OUT colour",                   // not NAME=VALUE
+      "write -o OUT nosuchfield=1",            // unknown field
+      "write -o OUT job-id=-1",                // unsigned field
+      "write -o OUT contrast=2147483648",      // out of range
+      "write -o OUT contrast=4x",              // not a number
+      "write -o OUT recipient.status=2",       // no recipient yet
+      "write -o OUT 'recipient=only|two'",     // not three parts
+      "write -o",                              // no output name
+      "print a b",                             // two inputs
+  };
+  for (std::string c : cases) {
+    for (size_t at; (at = c.find("OUT")) != std::string::npos;) c.replace(at, 3, "'" + Path("out.txt") + "'");
+    EXPECT_EQ(2, Run(c)) << c;
+    EXPECT_FALSE(Read(Path("err")).empty()) << c;
+    EXPECT_FALSE(Exists("out.txt")) << c;
+  }
+}
+
+TEST_F(ZuSettingsTest, BadTextsFailToPrint) {
+  ASSERT_EQ(0, Run("write printer=P"));
+  const std::string good = Read(Path("out"));
+  Write(Path("cut.txt"), good.substr(0, good.size() - 2));  // the last line feed missing
+  Write(Path("odd.txt"), good + "x");
+  struct Case {
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {"final count line without its line feed", "print '" + Path("cut.txt") + "'"},
+      {"odd length", "print '" + Path("odd.txt") + "'"},
+      {"missing file", "print '" + Path("missing.txt") + "'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(1, Run(c.args)) << c.name;
+    EXPECT_FALSE(Read(Path("err")).empty()) << c.name;
+  }
+}
+
+}  // namespace
