@@ -27,9 +27,22 @@ FT_Library Library() {
   return library;
 }
 
-bool FontconfigReady() {
-  static const bool ready = FcInit() == FcTrue;
-  return ready;
+// The process's own configuration, given back at exit (the library's default one keeps memory it never frees).
+class Fontconfig {
+ public:
+  Fontconfig() : m_config(FcInitLoadConfigAndFonts()) {}
+  ~Fontconfig() {
+    if (m_config != nullptr) FcConfigDestroy(m_config);
+  }
+  FcConfig* Get() const { return m_config; }
+
+ private:
+  FcConfig* m_config;
+};
+
+FcConfig* Config() {
+  static Fontconfig config;
+  return config.Get();
 }
 
 LONG Scale(LONG value, LONG em, LONG unitsPerEm) {
@@ -52,7 +65,8 @@ std::string FamilyFor(const LOGFONTW& lf) {
 
 // The file and face index fontconfig picks for the logical font.
 bool MatchFont(const LOGFONTW& lf, std::string* file, int* index) {
-  if (!FontconfigReady()) return false;
+  FcConfig* config = Config();
+  if (config == nullptr) return false;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
   const std::string family = FamilyFor(lf);
@@ -64,10 +78,10 @@ bool MatchFont(const LOGFONTW& lf, std::string* file, int* index) {
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(static_cast<int>(weight)));
   FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (match == nullptr) return false;
   FcChar8* path = nullptr;

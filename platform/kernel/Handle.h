@@ -104,9 +104,13 @@ class Waitable {
   // True while the state can change without anyone calling NotifyWaiters (asked with the kernel lock held).
   virtual bool NeedsPolling() { return false; }
   // With the kernel lock held: a wait that is about to sleep counts itself on each of its objects (+1) and
-  // uncounts itself when it ends (-1). An object that keeps the count may leave out NotifyWaiters after a change
-  // made under the kernel lock while its count is 0: no wait that could see the change is asleep.
-  virtual void CountWaiter(int delta) { (void)delta; }
+  // uncounts itself when it ends (-1). An object that keeps the count answers true; it may then leave out
+  // NotifyWaiters after a change made under the kernel lock while its count is 0, as no wait that could see the
+  // change is asleep.
+  virtual bool CountWaiter(int delta) {
+    (void)delta;
+    return false;
+  }
 };
 
 class KernelObject {
@@ -163,8 +167,9 @@ class KernelLock {
   KernelLock& operator=(const KernelLock&) = delete;
 };
 
-// Wakes every waiter of this root (all processes) to re-test its objects. Call after a state change that may
-// satisfy a wait (SetEvent, ReleaseMutex, a thread's or process's exit, a message posted to a queue).
+// Wakes every waiter of this root (all processes) to re-test its objects; no system call while none waits. Call
+// after a state change that may satisfy a wait (SetEvent, ReleaseMutex, a thread's or process's exit, a message
+// posted to a queue), once the change is visible.
 void NotifyWaiters();
 
 }  // namespace zu::kernel

@@ -84,10 +84,10 @@ void FutexWait(std::uint32_t seen, std::int64_t timeoutNs);
 // Bumps the generation word and wakes every sleeper of the root.
 void BumpGeneration();
 
-// A waiter counts itself before it tests its objects for the last time ahead of sleeping, and uncounts itself
-// when its wait ends. A signal that finds nobody counted needs neither a bump nor a wake: the state change is
-// made before the signal looks (lock or seq_cst store, then the fence in HasWaiters), and a waiter counted
-// after that look tests again and sees it.
+// A wait counts itself (under the kernel lock, with the test that finds it unsatisfied) before it sleeps and
+// uncounts itself when it ends. A signal that finds nobody counted needs neither a bump nor a wake: its change
+// is made before it looks (under the kernel lock, or a store followed by the fence in HasWaiters), and a wait
+// counted after that look tests again and sees the change.
 void AddWaiter();
 void RemoveWaiter();
 bool HasWaiters();

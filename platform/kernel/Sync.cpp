@@ -28,7 +28,10 @@ class SyncObject : public KernelObject, public Waitable, public std::enable_shar
   WaitState Test() override;
   void Acquire() override;
   bool NeedsPolling() override;
-  void CountWaiter(int delta) override { State().waiters += static_cast<std::uint32_t>(delta); }
+  bool CountWaiter(int delta) override {
+    State().waiters += static_cast<std::uint32_t>(delta);
+    return true;
+  }
   // Under the kernel lock: whether a change of the state needs NotifyWaiters.
   bool Watched() { return State().waiters != 0; }
   SyncState& State() { return m_holder.State(); }

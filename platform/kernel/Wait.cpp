@@ -16,11 +16,45 @@ DWORD ResultFor(WaitState s, size_t index) {
   return static_cast<DWORD>(index) + (s == WaitState::Abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
 }
 
-// One test of the objects under the kernel lock: the result when the wait is satisfied (objects taken), else
-// kNotYet; `poll` tells whether any object needs polling.
-DWORD TestOnce(const std::vector<Waitable*>& objects, bool waitAll, bool& poll) {
-  KernelLock lock;
-  poll = false;
+// The wait's place in the counts of waiters: the root's, and each object's that keeps one. A signal looks at
+// these counts only, so a wait is counted before the last test ahead of its first sleep. Counting and uncounting
+// happen under the kernel lock, inside a test where one is made anyway.
+class WaiterCount {
+ public:
+  explicit WaiterCount(const std::vector<Waitable*>& objects) : m_objects(objects) {}
+  ~WaiterCount() {
+    if (!m_counted) return;
+    KernelLock lock;
+    Remove();
+  }
+  WaiterCount(const WaiterCount&) = delete;
+  WaiterCount& operator=(const WaiterCount&) = delete;
+
+  bool Counted() const { return m_counted; }
+  // Under the kernel lock, after a test that failed. True when every object keeps its own count: their signals
+  // are made under the kernel lock, so they were either seen by that test or will see this count. Any other
+  // object may have changed between that test and the count; the caller tests again before it sleeps.
+  bool Add() {
+    detail::AddWaiter();
+    bool own = true;
+    for (Waitable* w : m_objects) own = w->CountWaiter(+1) && own;
+    m_counted = true;
+    return own;
+  }
+  // Under the kernel lock.
+  void Remove() {
+    for (Waitable* w : m_objects) w->CountWaiter(-1);
+    detail::RemoveWaiter();
+    m_counted = false;
+  }
+
+ private:
+  const std::vector<Waitable*>& m_objects;
+  bool m_counted = false;
+};
+
+// Takes the objects when the wait is satisfied: the result, else kNotYet. Under the kernel lock.
+DWORD TakeIfSatisfied(const std::vector<Waitable*>& objects, bool waitAll) {
   if (!waitAll) {
     for (size_t i = 0; i < objects.size(); ++i) {
       WaitState s = objects[i]->Test();
@@ -29,54 +63,38 @@ DWORD TestOnce(const std::vector<Waitable*>& objects, bool waitAll, bool& poll) 
         return ResultFor(s, i);
       }
     }
-  } else {
-    DWORD result = WAIT_OBJECT_0;
-    bool all = true;
-    for (size_t i = 0; i < objects.size() && all; ++i) {
-      WaitState s = objects[i]->Test();
-      all = s != WaitState::NotSignalled;
-      if (s == WaitState::Abandoned && result == WAIT_OBJECT_0) result = ResultFor(s, i);
-    }
-    if (all) {
-      for (Waitable* w : objects) w->Acquire();
-      return result;
-    }
+    return kNotYet;
   }
-  for (Waitable* w : objects) poll = poll || w->NeedsPolling();
-  return kNotYet;
+  DWORD result = WAIT_OBJECT_0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    WaitState s = objects[i]->Test();
+    if (s == WaitState::NotSignalled) return kNotYet;
+    if (s == WaitState::Abandoned && result == WAIT_OBJECT_0) result = ResultFor(s, i);
+  }
+  for (Waitable* w : objects) w->Acquire();
+  return result;
 }
 
-// The wait's place in the counts of waiters (the root's and each object's), held from before its first sleep to
-// its end.
-class WaiterCount {
- public:
-  explicit WaiterCount(const std::vector<Waitable*>& objects) : m_objects(objects) {}
-  ~WaiterCount() {
-    if (!m_counted) return;
-    {
-      KernelLock lock;
-      for (Waitable* w : m_objects) w->CountWaiter(-1);
-    }
-    detail::RemoveWaiter();
-  }
-  WaiterCount(const WaiterCount&) = delete;
-  WaiterCount& operator=(const WaiterCount&) = delete;
-  // True the first time (the wait is counted now), false once it is.
-  bool Add() {
-    if (m_counted) return false;
-    detail::AddWaiter();
-    {
-      KernelLock lock;
-      for (Waitable* w : m_objects) w->CountWaiter(+1);
-    }
-    m_counted = true;
-    return true;
-  }
-
- private:
-  const std::vector<Waitable*>& m_objects;
-  bool m_counted = false;
+struct TestOutcome {
+  DWORD result = kNotYet;
+  bool poll = false;       // an object needs polling
+  bool testAgain = false;  // counted just now: test once more before sleeping
 };
+
+// One test of the objects under the kernel lock. A satisfied wait leaves the counts; with `count`, a wait that is
+// not satisfied joins them.
+TestOutcome TestOnce(const std::vector<Waitable*>& objects, bool waitAll, WaiterCount& counted, bool count) {
+  KernelLock lock;
+  TestOutcome out;
+  out.result = TakeIfSatisfied(objects, waitAll);
+  if (out.result != kNotYet) {
+    if (counted.Counted()) counted.Remove();
+    return out;
+  }
+  for (Waitable* w : objects) out.poll = out.poll || w->NeedsPolling();
+  if (count && !counted.Counted()) out.testAgain = !counted.Add();
+  return out;
+}
 
 }  // namespace
 
@@ -99,15 +117,14 @@ DWORD WaitForWaitables(const std::vector<Waitable*>& objects, bool waitAll, DWOR
   WaiterCount counted(objects);
   for (;;) {
     std::uint32_t seen = detail::Generation();
-    bool poll = false;
+    TestOutcome t;
     if (!objects.empty()) {
-      DWORD r = TestOnce(objects, waitAll, poll);
-      if (r != kNotYet) return r;
+      t = TestOnce(objects, waitAll, counted, milliseconds != 0);
+      if (t.result != kNotYet) return t.result;
     }
     if (milliseconds == 0 || MonotonicNs() >= deadline) return WAIT_TIMEOUT;
-    // Signals look for counted waiters only: count in, then test once more before the first sleep.
-    if (!objects.empty() && counted.Add()) continue;
-    detail::BlockUntil(seen, deadline, poll);
+    if (t.testAgain) continue;
+    detail::BlockUntil(seen, deadline, t.poll);
   }
 }
 

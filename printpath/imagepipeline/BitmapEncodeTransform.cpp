@@ -35,7 +35,9 @@ bool CBitmapEncodeTransform::Prepare() {
                                    cbPixels <= 0xFFFFFFFFu - m_cbHeader);
 }
 
-bool CBitmapEncodeTransform::HeightFits(DWORD dwRows) const { return dwRows <= 0x7FFFFFFFu; }
+bool CBitmapEncodeTransform::HeightFits(DWORD dwRows) const {
+  return dwRows <= 0x7FFFFFFFu;
+}
 
 bool CBitmapEncodeTransform::WriteHeader(BYTE* pb, LONG lHeight) {
   const DWORD dwRows = lHeight > 0 ? static_cast<DWORD>(lHeight) : 0;

@@ -49,8 +49,8 @@ TransformStatus CFileEncodeTransform::Flush(DWORD cbOutputCapacity, BYTE* pbOutp
 TransformStatus CFileEncodeTransform::ProcessStrip(DWORD cbInput, const BYTE* pbInput, DWORD* pcbConsumed,
                                                    DWORD* pdwNextInputPos, DWORD cbOutputCapacity, BYTE* pbOutput,
                                                    DWORD* pcbProduced, DWORD* pdwOutputPos) {
-  if (m_phase < Phase::kStarted || pcbConsumed == nullptr || pdwNextInputPos == nullptr ||
-      pcbProduced == nullptr || pdwOutputPos == nullptr) {
+  if (m_phase < Phase::kStarted || pcbConsumed == nullptr || pdwNextInputPos == nullptr || pcbProduced == nullptr ||
+      pdwOutputPos == nullptr) {
     return kStatusFatal;
   }
   *pcbConsumed = 0;

@@ -13,8 +13,7 @@ class CFileEncodeTransform : public CTransform {
                         ImageInfo* pInputInfo, ImageInfo* pOutputInfo) final;
   TransformStatus GetBufferSizes(DWORD* pcbInputStrip, DWORD* pcbOutputStrip) final;
   TransformStatus ProcessStrip(DWORD cbInput, const BYTE* pbInput, DWORD* pcbConsumed, DWORD* pdwNextInputPos,
-                               DWORD cbOutputCapacity, BYTE* pbOutput, DWORD* pcbProduced,
-                               DWORD* pdwOutputPos) final;
+                               DWORD cbOutputCapacity, BYTE* pbOutput, DWORD* pcbProduced, DWORD* pdwOutputPos) final;
 
  protected:
   enum class Phase { kNew, kConfigured, kStarted, kHeaderRewritten };

@@ -92,6 +92,18 @@ void StoreFlat(int32_t v, BYTE* pbOut, size_t dwStride) {
   for (int y = 0; y < 8; ++y) std::memset(pbOut + y * dwStride, b, 8);
 }
 
+// The first pass, down the columns into ws; a column with only its DC term gives that term all the way down.
+inline void InverseDctColumns(const int32_t aiCoef[64], int32_t ws[64]) {
+  for (int x = 0; x < 8; ++x) {
+    const int32_t* c = aiCoef + x;
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      for (int y = 0; y < 8; ++y) ws[x + 8 * y] = c[0];
+      continue;
+    }
+    Idct8(c[0], c[8], c[16], c[24], c[32], c[40], c[48], c[56], ws + x, 8);
+  }
+}
+
 }  // namespace
 
 bool JpegHuffmanDecodeTable::Build(const BYTE abCounts[16], const BYTE* pbSymbols, int cSymbols, bool bAc) {
@@ -249,14 +261,7 @@ void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]) {
 
 void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
   int32_t ws[64];
-  for (int x = 0; x < 8; ++x) {
-    const int32_t* c = aiCoef + x;
-    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
-      for (int y = 0; y < 8; ++y) ws[x + 8 * y] = c[0];
-      continue;
-    }
-    Idct8(c[0], c[8], c[16], c[24], c[32], c[40], c[48], c[56], ws + x, 8);
-  }
+  InverseDctColumns(aiCoef, ws);
   for (int y = 0; y < 8; ++y) {
     const int32_t* r = ws + 8 * y;
     int32_t* o = aiOut + 8 * y;
@@ -267,14 +272,7 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
   int32_t ws[64];
-  for (int x = 0; x < 8; ++x) {
-    const int32_t* c = aiCoef + x;
-    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
-      for (int y = 0; y < 8; ++y) ws[x + 8 * y] = c[0];
-      continue;
-    }
-    Idct8(c[0], c[8], c[16], c[24], c[32], c[40], c[48], c[56], ws + x, 8);
-  }
+  InverseDctColumns(aiCoef, ws);
   for (int y = 0; y < 8; ++y) {
     const int32_t* r = ws + 8 * y;
     BYTE* o = pbOut + y * dwStride;

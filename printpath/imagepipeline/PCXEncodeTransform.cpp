@@ -43,7 +43,9 @@ bool CPCXEncodeTransform::Prepare() {
   return m_planes.Allocate(m_dwPlanes * m_cbPlaneLine);
 }
 
-bool CPCXEncodeTransform::HeightFits(DWORD dwRows) const { return dwRows <= static_cast<DWORD>(kMaxCoordinate) + 1; }
+bool CPCXEncodeTransform::HeightFits(DWORD dwRows) const {
+  return dwRows <= static_cast<DWORD>(kMaxCoordinate) + 1;
+}
 
 bool CPCXEncodeTransform::WriteHeader(BYTE* pb, LONG lHeight) {
   std::memset(pb, 0, kHeaderSize);

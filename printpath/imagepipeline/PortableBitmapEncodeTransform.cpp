@@ -36,7 +36,9 @@ bool CPortableBitmapEncodeTransform::Prepare() {
   return true;
 }
 
-bool CPortableBitmapEncodeTransform::HeightFits(DWORD dwRows) const { return dwRows <= 0x7FFFFFFFu; }
+bool CPortableBitmapEncodeTransform::HeightFits(DWORD dwRows) const {
+  return dwRows <= 0x7FFFFFFFu;
+}
 
 bool CPortableBitmapEncodeTransform::WriteHeader(BYTE* pb, LONG lHeight) {
   if (FormatHeader(lHeight) != m_cbHeader) return false;

@@ -64,10 +64,10 @@ TEST(SimulatedSpoolerTest, PrinterDataAndDeviceParameters) {
 }
 
 TEST(SimulatedSpoolerTest, FindPrintJobIDsListsTheQueuesJobs) {
-  zu::spool::testing::AddPrinterNamed(u"Fax");
+  zu::spool::testing::AddPrinterNamed(u"Fax Jobs");
   std::vector<DWORD> started;
   for (int i = 0; i < 3; ++i) {
-    zu::spool::testing::Printer p(u"Fax");
+    zu::spool::testing::Printer p(u"Fax Jobs");
     std::u16string doc = u"page " + std::u16string(1, static_cast<char16_t>(u'1' + i));
     DOC_INFO_1W info{doc.data(), nullptr, nullptr};
     const DWORD id = StartDocPrinterW(p.get(), 1, reinterpret_cast<LPBYTE>(&info));
@@ -76,7 +76,7 @@ TEST(SimulatedSpoolerTest, FindPrintJobIDsListsTheQueuesJobs) {
     EndDocPrinter(p.get());
   }
   std::vector<std::u16string> ids;
-  EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Fax", ids), S_OK);
+  EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Fax Jobs", ids), S_OK);
   std::vector<std::u16string> expected;
   for (DWORD id : started) {
     const std::string s = std::to_string(id);
@@ -84,8 +84,8 @@ TEST(SimulatedSpoolerTest, FindPrintJobIDsListsTheQueuesJobs) {
   }
   EXPECT_EQ(ids, expected);
 
-  ASSERT_EQ(zu::spool::SetRestriction(u"Fax", zu::spool::Restriction::Admin), ERROR_SUCCESS);
-  EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Fax", ids), S_OK);
+  ASSERT_EQ(zu::spool::SetRestriction(u"Fax Jobs", zu::spool::Restriction::Admin), ERROR_SUCCESS);
+  EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Fax Jobs", ids), S_OK);
   EXPECT_TRUE(ids.empty()) << "no administrative open, no list";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/winapi/WinApi.h"
+#include "foundation/winapi/tests/Forwarded.h"
 #include "platform/advapi/AdvApi.h"
 #include "platform/net/Net.h"
 #include "platform/setupapi/SetupApi.h"
@@ -21,18 +22,8 @@ namespace {
 
 using namespace ZuWinApi;
 
-constexpr DWORD kSentinel = 0xdeadbeef;
-
-struct Outcome {
-  long long result;
-  DWORD error;
-  bool operator==(const Outcome&) const = default;
-};
-Outcome Measure(const std::function<long long()>& call) {
-  SetLastError(kSentinel);
-  long long result = call();
-  return {result, GetLastError()};
-}
+using zu::winapi_test::ExpectForwarded;
+using zu::winapi_test::kSentinel;
 
 template <class T>
 long long AsNumber(T value) {
@@ -63,10 +54,7 @@ struct Case {
 
 void ExpectSame(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
-    Outcome wrapped = Measure(c.wrapped);
-    Outcome direct = Measure(c.direct);
-    EXPECT_EQ(wrapped, direct) << c.what << ": " << wrapped.result << "/" << wrapped.error << " against "
-                               << direct.result << "/" << direct.error;
+    const auto wrapped = ExpectForwarded(c.what, c.wrapped, c.direct);
     if (c.expectedResult) {
       EXPECT_EQ(wrapped.result, *c.expectedResult) << c.what;
     }

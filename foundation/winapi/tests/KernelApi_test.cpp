@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "foundation/winapi/tests/Forwarded.h"
 #include "platform/base/Utf.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/Paths.h"
@@ -22,7 +23,9 @@ namespace {
 using ZuWinApi::CKernelApi;
 using ZuWinApi::g_pKernelApi;
 
-constexpr DWORD kSentinel = 0xdeadbeef;
+using zu::winapi_test::ExpectForwarded;
+using zu::winapi_test::kSentinel;
+using zu::winapi_test::Outcome;
 
 // Made by a static constructor of this file: the wrapper's pointer must already work then.
 const DWORD g_pidSeenAtStartUp = g_pKernelApi->GetCurrentProcessId();
@@ -124,18 +127,6 @@ TEST(KernelApiTest, CopyMemoryReturnsTheDestination) {
   EXPECT_STREQ(target, "fax");
 }
 
-// A call through the wrapper and the same call made directly: same result, same last error.
-struct Outcome {
-  long long result;
-  DWORD error;
-  bool operator==(const Outcome&) const = default;
-};
-Outcome Measure(const std::function<long long()>& call) {
-  SetLastError(kSentinel);
-  long long result = call();
-  return {result, GetLastError()};
-}
-
 TEST(KernelApiTest, ForwardedCallsGiveTheLayersResultAndLastError) {
   WCHAR buffer[MAX_PATH];
   struct Case {
@@ -173,10 +164,7 @@ TEST(KernelApiTest, ForwardedCallsGiveTheLayersResultAndLastError) {
        [] { return ::GetUserDefaultUILanguage(); }, kSentinel},
   };
   for (const auto& c : cases) {
-    Outcome wrapped = Measure(c.wrapped);
-    Outcome direct = Measure(c.direct);
-    EXPECT_EQ(wrapped, direct) << c.what << ": " << wrapped.result << "/" << wrapped.error << " against "
-                               << direct.result << "/" << direct.error;
+    const Outcome wrapped = ExpectForwarded(c.what, c.wrapped, c.direct);
     if (c.expectedError != kSentinel) {
       EXPECT_EQ(wrapped.error, c.expectedError) << c.what;
     }

@@ -22,7 +22,7 @@ namespace {
 using bmptest::Bytes;
 
 class FileStepsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { m_dir = zu::testing::MakeTempDir("steps"); }
   std::string Linux(const std::string& name) const { return m_dir + "/" + name; }
   std::u16string Path(const std::string& name) const { return zu::ToWindowsPath(Linux(name)); }

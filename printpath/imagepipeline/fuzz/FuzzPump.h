@@ -9,6 +9,19 @@
 
 namespace zufuzz {
 
+// What the page conversion sets before a decoder reads the file's own values.
+inline ZuImagePipeline::ImageInfo PageDefaults(LONG lBitsPerPixel, LONG lComponents, LONG lYDpi) {
+  using namespace ZuImagePipeline;
+  ImageInfo defaults;
+  defaults.m_lWidth = 1728;
+  defaults.m_lBitsPerPixel = lBitsPerPixel;
+  defaults.m_lComponents = lComponents;
+  defaults.m_lXResolution = 200 * kOneDpi;
+  defaults.m_lYResolution = lYDpi * kOneDpi;
+  defaults.m_lHeight = kUnknownHeight;
+  return defaults;
+}
+
 inline void PumpChain(ZuImagePipeline::TransformChain& chain, const uint8_t* data, size_t size) {
   using namespace ZuImagePipeline;
   // Every call takes input, gives output or moves a stage on; far more calls than bytes and rows is a hang.

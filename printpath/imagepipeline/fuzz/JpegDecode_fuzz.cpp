@@ -14,13 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTransform* decoder = chain.Append(std::make_unique<CJPEGDecodeTransform>());
   decoder->m_aqwParameters[CJPEGDecodeTransform::kSlotInterleavedOutput] = options & 1;
   decoder->m_aqwParameters[CJPEGDecodeTransform::kSlotAlternativeAcTable] = (options >> 1) & 1;
-  ImageInfo defaults;  // what the page conversion sets before the decoder reads the file's own values
-  defaults.m_lWidth = 1728;
-  defaults.m_lBitsPerPixel = 24;
-  defaults.m_lComponents = 3;
-  defaults.m_lXResolution = 200 * kOneDpi;
-  defaults.m_lYResolution = 200 * kOneDpi;
-  defaults.m_lHeight = kUnknownHeight;
+  ImageInfo defaults = zufuzz::PageDefaults(24, 3, 200);
   defaults.m_lDNL = (options >> 2) & 1;
   chain.SetDefaultInputInfo(defaults);
   zufuzz::PumpChain(chain, data + 1, size - 1);

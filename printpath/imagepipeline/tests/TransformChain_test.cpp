@@ -27,8 +27,7 @@ class FakeSource : public CTransform {
     *pcb = m_cbHeader;
     return kStatusDone;
   }
-  TransformStatus Start(DWORD cb, const BYTE*, DWORD* consumed, DWORD* next, ImageInfo* in,
-                        ImageInfo* out) override {
+  TransformStatus Start(DWORD cb, const BYTE*, DWORD* consumed, DWORD* next, ImageInfo* in, ImageInfo* out) override {
     if (cb < m_cbHeader) return kStatusFatal;
     m_dwStartBytes = cb;
     const DWORD data = m_dwSeekTo != 0 ? m_dwSeekTo : m_cbHeader;
@@ -80,10 +79,9 @@ class FakeSource : public CTransform {
   DWORD m_dwPos = 0, m_dwOut = 0;
 };
 
-// Middle stage: every input row gives m_n output rows; the rows after the first are given without new input.
-class FakeMultiplier : public CTransform {
+// A later stage that keeps its record unchanged and works in rows of FakeSource::kRow bytes.
+class FakeRowStage : public CTransform {
  public:
-  explicit FakeMultiplier(int n) : m_n(n) {}
   TransformStatus SetInputImageInfo(const ImageInfo& info) override {
     m_info = info;
     return kStatusDone;
@@ -99,6 +97,15 @@ class FakeMultiplier : public CTransform {
     *in = *out = FakeSource::kRow;
     return kStatusDone;
   }
+
+ protected:
+  ImageInfo m_info;
+};
+
+// Middle stage: every input row gives m_n output rows; the rows after the first are given without new input.
+class FakeMultiplier : public FakeRowStage {
+ public:
+  explicit FakeMultiplier(int n) : m_n(n) {}
   TransformStatus ProcessStrip(DWORD cb, const BYTE* pb, DWORD* consumed, DWORD* next, DWORD, BYTE* out,
                                DWORD* produced, DWORD* outPos) override {
     *consumed = 0;
@@ -129,28 +136,12 @@ class FakeMultiplier : public CTransform {
   int m_n;
   int m_left = 0;
   BYTE m_row[FakeSource::kRow];
-  ImageInfo m_info;
   DWORD m_dwOut = 0;
 };
 
 // Last stage: a 4-byte header first ("HDR?"), rows after it, and at the end the header again at 0 ("HDR!").
-class FakeRewriter : public CTransform {
+class FakeRewriter : public FakeRowStage {
  public:
-  TransformStatus SetInputImageInfo(const ImageInfo& info) override {
-    m_info = info;
-    return kStatusDone;
-  }
-  TransformStatus Start(DWORD, const BYTE*, DWORD* consumed, DWORD* next, ImageInfo* in, ImageInfo* out) override {
-    *consumed = 0;
-    *next = 0;
-    *in = m_info;
-    *out = m_info;
-    return kStatusReady;
-  }
-  TransformStatus GetBufferSizes(DWORD* in, DWORD* out) override {
-    *in = *out = FakeSource::kRow;
-    return kStatusDone;
-  }
   TransformStatus ProcessStrip(DWORD cb, const BYTE* pb, DWORD* consumed, DWORD* next, DWORD, BYTE* out,
                                DWORD* produced, DWORD* outPos) override {
     *consumed = 0;
@@ -176,7 +167,6 @@ class FakeRewriter : public CTransform {
   }
 
  private:
-  ImageInfo m_info;
   bool m_bHeader = false, m_bRewritten = false;
   DWORD m_dwOut = 0;
 };
@@ -206,7 +196,8 @@ Call CallChain(TransformChain& chain, const Bytes& in) {
   return c;
 }
 
-std::unique_ptr<TransformChain> Chain(std::vector<std::unique_ptr<CTransform>> stages, TransformStatus mask = 0x0230) {
+std::unique_ptr<TransformChain> Chain(std::vector<std::unique_ptr<CTransform>> stages,
+                                      TransformStatus mask = 0x0230) {
   auto chain = std::make_unique<TransformChain>();
   chain->m_wResultMask = mask;
   for (auto& s : stages) chain->Append(std::move(s));

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
 
@@ -59,6 +60,30 @@ TEST(ZuConvertTest, ConvertsEveryPageAndKeepsStageFilesWhenAsked) {
   EXPECT_EQ(Files(kept), (std::set<std::string>{"CL2PG001.bmp", "CL2PG001_stage1.bmp", "CL2PG001_stage1ReducedX.bmp",
                                                 "CL2PG001_stage1ReducedY.bmp", "CL2PG001_stage2.jpg",
                                                 "CL2PG001_stage3.jpg"}));
+}
+
+// The queue's settings in the simulated spooler decide, as for a job: a "Tonerra" queue that keeps job files.
+TEST(ZuConvertTest, TheQueueDecidesTheSoapLineAndTheKeptFiles) {
+  zu::spool::testing::AddPrinterNamed(u"Laser Fax");
+  {
+    zu::spool::testing::Printer p(u"Laser Fax", PRINTER_ACCESS_ADMINISTER);
+    ASSERT_NE(p.get(), nullptr) << p.Error();
+    for (const auto& [name, text] : {std::pair<std::u16string, std::u16string>{u"DeviceType", u"Tonerra"},
+                                     {u"KeepJobFiles", u"1"}}) {
+      ASSERT_EQ(SetPrinterDataExW(p.get(), u"PrinterDriverData", name.c_str(), REG_SZ,
+                                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
+                                  static_cast<DWORD>((text.size() + 1) * 2)),
+                ERROR_SUCCESS);
+    }
+  }
+  const std::string folder = JobWithPages(1);
+  const ToolRun run = Tool("--printer 'Laser Fax' --pipe laser-bw --resolution 2 '" + folder + "'");
+  EXPECT_EQ(run.rc, 0) << run.err;
+  EXPECT_EQ(run.out, "page 1: " + folder + "/CL2PG001_stage3.g4f 2528 x 3300\n");
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"CL2PG001.bmp", "CL2PG001_stage1.bmp", "CL2PG001_stage1ReducedX.bmp",
+                                                  "CL2PG001_stage1ReducedY.bmp", "CL2PG001_stage2.pcx",
+                                                  "CL2PG001_stage3.pbm", "CL2PG001_stage3_Modified.pbm",
+                                                  "CL2PG001_stage3.g4f"}));
 }
 
 TEST(ZuConvertTest, AHostilePageFailsAndIsKept) {
