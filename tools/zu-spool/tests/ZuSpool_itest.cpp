@@ -15,51 +15,17 @@
 #include "platform/kernel/Wait.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-  int exit = -1;
-  std::string out, err;
-};
+using Outcome = zu::testing::ToolOutcome;
+using zu::testing::ReadWholeFile;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Runs the tool (no shell) with this process's environment, and so its ZU_ROOT.
 Outcome ZuSpool(std::vector<std::string> args) {
   static const std::string tool = zu::testing::BinaryDir() + "/tools/zu-spool/zu-spool";
-  std::string dir = zu::testing::MakeTempDir("run");
-  std::string outPath = dir + "/out", errPath = dir + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Outcome r;
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    r.err = std::string("cannot start ") + tool + ": " + std::strerror(rc);
-    return r;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = Slurp(outPath);
-  r.err = Slurp(errPath);
-  return r;
+  return zu::testing::RunTool(tool, std::move(args));
 }
 
 void Ok(const std::vector<std::string>& args) {
