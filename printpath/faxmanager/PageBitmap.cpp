@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/logging/Logging.h"
 #include "platform/file/FileIo.h"
@@ -137,26 +138,36 @@ HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, 
   if (!ReadBmpFileToBuffer(nPageKind, wsSource, source, fh, ih)) return zuLog.SetResult(ZU_E_FAX_INPUT);
   const DWORD w = static_cast<DWORD>(ih.biWidth);
   const DWORD h = static_cast<DWORD>(ih.biHeight);
-  CBmpPixels target;
-  if (!target.Allocate(static_cast<size_t>(kStageOneRowBytes) * h)) return zuLog.SetResult(ZU_E_FAX_MEMORY);
-  std::memset(target.Data(), 0xFF, target.Size());
   const DWORD srcStride = Stride24(w);
   const DWORD stageWidth = static_cast<DWORD>(kStageOneWidth);
   const DWORD copied = w < stageWidth ? w : stageWidth;
   const DWORD dstColumn = w < stageWidth ? (stageWidth - w) / 2 : 0;
   const DWORD srcColumn = w < stageWidth ? 0 : (w - stageWidth) / 2;
-  for (DWORD y = 0; y < h; ++y) {
-    const BYTE* src = source.Data() + static_cast<size_t>(y) * srcStride + 3 * srcColumn;
-    BYTE* dst = target.Data() + static_cast<size_t>(y) * kStageOneRowBytes + 3 * dstColumn;
-    std::memcpy(dst, src, 3 * static_cast<size_t>(copied));
-  }
-  source.Release();
   nHeight = h;
   nWidth = stageWidth;
   ih.biWidth = kStageOneWidth;
   ih.biSizeImage = kStageOneRowBytes * h;
   NormaliseHeaders(fh, ih);
-  if (!WriteBufferToBmpFile(wsTarget, target, fh, ih)) return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  // The page is written a row at a time: a second page-sized buffer would double the peak memory of a page.
+  std::vector<BYTE> row;
+  try {
+    row.assign(kStageOneRowBytes, 0xFF);
+  } catch (const std::bad_alloc&) {
+    return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  }
+  HANDLE hFile = CreateFileW(wsTarget.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  bool ok = WriteExactly(hFile, &fh, sizeof fh) && WriteExactly(hFile, &ih, sizeof ih);
+  for (DWORD y = 0; ok && y < h; ++y) {
+    const BYTE* src = source.Data() + static_cast<size_t>(y) * srcStride + 3 * srcColumn;
+    std::memcpy(row.data() + 3 * static_cast<size_t>(dstColumn), src, 3 * static_cast<size_t>(copied));
+    ok = WriteExactly(hFile, row.data(), kStageOneRowBytes);
+  }
+  if (!CloseHandle(hFile)) ok = false;
+  if (!ok) {
+    DeleteFileW(wsTarget.c_str());  // a page cut short would pass for a whole one
+    return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  }
   return S_OK;
 }
 
