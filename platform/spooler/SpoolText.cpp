@@ -1,5 +1,7 @@
 #include "platform/spooler/SpoolText.h"
 
+#include "platform/base/Utf.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,24 +17,6 @@ bool IsHigh(char16_t c) {
 }
 bool IsLow(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 void AppendUnitEscape(std::string& out, char16_t c) {
@@ -52,15 +36,15 @@ std::string Utf8Of(std::u16string_view text, bool escape) {
     } else if (escape && c < 0x20) {
       AppendUnitEscape(out, c);
     } else if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      out += zu::ToUtf8(text.substr(i, 2));
       ++i;
     } else if (IsHigh(c) || IsLow(c)) {
       if (escape)
         AppendUnitEscape(out, c);
       else
-        AppendUtf8(out, 0xFFFD);
+        out += zu::ToUtf8(u"\uFFFD");
     } else {
-      AppendUtf8(out, c);
+      out += zu::ToUtf8(text.substr(i, 1));
     }
   }
   return out;
