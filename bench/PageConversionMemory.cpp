@@ -1,5 +1,5 @@
 // Peak memory of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, 24 bits, as
-// captured) through all three stages, per pipe type. Each conversion runs in a child process of its own, so that
+// captured, portrait or landscape) through all three stages, per pipe type. Each conversion runs in a child process of its own, so that
 // the figure (the child's peak resident set, counter peak_rss_MB) holds that conversion and nothing else; the
 // page bitmap is written row by row and never held whole. The budget is 64 MB.
 #include <benchmark/benchmark.h>
@@ -61,10 +61,11 @@ bool WritePage(const std::string& path, uint32_t width, uint32_t height) {
 }
 
 // The child: converts the page and exits 0 on success.
-[[noreturn]] void ConvertInChild(const std::string& folder, const char16_t* pipe, DWORD media) {
+[[noreturn]] void ConvertInChild(const std::string& folder, const char16_t* pipe, DWORD media, bool landscape) {
   setenv("ZU_ROOT", (folder + "/root").c_str(), 1);
   const std::string file = folder + "/CL2PG001.bmp";
-  if (!WritePage(file, 2550, media == kMediaLegal ? 4200 : 3300)) _exit(3);
+  const uint32_t length = media == kMediaLegal ? 4200 : 3300;
+  if (!WritePage(file, landscape ? length : 2550, landscape ? 2550 : length)) _exit(3);
   CCorvoAiOPageInfo page;
   page.m_strPipeType = pipe;
   page.m_strStage2Ext = page.m_strPipeType == kPipeQdColor ? u".jpg" : u".pcx";
@@ -74,6 +75,7 @@ bool WritePage(const std::string& path, uint32_t width, uint32_t height) {
   page.m_nContrast = 50;
   page.m_nJpegQuality = 5170;
   page.m_nPageNumber = 1;
+  page.m_bLandscape = landscape ? 1 : 0;
   page.m_strFileName = zu::ToWindowsPath(file);
   HRESULT hr = E_FAIL;
   {
@@ -87,7 +89,8 @@ bool WritePage(const std::string& path, uint32_t width, uint32_t height) {
 void BM_PageConversionPeakMemory(benchmark::State& state) {
   const char16_t* pipe = kPipes[state.range(0)];
   const DWORD media = static_cast<DWORD>(state.range(1));
-  state.SetLabel(zu::ToUtf8(pipe) + (media == kMediaLegal ? " legal" : " letter"));
+  const bool landscape = state.range(2) != 0;
+  state.SetLabel(zu::ToUtf8(pipe) + (media == kMediaLegal ? " legal" : " letter") + (landscape ? " landscape" : ""));
   double peakMB = 0;
   for (auto _ : state) {
     char dir[] = "/tmp/zu-bench-XXXXXX";
@@ -97,7 +100,7 @@ void BM_PageConversionPeakMemory(benchmark::State& state) {
     }
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid == 0) ConvertInChild(dir, pipe, media);
+    if (pid == 0) ConvertInChild(dir, pipe, media, landscape);
     int status = 0;
     struct rusage usage = {};
     wait4(pid, &status, 0, &usage);
@@ -114,8 +117,8 @@ void BM_PageConversionPeakMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PageConversionPeakMemory)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {kMediaLetter, kMediaLegal}})
-    ->ArgNames({"pipe", "media"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {kMediaLetter, kMediaLegal}, {0, 1}})
+    ->ArgNames({"pipe", "media", "landscape"})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -265,6 +265,33 @@ Status Bitmap::SetResolution(REAL xdpi, REAL ydpi) {
   return SetStatus(Ok);
 }
 
+Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData) {
+  if (!Usable() || lockedBitmapData == nullptr || m_locked) return SetStatus(m_locked ? WrongState : InvalidParameter);
+  const Surface& s = m_image->surface;
+  const Rect whole(0, 0, s.width, s.height);
+  const Rect& r = rect != nullptr ? *rect : whole;
+  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.Width > s.width - r.X || r.Height > s.height - r.Y ||
+      (flags & (ImageLockModeRead | ImageLockModeWrite)) == 0) {
+    return SetStatus(InvalidParameter);
+  }
+  if (format != GetPixelFormat() || (flags & ImageLockModeUserInputBuf) != 0 || s.bpp < 8) {
+    return SetStatus(NotImplemented);
+  }
+  lockedBitmapData->Width = static_cast<UINT>(r.Width);
+  lockedBitmapData->Height = static_cast<UINT>(r.Height);
+  lockedBitmapData->Stride = s.bottomUp ? -static_cast<INT>(s.stride) : static_cast<INT>(s.stride);
+  lockedBitmapData->PixelFormat = format;
+  lockedBitmapData->Scan0 = s.Row(r.Y) + static_cast<size_t>(r.X) * (s.bpp / 8);
+  m_locked = true;
+  return SetStatus(Ok);
+}
+
+Status Bitmap::UnlockBits(BitmapData* lockedBitmapData) {
+  if (lockedBitmapData == nullptr || !m_locked) return SetStatus(m_locked ? InvalidParameter : WrongState);
+  m_locked = false;
+  return SetStatus(Ok);
+}
+
 Graphics::Graphics(Image* image) : m_target(image) {
   if (!Started()) {
     m_state = GdiplusNotInitialized;

@@ -119,6 +119,28 @@ Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 
 struct EncoderParameters;  // only a null list is taken
 
+class Rect {
+ public:
+  Rect() = default;
+  Rect(INT x, INT y, INT width, INT height) : X(x), Y(y), Width(width), Height(height) {}
+  INT X = 0;
+  INT Y = 0;
+  INT Width = 0;
+  INT Height = 0;
+};
+
+enum ImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2, ImageLockModeUserInputBuf = 4 };
+
+class BitmapData {
+ public:
+  UINT Width = 0;
+  UINT Height = 0;
+  INT Stride = 0;
+  Gdiplus::PixelFormat PixelFormat = 0;
+  void* Scan0 = nullptr;
+  UINT_PTR Reserved = 0;
+};
+
 class Image {
  public:
   virtual ~Image();
@@ -160,6 +182,13 @@ class Bitmap : public Image {
   Status GetPixel(INT x, INT y, Color* color);
   Status SetPixel(INT x, INT y, const Color& color);
   Status SetResolution(REAL xdpi, REAL ydpi);
+  // The pixels of a rectangle in place, in the bitmap's own format only (no conversion, no caller's buffer); one
+  // lock at a time.
+  Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData);
+  Status UnlockBits(BitmapData* lockedBitmapData);
+
+ private:
+  bool m_locked = false;
 };
 
 class Graphics {

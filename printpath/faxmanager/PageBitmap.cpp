@@ -206,25 +206,32 @@ HRESULT PerformRotation(DWORD nPageKind, const std::u16string& wsPath) {
   const DWORD h = static_cast<DWORD>(ih.biHeight);
   const DWORD srcStride = Stride24(w);
   const DWORD dstStride = Stride24(h);
-  // Three quarter turns to the right in one pass.
-  CBmpPixels rotated;
-  if (!rotated.Allocate(static_cast<size_t>(dstStride) * w)) return zuLog.SetResult(E_OUTOFMEMORY);
-  for (DWORD r = 0; r < w; ++r) {
-    BYTE* dst = rotated.Data() + static_cast<size_t>(r) * dstStride;
-    const BYTE* srcColumn = source.Data() + 3 * static_cast<size_t>(r);
-    for (DWORD c = 0; c < h; ++c) {
-      std::memcpy(dst + 3 * static_cast<size_t>(c), srcColumn + static_cast<size_t>(h - 1 - c) * srcStride, 3);
-    }
-  }
-  source.Release();
   ih.biWidth = static_cast<LONG>(h);
   ih.biHeight = static_cast<LONG>(w);
   ih.biSizeImage = dstStride * w;
   NormaliseHeaders(fh, ih);
+  // Three quarter turns to the right in one pass, a result row (a source column) at a time: a second page-sized
+  // buffer would double the peak memory of a landscape page.
+  std::vector<BYTE> row;
+  try {
+    row.assign(dstStride, 0);
+  } catch (const std::bad_alloc&) {
+    return zuLog.SetResult(E_OUTOFMEMORY);
+  }
   // Written beside the page and moved over it, so that a failed write leaves the page as it was.
   const std::u16string wsTemporary = wsPath + u".rotating";
-  if (!WriteBufferToBmpFile(wsTemporary, rotated, fh, ih) ||
-      !MoveFileExW(wsTemporary.c_str(), wsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  HANDLE hFile =
+      CreateFileW(wsTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = WriteExactly(hFile, &fh, sizeof fh) && WriteExactly(hFile, &ih, sizeof ih);
+  for (DWORD r = 0; ok && r < w; ++r) {
+    const BYTE* srcColumn = source.Data() + 3 * static_cast<size_t>(r);
+    for (DWORD c = 0; c < h; ++c) {
+      std::memcpy(row.data() + 3 * static_cast<size_t>(c), srcColumn + static_cast<size_t>(h - 1 - c) * srcStride, 3);
+    }
+    ok = WriteExactly(hFile, row.data(), dstStride);
+  }
+  if (hFile != INVALID_HANDLE_VALUE && !CloseHandle(hFile)) ok = false;
+  if (!ok || !MoveFileExW(wsTemporary.c_str(), wsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(wsTemporary.c_str());
     return zuLog.SetResult(ZU_E_FAX_OUTPUT);
   }

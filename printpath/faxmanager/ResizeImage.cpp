@@ -1,5 +1,7 @@
 // The resize passes of stage 1: a page image scaled to a width or a height and saved as a 24-bit BMP, with GDI+
 // or, when GDI+ cannot take the image, with the imaging component.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiPlus.h"
 #include "platform/gdi/Wic.h"
+#include "printpath/faxmanager/FileHandle.h"
 #include "printpath/faxmanager/ImageFileHelpers.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
@@ -47,19 +50,75 @@ class GdiplusSession {
 
 enum class Outcome { kSaved, kFailed, kNotTaken };
 
+// Rows of the destination drawn at a time by the banded scaling.
+constexpr INT kBandRows = 64;
+constexpr double kDefaultDpi = 96.0;
+constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;  // no larger bitmap can be made to draw into whole  // what a new GDI+ bitmap has, and so what its saved file says
+
+// Draws the opaque source over the whole destination size one band of rows at a time and writes each band
+// straight to the BMP file, bottom row first as GDI+ saves it. The bytes are those of drawing into a whole
+// bitmap and saving it (the filter is the same and each row's result depends on its own position only), but a
+// 300-dpi page is held once instead of twice (about 65 MB for legal).
+Outcome ScaleInBands(Gdiplus::Bitmap& source, const std::u16string& wsDestination, INT width, INT height) {
+  Gdiplus::Bitmap band(width, std::min(height, kBandRows), Gdiplus::PixelFormat24bppRGB);
+  if (band.GetLastStatus() != Gdiplus::Ok) return Outcome::kFailed;
+  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  const ULONGLONG cbImage = static_cast<ULONGLONG>(stride) * static_cast<ULONGLONG>(height);
+  constexpr DWORD cbHeaders = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  if (cbImage > kMaxBitmapBytes) return Outcome::kFailed;
+  const auto ppm = static_cast<LONG>(std::lround(kDefaultDpi / 0.0254));
+  const BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(cbImage + cbHeaders), 0, 0, cbHeaders};
+  const BITMAPINFOHEADER ih{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, static_cast<DWORD>(cbImage),
+                            ppm, ppm, 0, 0};
+  CFileHandle file;
+  if (!file.Create(wsDestination)) return Outcome::kFailed;
+  bool ok = file.WriteExactly(&fh, sizeof fh) && file.WriteExactly(&ih, sizeof ih);
+  {
+    Gdiplus::Graphics graphics(&band);
+    std::vector<BYTE> row(stride, 0);
+    for (INT bottom = height; ok && bottom > 0;) {
+      const INT top = std::max(0, bottom - kBandRows);
+      // Black, as a new bitmap starts: the band is drawn over, and a weight sum a hair under one lets through
+      // a trace of what lies beneath.
+      ok = graphics.Clear(Gdiplus::Color(0, 0, 0)) == Gdiplus::Ok &&
+           graphics.DrawImage(&source, 0, -top, width, height) == Gdiplus::Ok;
+      Gdiplus::BitmapData data;
+      const Gdiplus::Rect rows(0, 0, width, bottom - top);
+      ok = ok && band.LockBits(&rows, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat24bppRGB, &data) == Gdiplus::Ok;
+      if (!ok) break;
+      for (INT y = bottom - top - 1; ok && y >= 0; --y) {
+        std::copy_n(static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                    static_cast<size_t>(width) * 3, row.begin());
+        ok = file.WriteExactly(row.data(), stride);
+      }
+      band.UnlockBits(&data);
+      bottom = top;
+    }
+  }
+  ok = file.Close() && ok;
+  if (!ok) {
+    DeleteFileW(wsDestination.c_str());  // a page cut short would pass for a whole one
+    return Outcome::kFailed;
+  }
+  return Outcome::kSaved;
+}
+
 Outcome ResizeWithGdiplus(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD dwWidth,
                           DWORD dwHeight) {
   auto source = std::make_unique<Gdiplus::Bitmap>(wsSource.c_str());
-  HBITMAP hbm = nullptr;
-  if (source->GetLastStatus() != Gdiplus::Ok ||
-      source->GetHBITMAP(Gdiplus::Color(0xFF000000), &hbm) != Gdiplus::Ok) {
-    return Outcome::kNotTaken;
-  }
+  if (source->GetLastStatus() != Gdiplus::Ok) return Outcome::kNotTaken;
   if (dwWidth == kKeepSize) {
     dwWidth = source->GetWidth();
   } else if (dwHeight == kKeepSize) {
     dwHeight = source->GetHeight();
   }
+  // The pages of the conversion are 24-bit: for them a GDI bitmap over black would be a plain copy.
+  if (source->GetPixelFormat() == Gdiplus::PixelFormat24bppRGB && static_cast<INT>(dwWidth) > 0 &&
+      static_cast<INT>(dwHeight) > 0) {
+    return ScaleInBands(*source, wsDestination, static_cast<INT>(dwWidth), static_cast<INT>(dwHeight));
+  }
+  HBITMAP hbm = nullptr;
+  if (source->GetHBITMAP(Gdiplus::Color(0xFF000000), &hbm) != Gdiplus::Ok) return Outcome::kNotTaken;
   // A page is held once at a time where it can be: the loaded image goes when its handle exists, the handle
   // when its copy exists.
   source.reset();

@@ -194,6 +194,43 @@ TEST_F(GdiPlusTest, GdiHandleRoundTripKeepsThePixels) {
     }
 }
 
+TEST_F(GdiPlusTest, LockBitsHandsOutTheRowsInPlace) {
+  const auto rows = bmptest::Rows24(6, 4, [](int32_t x, int32_t y) { return static_cast<uint32_t>(0x010203 * x + (y << 20)); });
+  Bitmap image(Write("in.bmp", bmptest::MakeBmp(6, 4, 24, rows)).c_str());
+  BitmapData data;
+  const Rect part(2, 1, 3, 2);
+  ASSERT_EQ(image.LockBits(&part, ImageLockModeRead, PixelFormat24bppRGB, &data), Ok);
+  EXPECT_EQ(data.Width, 3u);
+  EXPECT_EQ(data.Height, 2u);
+  EXPECT_EQ(data.Stride, 20);
+  const BYTE* p = static_cast<const BYTE*>(data.Scan0) + data.Stride;  // row 2, column 2
+  Color expected;
+  image.GetPixel(2, 2, &expected);
+  EXPECT_EQ(p[0], expected.GetB());
+  EXPECT_EQ(p[2], expected.GetR());
+  EXPECT_EQ(image.LockBits(nullptr, ImageLockModeRead, PixelFormat24bppRGB, &data), WrongState) << "one lock";
+  EXPECT_EQ(image.UnlockBits(&data), Ok);
+  EXPECT_EQ(image.UnlockBits(&data), WrongState);
+
+  struct Case {
+    Rect rect;
+    UINT flags;
+    PixelFormat format;
+    Status status;
+  } cases[] = {
+      {Rect(4, 0, 3, 1), ImageLockModeRead, PixelFormat24bppRGB, InvalidParameter},  // past the right edge
+      {Rect(0, -1, 1, 1), ImageLockModeRead, PixelFormat24bppRGB, InvalidParameter},
+      {Rect(0, 0, 0, 1), ImageLockModeRead, PixelFormat24bppRGB, InvalidParameter},
+      {Rect(0, 0, 1, 1), 0, PixelFormat24bppRGB, InvalidParameter},
+      {Rect(0, 0, 1, 1), ImageLockModeRead, PixelFormat32bppARGB, NotImplemented},  // no conversion
+      {Rect(0, 0, 6, 4), ImageLockModeWrite, PixelFormat24bppRGB, Ok},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(image.LockBits(&c.rect, c.flags, c.format, &data), c.status) << c.rect.X << "," << c.rect.Y;
+    if (c.status == Ok) image.UnlockBits(&data);
+  }
+}
+
 TEST(GdiPlusLifetime, NothingWorksBeforeStartup) {
   Bitmap b(4, 4, PixelFormat24bppRGB);
   EXPECT_EQ(b.GetLastStatus(), GdiplusNotInitialized);

@@ -55,6 +55,45 @@ TEST_F(FileStepsTest, ResizeTakesOneSideAndKeepsTheOther) {
   EXPECT_EQ(bmptest::Get32(y, 22), 2200u);
 }
 
+// What drawing the page into one whole bitmap and saving it gives.
+Bytes ResizedWhole(const std::u16string& source, const std::u16string& destination, INT width, INT height,
+                   const std::string& linux) {
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  {
+    Gdiplus::Bitmap image(source.c_str());
+    Gdiplus::Bitmap target(width, height, Gdiplus::PixelFormat24bppRGB);
+    Gdiplus::Graphics(&target).DrawImage(&image, 0, 0, width, height);
+    CLSID bmp{};
+    FindBmpEncoder(&bmp);
+    target.Save(destination.c_str(), &bmp);
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return bmptest::ReadFile(linux);
+}
+
+TEST_F(FileStepsTest, ResizeWritesTheBytesOfAWholeBitmapDrawnAndSaved) {
+  // Sizes around the band of 64 rows, odd widths (row padding), reductions and enlargements.
+  struct Case {
+    int32_t sw, sh;
+    DWORD dw, dh;
+  } cases[] = {{101, 130, 57, kKeepSize}, {57, 130, kKeepSize, 200}, {300, 64, 300, kKeepSize},
+               {33, 129, kKeepSize, 65}, {20, 1, kKeepSize, 3}, {7, 300, kKeepSize, 1}};
+  for (const Case& c : cases) {
+    const auto rows = bmptest::Rows24(c.sw, c.sh, [](int32_t x, int32_t y) {
+      return static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFFu;
+    });
+    bmptest::WriteFile(Linux("page.bmp"), bmptest::MakeBmp(c.sw, c.sh, 24, rows));
+    const INT w = c.dw == kKeepSize ? c.sw : static_cast<INT>(c.dw);
+    const INT h = c.dh == kKeepSize ? c.sh : static_cast<INT>(c.dh);
+    const Bytes whole = ResizedWhole(Path("page.bmp"), Path("whole.bmp"), w, h, Linux("whole.bmp"));
+    ASSERT_TRUE(ResizeImageToBmp(Path("page.bmp"), Path("banded.bmp"), c.dw, c.dh));
+    EXPECT_EQ(bmptest::ReadFile(Linux("banded.bmp")), whole) << c.sw << "x" << c.sh << " to " << w << "x" << h;
+  }
+  EXPECT_FALSE(ResizeImageToBmp(Path("page.bmp"), Path("no/dir/out.bmp"), 10, kKeepSize));
+}
+
 TEST_F(FileStepsTest, ResizeOfAMissingSourceFailsWithoutStartingGdiplus) {
   const ULONG before = zu::gdi::GdiplusStartupCalls();
   EXPECT_FALSE(ResizeImageToBmp(Path("missing.bmp"), Path("out.bmp"), 1728, kKeepSize));
