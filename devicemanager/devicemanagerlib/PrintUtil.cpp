@@ -7,6 +7,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceNodes.h"
 #include "foundation/logging/Logging.h"
+#include "foundation/utils/PrinterCloser.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/registry/Registry.h"
 
@@ -20,19 +21,10 @@ constexpr const WCHAR* kDeviceInstanceIdValue = u"DeviceInstanceId";
 constexpr const WCHAR* kUsbPrintPrefix = u"USBPRINT";
 
 // Closes the queue on every way out; a failed close is only traced.
-class PrinterCloser {
- public:
-  explicit PrinterCloser(HANDLE hPrinter) : m_hPrinter(hPrinter) {}
-  ~PrinterCloser() {
-    if (!ZuWinApi::g_pSpoolerApi->ClosePrinter(m_hPrinter))
-      ZU_LOG_MODULE(ZuLogging::kLogError, u"ClosePrinter failed with err = %d", ::GetLastError());
-  }
-  PrinterCloser(const PrinterCloser&) = delete;
-  PrinterCloser& operator=(const PrinterCloser&) = delete;
-
- private:
-  HANDLE m_hPrinter;
-};
+void TraceCloseFailure(DWORD dwError) {
+  ZU_LOG_MODULE(ZuLogging::kLogError, u"ClosePrinter failed with err = %d", dwError);
+}
+using PrinterCloser = ZuUtils::CPrinterCloser<void (*)(DWORD)>;
 
 // The text of a REG_SZ value of cbNeeded bytes (the second query).
 HRESULT ReadPrinterText(HANDLE hPrinter, const std::u16string& wsKey, const std::u16string& wsValue, DWORD cbNeeded,
@@ -84,7 +76,7 @@ HRESULT CPrintUtil::GetPrinterDataValue(const std::u16string& wsPrinterName, con
     ZU_LOG(ZuLogging::kLogError, u"GetPrinterDataValue - OpenPrinter(%s) failed", wsPrinterName.c_str());
     return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
   }
-  PrinterCloser closer(hPrinter);
+  PrinterCloser closer(hPrinter, TraceCloseFailure);
   DWORD dwType = 0;
   DWORD cbNeeded = 0;
   const DWORD dwError = ZuWinApi::g_pSpoolerApi->GetPrinterDataExW(hPrinter, wsKeyName.c_str(), wsValueName.c_str(),
@@ -127,7 +119,7 @@ HRESULT CPrintUtil::FindPrintJobIDs(const std::u16string& wsPrinterName, std::ve
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   HANDLE hPrinter = nullptr;
   if (!ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsName.data(), &hPrinter, &defaults)) return S_OK;
-  PrinterCloser closer(hPrinter);
+  PrinterCloser closer(hPrinter, TraceCloseFailure);
   try {
     for (DWORD n = 0;; ++n) {
       DWORD cbNeeded = 0;

@@ -1,6 +1,7 @@
 #include "foundation/utils/PrintUtil.h"
 
 #include "foundation/logging/Logging.h"
+#include "foundation/utils/PrinterCloser.h"
 #include "foundation/utils/SxSConfig.h"
 #include "foundation/winapi/KernelApi.h"
 #include "foundation/winapi/SpoolerApi.h"
@@ -44,19 +45,10 @@ std::u16string ProductHardwareID() {
 }
 
 // Closes the queue on every way out; a failed close is traced and changes no result.
-class PrinterCloser {
- public:
-  explicit PrinterCloser(HANDLE hPrinter) : m_hPrinter(hPrinter) {}
-  ~PrinterCloser() {
-    if (!ZuWinApi::g_pSpoolerApi->ClosePrinter(m_hPrinter))
-      ZU_LOG_MODULE(ZuLogging::kLogError, u"ClosePrinter failed with err = %d", ::GetLastError());
-  }
-  PrinterCloser(const PrinterCloser&) = delete;
-  PrinterCloser& operator=(const PrinterCloser&) = delete;
-
- private:
-  HANDLE m_hPrinter;
-};
+void TraceCloseFailure(DWORD dwError) {
+  ZU_LOG_MODULE(ZuLogging::kLogError, u"ClosePrinter failed with err = %d", dwError);
+}
+using PrinterCloser = ZuUtils::CPrinterCloser<void (*)(DWORD)>;
 
 // The second query of a REG_SZ value of dwCount bytes (dwCount > 0).
 DWORD ReadText(HANDLE hPrinter, const std::u16string& wsKeyName, const std::u16string& wsValueName, DWORD dwCount,
@@ -136,7 +128,7 @@ DWORD CPrintUtils::GetPrinterDataValue(std::u16string wsPrinterName, std::u16str
   HANDLE hPrinter = nullptr;
   if (!ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsPrinterName.data(), &hPrinter, nullptr))
     return ERROR_INVALID_PARAMETER;
-  PrinterCloser closer(hPrinter);
+  PrinterCloser closer(hPrinter, TraceCloseFailure);
   DWORD dwType = 0;
   DWORD dwNeeded = 0;
   const DWORD dwResult = ZuWinApi::g_pSpoolerApi->GetPrinterDataExW(hPrinter, wsKeyName.c_str(), wsValueName.c_str(),
