@@ -23,7 +23,7 @@ class CJPEGDecodeTransform : public CTransform {
     kSlotAlternativeAcTable = 1,
   };
 
-  // Receives the decoder's trace lines (the ignored frame height, the height taken from DNL).
+  // Also receives the trace lines (the ignored frame height, the height taken from DNL) that go to the log.
   using TraceCallback = void (*)(DWORD dwLevel, const char* pszText, void* pvContext);
   void SetTraceCallback(TraceCallback pfn, void* pvContext) {
     m_pfnTrace = pfn;
