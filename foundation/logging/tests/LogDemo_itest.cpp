@@ -40,19 +40,6 @@ void Reg(const std::u16string& key, const std::string& value, const std::string&
   ASSERT_EQ(0, RunProgram({ZU_REG_TOOL, "set", zu::ToUtf8(key), value, type, data})) << value;
 }
 
-std::vector<std::u16string> FilesIn(const std::u16string& folder, const std::u16string& pattern) {
-  std::vector<std::u16string> names;
-  WIN32_FIND_DATAW data{};
-  HANDLE h = FindFirstFileW((folder + u"\\" + pattern).c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::u16string name = data.cFileName;
-    if (name != u"." && name != u"..") names.push_back(name);
-  } while (FindNextFileW(h, &data));
-  FindClose(h);
-  return names;
-}
-
 size_t Count(const std::vector<std::string>& lines, const std::string& text) {
   size_t n = 0;
   for (const std::string& line : lines) n += line.find(text) != std::string::npos;

@@ -24,20 +24,6 @@ namespace {
 
 constexpr DWORD kEntryExit = kLogEntry | kLogExit;
 
-// The names of the files in a folder (Windows pattern matching).
-std::vector<std::u16string> FilesIn(const std::u16string& folder, const std::u16string& pattern) {
-  std::vector<std::u16string> names;
-  WIN32_FIND_DATAW data{};
-  HANDLE h = FindFirstFileW((folder + u"\\" + pattern).c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::u16string name = data.cFileName;
-    if (name != u"." && name != u"..") names.push_back(name);
-  } while (FindNextFileW(h, &data));
-  FindClose(h);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {

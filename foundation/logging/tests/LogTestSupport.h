@@ -2,6 +2,7 @@
 // Registry and log-file helpers shared by the tracing tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/logging/LogSettings.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf.h"
+#include "platform/file/Find.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/Library.h"
 #include "platform/registry/Registry.h"
@@ -28,6 +30,21 @@ inline std::u16string ExecutableName() {
 inline std::u16string RootKey() { return kLogRootKey; }
 inline std::u16string ProcessKey() { return RootKey() + u"\\" + ExecutableName(); }
 inline std::u16string ModuleKey(const std::u16string& module) { return ProcessKey() + u"\\" + module; }
+
+// The names of the files in a folder (Windows pattern matching), sorted.
+inline std::vector<std::u16string> FilesIn(const std::u16string& folder, const std::u16string& pattern) {
+  std::vector<std::u16string> names;
+  WIN32_FIND_DATAW data{};
+  HANDLE h = FindFirstFileW((folder + u"\\" + pattern).c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::u16string name = data.cFileName;
+    if (name != u"." && name != u"..") names.push_back(name);
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline void ClearLogKey() {
   RegDeleteTreeW(HKEY_CURRENT_USER, kLogRootKey);

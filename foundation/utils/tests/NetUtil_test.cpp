@@ -6,6 +6,7 @@
 #include "platform/file/Environment.h"
 #include "platform/net/Adapters.h"
 #include "platform/net/NetApi.h"
+#include "platform/net/tests/Getent.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -262,22 +263,7 @@ TEST_F(HostAddresses, HostNameInTheAnsiCodePage) {
   EXPECT_EQ(ipv4, u"");
 }
 
-// The addresses `getent ahosts` lists for the name, each once, in its order.
-std::vector<std::string> GetentAddresses(const std::string& name) {
-  std::vector<std::string> addresses;
-  FILE* pipe = popen(("getent ahosts " + name).c_str(), "r");
-  if (!pipe) return addresses;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    std::istringstream in(line);
-    std::string address;
-    in >> address;
-    if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-      addresses.push_back(address);
-  }
-  pclose(pipe);
-  return addresses;
-}
+using zu::testing::GetentAddresses;
 
 TEST(GetIpAddrByHost, LocalhostAsGetentSays) {
   const std::vector<std::string> expected = GetentAddresses("localhost");

@@ -1,6 +1,7 @@
 #include "platform/net/WinSock.h"
 
 #include "platform/base/Utf.h"
+#include "platform/net/tests/Getent.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,7 @@ std::string Text(const sockaddr* pAddress, size_t length) {
   return zu::ToUtf8(szText);
 }
 
-// The addresses `getent ahosts` lists for the name, each once, in its order.
-std::vector<std::string> GetentAddresses(const std::string& name) {
-  std::vector<std::string> addresses;
-  FILE* pipe = popen(("getent ahosts " + name).c_str(), "r");
-  if (!pipe) return addresses;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    std::istringstream in(line);
-    std::string address;
-    in >> address;
-    if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-      addresses.push_back(address);
-  }
-  pclose(pipe);
-  return addresses;
-}
+using zu::testing::GetentAddresses;
 
 TEST(WinSockStartup, VersionsAndCounting) {
   WSADATA data;
