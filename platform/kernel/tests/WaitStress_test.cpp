@@ -15,6 +15,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/tests/StressWorkers.h"
 
 namespace {
 
@@ -150,37 +151,8 @@ bool Caught(Mailbox& box, int round, Outcome& out) {
   return false;
 }
 
-// A thread of a test, started through CreateThread so that a virtual clock counts it.
-struct Worker {
-  virtual ~Worker() = default;
-  virtual void Run() = 0;
-  std::atomic<bool> done{false};
-};
-
-DWORD WINAPI RunWorker(LPVOID p) {
-  auto* w = static_cast<Worker*>(p);
-  w->Run();
-  w->done = true;
-  return 0;
-}
-
-// Runs the workers to their end. The test's thread joins them without a wait of the layer: a thread in one counts
-// as a waiter of the root, and with one always counted no signal would take the path that finds nobody waiting.
-// Under a virtual clock it leaves the clock once all have started, so that it does not hold time back.
-void RunWorkers(const std::vector<Worker*>& workers) {
-  std::vector<HANDLE> threads;
-  for (Worker* w : workers) {
-    HANDLE t = CreateThread(nullptr, 0, &RunWorker, w, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    threads.push_back(t);
-  }
-  zu::VirtualClock::UnregisterThread();
-  for (Worker* w : workers)
-    while (!w->done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE),
-            WAIT_OBJECT_0);
-  for (HANDLE t : threads) CloseHandle(t);
-}
+using zu::testing::RunWorkers;
+using zu::testing::Worker;
 
 // One end of a pair: the opener posts first, the answerer waits first. An end posts only once its partner has
 // announced that it is entering the wait for that round, so the signal meets the wait on its way in.

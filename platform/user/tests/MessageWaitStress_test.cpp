@@ -16,6 +16,7 @@
 #include "platform/kernel/Thread.h"
 #include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
+#include "platform/kernel/tests/StressWorkers.h"
 #include "platform/user/User.h"
 
 namespace {
@@ -23,36 +24,8 @@ namespace {
 constexpr DWORD kTimeOutMs = 30000;
 constexpr UINT kWork = WM_USER + 11;
 
-struct Worker {
-  virtual ~Worker() = default;
-  virtual void Run() = 0;
-  std::atomic<bool> done{false};
-};
-
-DWORD WINAPI RunWorker(LPVOID p) {
-  auto* w = static_cast<Worker*>(p);
-  w->Run();
-  w->done = true;
-  return 0;
-}
-
-// Runs the workers (through CreateThread, so that a virtual clock counts them) to their end. The test's thread
-// joins them without a wait of the layer, so that it is never counted as a waiter itself, and leaves a virtual
-// clock once they have started, so that it does not hold time back.
-void RunWorkers(const std::vector<Worker*>& workers) {
-  std::vector<HANDLE> threads;
-  for (Worker* w : workers) {
-    HANDLE t = CreateThread(nullptr, 0, &RunWorker, w, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    threads.push_back(t);
-  }
-  zu::VirtualClock::UnregisterThread();
-  for (Worker* w : workers)
-    while (!w->done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE),
-            WAIT_OBJECT_0);
-  for (HANDLE t : threads) CloseHandle(t);
-}
+using zu::testing::RunWorkers;
+using zu::testing::Worker;
 
 struct Pump : Worker {
   void Run() override;
