@@ -1,7 +1,7 @@
 // Peak memory of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, 24 bits, as
-// captured, portrait or landscape) through all three stages, per pipe type. Each conversion runs in a child process of its own, so that
-// the figure (the child's peak resident set, counter peak_rss_MB) holds that conversion and nothing else; the
-// page bitmap is written row by row and never held whole. The budget is 64 MB.
+// captured, portrait or landscape) through all three stages, per pipe type. Each conversion runs in a child
+// process of its own, so that the figure (the child's peak resident set, counter peak_rss_MB) holds that
+// conversion and nothing else; the test page is written row by row and never held whole. The budget is 64 MB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -14,6 +14,7 @@
 #include "platform/gdi/Wic.h"
 #include "printpath/faxmanager/FileHandle.h"
 #include "printpath/faxmanager/ImageFileHelpers.h"
+#include "printpath/faxmanager/PageBitmap.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -52,8 +53,8 @@ enum class Outcome { kSaved, kFailed, kNotTaken };
 
 // Rows of the destination drawn at a time by the banded scaling.
 constexpr INT kBandRows = 64;
-constexpr double kDefaultDpi = 96.0;
-constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;  // no larger bitmap can be made to draw into whole  // what a new GDI+ bitmap has, and so what its saved file says
+constexpr double kDefaultDpi = 96.0;               // what a new GDI+ bitmap has, and so what its saved file says
+constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;  // no larger bitmap could be made to draw into whole
 
 // Draws the opaque source over the whole destination size one band of rows at a time and writes each band
 // straight to the BMP file, bottom row first as GDI+ saves it. The bytes are those of drawing into a whole
@@ -62,12 +63,12 @@ constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;  // no larger bitmap can be ma
 Outcome ScaleInBands(Gdiplus::Bitmap& source, const std::u16string& wsDestination, INT width, INT height) {
   Gdiplus::Bitmap band(width, std::min(height, kBandRows), Gdiplus::PixelFormat24bppRGB);
   if (band.GetLastStatus() != Gdiplus::Ok) return Outcome::kFailed;
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  const DWORD stride = Stride24(static_cast<DWORD>(width));
   const ULONGLONG cbImage = static_cast<ULONGLONG>(stride) * static_cast<ULONGLONG>(height);
   constexpr DWORD cbHeaders = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
   if (cbImage > kMaxBitmapBytes) return Outcome::kFailed;
   const auto ppm = static_cast<LONG>(std::lround(kDefaultDpi / 0.0254));
-  const BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(cbImage + cbHeaders), 0, 0, cbHeaders};
+  const BITMAPFILEHEADER fh{kBitmapSignature, static_cast<DWORD>(cbImage + cbHeaders), 0, 0, cbHeaders};
   const BITMAPINFOHEADER ih{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, static_cast<DWORD>(cbImage),
                             ppm, ppm, 0, 0};
   CFileHandle file;

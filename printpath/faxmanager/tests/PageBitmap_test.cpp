@@ -92,6 +92,14 @@ TEST_F(PageBitmapTest, LandscapePagesTurnAQuarterToTheLeft) {
   EXPECT_FALSE(std::filesystem::exists(Linux("letter.bmp.rotating")));
 }
 
+TEST_F(PageBitmapTest, ARotationThatCannotBeWrittenLeavesThePageAsItWas) {
+  Page("page.bmp", 5, 3);
+  const Bytes before = bmptest::ReadFile(Linux("page.bmp"));
+  std::filesystem::create_directory(Linux("page.bmp.rotating"));  // the turned page has nowhere to go
+  EXPECT_EQ(PerformRotation(kDocumentPage, Path("page.bmp")), ZU_E_FAX_OUTPUT);
+  EXPECT_EQ(bmptest::ReadFile(Linux("page.bmp")), before);
+}
+
 TEST_F(PageBitmapTest, OneQuarterTurnToTheRight) {
   const int32_t w = 5, h = 3;
   CBmpPixels in;
