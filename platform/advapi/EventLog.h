@@ -5,6 +5,6 @@
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 
-HANDLE OpenEventLogW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
-BOOL CloseEventLog(HANDLE hEventLog);
-BOOL BackupEventLogW(HANDLE hEventLog, LPCWSTR lpBackupFileName);
+ZU_WINAPI HANDLE OpenEventLogW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
+ZU_WINAPI BOOL CloseEventLog(HANDLE hEventLog);
+ZU_WINAPI BOOL BackupEventLogW(HANDLE hEventLog, LPCWSTR lpBackupFileName);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/advapi/Services.h"
+#include "platform/base/Export.h"
 
 namespace zu::services {
 
@@ -30,13 +31,13 @@ struct ServiceEntry {
 // Adds the service or replaces the one of that name. ERROR_INVALID_NAME for an empty name, one above 256
 // characters, or a field holding a tab, a line break or another control character; ERROR_INVALID_PARAMETER for
 // a start type above SERVICE_DISABLED or a state outside SERVICE_STOPPED … SERVICE_PAUSED.
-DWORD AddService(const ServiceEntry& entry);
+ZU_API DWORD AddService(const ServiceEntry& entry);
 // ERROR_SERVICE_DOES_NOT_EXIST when there is none of that name.
 DWORD RemoveService(std::u16string_view name);
 // Sets the current state (SERVICE_STOPPED … SERVICE_PAUSED) of a service.
 DWORD SetServiceState(std::u16string_view name, DWORD state);
 
-bool FindService(std::u16string_view name, ServiceEntry& entry);
+ZU_API bool FindService(std::u16string_view name, ServiceEntry& entry);
 std::vector<ServiceEntry> ListServices();
 
 // Reads the table, lets `change` edit the entry of that name and writes the table when it returns

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/advapi/Security.h"
+#include "platform/base/Export.h"
 
 namespace zu::security {
 
@@ -14,7 +15,7 @@ size_t SidLength(const SID& sid);
 // Revision 1 and at most 15 sub-authorities.
 bool IsValidSid(const void* pSid);
 // "S-1-<authority>-<sub>…" (the authority in decimal, or in hex "0x…" above 2^32, as Windows writes it).
-std::string SidToString(const void* pSid);
+ZU_API std::string SidToString(const void* pSid);
 // The binary form of "S-1-…"; false for any other text.
 bool ParseSidString(std::u16string_view text, std::vector<BYTE>& sid);
 // The SID of a two-letter SDDL alias ("SY", "BA", "BG" …); false for an unknown or domain-relative alias.

@@ -5,6 +5,7 @@
 // has and ZU_TOKEN_GROUPS, which sets them). Not built yet: every other function fails with
 // ERROR_CALL_NOT_IMPLEMENTED and returns FALSE.
 #include "platform/advapi/Security.h"
+#include "platform/base/Export.h"
 #include "platform/base/WinError.h"
 #include "platform/kernel/Handle.h"
 #include "platform/module/Process.h"
@@ -65,18 +66,18 @@ enum SECURITY_IMPERSONATION_LEVEL : int {
   SecurityDelegation,
 };
 
-BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
-BOOL DuplicateToken(HANDLE ExistingTokenHandle, SECURITY_IMPERSONATION_LEVEL ImpersonationLevel,
+ZU_WINAPI BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
+ZU_WINAPI BOOL DuplicateToken(HANDLE ExistingTokenHandle, SECURITY_IMPERSONATION_LEVEL ImpersonationLevel,
                     PHANDLE DuplicateTokenHandle);
 // A null token means the calling thread's (or else its process's) token.
-BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
-BOOL LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid);
+ZU_WINAPI BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
+ZU_WINAPI BOOL LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid);
 // TRUE with ERROR_NOT_ALL_ASSIGNED when some privilege is not held.
-BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
+ZU_WINAPI BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
                            DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
-BOOL ImpersonateLoggedOnUser(HANDLE hToken);
-BOOL RevertToSelf();
-BOOL CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+ZU_WINAPI BOOL ImpersonateLoggedOnUser(HANDLE hToken);
+ZU_WINAPI BOOL RevertToSelf();
+ZU_WINAPI BOOL CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                           LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,
                           BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
                           LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,

@@ -47,22 +47,22 @@ constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 constexpr DWORD WC_COMPOSITECHECK = 0x200;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
-UINT GetACP();
-UINT GetOEMCP();
-BOOL IsValidCodePage(UINT codePage);
+ZU_WINAPI UINT GetACP();
+ZU_WINAPI UINT GetOEMCP();
+ZU_WINAPI BOOL IsValidCodePage(UINT codePage);
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH src, int srcBytes, LPWSTR dest, int destChars);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH src, int srcChars, LPSTR dest, int destBytes,
+ZU_WINAPI int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH src, int srcBytes, LPWSTR dest, int destChars);
+ZU_WINAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH src, int srcChars, LPSTR dest, int destBytes,
                         LPCCH defaultChar, LPBOOL usedDefaultChar);
 
 namespace zu {
 
 // 1252 both ways as WideCharToMultiByte/MultiByteToWideChar without flags (best fit, else '?').
-std::u16string Cp1252ToUtf16(std::string_view bytes);
-std::string Utf16ToCp1252(std::u16string_view text, bool* usedDefault = nullptr);
+ZU_API std::u16string Cp1252ToUtf16(std::string_view bytes);
+ZU_API std::string Utf16ToCp1252(std::u16string_view text, bool* usedDefault = nullptr);
 
 // UTF-16 as little-endian bytes (file and wire form) and back; an odd trailing byte is dropped.
-std::string Utf16ToLeBytes(std::u16string_view text);
-std::u16string LeBytesToUtf16(const void* bytes, size_t size);
+ZU_API std::string Utf16ToLeBytes(std::u16string_view text);
+ZU_API std::u16string LeBytesToUtf16(const void* bytes, size_t size);
 
 }  // namespace zu

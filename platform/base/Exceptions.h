@@ -38,13 +38,13 @@ using PEXCEPTION_POINTERS = EXCEPTION_POINTERS*;
 using _se_translator_function = void (*)(unsigned int code, EXCEPTION_POINTERS* pointers);
 
 // Sets the calling thread's translator and answers the one it replaces (null when there was none).
-_se_translator_function _set_se_translator(_se_translator_function translator);
+ZU_API _se_translator_function _set_se_translator(_se_translator_function translator);
 
 namespace zu {
 
 // Hands a copy of the record to the calling thread's translator, as Windows does when a structured exception
 // reaches a frame compiled for C++ exceptions. The translator's exception propagates out of this call. Without a
 // translator, or when the translator returns, this returns normally: nothing else observes the record.
-void RaiseStructuredException(const EXCEPTION_RECORD& record);
+ZU_API void RaiseStructuredException(const EXCEPTION_RECORD& record);
 
 }  // namespace zu

@@ -3,10 +3,12 @@
 // named kernel objects are scoped by it. ZU_ROOT from the environment, else ~/.local/share/zu-root.
 #include <string>
 
+#include "platform/base/Export.h"
+
 namespace zu {
 
 // Read on every call, so that a test may point a process at another root before it starts work.
-std::string RootDir();
+ZU_API std::string RootDir();
 
 // A short, stable tag of the root (for names of POSIX shared objects, which live in one flat namespace).
 std::string RootTag();

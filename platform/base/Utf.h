@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace zu {
 
-std::string ToUtf8(std::u16string_view text);
-std::u16string ToUtf16(std::string_view utf8);
+ZU_API std::string ToUtf8(std::u16string_view text);
+ZU_API std::u16string ToUtf16(std::string_view utf8);
 
 }  // namespace zu

@@ -21,34 +21,34 @@
 
 #include "platform/base/WinTypes.h"
 
-int iswalpha(WCHAR c);
-int iswdigit(WCHAR c);
-int iswalnum(WCHAR c);
-int iswspace(WCHAR c);
-int iswupper(WCHAR c);
-int iswlower(WCHAR c);
-int iswxdigit(WCHAR c);
-int iswpunct(WCHAR c);
-int iswcntrl(WCHAR c);
-int iswprint(WCHAR c);
+ZU_API int iswalpha(WCHAR c);
+ZU_API int iswdigit(WCHAR c);
+ZU_API int iswalnum(WCHAR c);
+ZU_API int iswspace(WCHAR c);
+ZU_API int iswupper(WCHAR c);
+ZU_API int iswlower(WCHAR c);
+ZU_API int iswxdigit(WCHAR c);
+ZU_API int iswpunct(WCHAR c);
+ZU_API int iswcntrl(WCHAR c);
+ZU_API int iswprint(WCHAR c);
 
-WCHAR towupper(WCHAR c);
-WCHAR towlower(WCHAR c);
+ZU_API WCHAR towupper(WCHAR c);
+ZU_API WCHAR towlower(WCHAR c);
 
 namespace zu {
 
-WCHAR ToUpperInvariant(WCHAR c);
-WCHAR ToLowerInvariant(WCHAR c);
-std::u16string ToUpperInvariant(std::u16string_view s);
-std::u16string ToLowerInvariant(std::u16string_view s);
-void ToUpperInvariantInPlace(WCHAR* s, size_t count);
-void ToLowerInvariantInPlace(WCHAR* s, size_t count);
+ZU_API WCHAR ToUpperInvariant(WCHAR c);
+ZU_API WCHAR ToLowerInvariant(WCHAR c);
+ZU_API std::u16string ToUpperInvariant(std::u16string_view s);
+ZU_API std::u16string ToLowerInvariant(std::u16string_view s);
+ZU_API void ToUpperInvariantInPlace(WCHAR* s, size_t count);
+ZU_API void ToLowerInvariantInPlace(WCHAR* s, size_t count);
 
 // Ordinal comparison of the invariant upper-case forms (as CompareStringOrdinal with ignoreCase): <0, 0, >0.
-int CompareNoCase(std::u16string_view a, std::u16string_view b);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+ZU_API int CompareNoCase(std::u16string_view a, std::u16string_view b);
+ZU_API bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
 // The value 0-9 of a decimal digit of any script (Nd), or -1.
-int DecimalDigitValue(WCHAR c);
+ZU_API int DecimalDigitValue(WCHAR c);
 
 }  // namespace zu

@@ -16,25 +16,26 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/base/WideString.h"
 
 // Returns the length written; -1 with the buffer emptied when it is too small, when buf is null or count 0.
-int swprintf_s(WCHAR* buf, size_t count, const WCHAR* fmt, ...);
-int vswprintf_s(WCHAR* buf, size_t count, const WCHAR* fmt, va_list args);
+ZU_API int swprintf_s(WCHAR* buf, size_t count, const WCHAR* fmt, ...);
+ZU_API int vswprintf_s(WCHAR* buf, size_t count, const WCHAR* fmt, va_list args);
 // Writes at most maxCount units (or what fits with maxCount = _TRUNCATE), always terminated; returns -1 when
 // the text was cut. A text that does not fit bufSize with maxCount >= bufSize empties the buffer, returns -1.
-int _snwprintf_s(WCHAR* buf, size_t bufSize, size_t maxCount, const WCHAR* fmt, ...);
-int _vsnwprintf_s(WCHAR* buf, size_t bufSize, size_t maxCount, const WCHAR* fmt, va_list args);
+ZU_API int _snwprintf_s(WCHAR* buf, size_t bufSize, size_t maxCount, const WCHAR* fmt, ...);
+ZU_API int _vsnwprintf_s(WCHAR* buf, size_t bufSize, size_t maxCount, const WCHAR* fmt, va_list args);
 // The legacy form: writes at most count units; terminated only when shorter than count; -1 when cut.
-int _snwprintf(WCHAR* buf, size_t count, const WCHAR* fmt, ...);
-int _vsnwprintf(WCHAR* buf, size_t count, const WCHAR* fmt, va_list args);
+ZU_API int _snwprintf(WCHAR* buf, size_t count, const WCHAR* fmt, ...);
+ZU_API int _vsnwprintf(WCHAR* buf, size_t count, const WCHAR* fmt, va_list args);
 // The length the text would have, without terminator.
-int _scwprintf(const WCHAR* fmt, ...);
-int _vscwprintf(const WCHAR* fmt, va_list args);
+ZU_API int _scwprintf(const WCHAR* fmt, ...);
+ZU_API int _vscwprintf(const WCHAR* fmt, va_list args);
 // user32's formatter: a 1024-unit buffer at most, cut silently; no floating point (such a conversion is
 // copied as text). Returns the units stored without terminator.
-int wsprintfW(WCHAR* buf, const WCHAR* fmt, ...);
-int wvsprintfW(WCHAR* buf, const WCHAR* fmt, va_list args);
+ZU_WINAPI int wsprintfW(WCHAR* buf, const WCHAR* fmt, ...);
+ZU_WINAPI int wvsprintfW(WCHAR* buf, const WCHAR* fmt, va_list args);
 
 template <size_t N>
 int swprintf_s(WCHAR (&buf)[N], const WCHAR* fmt, ...) {
@@ -54,14 +55,14 @@ int _snwprintf_s(WCHAR (&buf)[N], size_t maxCount, const WCHAR* fmt, ...) {
 }
 
 // The narrow MSVC forms (same rules, narrow output).
-int sprintf_s(char* buf, size_t count, const char* fmt, ...);
-int vsprintf_s(char* buf, size_t count, const char* fmt, va_list args);
-int _snprintf_s(char* buf, size_t bufSize, size_t maxCount, const char* fmt, ...);
-int _vsnprintf_s(char* buf, size_t bufSize, size_t maxCount, const char* fmt, va_list args);
-int _snprintf(char* buf, size_t count, const char* fmt, ...);
-int _vsnprintf(char* buf, size_t count, const char* fmt, va_list args);
-int _scprintf(const char* fmt, ...);
-int _vscprintf(const char* fmt, va_list args);
+ZU_API int sprintf_s(char* buf, size_t count, const char* fmt, ...);
+ZU_API int vsprintf_s(char* buf, size_t count, const char* fmt, va_list args);
+ZU_API int _snprintf_s(char* buf, size_t bufSize, size_t maxCount, const char* fmt, ...);
+ZU_API int _vsnprintf_s(char* buf, size_t bufSize, size_t maxCount, const char* fmt, va_list args);
+ZU_API int _snprintf(char* buf, size_t count, const char* fmt, ...);
+ZU_API int _vsnprintf(char* buf, size_t count, const char* fmt, va_list args);
+ZU_API int _scprintf(const char* fmt, ...);
+ZU_API int _vscprintf(const char* fmt, va_list args);
 
 template <size_t N>
 int sprintf_s(char (&buf)[N], const char* fmt, ...) {
@@ -75,9 +76,9 @@ int sprintf_s(char (&buf)[N], const char* fmt, ...) {
 namespace zu {
 
 // The formatted text; an empty string when the format is refused.
-std::u16string FormatW(const WCHAR* fmt, ...);
-std::u16string VFormatW(const WCHAR* fmt, va_list args);
-std::string FormatA(const char* fmt, ...);
-std::string VFormatA(const char* fmt, va_list args);
+ZU_API std::u16string FormatW(const WCHAR* fmt, ...);
+ZU_API std::u16string VFormatW(const WCHAR* fmt, va_list args);
+ZU_API std::string FormatA(const char* fmt, ...);
+ZU_API std::string VFormatA(const char* fmt, va_list args);
 
 }  // namespace zu

@@ -13,17 +13,17 @@
 
 #include "platform/base/WinTypes.h"
 
-LONG wcstol(const WCHAR* s, WCHAR** endptr, int base);
-ULONG wcstoul(const WCHAR* s, WCHAR** endptr, int base);
-LONGLONG _wcstoi64(const WCHAR* s, WCHAR** endptr, int base);
-ULONGLONG _wcstoui64(const WCHAR* s, WCHAR** endptr, int base);
-LONGLONG wcstoll(const WCHAR* s, WCHAR** endptr, int base);
-ULONGLONG wcstoull(const WCHAR* s, WCHAR** endptr, int base);
-double wcstod(const WCHAR* s, WCHAR** endptr);
-float wcstof(const WCHAR* s, WCHAR** endptr);
+ZU_API LONG wcstol(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API ULONG wcstoul(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API LONGLONG _wcstoi64(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API ULONGLONG _wcstoui64(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API LONGLONG wcstoll(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API ULONGLONG wcstoull(const WCHAR* s, WCHAR** endptr, int base);
+ZU_API double wcstod(const WCHAR* s, WCHAR** endptr);
+ZU_API float wcstof(const WCHAR* s, WCHAR** endptr);
 
 // Base 10; saturating as the CRT's (INT_MAX/INT_MIN with ERANGE), 0 for a null string.
-int _wtoi(const WCHAR* s);
-LONG _wtol(const WCHAR* s);
-LONGLONG _wtoi64(const WCHAR* s);
-double _wtof(const WCHAR* s);
+ZU_API int _wtoi(const WCHAR* s);
+ZU_API LONG _wtol(const WCHAR* s);
+ZU_API LONGLONG _wtoi64(const WCHAR* s);
+ZU_API double _wtof(const WCHAR* s);

@@ -17,23 +17,23 @@ using errno_t = int;
 #define STRUNCATE 80
 #endif
 
-size_t wcslen(const WCHAR* s);
-size_t wcsnlen(const WCHAR* s, size_t max);
+ZU_API size_t wcslen(const WCHAR* s);
+ZU_API size_t wcsnlen(const WCHAR* s, size_t max);
 
 // -1, 0 or 1 by code unit value.
-int wcscmp(const WCHAR* a, const WCHAR* b);
-int wcsncmp(const WCHAR* a, const WCHAR* b, size_t count);
+ZU_API int wcscmp(const WCHAR* a, const WCHAR* b);
+ZU_API int wcsncmp(const WCHAR* a, const WCHAR* b, size_t count);
 // Case-insensitive as MSVC's "C" locale has it: only A-Z and a-z fold (see towlower in WideCType.h).
-int _wcsicmp(const WCHAR* a, const WCHAR* b);
-int _wcsnicmp(const WCHAR* a, const WCHAR* b, size_t count);
+ZU_API int _wcsicmp(const WCHAR* a, const WCHAR* b);
+ZU_API int _wcsnicmp(const WCHAR* a, const WCHAR* b, size_t count);
 
-errno_t wcscpy_s(WCHAR* dest, size_t destSize, const WCHAR* src);
-errno_t wcsncpy_s(WCHAR* dest, size_t destSize, const WCHAR* src, size_t count);  // count may be _TRUNCATE
-errno_t wcscat_s(WCHAR* dest, size_t destSize, const WCHAR* src);
-errno_t wcsncat_s(WCHAR* dest, size_t destSize, const WCHAR* src, size_t count);  // count may be _TRUNCATE
+ZU_API errno_t wcscpy_s(WCHAR* dest, size_t destSize, const WCHAR* src);
+ZU_API errno_t wcsncpy_s(WCHAR* dest, size_t destSize, const WCHAR* src, size_t count);  // count may be _TRUNCATE
+ZU_API errno_t wcscat_s(WCHAR* dest, size_t destSize, const WCHAR* src);
+ZU_API errno_t wcsncat_s(WCHAR* dest, size_t destSize, const WCHAR* src, size_t count);  // count may be _TRUNCATE
 // Lower/upper-case in place with the "C" locale mapping; str must hold a terminator within size units.
-errno_t _wcslwr_s(WCHAR* str, size_t size);
-errno_t _wcsupr_s(WCHAR* str, size_t size);
+ZU_API errno_t _wcslwr_s(WCHAR* str, size_t size);
+ZU_API errno_t _wcsupr_s(WCHAR* str, size_t size);
 
 // The array forms MSVC offers to C++ callers: the destination size comes from the array.
 template <size_t N>
@@ -62,31 +62,31 @@ errno_t _wcsupr_s(WCHAR (&str)[N]) {
 }
 
 // The unchecked forms, with the C semantics (wcsncpy pads with zeros and may leave no terminator).
-WCHAR* wcscpy(WCHAR* dest, const WCHAR* src);
-WCHAR* wcsncpy(WCHAR* dest, const WCHAR* src, size_t count);
-WCHAR* wcscat(WCHAR* dest, const WCHAR* src);
+ZU_API WCHAR* wcscpy(WCHAR* dest, const WCHAR* src);
+ZU_API WCHAR* wcsncpy(WCHAR* dest, const WCHAR* src, size_t count);
+ZU_API WCHAR* wcscat(WCHAR* dest, const WCHAR* src);
 
-const WCHAR* wcschr(const WCHAR* s, WCHAR c);
-WCHAR* wcschr(WCHAR* s, WCHAR c);
-const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
-WCHAR* wcsrchr(WCHAR* s, WCHAR c);
-const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find);
-WCHAR* wcsstr(WCHAR* s, const WCHAR* find);
-const WCHAR* wcspbrk(const WCHAR* s, const WCHAR* set);
-WCHAR* wcspbrk(WCHAR* s, const WCHAR* set);
-size_t wcsspn(const WCHAR* s, const WCHAR* set);
-size_t wcscspn(const WCHAR* s, const WCHAR* set);
+ZU_API const WCHAR* wcschr(const WCHAR* s, WCHAR c);
+ZU_API WCHAR* wcschr(WCHAR* s, WCHAR c);
+ZU_API const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
+ZU_API WCHAR* wcsrchr(WCHAR* s, WCHAR c);
+ZU_API const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find);
+ZU_API WCHAR* wcsstr(WCHAR* s, const WCHAR* find);
+ZU_API const WCHAR* wcspbrk(const WCHAR* s, const WCHAR* set);
+ZU_API WCHAR* wcspbrk(WCHAR* s, const WCHAR* set);
+ZU_API size_t wcsspn(const WCHAR* s, const WCHAR* set);
+ZU_API size_t wcscspn(const WCHAR* s, const WCHAR* set);
 
 // A copy in memory from malloc (release with free); null for a null argument or when memory runs out.
-WCHAR* _wcsdup(const WCHAR* s);
+ZU_API WCHAR* _wcsdup(const WCHAR* s);
 
-WCHAR* wmemcpy(WCHAR* dest, const WCHAR* src, size_t count);
-WCHAR* wmemmove(WCHAR* dest, const WCHAR* src, size_t count);
-WCHAR* wmemset(WCHAR* dest, WCHAR c, size_t count);
-int wmemcmp(const WCHAR* a, const WCHAR* b, size_t count);
+ZU_API WCHAR* wmemcpy(WCHAR* dest, const WCHAR* src, size_t count);
+ZU_API WCHAR* wmemmove(WCHAR* dest, const WCHAR* src, size_t count);
+ZU_API WCHAR* wmemset(WCHAR* dest, WCHAR c, size_t count);
+ZU_API int wmemcmp(const WCHAR* a, const WCHAR* b, size_t count);
 
 // Reentrant tokenizer: tokens are the maximal runs of characters not in delim; empty tokens never appear.
 // Pass the string on the first call and null afterwards; *context keeps the position.
 // wcstok_s returns null with errno EINVAL for a null delim or context, or a null str with no saved position.
-WCHAR* wcstok_s(WCHAR* str, const WCHAR* delim, WCHAR** context);
-WCHAR* wcstok(WCHAR* str, const WCHAR* delim, WCHAR** context);
+ZU_API WCHAR* wcstok_s(WCHAR* str, const WCHAR* delim, WCHAR** context);
+ZU_API WCHAR* wcstok(WCHAR* str, const WCHAR* delim, WCHAR** context);

@@ -188,8 +188,8 @@ constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
 // The calling thread's last error, as GetLastError/SetLastError keep it on Windows.
-DWORD GetLastError();
-void SetLastError(DWORD err);
+ZU_WINAPI DWORD GetLastError();
+ZU_WINAPI void SetLastError(DWORD err);
 
 // COM, storage and CryptoAPI failure codes (platform/com, platform/crypt).
 constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000A);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 #define WINAPI
 #define CALLBACK
 #define STDMETHODCALLTYPE

@@ -5,22 +5,23 @@
 // model return S_FALSE and must be balanced by CoUninitialize too; a call with the other model fails with
 // RPC_E_CHANGED_MODE and counts nothing. A thread that never initialised COM still belongs to the process's
 // multithreaded apartment while any thread holds it open (the implicit multithreaded apartment of Windows).
+#include "platform/base/Export.h"
 #include "platform/com/ComTypes.h"
 
-HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
-HRESULT CoInitialize(LPVOID pvReserved);
-void CoUninitialize();
+ZU_WINAPI HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+ZU_WINAPI HRESULT CoInitialize(LPVOID pvReserved);
+ZU_WINAPI void CoUninitialize();
 // A single-threaded apartment plus OLE's own count; RPC_E_CHANGED_MODE on a multithreaded thread.
-HRESULT OleInitialize(LPVOID pvReserved);
-void OleUninitialize();
+ZU_WINAPI HRESULT OleInitialize(LPVOID pvReserved);
+ZU_WINAPI void OleUninitialize();
 
 namespace zu::com {
 
 enum class ApartmentKind { None, SingleThreaded, MultiThreaded, ImplicitMultiThreaded };
 
 // The calling thread's apartment.
-ApartmentKind CurrentApartment();
+ZU_API ApartmentKind CurrentApartment();
 // S_OK when the calling thread may make COM calls, CO_E_NOTINITIALIZED otherwise.
-HRESULT CheckApartment();
+ZU_API HRESULT CheckApartment();
 
 }  // namespace zu::com

@@ -8,6 +8,7 @@
 // A thread without an apartment gets CO_E_NOTINITIALIZED, an unknown class REGDB_E_CLASSNOTREG.
 #include <functional>
 
+#include "platform/base/Export.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/Unknown.h"
 
@@ -18,10 +19,10 @@ struct COSERVERINFO {
   DWORD dwReserved2;
 };
 
-HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pServerInfo, REFIID riid, LPVOID* ppv);
-HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
-void CoFreeUnusedLibraries();
-void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD dwReserved);
+ZU_WINAPI HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pServerInfo, REFIID riid, LPVOID* ppv);
+ZU_WINAPI HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+ZU_WINAPI void CoFreeUnusedLibraries();
+ZU_WINAPI void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD dwReserved);
 
 // The signatures of an in-process server's exports.
 using LPFNGETCLASSOBJECT = HRESULT (*)(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
@@ -36,13 +37,13 @@ using InstanceCreator = std::function<HRESULT(REFIID riid, void** ppv)>;
 
 // Registers a class for the given contexts (in-process by default; a stand-in for an out-of-process server
 // registers with CLSCTX_LOCAL_SERVER). Returns the cookie that revokes it (never 0).
-DWORD RegisterClassFactory(REFCLSID clsid, ClassObjectCreator creator, DWORD contexts = CLSCTX_INPROC_SERVER);
+ZU_API DWORD RegisterClassFactory(REFCLSID clsid, ClassObjectCreator creator, DWORD contexts = CLSCTX_INPROC_SERVER);
 // Registers a class whose factory makes objects with `create` and refuses aggregation.
-DWORD RegisterClassInstances(REFCLSID clsid, InstanceCreator create, DWORD contexts = CLSCTX_INPROC_SERVER);
+ZU_API DWORD RegisterClassInstances(REFCLSID clsid, InstanceCreator create, DWORD contexts = CLSCTX_INPROC_SERVER);
 // False when the cookie is not registered.
-bool RevokeClassFactory(DWORD cookie);
+ZU_API bool RevokeClassFactory(DWORD cookie);
 
 // The process's table (CoCreateInstance of CLSID_StdGlobalInterfaceTable gives the same one).
-IGlobalInterfaceTable* ProcessGlobalInterfaceTable();
+ZU_API IGlobalInterfaceTable* ProcessGlobalInterfaceTable();
 
 }  // namespace zu::com

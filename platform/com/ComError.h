@@ -2,11 +2,12 @@
 // _com_error: the exception that carries a failed HRESULT out of COM support code.
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/com/ComTypes.h"
 
 struct IErrorInfo;  // rich error objects are not part of this layer; always null here
 
-class _com_error {
+class ZU_API _com_error {
  public:
   explicit _com_error(HRESULT hr, IErrorInfo* perrinfo = nullptr, bool fAddRef = false) noexcept;
   _com_error(const _com_error& that) = default;

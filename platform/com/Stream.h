@@ -7,6 +7,7 @@
 // seeking past the end is allowed (a later write fills the gap with zeroes). Sizes beyond 4 GB are refused
 // (STG_E_MEDIUMFULL), as Windows' memory stream does. Commit and Revert do nothing; region locks are not
 // supported (STG_E_INVALIDFUNCTION).
+#include "platform/base/Export.h"
 #include "platform/com/Unknown.h"
 
 DEFINE_GUID(IID_ISequentialStream, 0x0C733A30, 0x2A1C, 0x11CE, 0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D);
@@ -74,6 +75,6 @@ using LPSTREAM = IStream*;
 
 // A null hGlobal makes a new, empty block. With fDeleteOnRelease the block is freed when the last stream on it
 // is released; otherwise it stays the caller's.
-HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);
+ZU_WINAPI HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);
 // E_INVALIDARG for a stream that is not a memory stream of this function family.
-HRESULT GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal);
+ZU_WINAPI HRESULT GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal);

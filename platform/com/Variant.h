@@ -4,6 +4,7 @@
 // held by value are not supported: VariantClear and VariantCopy refuse them with DISP_E_BADVARTYPE (by
 // reference they are copied as pointers). VariantChangeType does not convert VT_CY, VT_DATE, VT_DECIMAL,
 // records or arrays: E_NOTIMPL.
+#include "platform/base/Export.h"
 #include "platform/com/Unknown.h"
 
 struct IDispatch;
@@ -140,13 +141,13 @@ constexpr USHORT VARIANT_ALPHABOOL = 0x02;
 constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x04;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;
 
-void VariantInit(VARIANTARG* pvarg);
+ZU_WINAPI void VariantInit(VARIANTARG* pvarg);
 // Frees what the VARIANT owns and leaves it VT_EMPTY; DISP_E_BADVARTYPE (unchanged) for a type it cannot free.
-HRESULT VariantClear(VARIANTARG* pvarg);
+ZU_WINAPI HRESULT VariantClear(VARIANTARG* pvarg);
 // Clears the destination, then copies: a new BSTR, one more reference on an interface, by-reference shallow.
-HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
+ZU_WINAPI HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
 // Conversions among VT_EMPTY, VT_NULL, the integer types, VT_R4, VT_R8, VT_BOOL, VT_BSTR, VT_ERROR (to itself),
 // VT_UNKNOWN and VT_DISPATCH (by QueryInterface); the source may be by reference and may be the destination.
 // Numbers out of range give DISP_E_OVERFLOW, texts that are no number DISP_E_TYPEMISMATCH; fractions round half
 // to even. The destination is untouched on failure.
-HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);
+ZU_WINAPI HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);

@@ -1,5 +1,6 @@
 #pragma once
 // Certificate stores: declared; not built yet (each call fails with ERROR_CALL_NOT_IMPLEMENTED).
+#include "platform/base/Export.h"
 #include "platform/crypt/Hash.h"
 
 using HCERTSTORE = void*;
@@ -34,9 +35,9 @@ constexpr DWORD CERT_CLOSE_STORE_CHECK_FLAG = 0x00000002;
 #define CERT_STORE_PROV_SYSTEM_W (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10)))
 #define CERT_STORE_PROV_SYSTEM CERT_STORE_PROV_SYSTEM_W
 
-HCERTSTORE CertOpenStore(LPCSTR lpszStoreProvider, DWORD dwEncodingType, HCRYPTPROV_LEGACY hCryptProv, DWORD dwFlags,
+ZU_WINAPI HCERTSTORE CertOpenStore(LPCSTR lpszStoreProvider, DWORD dwEncodingType, HCRYPTPROV_LEGACY hCryptProv, DWORD dwFlags,
                          const void* pvPara);
-BOOL CertAddEncodedCertificateToStore(HCERTSTORE hCertStore, DWORD dwCertEncodingType, const BYTE* pbCertEncoded,
+ZU_WINAPI BOOL CertAddEncodedCertificateToStore(HCERTSTORE hCertStore, DWORD dwCertEncodingType, const BYTE* pbCertEncoded,
                                       DWORD cbCertEncoded, DWORD dwAddDisposition, PCCERT_CONTEXT* ppCertContext);
-BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT pCertContext);
-BOOL CertCloseStore(HCERTSTORE hCertStore, DWORD dwFlags);
+ZU_WINAPI BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT pCertContext);
+ZU_WINAPI BOOL CertCloseStore(HCERTSTORE hCertStore, DWORD dwFlags);

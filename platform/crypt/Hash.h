@@ -35,12 +35,12 @@ constexpr DWORD HP_HASHSIZE = 0x0004;
 
 constexpr DWORD CRYPT_USERDATA = 1;
 
-BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType,
+ZU_WINAPI BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType,
                           DWORD dwFlags);
 // Flags must be 0; with other flags the provider is still released and NTE_BAD_FLAGS reported.
-BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
-BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
-BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
+ZU_WINAPI BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+ZU_WINAPI BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
+ZU_WINAPI BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
 // A null pbData asks for the size (*pdwDataLen, TRUE); a buffer too small gets the size and ERROR_MORE_DATA.
-BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
-BOOL CryptDestroyHash(HCRYPTHASH hHash);
+ZU_WINAPI BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
+ZU_WINAPI BOOL CryptDestroyHash(HCRYPTHASH hHash);

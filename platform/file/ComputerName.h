@@ -17,4 +17,4 @@ enum COMPUTER_NAME_FORMAT : int {
   ComputerNameMax,
 };
 
-BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT NameType, LPWSTR lpBuffer, LPDWORD nSize);
+ZU_WINAPI BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT NameType, LPWSTR lpBuffer, LPDWORD nSize);

@@ -2,7 +2,8 @@
 // DeviceIoControl on device handles.
 //
 // Not built yet: fails with ERROR_CALL_NOT_IMPLEMENTED and returns FALSE.
+#include "platform/base/Export.h"
 #include "platform/file/FileIo.h"
 
-BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+ZU_WINAPI BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
                      LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);

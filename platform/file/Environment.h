@@ -12,13 +12,13 @@
 
 // Not found: 0 and 203. Fits: the length without the terminator. Too small: the size needed with the terminator
 // (buffer untouched). An empty value: 0 with last error 0.
-DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
+ZU_WINAPI DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
 // A null value deletes the variable (also one of the layer's defaults). Names empty or with "=": 87.
-BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
+ZU_WINAPI BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
 // %NAME% of a defined variable is replaced; an undefined one and a lone "%" stay as written. Returns the
 // characters stored with the terminator, or the size needed when nSize is too small (nothing but a terminator
 // stored then, when there is room for one); 0 with 87 for a null source.
-DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize);
+ZU_WINAPI DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize);
 
 namespace zu {
 
@@ -27,7 +27,7 @@ std::optional<std::u16string> GetEnvironmentValue(std::u16string_view name);
 
 // The Windows account name and computer name the layer presents (also in %USERNAME% and %COMPUTERNAME%).
 std::u16string WindowsUserName();
-std::u16string WindowsComputerName();
+ZU_API std::u16string WindowsComputerName();
 
 // The expansion itself.
 std::u16string ExpandEnvironment(std::u16string_view text);

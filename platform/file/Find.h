@@ -24,9 +24,9 @@ static_assert(sizeof(WIN32_FIND_DATAW) == 592);
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 using PWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
-HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
-BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
-BOOL FindClose(HANDLE hFindFile);
+ZU_WINAPI HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+ZU_WINAPI BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+ZU_WINAPI BOOL FindClose(HANDLE hFindFile);
 
 namespace zu::file {
 

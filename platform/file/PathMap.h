@@ -17,24 +17,24 @@ namespace zu {
 // The full Windows form of a path, as GetFullPathNameW gives it: separators unified, runs of them collapsed,
 // "." and ".." resolved, trailing dots and blanks of the last name trimmed (not for "\\?\" paths, which keep their
 // prefix). Returns 0 or a Win32 error (123 empty or malformed, 206 longer than 32767 characters).
-DWORD GetFullWindowsPath(std::u16string_view path, std::u16string& full);
+ZU_API DWORD GetFullWindowsPath(std::u16string_view path, std::u16string& full);
 
 // The Linux path of a Windows path, or a Win32 error: 123 (a character Windows never allows in a name, a bad
 // drive), 53 (a UNC path without a share), 2 (a device name), 206 (too long). A trailing separator is kept.
-DWORD MapToLinuxPath(std::u16string_view windowsPath, std::string& linuxPath);
+ZU_API DWORD MapToLinuxPath(std::u16string_view windowsPath, std::string& linuxPath);
 
 // The same; on failure the result is empty and the thread's last error holds the code.
-std::string ToLinuxPath(std::u16string_view windowsPath);
+ZU_API std::string ToLinuxPath(std::u16string_view windowsPath);
 
 // The Windows form of a Linux path (relative ones against the current directory): below a drive folder of the
 // root "C:\…", below its unc folder "\\server\share\…", anywhere else "Z:\…".
-std::u16string ToWindowsPath(const std::string& linuxPath);
+ZU_API std::u16string ToWindowsPath(const std::string& linuxPath);
 
 // True for "\\?\" and "\\.\" names that are neither drive nor UNC paths ("\\.\pipe\x", "\\?\usb#vid_…").
-bool IsDevicePath(std::u16string_view path);
+ZU_API bool IsDevicePath(std::u16string_view path);
 
 // The process's current directory in Windows form ("C:\work" or "Z:\tmp"), without a trailing separator
 // except at a root. Empty when the Linux current directory is gone.
-std::u16string CurrentWindowsDirectory();
+ZU_API std::u16string CurrentWindowsDirectory();
 
 }  // namespace zu

@@ -3,6 +3,7 @@
 //
 // Not built yet: every function fails with ERROR_CALL_NOT_IMPLEMENTED (CreateNamedPipeW returns
 // INVALID_HANDLE_VALUE, the others FALSE).
+#include "platform/base/Export.h"
 #include "platform/file/FileIo.h"
 
 constexpr DWORD PIPE_ACCESS_INBOUND = 0x00000001;
@@ -22,11 +23,11 @@ constexpr DWORD NMPWAIT_USE_DEFAULT_WAIT = 0x00000000;
 constexpr DWORD NMPWAIT_NOWAIT = 0x00000001;
 constexpr DWORD NMPWAIT_WAIT_FOREVER = 0xFFFFFFFFu;
 
-BOOL CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
-HANDLE CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode, DWORD nMaxInstances, DWORD nOutBufferSize,
+ZU_WINAPI BOOL CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
+ZU_WINAPI HANDLE CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode, DWORD nMaxInstances, DWORD nOutBufferSize,
                         DWORD nInBufferSize, DWORD nDefaultTimeOut, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
-BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped);
-BOOL DisconnectNamedPipe(HANDLE hNamedPipe);
-BOOL WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut);
-BOOL PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
+ZU_WINAPI BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped);
+ZU_WINAPI BOOL DisconnectNamedPipe(HANDLE hNamedPipe);
+ZU_WINAPI BOOL WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut);
+ZU_WINAPI BOOL PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
                    LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);

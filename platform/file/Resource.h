@@ -32,27 +32,27 @@
 
 
 // 1813 unknown type, 1814 unknown name, 1815 no entry in that language.
-HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
-HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage);
-HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
-LPVOID LockResource(HGLOBAL hResData);
-DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
-BOOL FreeResource(HGLOBAL hResData);
+ZU_WINAPI HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+ZU_WINAPI HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage);
+ZU_WINAPI HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+ZU_WINAPI LPVOID LockResource(HGLOBAL hResData);
+ZU_WINAPI DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
+ZU_WINAPI BOOL FreeResource(HGLOBAL hResData);
 // The string of the RT_STRING block id / 16 + 1 at position id % 16 (neutral language rules). Copies at most
 // cchBufferMax - 1 characters and the terminator and returns how many it copied; with cchBufferMax 0 it stores a
 // pointer to the (unterminated) text in *(LPWSTR*)lpBuffer and returns its length. 0 and 1814 when it is missing
 // or empty.
-int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
+ZU_WINAPI int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
 namespace zu::file {
 
 // The HMODULE of the module that holds the address (the main executable for null).
-HMODULE ModuleOfAddress(const void* address);
+ZU_API HMODULE ModuleOfAddress(const void* address);
 
 // Registers one resource of the anchor's module (a later registration of the same type, name and language
 // replaces it for lookups made afterwards).
-void RegisterResource(const void* anchor, LPCWSTR type, LPCWSTR name, WORD language, const void* data, DWORD size);
+ZU_API void RegisterResource(const void* anchor, LPCWSTR type, LPCWSTR name, WORD language, const void* data, DWORD size);
 // Sets one string of the module's string table (kept as RT_STRING blocks in the Windows layout).
-void RegisterString(const void* anchor, WORD language, UINT id, std::u16string_view text);
+ZU_API void RegisterString(const void* anchor, WORD language, UINT id, std::u16string_view text);
 
 }  // namespace zu::file

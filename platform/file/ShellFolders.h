@@ -71,10 +71,10 @@ extern const KNOWNFOLDERID FOLDERID_Fonts;
 
 // hwndOwner and hToken are ignored (only the calling user exists). pszPath: MAX_PATH characters.
 // S_OK; E_INVALIDARG for an unknown folder or a null buffer; E_FAIL when the folder cannot be created.
-HRESULT SHGetFolderPathW(HWND hwndOwner, int nFolder, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
-BOOL SHGetSpecialFolderPathW(HWND hwndOwner, LPWSTR lpszPath, int csidl, BOOL fCreate);
+ZU_WINAPI HRESULT SHGetFolderPathW(HWND hwndOwner, int nFolder, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+ZU_WINAPI BOOL SHGetSpecialFolderPathW(HWND hwndOwner, LPWSTR lpszPath, int csidl, BOOL fCreate);
 // *ppszPath is freed with CoTaskMemFree (null on failure).
-HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken, PWSTR* ppszPath);
+ZU_WINAPI HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken, PWSTR* ppszPath);
 
 namespace zu {
 // The folder's Windows path (without creating it); empty for an unknown CSIDL.

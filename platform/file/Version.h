@@ -29,10 +29,10 @@ constexpr DWORD VFT_APP = 1;
 constexpr DWORD VFT_DLL = 2;
 
 // Size of the block; 0 with 2/3 (no file), 11 (not an ELF file) or 1813 (no version section).
-DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle);
+ZU_WINAPI DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle);
 // Copies up to dwLen bytes of the block.
-BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
+ZU_WINAPI BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 // *lplpBuffer points into pBlock; *puLen is bytes for binary values and characters (with the terminator) for
 // text. A sub-block that is not there gives FALSE and leaves *lplpBuffer as it was. A malformed block is never
 // read past its own length.
-BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
+ZU_WINAPI BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);

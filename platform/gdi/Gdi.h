@@ -16,44 +16,45 @@
 // Every object is process-wide and guarded by one lock; handles are checked, so a stale or foreign handle fails
 // with ERROR_INVALID_HANDLE instead of being used. Deleting an object that is still selected into a context
 // succeeds and takes effect when it is selected out or the context is deleted. Stock objects are never deleted.
+#include "platform/base/Export.h"
 #include "platform/gdi/GdiTypes.h"
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pwszPort, const void* pDevMode);
-HDC CreateICW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pwszPort, const void* pDevMode);
-HDC CreateCompatibleDC(HDC hdc);
-BOOL DeleteDC(HDC hdc);
-int GetDeviceCaps(HDC hdc, int index);
+ZU_WINAPI HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pwszPort, const void* pDevMode);
+ZU_WINAPI HDC CreateICW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pwszPort, const void* pDevMode);
+ZU_WINAPI HDC CreateCompatibleDC(HDC hdc);
+ZU_WINAPI BOOL DeleteDC(HDC hdc);
+ZU_WINAPI int GetDeviceCaps(HDC hdc, int index);
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
-BOOL DeleteObject(HGDIOBJ h);
-HGDIOBJ GetStockObject(int i);
-DWORD GetObjectType(HGDIOBJ h);
-int GetObjectW(HANDLE h, int c, LPVOID pv);
+ZU_WINAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+ZU_WINAPI BOOL DeleteObject(HGDIOBJ h);
+ZU_WINAPI HGDIOBJ GetStockObject(int i);
+ZU_WINAPI DWORD GetObjectType(HGDIOBJ h);
+ZU_WINAPI int GetObjectW(HANDLE h, int c, LPVOID pv);
 
-UINT SetTextAlign(HDC hdc, UINT align);
-UINT GetTextAlign(HDC hdc);
-int SetBkMode(HDC hdc, int mode);
-int GetBkMode(HDC hdc);
-COLORREF SetBkColor(HDC hdc, COLORREF color);
-COLORREF GetBkColor(HDC hdc);
-COLORREF SetTextColor(HDC hdc, COLORREF color);
-COLORREF GetTextColor(HDC hdc);
+ZU_WINAPI UINT SetTextAlign(HDC hdc, UINT align);
+ZU_WINAPI UINT GetTextAlign(HDC hdc);
+ZU_WINAPI int SetBkMode(HDC hdc, int mode);
+ZU_WINAPI int GetBkMode(HDC hdc);
+ZU_WINAPI COLORREF SetBkColor(HDC hdc, COLORREF color);
+ZU_WINAPI COLORREF GetBkColor(HDC hdc);
+ZU_WINAPI COLORREF SetTextColor(HDC hdc, COLORREF color);
+ZU_WINAPI COLORREF GetTextColor(HDC hdc);
 
-HFONT CreateFontIndirectW(const LOGFONTW* plf);
-HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+ZU_WINAPI HFONT CreateFontIndirectW(const LOGFONTW* plf);
+ZU_WINAPI HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                   DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
                   DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
-BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW ptm);
-int GetTextFaceW(HDC hdc, int c, LPWSTR pszName);
-BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR psz, int c, LPSIZE psizl);
-BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR psz, int c);
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* prc, LPCWSTR psz, UINT c, const INT* pdx);
+ZU_WINAPI BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW ptm);
+ZU_WINAPI int GetTextFaceW(HDC hdc, int c, LPWSTR pszName);
+ZU_WINAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR psz, int c, LPSIZE psizl);
+ZU_WINAPI BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR psz, int c);
+ZU_WINAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* prc, LPCWSTR psz, UINT c, const INT* pdx);
 
-HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits);
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+ZU_WINAPI HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits);
+ZU_WINAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+ZU_WINAPI HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                          DWORD offset);
-LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID pvBits);
-int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID pvBits, LPBITMAPINFO pbmi, UINT usage);
-COLORREF GetPixel(HDC hdc, int x, int y);
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+ZU_WINAPI LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID pvBits);
+ZU_WINAPI int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID pvBits, LPBITMAPINFO pbmi, UINT usage);
+ZU_WINAPI COLORREF GetPixel(HDC hdc, int x, int y);
+ZU_WINAPI COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);

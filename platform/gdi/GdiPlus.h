@@ -9,12 +9,13 @@
 // instead of fading.
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/gdi/GdiTypes.h"
 
 namespace zu::gdi {
 struct OwnedImage;
 // Calls of GdiplusStartup so far in this process (tests see whether a step started GDI+).
-ULONG GdiplusStartupCalls();
+ZU_API ULONG GdiplusStartupCalls();
 }  // namespace zu::gdi
 
 namespace Gdiplus {
@@ -77,10 +78,10 @@ struct GdiplusStartupOutput {
   void* NotificationUnhook = nullptr;
 };
 
-Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
-void GdiplusShutdown(ULONG_PTR token);
+ZU_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
+ZU_API void GdiplusShutdown(ULONG_PTR token);
 
-class Color {
+class ZU_API Color {
  public:
   Color() : m_argb(0xFF000000) {}
   Color(BYTE a, BYTE r, BYTE g, BYTE b)
@@ -114,8 +115,8 @@ struct ImageCodecInfo {
 };
 
 // The encoders: one, for BMP.
-Status GetImageEncodersSize(UINT* numEncoders, UINT* size);
-Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
+ZU_API Status GetImageEncodersSize(UINT* numEncoders, UINT* size);
+ZU_API Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 
 struct EncoderParameters;  // only a null list is taken
 
@@ -141,7 +142,7 @@ class BitmapData {
   UINT_PTR Reserved = 0;
 };
 
-class Image {
+class ZU_API Image {
  public:
   virtual ~Image();
   Image(const Image&) = delete;
@@ -167,7 +168,7 @@ class Image {
   friend class Graphics;
 };
 
-class Bitmap : public Image {
+class ZU_API Bitmap : public Image {
  public:
   explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
@@ -191,7 +192,7 @@ class Bitmap : public Image {
   bool m_locked = false;
 };
 
-class Graphics {
+class ZU_API Graphics {
  public:
   explicit Graphics(Image* image);
   ~Graphics() = default;

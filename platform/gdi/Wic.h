@@ -6,6 +6,7 @@
 // Decoded frames give 24-bit blue-green-red pixels (32-bit with alpha for an image that has it). The encoder
 // writes 24-bit (or 32-bit) BMP files. CoCreateInstance finds the factory once this file's class identifier is
 // used by the program.
+#include "platform/base/Export.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Unknown.h"
 
@@ -43,7 +44,7 @@ constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT = static_cast<HRESULT>(0x8
 constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDOPERATION = static_cast<HRESULT>(0x88982F81);
 
 // Defined in Wic.cpp, so that a program that names the class links its registration.
-extern const CLSID CLSID_WICImagingFactory;
+ZU_API extern const CLSID CLSID_WICImagingFactory;
 
 DEFINE_GUID(IID_IWICImagingFactory, 0xEC5EC8A9, 0xC395, 0x4314, 0x9C, 0x77, 0x54, 0xD7, 0xA9, 0x35, 0xFF, 0x70);
 DEFINE_GUID(IID_IWICBitmapSource, 0x00000120, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94);

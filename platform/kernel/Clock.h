@@ -3,12 +3,14 @@
 // default; a test installs a VirtualClock so that waits of minutes pass in microseconds, deterministically.
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
 namespace zu {
 
 // Nanoseconds on the layer's monotonic clock (since boot on the real clock).
-std::int64_t MonotonicNs();
+ZU_API std::int64_t MonotonicNs();
 // Nanoseconds since 1970-01-01 UTC on the layer's wall clock; moves with the virtual clock when one is installed.
-std::int64_t WallNs();
+ZU_API std::int64_t WallNs();
 
 // While an object of this class lives, time stands still and advances only when every registered thread is
 // blocked in a layer wait or sleep (a wait with a time-out or a Sleep); it then jumps to the earliest deadline
@@ -18,7 +20,7 @@ std::int64_t WallNs();
 // Threads that CreateThread/_beginthreadex start while it is installed register themselves and unregister at
 // their exit; the constructing thread is registered. Other threads (std::thread) do not hold time back.
 // One at a time per process; construct before starting the threads of the test, destroy after joining them.
-class VirtualClock {
+class ZU_API VirtualClock {
  public:
   VirtualClock();
   ~VirtualClock();

@@ -14,12 +14,12 @@ struct CRITICAL_SECTION {
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 using PCRITICAL_SECTION = CRITICAL_SECTION*;
 
-void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
-BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount, DWORD Flags);
-void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZU_WINAPI void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZU_WINAPI BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+ZU_WINAPI BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount, DWORD Flags);
+ZU_WINAPI void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZU_WINAPI void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 // Nonzero when the calling thread now holds it (also when it already did).
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-DWORD SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+ZU_WINAPI BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZU_WINAPI void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZU_WINAPI DWORD SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);

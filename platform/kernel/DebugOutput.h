@@ -4,6 +4,6 @@
 #include "platform/base/WinTypes.h"
 
 // Writes the text as it is (UTF-8 on stderr, no line break added); a null text writes nothing.
-void OutputDebugStringW(LPCWSTR lpOutputString);
+ZU_WINAPI void OutputDebugStringW(LPCWSTR lpOutputString);
 // The narrow text is read as the ANSI code page.
-void OutputDebugStringA(LPCSTR lpOutputString);
+ZU_WINAPI void OutputDebugStringA(LPCSTR lpOutputString);

@@ -14,6 +14,7 @@
 //    that dies) answers NeedsPolling() true: its waiters then re-test every few milliseconds.
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/base/WinError.h"
 
 struct SECURITY_ATTRIBUTES {
@@ -46,19 +47,19 @@ constexpr DWORD MAXIMUM_ALLOWED = 0x02000000;
 
 // Closing removes the handle; the object goes with its last handle. Pseudo handles close as a no-op (TRUE).
 // A null, unknown or already closed handle fails with ERROR_INVALID_HANDLE.
-BOOL CloseHandle(HANDLE hObject);
+ZU_WINAPI BOOL CloseHandle(HANDLE hObject);
 
 // Within the calling process only (both process handles must be GetCurrentProcess() or a handle naming it):
 // a new handle to the same object; GetCurrentThread() duplicates to a real handle of the calling thread.
-BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+ZU_WINAPI BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
                      LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
-BOOL GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags);
-BOOL SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
+ZU_WINAPI BOOL GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags);
+ZU_WINAPI BOOL SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
 
 // Pseudo handles, as on Windows: (HANDLE)-1 for the process (equal to INVALID_HANDLE_VALUE), (HANDLE)-2 for the
 // calling thread. They are not in the table; LookupHandle resolves them (see below).
-HANDLE GetCurrentProcess();
-HANDLE GetCurrentThread();
+ZU_WINAPI HANDLE GetCurrentProcess();
+ZU_WINAPI HANDLE GetCurrentThread();
 
 namespace zu::kernel {
 

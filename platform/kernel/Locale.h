@@ -44,12 +44,12 @@ constexpr GEOCLASS GEOCLASS_NATION = 16;
 constexpr GEOCLASS GEOCLASS_REGION = 14;
 constexpr GEOID GEOID_NOT_AVAILABLE = -1;
 
-LCID GetSystemDefaultLCID();
-LCID GetUserDefaultLCID();
-LANGID GetSystemDefaultUILanguage();
-LANGID GetUserDefaultUILanguage();
-LANGID GetUserDefaultLangID();
-int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+ZU_WINAPI LCID GetSystemDefaultLCID();
+ZU_WINAPI LCID GetUserDefaultLCID();
+ZU_WINAPI LANGID GetSystemDefaultUILanguage();
+ZU_WINAPI LANGID GetUserDefaultUILanguage();
+ZU_WINAPI LANGID GetUserDefaultLangID();
+ZU_WINAPI int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
 
 namespace zu {
 

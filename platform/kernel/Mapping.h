@@ -4,6 +4,7 @@
 // maps that file (the file family's CreateFileW handles); a named file mapping is visible to other processes
 // of the root as well. Names follow the rules of platform/kernel/Sync.h (one namespace with events and mutexes).
 // A view keeps its mapping alive after the mapping's last handle is closed, as on Windows.
+#include "platform/base/Export.h"
 #include "platform/kernel/Handle.h"
 
 constexpr DWORD PAGE_NOACCESS = 0x01;
@@ -29,14 +30,14 @@ constexpr DWORD ZU_ALLOCATION_GRANULARITY = 0x10000;
 
 // Size 0 without a file: ERROR_INVALID_PARAMETER; size 0 with an empty file: ERROR_FILE_INVALID. A size beyond
 // the file's end grows a file mapped PAGE_READWRITE. For an existing name the existing size holds.
-HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
+ZU_WINAPI HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
                           DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName);
-HANDLE OpenFileMappingW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+ZU_WINAPI HANDLE OpenFileMappingW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 // Bytes 0 maps to the end of the mapping; a view past the end, or a write view of a read-only mapping, fails
 // with ERROR_ACCESS_DENIED.
-LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+ZU_WINAPI LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                      DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 // An address that is not the base of a view: ERROR_INVALID_ADDRESS.
-BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+ZU_WINAPI BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 // Any address inside a view; bytes 0 flushes to the end of the view.
-BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
+ZU_WINAPI BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);

@@ -15,22 +15,22 @@ constexpr UINT LMEM_ZEROINIT = 0x0040;
 constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 
-HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+ZU_WINAPI HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 // Moveable blocks keep their handle; a fixed block moves only with GMEM_MOVEABLE (else ERROR_NOT_ENOUGH_MEMORY
 // when it would have to grow).
-HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
-LPVOID GlobalLock(HGLOBAL hMem);
+ZU_WINAPI HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
+ZU_WINAPI LPVOID GlobalLock(HGLOBAL hMem);
 // TRUE while still locked; FALSE with last error NO_ERROR when the lock count reaches 0.
-BOOL GlobalUnlock(HGLOBAL hMem);
+ZU_WINAPI BOOL GlobalUnlock(HGLOBAL hMem);
 // Null on success; the handle back on failure.
-HGLOBAL GlobalFree(HGLOBAL hMem);
-SIZE_T GlobalSize(HGLOBAL hMem);
+ZU_WINAPI HGLOBAL GlobalFree(HGLOBAL hMem);
+ZU_WINAPI SIZE_T GlobalSize(HGLOBAL hMem);
 // The handle of a block from the address GlobalLock gave.
-HGLOBAL GlobalHandle(LPCVOID pMem);
+ZU_WINAPI HGLOBAL GlobalHandle(LPCVOID pMem);
 
-HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
-HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags);
-LPVOID LocalLock(HLOCAL hMem);
-BOOL LocalUnlock(HLOCAL hMem);
-HLOCAL LocalFree(HLOCAL hMem);
-SIZE_T LocalSize(HLOCAL hMem);
+ZU_WINAPI HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
+ZU_WINAPI HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags);
+ZU_WINAPI LPVOID LocalLock(HLOCAL hMem);
+ZU_WINAPI BOOL LocalUnlock(HLOCAL hMem);
+ZU_WINAPI HLOCAL LocalFree(HLOCAL hMem);
+ZU_WINAPI SIZE_T LocalSize(HLOCAL hMem);

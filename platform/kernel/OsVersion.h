@@ -3,6 +3,7 @@
 // environment variable ZU_OS_VERSION names another as "major.minor[.build]" ("6.3", "6.1.7601") or as
 // major * 100 + minor ("603"); a value of another form is ignored. It is read at every call, so a test may change
 // it between calls. RtlGetVersion is what "ntdll.dll" exports; GetVersionExW answers the same.
+#include "platform/base/Export.h"
 #include "platform/kernel/SystemVersion.h"
 
 using NTSTATUS = LONG;
@@ -15,7 +16,7 @@ using RTL_OSVERSIONINFOEXW = OSVERSIONINFOEXW;
 
 // The size field must be that of OSVERSIONINFOW or OSVERSIONINFOEXW (the extended fields are then filled too);
 // otherwise STATUS_INVALID_PARAMETER.
-NTSTATUS RtlGetVersion(PRTL_OSVERSIONINFOW lpVersionInformation);
+ZU_WINAPI NTSTATUS RtlGetVersion(PRTL_OSVERSIONINFOW lpVersionInformation);
 
 namespace zu {
 

@@ -74,6 +74,6 @@ struct MEMORYSTATUSEX {
 static_assert(sizeof(MEMORYSTATUSEX) == 64);
 using LPMEMORYSTATUSEX = MEMORYSTATUSEX*;
 
-BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
-BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMask, DWORDLONG dwlConditionMask);
-BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
+ZU_WINAPI BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
+ZU_WINAPI BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMask, DWORDLONG dwlConditionMask);
+ZU_WINAPI BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

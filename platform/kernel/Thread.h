@@ -4,6 +4,7 @@
 // ends abandons the mutexes it still owns.
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/kernel/Handle.h"
 
 constexpr DWORD STILL_ACTIVE = 259;
@@ -14,26 +15,26 @@ using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID lpThreadParameter);
 using PTHREAD_START_ROUTINE = LPTHREAD_START_ROUTINE;
 
 // CREATE_SUSPENDED holds the new thread until ResumeThread; other flags are ignored.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+ZU_WINAPI HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
                     LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
                     LPDWORD lpThreadId);
 // Ends the calling thread (unwinding its stack) with the given exit code.
-[[noreturn]] void ExitThread(DWORD dwExitCode);
-BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+[[noreturn]] ZU_WINAPI void ExitThread(DWORD dwExitCode);
+ZU_WINAPI BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // Only the suspension of CREATE_SUSPENDED can be lifted; SuspendThread fails with ERROR_CALL_NOT_IMPLEMENTED.
-DWORD ResumeThread(HANDLE hThread);
-DWORD SuspendThread(HANDLE hThread);
+ZU_WINAPI DWORD ResumeThread(HANDLE hThread);
+ZU_WINAPI DWORD SuspendThread(HANDLE hThread);
 // A thread cannot be killed safely on this layer: fails with ERROR_CALL_NOT_IMPLEMENTED.
-BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode);
-DWORD GetThreadId(HANDLE Thread);
-DWORD GetCurrentThreadId();
-DWORD GetCurrentProcessId();
+ZU_WINAPI BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode);
+ZU_WINAPI DWORD GetThreadId(HANDLE Thread);
+ZU_WINAPI DWORD GetCurrentThreadId();
+ZU_WINAPI DWORD GetCurrentProcessId();
 
 // The C runtime's thread start and end. Returns the thread handle as an integer, 0 on failure (errno set).
 using _beginthreadex_proc_type = unsigned(WINAPI*)(void*);
-std::uintptr_t _beginthreadex(void* security, unsigned stack_size, _beginthreadex_proc_type start_address,
+ZU_API std::uintptr_t _beginthreadex(void* security, unsigned stack_size, _beginthreadex_proc_type start_address,
                               void* arglist, unsigned initflag, unsigned* thrdaddr);
-[[noreturn]] void _endthreadex(unsigned retval);
+[[noreturn]] ZU_API void _endthreadex(unsigned retval);
 
 namespace zu::kernel {
 

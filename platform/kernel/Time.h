@@ -24,33 +24,33 @@ constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
 constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFFu;
 
 // Milliseconds since boot; the 32-bit form wraps after 49.7 days.
-DWORD GetTickCount();
-ULONGLONG GetTickCount64();
+ZU_WINAPI DWORD GetTickCount();
+ZU_WINAPI ULONGLONG GetTickCount64();
 // Sleep(0) yields; Sleep(INFINITE) never returns. No APCs exist, so SleepEx returns 0.
-void Sleep(DWORD dwMilliseconds);
-DWORD SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
+ZU_WINAPI void Sleep(DWORD dwMilliseconds);
+ZU_WINAPI DWORD SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
 // 10 MHz, as on current Windows.
-BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+ZU_WINAPI BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+ZU_WINAPI BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 
-void GetSystemTime(LPSYSTEMTIME lpSystemTime);
-void GetLocalTime(LPSYSTEMTIME lpSystemTime);
-void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+ZU_WINAPI void GetSystemTime(LPSYSTEMTIME lpSystemTime);
+ZU_WINAPI void GetLocalTime(LPSYSTEMTIME lpSystemTime);
+ZU_WINAPI void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 // Invalid fields (month 13, 30 February, year before 1601 …) give ERROR_INVALID_PARAMETER; wDayOfWeek is ignored.
-BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
+ZU_WINAPI BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
 // Values beyond 0x7FFFFFFFFFFFFFFF give ERROR_INVALID_PARAMETER.
-BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
+ZU_WINAPI BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime);
 // With the current bias, as Windows does (not the bias in force at that time).
-BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
-BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
+ZU_WINAPI BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
+ZU_WINAPI BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 // Only the process's own time zone (lpTimeZoneInformation null); with the rules in force at that time.
-BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+ZU_WINAPI BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
                                      const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime);
-BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+ZU_WINAPI BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
                                      const SYSTEMTIME* lpLocalTime, LPSYSTEMTIME lpUniversalTime);
 // Bias and names of the current zone; transition dates are left zero.
-DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
-LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
+ZU_WINAPI DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
+ZU_WINAPI LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
 
 namespace zu {
 

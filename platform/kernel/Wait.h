@@ -3,18 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/kernel/Handle.h"
 
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+ZU_WINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 // No APCs are ever queued in this layer, so alertable waits never end with WAIT_IO_COMPLETION.
-DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable);
-DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
-DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
+ZU_WINAPI DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable);
+ZU_WINAPI DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
+ZU_WINAPI DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
                                BOOL bAlertable);
 // Signals one object and waits on another (not atomically; no Part relies on atomicity).
-DWORD SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds, BOOL bAlertable);
+ZU_WINAPI DWORD SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds, BOOL bAlertable);
 
 namespace zu::kernel {
 

@@ -1,5 +1,6 @@
 // What "Advapi32.dll" answers to GetProcAddress.
 #include "platform/advapi/AdvApi.h"
+#include "platform/crypt/Hash.h"
 #include "platform/module/ExportTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/user/UserName.h"
@@ -54,6 +55,13 @@ const ExportTable& Advapi32Exports() {
       ZU_EXPORT(BackupEventLogW),
       ZU_EXPORT(CloseEventLog),
       ZU_EXPORT(OpenEventLogW),
+      // Hashes.
+      ZU_EXPORT(CryptAcquireContextW),
+      ZU_EXPORT(CryptCreateHash),
+      ZU_EXPORT(CryptDestroyHash),
+      ZU_EXPORT(CryptGetHashParam),
+      ZU_EXPORT(CryptHashData),
+      ZU_EXPORT(CryptReleaseContext),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

@@ -17,11 +17,11 @@
 
 // The command line this process was started with, exactly as its parent passed it to CreateProcessW; for a
 // process started otherwise, its arguments joined by the quoting rules below. The pointer stays valid.
-LPWSTR GetCommandLineW();
+ZU_WINAPI LPWSTR GetCommandLineW();
 
 // The shell's splitter. One block from LocalAlloc (free it with LocalFree). An empty text gives the one argument
 // of this executable's file name. A null pNumArgs fails with ERROR_INVALID_PARAMETER.
-LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
+ZU_WINAPI LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
 
 namespace zu {
 

@@ -1,8 +1,21 @@
-// What "Crypt32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Crypt32.dll" answers to GetProcAddress.
+#include "platform/crypt/Cert.h"
+#include "platform/crypt/Protect.h"
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(Crypt32Exports)
+const ExportTable& Crypt32Exports() {
+  static const Export entries[] = {
+      // Certificate stores and protected data.
+      ZU_EXPORT(CertAddEncodedCertificateToStore),
+      ZU_EXPORT(CertCloseStore),
+      ZU_EXPORT(CertDeleteCertificateFromStore),
+      ZU_EXPORT(CertOpenStore),
+      ZU_EXPORT(CryptUnprotectData),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

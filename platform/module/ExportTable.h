@@ -35,6 +35,7 @@ const ExportTable& GdiPlusExports();
 const ExportTable& IphlpapiExports();
 const ExportTable& Kernel32Exports();
 const ExportTable& Mapi32Exports();
+const ExportTable& MsiExports();
 const ExportTable& Netapi32Exports();
 const ExportTable& NtdllExports();
 const ExportTable& Ole32Exports();

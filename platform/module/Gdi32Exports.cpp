@@ -1,8 +1,47 @@
-// What "Gdi32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Gdi32.dll" answers to GetProcAddress.
+#include "platform/gdi/Gdi.h"
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(Gdi32Exports)
+const ExportTable& Gdi32Exports() {
+  static const Export entries[] = {
+      // Device contexts, objects, text and bitmaps.
+      ZU_EXPORT(CreateBitmap),
+      ZU_EXPORT(CreateCompatibleBitmap),
+      ZU_EXPORT(CreateCompatibleDC),
+      ZU_EXPORT(CreateDCW),
+      ZU_EXPORT(CreateDIBSection),
+      ZU_EXPORT(CreateFontIndirectW),
+      ZU_EXPORT(CreateFontW),
+      ZU_EXPORT(CreateICW),
+      ZU_EXPORT(DeleteDC),
+      ZU_EXPORT(DeleteObject),
+      ZU_EXPORT(ExtTextOutW),
+      ZU_EXPORT(GetBitmapBits),
+      ZU_EXPORT(GetBkColor),
+      ZU_EXPORT(GetBkMode),
+      ZU_EXPORT(GetDIBits),
+      ZU_EXPORT(GetDeviceCaps),
+      ZU_EXPORT(GetObjectType),
+      ZU_EXPORT(GetObjectW),
+      ZU_EXPORT(GetPixel),
+      ZU_EXPORT(GetStockObject),
+      ZU_EXPORT(GetTextAlign),
+      ZU_EXPORT(GetTextColor),
+      ZU_EXPORT(GetTextExtentPoint32W),
+      ZU_EXPORT(GetTextFaceW),
+      ZU_EXPORT(GetTextMetricsW),
+      ZU_EXPORT(SelectObject),
+      ZU_EXPORT(SetBkColor),
+      ZU_EXPORT(SetBkMode),
+      ZU_EXPORT(SetPixel),
+      ZU_EXPORT(SetTextAlign),
+      ZU_EXPORT(SetTextColor),
+      ZU_EXPORT(TextOutW),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

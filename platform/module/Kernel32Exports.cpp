@@ -1,4 +1,6 @@
 // What "Kernel32.dll" (and "KernelBase.dll") answer to GetProcAddress: the layer's kernel functions.
+#include "platform/base/CodePage.h"
+#include "platform/base/WinError.h"
 #include "platform/file/ComputerName.h"
 #include "platform/file/DeviceIo.h"
 #include "platform/file/Environment.h"
@@ -8,6 +10,8 @@
 #include "platform/file/Paths.h"
 #include "platform/file/Pipe.h"
 #include "platform/file/Profile.h"
+#include "platform/file/Resource.h"
+#include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/module/CommandLine.h"
 #include "platform/module/ExportTable.h"
@@ -186,6 +190,22 @@ const ExportTable& Kernel32Exports() {
       {"K32EnumProcessModules", 0, ExportOf(&::EnumProcessModules)},
       {"K32GetModuleBaseNameW", 0, ExportOf(&::GetModuleBaseNameW)},
       {"K32GetModuleFileNameExW", 0, ExportOf(&::GetModuleFileNameExW)},
+      // The last error, code pages, resources and debug output.
+      ZU_EXPORT(FindResourceExW),
+      ZU_EXPORT(FindResourceW),
+      ZU_EXPORT(FreeResource),
+      ZU_EXPORT(GetACP),
+      ZU_EXPORT(GetLastError),
+      ZU_EXPORT(GetOEMCP),
+      ZU_EXPORT(IsValidCodePage),
+      ZU_EXPORT(LoadResource),
+      ZU_EXPORT(LockResource),
+      ZU_EXPORT(MultiByteToWideChar),
+      ZU_EXPORT(OutputDebugStringA),
+      ZU_EXPORT(OutputDebugStringW),
+      ZU_EXPORT(SetLastError),
+      ZU_EXPORT(SizeofResource),
+      ZU_EXPORT(WideCharToMultiByte),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

@@ -9,6 +9,7 @@
 // FreeLibrary; thread notifications are not sent.
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/base/WinError.h"
 
 constexpr DWORD DLL_PROCESS_DETACH = 0;
@@ -37,26 +38,26 @@ constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004;
 
 // Errors: ERROR_MOD_NOT_FOUND (no such file), ERROR_BAD_EXE_FORMAT (not a loadable object), ERROR_PROC_NOT_FOUND
 // (an import the object needs is missing), ERROR_DLL_INIT_FAILED (DllMain answered FALSE).
-HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+ZU_WINAPI HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 // hFile must be null; the search flags change nothing (the caller's folder is the only place looked in).
-HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
-BOOL FreeLibrary(HMODULE hLibModule);
+ZU_WINAPI HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
+ZU_WINAPI BOOL FreeLibrary(HMODULE hLibModule);
 // By name, or by ordinal (MAKEINTRESOURCEA) for pseudo-modules; a shared object has no ordinals. Only the
 // module's own symbols count, not those of the libraries it uses.
-FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+ZU_WINAPI FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // Null: the main executable. A name finds a module in the process by its file name (full path or bare name,
 // without case, ".dll" assumed) or a pseudo-module. No reference is added.
-HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
-BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
+ZU_WINAPI HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+ZU_WINAPI BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 // The Windows form with the Windows extension: "Z:\…\DovecastRenderPlugin.dll", "…\name.exe". A buffer too small
 // gets nSize - 1 characters and the terminator; the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
-DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+ZU_WINAPI DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 
 namespace zu {
 
 // LoadLibraryExW on behalf of the module that holds `callerAddress` (a bare name is looked for in its folder),
 // for wrappers that forward a load and know their own caller.
-HMODULE LoadLibraryFromCaller(LPCWSTR lpLibFileName, DWORD dwFlags, const void* callerAddress);
+ZU_API HMODULE LoadLibraryFromCaller(LPCWSTR lpLibFileName, DWORD dwFlags, const void* callerAddress);
 
 // A GetProcAddress result as the function type it has, without the compiler's warning about the cast.
 template <class F>
@@ -65,6 +66,6 @@ F ProcAs(FARPROC proc) {
 }
 
 // The Linux file of a loaded module (the executable for null); empty for pseudo-modules and unknown handles.
-std::string ModuleLinuxPath(HMODULE module);
+ZU_API std::string ModuleLinuxPath(HMODULE module);
 
 }  // namespace zu

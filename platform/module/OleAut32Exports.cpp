@@ -1,8 +1,28 @@
-// What "OleAut32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "OleAut32.dll" answers to GetProcAddress.
+#include "platform/com/Bstr.h"
+#include "platform/com/Variant.h"
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(OleAut32Exports)
+const ExportTable& OleAut32Exports() {
+  static const Export entries[] = {
+      // Strings and variants.
+      ZU_EXPORT(SysAllocString),
+      ZU_EXPORT(SysAllocStringByteLen),
+      ZU_EXPORT(SysAllocStringLen),
+      ZU_EXPORT(SysFreeString),
+      ZU_EXPORT(SysReAllocString),
+      ZU_EXPORT(SysReAllocStringLen),
+      ZU_EXPORT(SysStringByteLen),
+      ZU_EXPORT(SysStringLen),
+      ZU_EXPORT(VariantChangeType),
+      ZU_EXPORT(VariantClear),
+      ZU_EXPORT(VariantCopy),
+      ZU_EXPORT(VariantInit),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

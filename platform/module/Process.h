@@ -7,6 +7,7 @@
 // looked for beside this process's executable only (never in the current directory or PATH). "X.exe" is the
 // Linux executable X (or a file really named X.exe). The child gets the command line split by the C runtime's
 // rules as its argv, and sees the exact command line through GetCommandLineW.
+#include "platform/base/Export.h"
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Thread.h"  // STILL_ACTIVE, CREATE_SUSPENDED
 
@@ -79,7 +80,7 @@ constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
 // ERROR_DIRECTORY (lpCurrentDirectory is no folder), ERROR_INVALID_PARAMETER (no program named, a command line
 // over 32767 characters, no PROCESS_INFORMATION). A given environment block keeps ZU_ROOT and the stand-ins of
 // the parent when it lacks them: every process of the layer works on the same machine.
-BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+ZU_WINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                     LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                     LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                     LPPROCESS_INFORMATION lpProcessInformation);
@@ -87,13 +88,13 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
 // STILL_ACTIVE while the process runs. A child's code is its exit status (8 bits on Linux), the code given to
 // TerminateProcess, or for a fatal signal the Windows status of the like fault (SIGSEGV 0xC0000005, SIGABRT 3 …).
 // A process this one did not start reports 0 once it is gone: Linux tells its code only to its parent.
-BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+ZU_WINAPI BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 // A process that already ended: FALSE with ERROR_ACCESS_DENIED, as on Windows.
-BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
+ZU_WINAPI BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 // Any process that exists; ERROR_INVALID_PARAMETER for one that does not (or 0).
-HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
-DWORD GetProcessId(HANDLE Process);
+ZU_WINAPI HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+ZU_WINAPI DWORD GetProcessId(HANDLE Process);
 // Every process is in session 1 (an interactive session).
-BOOL ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId);
+ZU_WINAPI BOOL ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId);
 // The start-up information this process was given: nothing but cb and a normal show-window setting.
-void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
+ZU_WINAPI void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);

@@ -10,17 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace zu {
 
 inline constexpr const char* kStandInVariable = "ZU_STANDINS";
 
 // An empty path removes the name's registration (the environment's entry then counts again).
-void RegisterStandIn(std::u16string_view windowsName, const std::string& linuxPath);
+ZU_API void RegisterStandIn(std::u16string_view windowsName, const std::string& linuxPath);
 
 // The Linux file standing in for a bare Windows name (with its extension), or empty.
-std::string FindStandIn(std::u16string_view windowsName);
+ZU_API std::string FindStandIn(std::u16string_view windowsName);
 
 // The ZU_STANDINS value a child gets: the environment's entries with this process's registrations over them.
-std::string StandInsForChild();
+ZU_API std::string StandInsForChild();
 
 }  // namespace zu

@@ -1,5 +1,8 @@
 // What "User32.dll" answers to GetProcAddress.
+#include "platform/base/WideFormat.h"
+#include "platform/file/Resource.h"
 #include "platform/module/ExportTable.h"
+#include "platform/user/Message.h"
 #include "platform/user/User.h"
 
 namespace zu::module {
@@ -60,6 +63,11 @@ const ExportTable& User32Exports() {
       ZU_EXPORT(TranslateMessage),
       ZU_EXPORT(UnregisterClassW),
       ZU_EXPORT(WaitMessage),
+      // Strings of resources, formatting and input idle.
+      ZU_EXPORT(LoadStringW),
+      ZU_EXPORT(WaitForInputIdle),
+      ZU_EXPORT(wsprintfW),
+      ZU_EXPORT(wvsprintfW),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

@@ -1,8 +1,16 @@
-// What "Wininet.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Wininet.dll" answers to GetProcAddress.
 #include "platform/module/ExportTable.h"
+#include "platform/wininet/WinInet.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(WininetExports)
+const ExportTable& WininetExports() {
+  static const Export entries[] = {
+      // Handles.
+      ZU_EXPORT(InternetCloseHandle),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

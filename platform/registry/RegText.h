@@ -26,18 +26,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/registry/Registry.h"
 
 namespace zu::reg {
 
 // "HKCU\Software\Corvo" gives HKEY_CURRENT_USER and "Software\Corvo"; roots HKLM, HKCU, HKCR, HKU and their long
 // names, without regard to case. False for anything else.
-bool ParseKeyPath(std::u16string_view text, HKEY& root, std::u16string& subKey);
+ZU_API bool ParseKeyPath(std::u16string_view text, HKEY& root, std::u16string& subKey);
 // The long name of a predefined key ("HKEY_CURRENT_USER"); empty for other handles.
-std::u16string RootName(HKEY root);
+ZU_API std::u16string RootName(HKEY root);
 
 // none, sz, expand_sz, binary, dword, multi_sz, qword, or the REG_ names, without regard to case.
-bool ParseTypeName(std::string_view name, DWORD& type);
+ZU_API bool ParseTypeName(std::string_view name, DWORD& type);
 
 // The data of a value from command-line arguments (UTF-8):
 //   sz, expand_sz  one argument, the text (stored with its terminator)
@@ -45,17 +46,17 @@ bool ParseTypeName(std::string_view name, DWORD& type);
 //   dword, qword   one number, decimal or 0x-hexadecimal, within the type's range
 //   binary, none   hexadecimal bytes ("01ff", "01,ff", "01 ff"); none also takes no argument
 // ERROR_INVALID_DATA with `error` set for anything else.
-DWORD DataFromArguments(DWORD type, const std::vector<std::string>& args, std::vector<BYTE>& data,
+ZU_API DWORD DataFromArguments(DWORD type, const std::vector<std::string>& args, std::vector<BYTE>& data,
                         std::string& error);
 
 // The data after "=" in the export file.
-std::string FormatData(DWORD type, const std::vector<BYTE>& data);
+ZU_API std::string FormatData(DWORD type, const std::vector<BYTE>& data);
 // "name"=data (@=data for the default value). False when the name cannot be written (control characters,
 // unpaired surrogates).
-bool FormatValueLine(std::u16string_view name, DWORD type, const std::vector<BYTE>& data, std::string& line);
+ZU_API bool FormatValueLine(std::u16string_view name, DWORD type, const std::vector<BYTE>& data, std::string& line);
 // For reading by people: text as it is, list items one per line, numbers in decimal, other data as hexadecimal
 // bytes separated by blanks. Ends with a line break.
-std::string PlainData(DWORD type, const std::vector<BYTE>& data);
+ZU_API std::string PlainData(DWORD type, const std::vector<BYTE>& data);
 
 struct TextValue {
   std::u16string name;
@@ -72,8 +73,8 @@ struct TextKey {
 };
 
 // The whole file, or ERROR_INVALID_DATA with `error` naming the line ("line 3: ...").
-DWORD ParseExportText(std::string_view text, std::vector<TextKey>& keys, std::string& error);
+ZU_API DWORD ParseExportText(std::string_view text, std::vector<TextKey>& keys, std::string& error);
 // Keys whose path or value names cannot be written fail with ERROR_INVALID_DATA and `error` naming them.
-DWORD FormatExportText(const std::vector<TextKey>& keys, std::string& text, std::string& error);
+ZU_API DWORD FormatExportText(const std::vector<TextKey>& keys, std::string& text, std::string& error);
 
 }  // namespace zu::reg

@@ -87,15 +87,15 @@ constexpr DWORD ZU_REG_MAX_DEPTH = 512;
 // A handle whose key was deleted (by any process) fails with ERROR_KEY_DELETED, also after a key of the same
 // name was made again; it still closes.
 // Enumeration: sub-keys in name order without regard to case, values in the order they were first set.
-LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+ZU_WINAPI LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 // REG_OPTION_VOLATILE keys are kept like the others; REG_OPTION_CREATE_LINK gives ERROR_CALL_NOT_IMPLEMENTED.
 // Class names and security attributes are not kept (every key reports an empty class).
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+ZU_WINAPI LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                         REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                         LPDWORD lpdwDisposition);
-LSTATUS RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult);
-LSTATUS RegCloseKey(HKEY hKey);
-LSTATUS RegFlushKey(HKEY hKey);
+ZU_WINAPI LSTATUS RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult);
+ZU_WINAPI LSTATUS RegCloseKey(HKEY hKey);
+ZU_WINAPI LSTATUS RegFlushKey(HKEY hKey);
 
 // RegQueryValueExW and RegEnumValueW give the stored bytes exactly (a string with the terminator it was stored
 // with, or without one); with a null data pointer they give the size, with a short buffer ERROR_MORE_DATA and the
@@ -103,25 +103,25 @@ LSTATUS RegFlushKey(HKEY hKey);
 // size, expands REG_EXPAND_SZ (reported as REG_SZ) unless RRF_NOEXPAND, and refuses a type outside dwFlags with
 // ERROR_UNSUPPORTED_TYPE, a REG_DWORD/REG_QWORD of the wrong size (or REG_BINARY of the wrong size under
 // RRF_RT_DWORD/RRF_RT_QWORD) with ERROR_DATATYPE_MISMATCH.
-LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+ZU_WINAPI LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData);
-LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
+ZU_WINAPI LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
                      LPDWORD pcbData);
-LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+ZU_WINAPI LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                        DWORD cbData);
-LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
+ZU_WINAPI LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 
 // RegDeleteKeyW refuses a key with sub-keys (ERROR_ACCESS_DENIED), as Windows does; an empty sub-key deletes the
 // handle's own key. RegDeleteTreeW with a null or empty sub-key deletes the key's contents and keeps the key.
 // A hive's root is never deleted.
-LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
-LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+ZU_WINAPI LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
+ZU_WINAPI LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 
-LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
+ZU_WINAPI LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
-LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+ZU_WINAPI LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
+ZU_WINAPI LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
                          LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                          LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                          PFILETIME lpftLastWriteTime);

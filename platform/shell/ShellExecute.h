@@ -61,9 +61,9 @@ constexpr INT_PTR SE_ERR_DDEFAIL = 29;
 constexpr INT_PTR SE_ERR_DDEBUSY = 30;
 constexpr INT_PTR SE_ERR_NOASSOC = 31;
 
-BOOL ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
+ZU_WINAPI BOOL ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
 // Above 32 on success.
-HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
+ZU_WINAPI HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
                         INT nShowCmd);
 // nIconIndex -1 (0xFFFFFFFF) asks for the number of icons; null when the file has none.
-HICON ExtractIconW(HINSTANCE hInst, LPCWSTR pszExeFileName, UINT nIconIndex);
+ZU_WINAPI HICON ExtractIconW(HINSTANCE hInst, LPCWSTR pszExeFileName, UINT nIconIndex);

@@ -136,37 +136,37 @@ class SpoolLock {
   DWORD m_error = 0;
 };
 
-std::string SpoolDir();
-std::string PrinterDir(std::u16string_view printer);
-std::string SpoolFilePath(std::u16string_view printer, DWORD jobId);
+ZU_API std::string SpoolDir();
+ZU_API std::string PrinterDir(std::u16string_view printer);
+ZU_API std::string SpoolFilePath(std::u16string_view printer, DWORD jobId);
 
 // Loads return ERROR_SUCCESS, or the error named for a missing record.
-DWORD LoadPrinter(std::u16string_view name, PrinterRecord& out);  // ERROR_INVALID_PRINTER_NAME
-DWORD SavePrinter(const PrinterRecord& printer);
-DWORD DeletePrinterFiles(std::u16string_view name);
-std::vector<PrinterRecord> LoadPrinters();  // in name order, without regard to case
+ZU_API DWORD LoadPrinter(std::u16string_view name, PrinterRecord& out);  // ERROR_INVALID_PRINTER_NAME
+ZU_API DWORD SavePrinter(const PrinterRecord& printer);
+ZU_API DWORD DeletePrinterFiles(std::u16string_view name);
+ZU_API std::vector<PrinterRecord> LoadPrinters();  // in name order, without regard to case
 
-DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out);  // ERROR_INVALID_PARAMETER
-DWORD SaveJob(const JobRecord& job);
-DWORD DeleteJobFiles(std::u16string_view printer, DWORD id);
-std::vector<JobRecord> LoadJobs(std::u16string_view printer);  // in queue order
+ZU_API DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out);  // ERROR_INVALID_PARAMETER
+ZU_API DWORD SaveJob(const JobRecord& job);
+ZU_API DWORD DeleteJobFiles(std::u16string_view printer, DWORD id);
+ZU_API std::vector<JobRecord> LoadJobs(std::u16string_view printer);  // in queue order
 
-DWORD LoadPort(std::u16string_view name, PortRecord& out);  // ERROR_UNKNOWN_PORT
-DWORD SavePort(const PortRecord& port);
-DWORD DeletePortFile(std::u16string_view name);
-std::vector<PortRecord> LoadPorts();
+ZU_API DWORD LoadPort(std::u16string_view name, PortRecord& out);  // ERROR_UNKNOWN_PORT
+ZU_API DWORD SavePort(const PortRecord& port);
+ZU_API DWORD DeletePortFile(std::u16string_view name);
+ZU_API std::vector<PortRecord> LoadPorts();
 
-DWORD LoadMonitor(std::u16string_view name, MonitorRecord& out);  // ERROR_UNKNOWN_PRINT_MONITOR
-DWORD SaveMonitor(const MonitorRecord& monitor);
-DWORD DeleteMonitorFile(std::u16string_view name);
-std::vector<MonitorRecord> LoadMonitors();
+ZU_API DWORD LoadMonitor(std::u16string_view name, MonitorRecord& out);  // ERROR_UNKNOWN_PRINT_MONITOR
+ZU_API DWORD SaveMonitor(const MonitorRecord& monitor);
+ZU_API DWORD DeleteMonitorFile(std::u16string_view name);
+ZU_API std::vector<MonitorRecord> LoadMonitors();
 
-DWORD LoadDriver(std::u16string_view name, DriverRecord& out);  // ERROR_UNKNOWN_PRINTER_DRIVER
-DWORD SaveDriver(const DriverRecord& driver);
-DWORD DeleteDriverFile(std::u16string_view name);
-std::vector<DriverRecord> LoadDrivers();
+ZU_API DWORD LoadDriver(std::u16string_view name, DriverRecord& out);  // ERROR_UNKNOWN_PRINTER_DRIVER
+ZU_API DWORD SaveDriver(const DriverRecord& driver);
+ZU_API DWORD DeleteDriverFile(std::u16string_view name);
+ZU_API std::vector<DriverRecord> LoadDrivers();
 
-ServerRecord LoadServer();  // defaults when there is none yet
-DWORD SaveServer(const ServerRecord& server);
+ZU_API ServerRecord LoadServer();  // defaults when there is none yet
+ZU_API DWORD SaveServer(const ServerRecord& server);
 
 }  // namespace zu::spool

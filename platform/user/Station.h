@@ -11,16 +11,16 @@ constexpr DWORD DF_ALLOWOTHERACCOUNTHOOK = 0x0001;
 
 // Names are case-insensitive; another station or desktop name fails with ERROR_FILE_NOT_FOUND, the secure
 // desktops ("Winlogon", "Disconnect", "Screen-saver") with ERROR_ACCESS_DENIED.
-HWINSTA OpenWindowStationW(LPCWSTR lpszWinSta, BOOL fInherit, DWORD dwDesiredAccess);
+ZU_WINAPI HWINSTA OpenWindowStationW(LPCWSTR lpszWinSta, BOOL fInherit, DWORD dwDesiredAccess);
 // The process's own station cannot be closed (ERROR_BUSY); 6 for anything that is not a station handle.
-BOOL CloseWindowStation(HWINSTA hWinSta);
+ZU_WINAPI BOOL CloseWindowStation(HWINSTA hWinSta);
 // The same handle on every call; the process does not own it and must not close it.
-HWINSTA GetProcessWindowStation();
-BOOL SetProcessWindowStation(HWINSTA hWinSta);
+ZU_WINAPI HWINSTA GetProcessWindowStation();
+ZU_WINAPI BOOL SetProcessWindowStation(HWINSTA hWinSta);
 
 // Every thread of the process is on the one desktop; ERROR_INVALID_PARAMETER for thread id 0.
-HDESK GetThreadDesktop(DWORD dwThreadId);
-BOOL SetThreadDesktop(HDESK hDesktop);
-HDESK OpenDesktopW(LPCWSTR lpszDesktop, DWORD dwFlags, BOOL fInherit, DWORD dwDesiredAccess);
+ZU_WINAPI HDESK GetThreadDesktop(DWORD dwThreadId);
+ZU_WINAPI BOOL SetThreadDesktop(HDESK hDesktop);
+ZU_WINAPI HDESK OpenDesktopW(LPCWSTR lpszDesktop, DWORD dwFlags, BOOL fInherit, DWORD dwDesiredAccess);
 // The threads' own desktop handle cannot be closed (ERROR_BUSY).
-BOOL CloseDesktop(HDESK hDesktop);
+ZU_WINAPI BOOL CloseDesktop(HDESK hDesktop);

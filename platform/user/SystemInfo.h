@@ -28,9 +28,9 @@ constexpr UINT SPI_GETSCREENREADER = 0x0046;
 constexpr UINT SPI_GETFONTSMOOTHING = 0x004A;
 
 // Unknown indices answer 0 without touching the last error, as on Windows.
-int GetSystemMetrics(int nIndex);
+ZU_WINAPI int GetSystemMetrics(int nIndex);
 // The GET actions above answer; every other action (and every SET) fails with 120.
-BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+ZU_WINAPI BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 
 #define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 #define IDI_HAND MAKEINTRESOURCEW(32513)
@@ -45,16 +45,16 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWin
 
 // The system icons (hInstance null, IDI_*) are shared handles that DestroyIcon accepts and keeps. Modules carry
 // no icon resources here: any other icon fails with ERROR_RESOURCE_TYPE_NOT_FOUND.
-HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
-BOOL DestroyIcon(HICON hIcon);
+ZU_WINAPI HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+ZU_WINAPI BOOL DestroyIcon(HICON hIcon);
 
 // No keyboard: no key is down or toggled.
-SHORT GetKeyState(int nVirtKey);
-SHORT GetAsyncKeyState(int vKey);
+ZU_WINAPI SHORT GetKeyState(int nVirtKey);
+ZU_WINAPI SHORT GetAsyncKeyState(int vKey);
 
 constexpr DWORD ASFW_ANY = 0xFFFFFFFFu;
 // TRUE for ASFW_ANY or a live process; ERROR_INVALID_PARAMETER otherwise.
-BOOL AllowSetForegroundWindow(DWORD dwProcessId);
+ZU_WINAPI BOOL AllowSetForegroundWindow(DWORD dwProcessId);
 
 constexpr UINT EWX_LOGOFF = 0x00000000;
 constexpr UINT EWX_SHUTDOWN = 0x00000001;
@@ -64,4 +64,4 @@ constexpr UINT EWX_POWEROFF = 0x00000008;
 constexpr UINT EWX_FORCEIFHUNG = 0x00000010;
 // Never ends the host's session: shutting down, rebooting or powering off fails with ERROR_PRIVILEGE_NOT_HELD
 // (as for a process without the shutdown privilege), logging off with ERROR_CALL_NOT_IMPLEMENTED.
-BOOL ExitWindowsEx(UINT uFlags, DWORD dwReason);
+ZU_WINAPI BOOL ExitWindowsEx(UINT uFlags, DWORD dwReason);

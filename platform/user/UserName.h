@@ -19,8 +19,8 @@ enum EXTENDED_NAME_FORMAT : int {
 };
 
 // nSize: characters of the buffer; on success the characters written with the terminator; on 122 the size needed.
-BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
+ZU_WINAPI BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
 
 // Only NameSamCompatible has an answer for a local account; the formats that need a domain fail with 1332.
 // nSize: on success the characters written without the terminator; on 234 the size needed with it.
-BOOLEAN GetUserNameExW(EXTENDED_NAME_FORMAT NameFormat, LPWSTR lpNameBuffer, PULONG nSize);
+ZU_WINAPI BOOLEAN GetUserNameExW(EXTENDED_NAME_FORMAT NameFormat, LPWSTR lpNameBuffer, PULONG nSize);

@@ -1,6 +1,7 @@
 #pragma once
 // Window classes and windows without drawing: a window is a procedure, its data and the thread that owns it.
 // Windows belong to the process that creates them; a handle from another process is not a window here.
+#include "platform/base/Export.h"
 #include "platform/user/UserTypes.h"
 
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -12,16 +13,16 @@ constexpr UINT CS_GLOBALCLASS = 0x4000;
 // Class names are case-insensitive; a class belongs to its hInstance unless CS_GLOBALCLASS. The ATOM (0xC000 …)
 // may stand for the name in CreateWindowExW and UnregisterClassW. Errors: 87 for a missing procedure or name or
 // a wrong cbSize, 1410 for a name already registered for that instance.
-ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
-ATOM RegisterClassExW(const WNDCLASSEXW* lpwcx);
+ZU_WINAPI ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
+ZU_WINAPI ATOM RegisterClassExW(const WNDCLASSEXW* lpwcx);
 // 1411 for an unknown class, 1412 while windows of the class exist.
-BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
-BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, WNDCLASSEXW* lpwcx);
+ZU_WINAPI BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+ZU_WINAPI BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, WNDCLASSEXW* lpwcx);
 
 // hWndParent HWND_MESSAGE makes a message-only window (never top-level, never found by broadcasts). The window
 // gets WM_NCCREATE and WM_CREATE with a CREATESTRUCTW; FALSE from the first or -1 from the second destroys it
 // and gives null. 1407 for an unknown class, 1400 for a bad parent.
-HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+ZU_WINAPI HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 inline HWND CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x, int y, int nWidth,
                           int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
@@ -30,27 +31,27 @@ inline HWND CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwSty
 }
 // Sends WM_DESTROY (the window first, then its children and owned windows), then WM_NCDESTROY (children first);
 // the window's timers end and its posted messages are dropped. Only the owning thread may destroy a window (5).
-BOOL DestroyWindow(HWND hWnd);
+ZU_WINAPI BOOL DestroyWindow(HWND hWnd);
 
 // WM_NCCREATE: TRUE; WM_CLOSE: DestroyWindow; WM_SETTEXT/WM_GETTEXT/WM_GETTEXTLENGTH: the window's text;
 // WM_QUERYENDSESSION: TRUE; everything else: 0.
-LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+ZU_WINAPI LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+ZU_WINAPI LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // The GWLP_/GWL_ indices, or a byte offset into the class's cbWndExtra bytes (1413 beyond them). Set returns the
 // previous value; a 0 result is a failure only when the last error is not 0, as on Windows.
-LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
-LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+ZU_WINAPI LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
+ZU_WINAPI LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 
-BOOL IsWindow(HWND hWnd);
-DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
-HWND GetParent(HWND hWnd);
-BOOL IsWindowVisible(HWND hWnd);
+ZU_WINAPI BOOL IsWindow(HWND hWnd);
+ZU_WINAPI DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+ZU_WINAPI HWND GetParent(HWND hWnd);
+ZU_WINAPI BOOL IsWindowVisible(HWND hWnd);
 // Returns whether the window was visible before.
-BOOL ShowWindow(HWND hWnd, int nCmdShow);
-BOOL SetForegroundWindow(HWND hWnd);
-HWND GetForegroundWindow();
+ZU_WINAPI BOOL ShowWindow(HWND hWnd, int nCmdShow);
+ZU_WINAPI BOOL SetForegroundWindow(HWND hWnd);
+ZU_WINAPI HWND GetForegroundWindow();
 // No window here is ever an active pop-up of another: the window itself.
-HWND GetLastActivePopup(HWND hWnd);
+ZU_WINAPI HWND GetLastActivePopup(HWND hWnd);
 // A window of its own that no thread owns; messages sent to it get DefWindowProcW, posted ones are dropped.
-HWND GetDesktopWindow();
+ZU_WINAPI HWND GetDesktopWindow();

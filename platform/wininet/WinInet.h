@@ -10,11 +10,11 @@ using LPHINTERNET = HINTERNET*;
 
 // Closes a handle given by this layer: runs its close action once and forgets it. FALSE with
 // ERROR_INVALID_HANDLE for a null, unknown or already closed handle.
-BOOL InternetCloseHandle(HINTERNET hInternet);
+ZU_WINAPI BOOL InternetCloseHandle(HINTERNET hInternet);
 
 namespace zu::wininet {
 
 // Makes a handle whose closing runs `onClose` (on the closing thread).
-HINTERNET RegisterHandle(std::function<void()> onClose);
+ZU_API HINTERNET RegisterHandle(std::function<void()> onClose);
 
 }  // namespace zu::wininet
