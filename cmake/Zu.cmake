@@ -187,7 +187,9 @@ function(zu_platform_library)
   string(APPEND script "    };\n  local: *;\n};\n")
   set(map ${CMAKE_BINARY_DIR}/platform/zuwin.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "${script}" @ONLY)
-  set_property(GLOBAL PROPERTY ZU_PLATFORM_EXPORTS ${names})
+  # The table names, one a line, for the test that checks the library's dynamic symbols against them.
+  list(JOIN names "\n" listing)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/platform/zuwin.exports CONTENT "${listing}\n" @ONLY)
 
   set(objects "")
   foreach(piece IN LISTS pieces)

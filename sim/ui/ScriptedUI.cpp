@@ -1,10 +1,9 @@
 // The exports of a scripted user-interface library.
+#include "platform/base/Export.h"
 #include "sim/ui/ScriptedUISide.h"
 
-#define ZU_UI_EXPORT extern "C" __attribute__((visibility("default")))
-
 // A library that cannot build its side answers null: the EXE side then works without a user interface.
-ZU_UI_EXPORT ZuBusinessLogic::IUISide* CreateUIInstance(ZuBusinessLogic::IEXESide* pEXESide) {
+ZU_ENTRY ZuBusinessLogic::IUISide* CreateUIInstance(ZuBusinessLogic::IEXESide* pEXESide) {
   try {
     return zu::sim::ui::CreateScriptedUISide(pEXESide).release();
   } catch (...) {
@@ -12,4 +11,4 @@ ZU_UI_EXPORT ZuBusinessLogic::IUISide* CreateUIInstance(ZuBusinessLogic::IEXESid
   }
 }
 
-ZU_UI_EXPORT void DestroyUIInstance(ZuBusinessLogic::IUISide* pUISide) { delete pUISide; }
+ZU_ENTRY void DestroyUIInstance(ZuBusinessLogic::IUISide* pUISide) { delete pUISide; }

@@ -77,7 +77,11 @@ TEST(PseudoModuleTest, EachLibraryAnswersForItsOwnFunctions) {
       {u"user32.dll", "PeekMessageW", true},     {u"user32.dll", "GetUserNameW", false},
       {u"secur32.dll", "GetUserNameExW", true},  {u"shell32.dll", "SHGetFolderPathW", true},
       {u"version.dll", "VerQueryValueW", true},  {u"version.dll", "GetTempPathW", false},
-      {u"ole32.dll", "CoCreateInstance", false}, {u"mapi32.dll", "MAPILogonEx", false},
+      {u"ole32.dll", "CoCreateInstance", true},  {u"ole32.dll", "GetTempPathW", false},
+      {u"oleaut32.dll", "SysAllocString", true}, {u"gdi32.dll", "SelectObject", true},
+      {u"gdi32.dll", "PeekMessageW", false},     {u"gdiplus.dll", "GdiplusStartup", true},
+      {u"crypt32.dll", "CertOpenStore", true},   {u"msi.dll", "MsiOpenPackageW", true},
+      {u"mapi32.dll", "MAPILogonEx", false},
   };
   for (const auto& c : cases) {
     SetLastError(0xdeadbeef);

@@ -1,7 +1,8 @@
 // A user-interface library that exports CreateUIInstance but no DestroyUIInstance.
 #include "foundation/businesslogic/UISide.h"
+#include "platform/base/Export.h"
 
-extern "C" __attribute__((visibility("default"))) ZuBusinessLogic::IUISide* CreateUIInstance(
+ZU_ENTRY ZuBusinessLogic::IUISide* CreateUIInstance(
     ZuBusinessLogic::IEXESide* /*pEXESide*/) {
   return nullptr;
 }

@@ -7,6 +7,7 @@ void* g_lastFreed = nullptr;
 }
 
 extern "C" {
+#pragma GCC visibility push(default)
 
 // Hands the device handle back as the interface handle; refuses a null device.
 BOOL WinUsb_Initialize(HANDLE DeviceHandle, PVOID* InterfaceHandle) {
@@ -29,4 +30,5 @@ PVOID WinUsb_ParseDescriptors(PVOID, ULONG, PVOID StartPosition, LONG Descriptor
 PVOID FakeWinUsbLastFreed() {
   return g_lastFreed;
 }
+#pragma GCC visibility pop
 }

@@ -75,7 +75,7 @@ Factory g_factory;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
+ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                                             LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
@@ -83,6 +83,6 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
   return g_factory.QueryInterface(riid, ppv);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+ZU_ENTRY HRESULT DllCanUnloadNow() {
   return g_inUse.load() == 0 ? S_OK : S_FALSE;
 }

@@ -1,4 +1,6 @@
 // A module that loads but exports no class objects, for the class-registry tests.
-extern "C" __attribute__((visibility("default"))) int NoServerMarker() {
+#include "platform/base/Export.h"
+
+ZU_ENTRY int NoServerMarker() {
   return 1;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/base/WinTypes.h"
 
-extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+ZU_ENTRY BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (const char* log = std::getenv("ZU_PROBE_LOG")) {
     Dl_info info{};
     dladdr(reinterpret_cast<void*>(&DllMain), &info);
@@ -21,6 +21,6 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return reason == 1 && std::getenv("ZU_PROBE_REFUSE") ? FALSE : TRUE;
 }
 
-extern "C" int ProbeAnswer() {
+ZU_ENTRY int ProbeAnswer() {
   return 42;
 }
