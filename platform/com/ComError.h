@@ -30,4 +30,4 @@ class ZU_API _com_error {
 };
 
 // Throws _com_error(hr).
-[[noreturn]] void _com_issue_error(HRESULT hr);
+[[noreturn]] ZU_API void _com_issue_error(HRESULT hr);

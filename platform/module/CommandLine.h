@@ -30,16 +30,16 @@ enum class SplitRules {
   Runtime,  // the C runtime's argv of a program's main
 };
 
-std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine, SplitRules rules);
+ZU_API std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine, SplitRules rules);
 
 // Quotes one argument so that both splitters give it back unchanged (argument 0 cannot hold a quote: quotes in it
 // are dropped). Arguments without blanks, tabs and quotes are left as they are.
-std::u16string QuoteArgument(std::u16string_view argument, bool first);
-std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
+ZU_API std::u16string QuoteArgument(std::u16string_view argument, bool first);
+ZU_API std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
 
 // The first token of a command line as Windows takes the program from it when CreateProcessW gets no
 // application name: the text inside leading quotes, else up to the first blank or tab.
-std::u16string ProgramToken(std::u16string_view commandLine);
+ZU_API std::u16string ProgramToken(std::u16string_view commandLine);
 
 // The environment variable that carries a child's exact command line from CreateProcessW to its
 // GetCommandLineW; the child takes it out of its environment at start.
