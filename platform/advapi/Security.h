@@ -152,19 +152,20 @@ constexpr DWORD SUB_CONTAINERS_AND_OBJECTS_INHERIT = 0x3;
 
 // FreeSid frees what AllocateAndInitializeSid made.
 ZU_WINAPI BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BYTE nSubAuthorityCount,
-                              DWORD nSubAuthority0, DWORD nSubAuthority1, DWORD nSubAuthority2, DWORD nSubAuthority3,
-                              DWORD nSubAuthority4, DWORD nSubAuthority5, DWORD nSubAuthority6, DWORD nSubAuthority7,
-                              PSID* pSid);
+                                        DWORD nSubAuthority0, DWORD nSubAuthority1, DWORD nSubAuthority2,
+                                        DWORD nSubAuthority3, DWORD nSubAuthority4, DWORD nSubAuthority5,
+                                        DWORD nSubAuthority6, DWORD nSubAuthority7, PSID* pSid);
 // Null on success.
 ZU_WINAPI PVOID FreeSid(PSID pSid);
 
 ZU_WINAPI BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
 ZU_WINAPI BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
-                               BOOL bDaclDefaulted);
+                                         BOOL bDaclDefaulted);
 // The new descriptor comes from LocalAlloc (free it with LocalFree).
-ZU_WINAPI BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR StringSecurityDescriptor, DWORD StringSDRevision,
-                                                          PSECURITY_DESCRIPTOR* SecurityDescriptor,
-                                                          PULONG SecurityDescriptorSize);
+ZU_WINAPI BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR StringSecurityDescriptor,
+                                                                    DWORD StringSDRevision,
+                                                                    PSECURITY_DESCRIPTOR* SecurityDescriptor,
+                                                                    PULONG SecurityDescriptorSize);
 // Returns the Win32 error; the new list comes from LocalAlloc.
-ZU_WINAPI DWORD SetEntriesInAclW(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_W pListOfExplicitEntries, PACL OldAcl,
-                       PACL* NewAcl);
+ZU_WINAPI DWORD SetEntriesInAclW(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_W pListOfExplicitEntries,
+                                 PACL OldAcl, PACL* NewAcl);

@@ -104,8 +104,8 @@ ZU_WINAPI BOOL ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STA
 // The strings follow the structure in the caller's buffer; a short buffer gives ERROR_INSUFFICIENT_BUFFER and the
 // size in *pcbBytesNeeded.
 ZU_WINAPI BOOL QueryServiceConfigW(SC_HANDLE hService, LPQUERY_SERVICE_CONFIGW lpServiceConfig, DWORD cbBufSize,
-                         LPDWORD pcbBytesNeeded);
+                                   LPDWORD pcbBytesNeeded);
 ZU_WINAPI BOOL ChangeServiceConfigW(SC_HANDLE hService, DWORD dwServiceType, DWORD dwStartType, DWORD dwErrorControl,
-                          LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
-                          LPCWSTR lpDependencies, LPCWSTR lpServiceStartName, LPCWSTR lpPassword,
-                          LPCWSTR lpDisplayName);
+                                    LPCWSTR lpBinaryPathName, LPCWSTR lpLoadOrderGroup, LPDWORD lpdwTagId,
+                                    LPCWSTR lpDependencies, LPCWSTR lpServiceStartName, LPCWSTR lpPassword,
+                                    LPCWSTR lpDisplayName);

@@ -68,17 +68,17 @@ enum SECURITY_IMPERSONATION_LEVEL : int {
 
 ZU_WINAPI BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
 ZU_WINAPI BOOL DuplicateToken(HANDLE ExistingTokenHandle, SECURITY_IMPERSONATION_LEVEL ImpersonationLevel,
-                    PHANDLE DuplicateTokenHandle);
+                              PHANDLE DuplicateTokenHandle);
 // A null token means the calling thread's (or else its process's) token.
 ZU_WINAPI BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
 ZU_WINAPI BOOL LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid);
 // TRUE with ERROR_NOT_ALL_ASSIGNED when some privilege is not held.
 ZU_WINAPI BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
-                           DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
+                                     DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
 ZU_WINAPI BOOL ImpersonateLoggedOnUser(HANDLE hToken);
 ZU_WINAPI BOOL RevertToSelf();
 ZU_WINAPI BOOL CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                          LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,
-                          BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
-                          LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
-                          LPPROCESS_INFORMATION lpProcessInformation);
+                                    LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                    LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                                    DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                                    LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);

@@ -53,7 +53,7 @@ ZU_WINAPI BOOL IsValidCodePage(UINT codePage);
 
 ZU_WINAPI int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH src, int srcBytes, LPWSTR dest, int destChars);
 ZU_WINAPI int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH src, int srcChars, LPSTR dest, int destBytes,
-                        LPCCH defaultChar, LPBOOL usedDefaultChar);
+                                  LPCCH defaultChar, LPBOOL usedDefaultChar);
 
 namespace zu {
 

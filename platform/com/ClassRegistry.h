@@ -19,8 +19,10 @@ struct COSERVERINFO {
   DWORD dwReserved2;
 };
 
-ZU_WINAPI HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pServerInfo, REFIID riid, LPVOID* ppv);
-ZU_WINAPI HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+ZU_WINAPI HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pServerInfo, REFIID riid,
+                                   LPVOID* ppv);
+ZU_WINAPI HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                   LPVOID* ppv);
 ZU_WINAPI void CoFreeUnusedLibraries();
 ZU_WINAPI void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD dwReserved);
 

@@ -35,9 +35,10 @@ constexpr DWORD CERT_CLOSE_STORE_CHECK_FLAG = 0x00000002;
 #define CERT_STORE_PROV_SYSTEM_W (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10)))
 #define CERT_STORE_PROV_SYSTEM CERT_STORE_PROV_SYSTEM_W
 
-ZU_WINAPI HCERTSTORE CertOpenStore(LPCSTR lpszStoreProvider, DWORD dwEncodingType, HCRYPTPROV_LEGACY hCryptProv, DWORD dwFlags,
-                         const void* pvPara);
-ZU_WINAPI BOOL CertAddEncodedCertificateToStore(HCERTSTORE hCertStore, DWORD dwCertEncodingType, const BYTE* pbCertEncoded,
-                                      DWORD cbCertEncoded, DWORD dwAddDisposition, PCCERT_CONTEXT* ppCertContext);
+ZU_WINAPI HCERTSTORE CertOpenStore(LPCSTR lpszStoreProvider, DWORD dwEncodingType, HCRYPTPROV_LEGACY hCryptProv,
+                                   DWORD dwFlags, const void* pvPara);
+ZU_WINAPI BOOL CertAddEncodedCertificateToStore(HCERTSTORE hCertStore, DWORD dwCertEncodingType,
+                                                const BYTE* pbCertEncoded, DWORD cbCertEncoded,
+                                                DWORD dwAddDisposition, PCCERT_CONTEXT* ppCertContext);
 ZU_WINAPI BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT pCertContext);
 ZU_WINAPI BOOL CertCloseStore(HCERTSTORE hCertStore, DWORD dwFlags);

@@ -36,7 +36,7 @@ constexpr DWORD HP_HASHSIZE = 0x0004;
 constexpr DWORD CRYPT_USERDATA = 1;
 
 ZU_WINAPI BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType,
-                          DWORD dwFlags);
+                                    DWORD dwFlags);
 // Flags must be 0; with other flags the provider is still released and NTE_BAD_FLAGS reported.
 ZU_WINAPI BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
 ZU_WINAPI BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);

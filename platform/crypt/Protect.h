@@ -19,5 +19,6 @@ struct CRYPTPROTECT_PROMPTSTRUCT {
 constexpr DWORD CRYPTPROTECT_UI_FORBIDDEN = 0x1;
 constexpr DWORD CRYPTPROTECT_LOCAL_MACHINE = 0x4;
 
-ZU_WINAPI BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy, PVOID pvReserved,
-                        CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
+ZU_WINAPI BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
+                                  PVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
+                                  DATA_BLOB* pDataOut);

@@ -98,26 +98,28 @@ using LPOVERLAPPED = OVERLAPPED*;
 constexpr bool HasOverlappedIoCompleted(const OVERLAPPED* o) { return o->Internal != STATUS_PENDING; }
 
 ZU_WINAPI HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                             LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                             DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 ZU_WINAPI BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-              LPOVERLAPPED lpOverlapped);
+                        LPOVERLAPPED lpOverlapped);
 ZU_WINAPI BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-               LPOVERLAPPED lpOverlapped);
+                         LPOVERLAPPED lpOverlapped);
 ZU_WINAPI DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 ZU_WINAPI BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
-                      DWORD dwMoveMethod);
+                                DWORD dwMoveMethod);
 ZU_WINAPI BOOL SetEndOfFile(HANDLE hFile);
 ZU_WINAPI BOOL FlushFileBuffers(HANDLE hFile);
 ZU_WINAPI DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 ZU_WINAPI BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 ZU_WINAPI DWORD GetFileType(HANDLE hFile);
 // Creation time is the birth time where the file system keeps one, else the last write time.
-ZU_WINAPI BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
+ZU_WINAPI BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                           LPFILETIME lpLastWriteTime);
 // The creation time cannot be set on Linux and is ignored.
 ZU_WINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
-                 const FILETIME* lpLastWriteTime);
-ZU_WINAPI BOOL GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred, BOOL bWait);
+                           const FILETIME* lpLastWriteTime);
+ZU_WINAPI BOOL GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
+                                   BOOL bWait);
 ZU_WINAPI BOOL CancelIo(HANDLE hFile);
 ZU_WINAPI BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped);
 

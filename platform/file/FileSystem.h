@@ -28,7 +28,8 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 
 // INVALID_FILE_ATTRIBUTES with 2 (missing), 3 (a folder on the way missing) or 123 (wildcards, bad names).
 ZU_WINAPI DWORD GetFileAttributesW(LPCWSTR lpFileName);
-ZU_WINAPI BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
+ZU_WINAPI BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+                                    LPVOID lpFileInformation);
 ZU_WINAPI BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 
 // 183 when the name exists (folder or file), 3 when the parent is missing.

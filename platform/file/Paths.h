@@ -24,8 +24,8 @@ ZU_WINAPI UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT
 
 // Without lpPath: the executable's folder, the current directory, the system folder, the Windows folder, %PATH%.
 // A name with a folder part is looked up as it stands. lpExtension is added when the name has none. 2 when not found.
-ZU_WINAPI DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength, LPWSTR lpBuffer,
-                  LPWSTR* lpFilePart);
+ZU_WINAPI DWORD SearchPathW(LPCWSTR lpPath, LPCWSTR lpFileName, LPCWSTR lpExtension, DWORD nBufferLength,
+                            LPWSTR lpBuffer, LPWSTR* lpFilePart);
 
 // "C:\Windows\System32" and "C:\Windows".
 ZU_WINAPI UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
@@ -34,4 +34,4 @@ ZU_WINAPI UINT GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
 // Of the Linux file system under the folder (the current directory for null); 3 when missing, 267 for a file.
 ZU_WINAPI BOOL GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
-                         PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
+                                   PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);

@@ -24,10 +24,11 @@ constexpr DWORD NMPWAIT_NOWAIT = 0x00000001;
 constexpr DWORD NMPWAIT_WAIT_FOREVER = 0xFFFFFFFFu;
 
 ZU_WINAPI BOOL CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
-ZU_WINAPI HANDLE CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode, DWORD nMaxInstances, DWORD nOutBufferSize,
-                        DWORD nInBufferSize, DWORD nDefaultTimeOut, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+ZU_WINAPI HANDLE CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode, DWORD nMaxInstances,
+                                  DWORD nOutBufferSize, DWORD nInBufferSize, DWORD nDefaultTimeOut,
+                                  LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 ZU_WINAPI BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped);
 ZU_WINAPI BOOL DisconnectNamedPipe(HANDLE hNamedPipe);
 ZU_WINAPI BOOL WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut);
 ZU_WINAPI BOOL PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
-                   LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);
+                             LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);

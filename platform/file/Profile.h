@@ -19,17 +19,18 @@
 #include <string>
 #include <string_view>
 
-ZU_WINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
-                               DWORD nSize, LPCWSTR lpFileName);
+ZU_WINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                         LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 ZU_WINAPI DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                               DWORD nSize, LPCSTR lpFileName);
+                                         DWORD nSize, LPCSTR lpFileName);
 // Leading blanks, a sign and decimal digits (or "0x" and hexadecimal digits), up to the first other character; a
 // missing or empty value gives the default, a value without digits 0.
 ZU_WINAPI UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName);
 ZU_WINAPI BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
 ZU_WINAPI BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 // "key=value" lines of the section, each ending with a zero, the list with one more (cut as the lists above).
-ZU_WINAPI DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+ZU_WINAPI DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                          LPCWSTR lpFileName);
 ZU_WINAPI DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
 // Replaces the section's lines by the zero-separated "key=value" list (a null list deletes the section).
 ZU_WINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);

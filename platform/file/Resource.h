@@ -51,7 +51,8 @@ ZU_API HMODULE ModuleOfAddress(const void* address);
 
 // Registers one resource of the anchor's module (a later registration of the same type, name and language
 // replaces it for lookups made afterwards).
-ZU_API void RegisterResource(const void* anchor, LPCWSTR type, LPCWSTR name, WORD language, const void* data, DWORD size);
+ZU_API void RegisterResource(const void* anchor, LPCWSTR type, LPCWSTR name, WORD language, const void* data,
+                             DWORD size);
 // Sets one string of the module's string table (kept as RT_STRING blocks in the Windows layout).
 ZU_API void RegisterString(const void* anchor, WORD language, UINT id, std::u16string_view text);
 

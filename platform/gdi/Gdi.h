@@ -42,8 +42,8 @@ ZU_WINAPI COLORREF GetTextColor(HDC hdc);
 
 ZU_WINAPI HFONT CreateFontIndirectW(const LOGFONTW* plf);
 ZU_WINAPI HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                  DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
-                  DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
+                            DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
+                            DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
 ZU_WINAPI BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW ptm);
 ZU_WINAPI int GetTextFaceW(HDC hdc, int c, LPWSTR pszName);
 ZU_WINAPI BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR psz, int c, LPSIZE psizl);
@@ -53,7 +53,7 @@ ZU_WINAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* prc,
 ZU_WINAPI HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits);
 ZU_WINAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 ZU_WINAPI HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                         DWORD offset);
+                                   DWORD offset);
 ZU_WINAPI LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID pvBits);
 ZU_WINAPI int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID pvBits, LPBITMAPINFO pbmi, UINT usage);
 ZU_WINAPI COLORREF GetPixel(HDC hdc, int x, int y);

@@ -20,5 +20,5 @@ constexpr DWORD FORMAT_MESSAGE_MAX_WIDTH_MASK = 0x000000FF;
 // ERROR_RESOURCE_TYPE_NOT_FOUND for FROM_HMODULE alone (modules carry no message tables here).
 // With ALLOCATE_BUFFER, lpBuffer is an LPWSTR* that receives a LocalAlloc block (free with LocalFree).
 // HRESULTs of the Win32 facility find the text of their error number.
-ZU_WINAPI DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
-                     DWORD nSize, va_list* Arguments);
+ZU_WINAPI DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                               LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);

@@ -52,7 +52,7 @@ ZU_WINAPI BOOL CloseHandle(HANDLE hObject);
 // Within the calling process only (both process handles must be GetCurrentProcess() or a handle naming it):
 // a new handle to the same object; GetCurrentThread() duplicates to a real handle of the calling thread.
 ZU_WINAPI BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
-                     LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
+                               LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
 ZU_WINAPI BOOL GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags);
 ZU_WINAPI BOOL SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags);
 

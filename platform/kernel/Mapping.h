@@ -31,12 +31,12 @@ constexpr DWORD ZU_ALLOCATION_GRANULARITY = 0x10000;
 // Size 0 without a file: ERROR_INVALID_PARAMETER; size 0 with an empty file: ERROR_FILE_INVALID. A size beyond
 // the file's end grows a file mapped PAGE_READWRITE. For an existing name the existing size holds.
 ZU_WINAPI HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
-                          DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName);
+                                    DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName);
 ZU_WINAPI HANDLE OpenFileMappingW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 // Bytes 0 maps to the end of the mapping; a view past the end, or a write view of a read-only mapping, fails
 // with ERROR_ACCESS_DENIED.
 ZU_WINAPI LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
-                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+                               DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 // An address that is not the base of a view: ERROR_INVALID_ADDRESS.
 ZU_WINAPI BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 // Any address inside a view; bytes 0 flushes to the end of the view.

@@ -19,9 +19,10 @@ constexpr DWORD CREATE_EVENT_MANUAL_RESET = 0x00000001;
 constexpr DWORD CREATE_EVENT_INITIAL_SET = 0x00000002;
 constexpr DWORD CREATE_MUTEX_INITIAL_OWNER = 0x00000001;
 
-ZU_WINAPI HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName);
+ZU_WINAPI HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                              LPCWSTR lpName);
 ZU_WINAPI HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES lpEventAttributes, LPCWSTR lpName, DWORD dwFlags,
-                      DWORD dwDesiredAccess);
+                                DWORD dwDesiredAccess);
 ZU_WINAPI HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 ZU_WINAPI BOOL SetEvent(HANDLE hEvent);
 ZU_WINAPI BOOL ResetEvent(HANDLE hEvent);
@@ -29,14 +30,15 @@ ZU_WINAPI BOOL ResetEvent(HANDLE hEvent);
 // Recursive; a mutex whose owning thread (or process) ends is abandoned: the next wait takes it and returns
 // WAIT_ABANDONED_0 + index.
 ZU_WINAPI HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
-ZU_WINAPI HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LPCWSTR lpName, DWORD dwFlags, DWORD dwDesiredAccess);
+ZU_WINAPI HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LPCWSTR lpName, DWORD dwFlags,
+                                DWORD dwDesiredAccess);
 ZU_WINAPI HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 // ERROR_NOT_OWNER when the calling thread does not own the mutex.
 ZU_WINAPI BOOL ReleaseMutex(HANDLE hMutex);
 
 // 0 <= initial <= maximum, maximum > 0, else ERROR_INVALID_PARAMETER.
 ZU_WINAPI HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
-                        LPCWSTR lpName);
+                                  LPCWSTR lpName);
 ZU_WINAPI HANDLE OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 // A release beyond the maximum fails with ERROR_TOO_MANY_POSTS and leaves the count as it was.
 ZU_WINAPI BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);

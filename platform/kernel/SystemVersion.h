@@ -75,5 +75,6 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64);
 using LPMEMORYSTATUSEX = MEMORYSTATUSEX*;
 
 ZU_WINAPI BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
-ZU_WINAPI BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMask, DWORDLONG dwlConditionMask);
+ZU_WINAPI BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMask,
+                                  DWORDLONG dwlConditionMask);
 ZU_WINAPI BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

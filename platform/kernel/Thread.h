@@ -16,8 +16,8 @@ using PTHREAD_START_ROUTINE = LPTHREAD_START_ROUTINE;
 
 // CREATE_SUSPENDED holds the new thread until ResumeThread; other flags are ignored.
 ZU_WINAPI HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                    LPDWORD lpThreadId);
+                              LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
+                              LPDWORD lpThreadId);
 // Ends the calling thread (unwinding its stack) with the given exit code.
 [[noreturn]] ZU_WINAPI void ExitThread(DWORD dwExitCode);
 ZU_WINAPI BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
@@ -33,7 +33,7 @@ ZU_WINAPI DWORD GetCurrentProcessId();
 // The C runtime's thread start and end. Returns the thread handle as an integer, 0 on failure (errno set).
 using _beginthreadex_proc_type = unsigned(WINAPI*)(void*);
 ZU_API std::uintptr_t _beginthreadex(void* security, unsigned stack_size, _beginthreadex_proc_type start_address,
-                              void* arglist, unsigned initflag, unsigned* thrdaddr);
+                                     void* arglist, unsigned initflag, unsigned* thrdaddr);
 [[noreturn]] ZU_API void _endthreadex(unsigned retval);
 
 namespace zu::kernel {

@@ -45,9 +45,9 @@ ZU_WINAPI BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lp
 ZU_WINAPI BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 // Only the process's own time zone (lpTimeZoneInformation null); with the rules in force at that time.
 ZU_WINAPI BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
-                                     const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime);
+                                               const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime);
 ZU_WINAPI BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
-                                     const SYSTEMTIME* lpLocalTime, LPSYSTEMTIME lpUniversalTime);
+                                               const SYSTEMTIME* lpLocalTime, LPSYSTEMTIME lpUniversalTime);
 // Bias and names of the current zone; transition dates are left zero.
 ZU_WINAPI DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 ZU_WINAPI LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);

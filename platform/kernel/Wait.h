@@ -13,9 +13,10 @@ ZU_WINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 ZU_WINAPI DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable);
 ZU_WINAPI DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 ZU_WINAPI DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
-                               BOOL bAlertable);
+                                         BOOL bAlertable);
 // Signals one object and waits on another (not atomically; no Part relies on atomicity).
-ZU_WINAPI DWORD SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds, BOOL bAlertable);
+ZU_WINAPI DWORD SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds,
+                                    BOOL bAlertable);
 
 namespace zu::kernel {
 

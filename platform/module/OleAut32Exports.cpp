@@ -8,18 +8,10 @@ namespace zu::module {
 const ExportTable& OleAut32Exports() {
   static const Export entries[] = {
       // Strings and variants.
-      ZU_EXPORT(SysAllocString),
-      ZU_EXPORT(SysAllocStringByteLen),
-      ZU_EXPORT(SysAllocStringLen),
-      ZU_EXPORT(SysFreeString),
-      ZU_EXPORT(SysReAllocString),
-      ZU_EXPORT(SysReAllocStringLen),
-      ZU_EXPORT(SysStringByteLen),
-      ZU_EXPORT(SysStringLen),
-      ZU_EXPORT(VariantChangeType),
-      ZU_EXPORT(VariantClear),
-      ZU_EXPORT(VariantCopy),
-      ZU_EXPORT(VariantInit),
+      ZU_EXPORT(SysAllocString),   ZU_EXPORT(SysAllocStringByteLen), ZU_EXPORT(SysAllocStringLen),
+      ZU_EXPORT(SysFreeString),    ZU_EXPORT(SysReAllocString),      ZU_EXPORT(SysReAllocStringLen),
+      ZU_EXPORT(SysStringByteLen), ZU_EXPORT(SysStringLen),          ZU_EXPORT(VariantChangeType),
+      ZU_EXPORT(VariantClear),     ZU_EXPORT(VariantCopy),           ZU_EXPORT(VariantInit),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

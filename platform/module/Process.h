@@ -80,10 +80,11 @@ constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
 // ERROR_DIRECTORY (lpCurrentDirectory is no folder), ERROR_INVALID_PARAMETER (no program named, a command line
 // over 32767 characters, no PROCESS_INFORMATION). A given environment block keeps ZU_ROOT and the stand-ins of
 // the parent when it lacks them: every process of the layer works on the same machine.
-ZU_WINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
-                    LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
-                    LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
-                    LPPROCESS_INFORMATION lpProcessInformation);
+ZU_WINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                              LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                              BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
+                              LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                              LPPROCESS_INFORMATION lpProcessInformation);
 
 // STILL_ACTIVE while the process runs. A child's code is its exit status (8 bits on Linux), the code given to
 // TerminateProcess, or for a fatal signal the Windows status of the like fault (SIGSEGV 0xC0000005, SIGABRT 3 …).

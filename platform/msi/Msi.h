@@ -20,6 +20,7 @@ ZU_WINAPI INSTALLUILEVEL MsiSetInternalUI(INSTALLUILEVEL dwUILevel, HWND* phWnd)
 // ERROR_INVALID_PARAMETER for a null argument, else ERROR_INSTALL_PACKAGE_OPEN_FAILED with *hProduct 0.
 ZU_WINAPI UINT MsiOpenPackageW(LPCWSTR szPackagePath, MSIHANDLE* hProduct);
 // No handle is ever valid: ERROR_INVALID_HANDLE.
-ZU_WINAPI UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf, LPDWORD pcchValueBuf);
+ZU_WINAPI UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf,
+                                      LPDWORD pcchValueBuf);
 // 0 closes nothing and succeeds; any other handle is ERROR_INVALID_HANDLE.
 ZU_WINAPI UINT MsiCloseHandle(MSIHANDLE hAny);

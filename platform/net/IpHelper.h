@@ -332,8 +332,8 @@ constexpr ULONG IP_SUCCESS = 0;
 constexpr ULONG IP_REQ_TIMED_OUT = 11010;
 
 ZU_WINAPI ULONG GetAdaptersInfo(PIP_ADAPTER_INFO AdapterInfo, PULONG SizePointer);
-ZU_WINAPI ULONG GetAdaptersAddresses(ULONG Family, ULONG Flags, PVOID Reserved, PIP_ADAPTER_ADDRESSES AdapterAddresses,
-                           PULONG SizePointer);
+ZU_WINAPI ULONG GetAdaptersAddresses(ULONG Family, ULONG Flags, PVOID Reserved,
+                                     PIP_ADAPTER_ADDRESSES AdapterAddresses, PULONG SizePointer);
 ZU_WINAPI DWORD GetIfEntry(PMIB_IFROW pIfRow);
 ZU_WINAPI DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen);
 ZU_WINAPI DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
@@ -344,7 +344,8 @@ ZU_WINAPI DWORD DeleteIPAddress(ULONG NTEContext);
 ZU_WINAPI HANDLE IcmpCreateFile();
 // The number of replies in ReplyBuffer; 0 on failure (see the last error).
 ZU_WINAPI DWORD IcmpSendEcho(HANDLE IcmpHandle, IPAddr DestinationAddress, LPVOID RequestData, WORD RequestSize,
-                   PIP_OPTION_INFORMATION RequestOptions, LPVOID ReplyBuffer, DWORD ReplySize, DWORD Timeout);
+                             PIP_OPTION_INFORMATION RequestOptions, LPVOID ReplyBuffer, DWORD ReplySize,
+                             DWORD Timeout);
 ZU_WINAPI BOOL IcmpCloseHandle(HANDLE IcmpHandle);
 // Without an OVERLAPPED: blocks until an address changes. With one: ERROR_IO_PENDING and a handle to wait on.
 ZU_WINAPI DWORD NotifyAddrChange(PHANDLE Handle, OVERLAPPED* overlapped);

@@ -368,14 +368,15 @@ ZU_WINAPI int WSAGetLastError();
 ZU_WINAPI void WSASetLastError(int iError);
 
 // Sockets.
-ZU_WINAPI SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocolInfo, GROUP g, DWORD dwFlags);
+ZU_WINAPI SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocolInfo, GROUP g,
+                            DWORD dwFlags);
 ZU_WINAPI int WSADuplicateSocketW(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOW lpProtocolInfo);
 ZU_WINAPI int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
 ZU_WINAPI int bind(SOCKET s, const sockaddr* name, int namelen);
 ZU_WINAPI int listen(SOCKET s, int backlog);
 ZU_WINAPI SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen);
 ZU_WINAPI int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF lpCallerData, LPWSABUF lpCalleeData,
-               LPQOS lpSQOS, LPQOS lpGQOS);
+                         LPQOS lpSQOS, LPQOS lpGQOS);
 ZU_WINAPI int recv(SOCKET s, char* buf, int len, int flags);
 ZU_WINAPI int send(SOCKET s, const char* buf, int len, int flags);
 ZU_WINAPI int shutdown(SOCKET s, int how);
@@ -392,6 +393,6 @@ ZU_WINAPI int WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORK
 ZU_WINAPI INT getaddrinfo(PCSTR pNodeName, PCSTR pServiceName, const ADDRINFOA* pHints, PADDRINFOA* ppResult);
 ZU_WINAPI void freeaddrinfo(PADDRINFOA pAddrInfo);
 ZU_WINAPI INT WSAStringToAddressW(LPWSTR AddressString, INT AddressFamily, LPWSAPROTOCOL_INFOW lpProtocolInfo,
-                        LPSOCKADDR lpAddress, LPINT lpAddressLength);
+                                  LPSOCKADDR lpAddress, LPINT lpAddressLength);
 ZU_WINAPI INT WSAAddressToStringW(LPSOCKADDR lpsaAddress, DWORD dwAddressLength, LPWSAPROTOCOL_INFOW lpProtocolInfo,
-                        LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength);
+                                  LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength);

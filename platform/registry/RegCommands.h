@@ -11,14 +11,15 @@
 namespace zu::reg {
 
 // The value's data as PlainData gives it.
-ZU_API DWORD GetValueCommand(std::u16string_view key, std::u16string_view value, std::string& out, std::string& message);
+ZU_API DWORD GetValueCommand(std::u16string_view key, std::u16string_view value, std::string& out,
+                             std::string& message);
 // The key's values, one export line each.
 ZU_API DWORD GetValuesCommand(std::u16string_view key, std::string& out, std::string& message);
 // The key's sub-keys ("Name\" one per line), then its values as GetValuesCommand gives them.
 ZU_API DWORD ListCommand(std::u16string_view key, std::string& out, std::string& message);
 // Creates the key when missing and sets the value; type and data as ParseTypeName and DataFromArguments take them.
 ZU_API DWORD SetCommand(std::u16string_view key, std::u16string_view value, std::string_view type,
-                 const std::vector<std::string>& data, std::string& message);
+                        const std::vector<std::string>& data, std::string& message);
 // Deletes the value, or without one the key with everything below it (never a root).
 ZU_API DWORD DeleteValueCommand(std::u16string_view key, std::u16string_view value, std::string& message);
 ZU_API DWORD DeleteKeyCommand(std::u16string_view key, std::string& message);

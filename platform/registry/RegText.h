@@ -47,7 +47,7 @@ ZU_API bool ParseTypeName(std::string_view name, DWORD& type);
 //   binary, none   hexadecimal bytes ("01ff", "01,ff", "01 ff"); none also takes no argument
 // ERROR_INVALID_DATA with `error` set for anything else.
 ZU_API DWORD DataFromArguments(DWORD type, const std::vector<std::string>& args, std::vector<BYTE>& data,
-                        std::string& error);
+                               std::string& error);
 
 // The data after "=" in the export file.
 ZU_API std::string FormatData(DWORD type, const std::vector<BYTE>& data);

@@ -91,8 +91,8 @@ ZU_WINAPI LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, RE
 // REG_OPTION_VOLATILE keys are kept like the others; REG_OPTION_CREATE_LINK gives ERROR_CALL_NOT_IMPLEMENTED.
 // Class names and security attributes are not kept (every key reports an empty class).
 ZU_WINAPI LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                        REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                        LPDWORD lpdwDisposition);
+                                  REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                  PHKEY phkResult, LPDWORD lpdwDisposition);
 ZU_WINAPI LSTATUS RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult);
 ZU_WINAPI LSTATUS RegCloseKey(HKEY hKey);
 ZU_WINAPI LSTATUS RegFlushKey(HKEY hKey);
@@ -104,11 +104,11 @@ ZU_WINAPI LSTATUS RegFlushKey(HKEY hKey);
 // ERROR_UNSUPPORTED_TYPE, a REG_DWORD/REG_QWORD of the wrong size (or REG_BINARY of the wrong size under
 // RRF_RT_DWORD/RRF_RT_QWORD) with ERROR_DATATYPE_MISMATCH.
 ZU_WINAPI LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
-                         LPDWORD lpcbData);
-ZU_WINAPI LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType, PVOID pvData,
-                     LPDWORD pcbData);
+                                   LPDWORD lpcbData);
+ZU_WINAPI LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DWORD dwFlags, LPDWORD pdwType,
+                               PVOID pvData, LPDWORD pcbData);
 ZU_WINAPI LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                       DWORD cbData);
+                                 DWORD cbData);
 ZU_WINAPI LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 
 // RegDeleteKeyW refuses a key with sub-keys (ERROR_ACCESS_DENIED), as Windows does; an empty sub-key deletes the
@@ -117,11 +117,11 @@ ZU_WINAPI LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 ZU_WINAPI LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 ZU_WINAPI LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 
-ZU_WINAPI LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
-                      LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
-ZU_WINAPI LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
-                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-ZU_WINAPI LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
-                         LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                         LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                         PFILETIME lpftLastWriteTime);
+ZU_WINAPI LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+ZU_WINAPI LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                                LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+ZU_WINAPI LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
+                                   LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                                   LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                   LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);

@@ -94,12 +94,13 @@ constexpr ULONG CM_PROB_PHANTOM = 0x0000002D;
 constexpr ULONG MAX_DEVICE_ID_LEN = 200;
 
 ZU_WINAPI CONFIGRET CM_Locate_DevNodeW(PDEVINST pdnDevInst, DEVINSTID_W pDeviceID, ULONG ulFlags);
-ZU_WINAPI CONFIGRET CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst, ULONG ulFlags);
+ZU_WINAPI CONFIGRET CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst,
+                                          ULONG ulFlags);
 ZU_WINAPI CONFIGRET CM_Get_Device_IDW(DEVINST dnDevInst, PWSTR Buffer, ULONG BufferLen, ULONG ulFlags);
-ZU_WINAPI CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty, PULONG pulRegDataType, PVOID Buffer,
-                                            PULONG pulLength, ULONG ulFlags);
-ZU_WINAPI CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty, PCVOID Buffer, ULONG ulLength,
-                                            ULONG ulFlags);
+ZU_WINAPI CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty, PULONG pulRegDataType,
+                                                      PVOID Buffer, PULONG pulLength, ULONG ulFlags);
+ZU_WINAPI CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty, PCVOID Buffer,
+                                                      ULONG ulLength, ULONG ulFlags);
 ZU_WINAPI CONFIGRET CM_Disable_DevNode(DEVINST dnDevInst, ULONG ulFlags);
 // Waits until no device installation is pending: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 ZU_WINAPI DWORD CMP_WaitNoPendingInstallEvents(DWORD dwTimeout);

@@ -284,53 +284,57 @@ ZU_WINAPI HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator
 ZU_WINAPI HDEVINFO SetupDiCreateDeviceInfoList(const GUID* ClassGuid, HWND hwndParent);
 ZU_WINAPI BOOL SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
 ZU_WINAPI BOOL SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP_DEVINFO_DATA DeviceInfoData);
-ZU_WINAPI BOOL SetupDiOpenDeviceInfoW(HDEVINFO DeviceInfoSet, PCWSTR DeviceInstanceId, HWND hwndParent, DWORD OpenFlags,
-                            PSP_DEVINFO_DATA DeviceInfoData);
+ZU_WINAPI BOOL SetupDiOpenDeviceInfoW(HDEVINFO DeviceInfoSet, PCWSTR DeviceInstanceId, HWND hwndParent,
+                                      DWORD OpenFlags, PSP_DEVINFO_DATA DeviceInfoData);
 ZU_WINAPI BOOL SetupDiCreateDeviceInfoW(HDEVINFO DeviceInfoSet, PCWSTR DeviceName, const GUID* ClassGuid,
-                              PCWSTR DeviceDescription, HWND hwndParent, DWORD CreationFlags,
-                              PSP_DEVINFO_DATA DeviceInfoData);
-ZU_WINAPI BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Property,
-                                       PDWORD PropertyRegDataType, PBYTE PropertyBuffer, DWORD PropertyBufferSize,
-                                       PDWORD RequiredSize);
+                                        PCWSTR DeviceDescription, HWND hwndParent, DWORD CreationFlags,
+                                        PSP_DEVINFO_DATA DeviceInfoData);
+ZU_WINAPI BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                 DWORD Property, PDWORD PropertyRegDataType, PBYTE PropertyBuffer,
+                                                 DWORD PropertyBufferSize, PDWORD RequiredSize);
 ZU_WINAPI BOOL SetupDiRemoveDevice(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData);
 
 // Device interfaces.
 ZU_WINAPI BOOL SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                 const GUID* InterfaceClassGuid, DWORD MemberIndex,
-                                 PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
+                                           const GUID* InterfaceClassGuid, DWORD MemberIndex,
+                                           PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
 ZU_WINAPI BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet, PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData,
-                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
-                                      DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
-                                      PSP_DEVINFO_DATA DeviceInfoData);
+                                                PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
+                                                DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
+                                                PSP_DEVINFO_DATA DeviceInfoData);
 
 // Installation.
 ZU_WINAPI BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                    PSP_DEVINSTALL_PARAMS_W DeviceInstallParams);
+                                              PSP_DEVINSTALL_PARAMS_W DeviceInstallParams);
 ZU_WINAPI BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                    PSP_DEVINSTALL_PARAMS_W DeviceInstallParams);
+                                              PSP_DEVINSTALL_PARAMS_W DeviceInstallParams);
 ZU_WINAPI BOOL SetupDiSetClassInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                   PSP_CLASSINSTALL_HEADER ClassInstallParams, DWORD ClassInstallParamsSize);
-ZU_WINAPI BOOL SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData);
+                                             PSP_CLASSINSTALL_HEADER ClassInstallParams,
+                                             DWORD ClassInstallParamsSize);
+ZU_WINAPI BOOL SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoSet,
+                                         PSP_DEVINFO_DATA DeviceInfoData);
 
 // Registry keys: INVALID_HANDLE_VALUE (as an HKEY) on failure.
 ZU_WINAPI HKEY SetupDiOpenClassRegKey(const GUID* ClassGuid, REGSAM samDesired);
-ZU_WINAPI HKEY SetupDiCreateDevRegKeyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope, DWORD HwProfile,
-                             DWORD KeyType, HINF InfHandle, PCWSTR InfSectionName);
-ZU_WINAPI HKEY SetupDiOpenDevRegKey(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope, DWORD HwProfile,
-                          DWORD KeyType, REGSAM samDesired);
+ZU_WINAPI HKEY SetupDiCreateDevRegKeyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope,
+                                       DWORD HwProfile, DWORD KeyType, HINF InfHandle, PCWSTR InfSectionName);
+ZU_WINAPI HKEY SetupDiOpenDevRegKey(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope,
+                                    DWORD HwProfile, DWORD KeyType, REGSAM samDesired);
 
 // Driver lists.
 ZU_WINAPI BOOL SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType);
-ZU_WINAPI BOOL SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType);
+ZU_WINAPI BOOL SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                            DWORD DriverType);
 ZU_WINAPI BOOL SetupDiGetSelectedDriverW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                               PSP_DRVINFO_DATA_W DriverInfoData);
+                                         PSP_DRVINFO_DATA_W DriverInfoData);
 ZU_WINAPI BOOL SetupDiGetDriverInfoDetailW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                 PSP_DRVINFO_DATA_W DriverInfoData, PSP_DRVINFO_DETAIL_DATA_W DriverInfoDetailData,
-                                 DWORD DriverInfoDetailDataSize, PDWORD RequiredSize);
+                                           PSP_DRVINFO_DATA_W DriverInfoData,
+                                           PSP_DRVINFO_DETAIL_DATA_W DriverInfoDetailData,
+                                           DWORD DriverInfoDetailDataSize, PDWORD RequiredSize);
 
 // INF files.
 ZU_WINAPI HINF SetupOpenInfFileW(PCWSTR FileName, PCWSTR InfClass, DWORD InfStyle, PUINT ErrorLine);
 ZU_WINAPI BOOL SetupFindFirstLineW(HINF InfHandle, PCWSTR Section, PCWSTR Key, PINFCONTEXT Context);
 ZU_WINAPI BOOL SetupGetLineTextW(PINFCONTEXT Context, HINF InfHandle, PCWSTR Section, PCWSTR Key, PWSTR ReturnBuffer,
-                       DWORD ReturnBufferSize, PDWORD RequiredSize);
+                                 DWORD ReturnBufferSize, PDWORD RequiredSize);
 ZU_WINAPI void SetupCloseInfFile(HINF InfHandle);

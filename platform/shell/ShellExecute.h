@@ -63,7 +63,7 @@ constexpr INT_PTR SE_ERR_NOASSOC = 31;
 
 ZU_WINAPI BOOL ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
 // Above 32 on success.
-ZU_WINAPI HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
-                        INT nShowCmd);
+ZU_WINAPI HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                                  LPCWSTR lpDirectory, INT nShowCmd);
 // nIconIndex -1 (0xFFFFFFFF) asks for the number of icons; null when the file has none.
 ZU_WINAPI HICON ExtractIconW(HINSTANCE hInst, LPCWSTR pszExeFileName, UINT nIconIndex);

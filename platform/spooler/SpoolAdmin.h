@@ -24,7 +24,7 @@ ZU_API DWORD DeletePort(std::u16string_view name);
 // What the monitor answers to XcvDataW `command` (exact, case-sensitive): the status and, when the caller's
 // buffer holds them, the output bytes. Replaces an earlier answer to the same command. ERROR_UNKNOWN_PRINT_MONITOR.
 ZU_API DWORD SetXcvAnswer(std::u16string_view monitor, std::u16string_view command, DWORD status,
-                   const std::vector<BYTE>& output);
+                          const std::vector<BYTE>& output);
 ZU_API DWORD ClearXcvAnswer(std::u16string_view monitor, std::u16string_view command);
 
 ZU_API DWORD SetRestriction(std::u16string_view printer, Restriction restriction);
@@ -47,10 +47,10 @@ ZU_API std::vector<BYTE> PrivateDevModePart(std::u16string_view printer, std::u1
 
 // A printer's data as the administrator sees it (no restriction applies). ERROR_INVALID_PRINTER_NAME for a
 // printer that does not exist, ERROR_FILE_NOT_FOUND for a missing value, ERROR_INVALID_PARAMETER for an empty key.
-ZU_API DWORD SetPrinterData(std::u16string_view printer, std::u16string_view key, std::u16string_view value, DWORD type,
-                     const std::vector<BYTE>& data);
-ZU_API DWORD GetPrinterData(std::u16string_view printer, std::u16string_view key, std::u16string_view value, DWORD& type,
-                     std::vector<BYTE>& data);
+ZU_API DWORD SetPrinterData(std::u16string_view printer, std::u16string_view key, std::u16string_view value,
+                            DWORD type, const std::vector<BYTE>& data);
+ZU_API DWORD GetPrinterData(std::u16string_view printer, std::u16string_view key, std::u16string_view value,
+                            DWORD& type, std::vector<BYTE>& data);
 
 // The registry key of a printer's data, below HKEY_LOCAL_MACHINE.
 ZU_API std::u16string PrinterDataKey(std::u16string_view printer);

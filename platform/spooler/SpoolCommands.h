@@ -25,22 +25,22 @@ ZU_API DWORD RemovePrinterCommand(std::u16string_view name, std::string& message
 ZU_API DWORD AddDriverCommand(const DriverRecord& driver, std::string& message);
 ZU_API DWORD RemoveDriverCommand(std::u16string_view name, std::string& message);
 ZU_API DWORD AddPortCommand(std::u16string_view name, std::u16string_view monitor, std::u16string_view description,
-                     std::string& message);
+                            std::string& message);
 ZU_API DWORD RemovePortCommand(std::u16string_view name, std::string& message);
 ZU_API DWORD AddMonitorCommand(std::u16string_view name, std::u16string_view dll, std::string& message);
 ZU_API DWORD RemoveMonitorCommand(std::u16string_view name, std::string& message);
 ZU_API DWORD SetXcvCommand(std::u16string_view monitor, std::u16string_view command, DWORD status,
-                    const std::vector<BYTE>& output, std::string& message);
+                           const std::vector<BYTE>& output, std::string& message);
 ZU_API DWORD RestrictCommand(std::u16string_view printer, Restriction restriction, std::string& message);
 
 // `type` and `data` as zu-reg takes them (RegText.h: ParseTypeName, DataFromArguments); `noTerminator` stores a
 // REG_SZ or REG_EXPAND_SZ without its terminating zero.
 ZU_API DWORD SetDataCommand(std::u16string_view printer, std::u16string_view key, std::u16string_view value,
-                     std::string_view type, const std::vector<std::string>& data, bool noTerminator,
-                     std::string& message);
+                            std::string_view type, const std::vector<std::string>& data, bool noTerminator,
+                            std::string& message);
 // The data as zu-reg prints it (PlainData).
 ZU_API DWORD GetDataCommand(std::u16string_view printer, std::u16string_view key, std::u16string_view value,
-                     std::string& out, std::string& message);
+                            std::string& out, std::string& message);
 
 ZU_API DWORD ListPrintersCommand(std::string& out, std::string& message);
 ZU_API DWORD ListPortsCommand(std::string& out, std::string& message);
@@ -51,7 +51,7 @@ ZU_API DWORD ShowQueueCommand(std::u16string_view printer, std::string& out, std
 ZU_API DWORD ListJobsCommand(std::u16string_view printer, std::string& out, std::string& message);
 // Spools a file as one job of one page, as an application printing RAW data would; `out` gets the job identifier.
 ZU_API DWORD PrintFileCommand(std::u16string_view printer, const std::string& file, std::u16string_view document,
-                       std::string& out, std::string& message);
+                              std::string& out, std::string& message);
 // JOB_CONTROL_* on one job, PRINTER_CONTROL_* on a printer.
 ZU_API DWORD JobControlCommand(std::u16string_view printer, DWORD jobId, DWORD command, std::string& message);
 ZU_API DWORD PrinterControlCommand(std::u16string_view printer, DWORD command, std::string& message);

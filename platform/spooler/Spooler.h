@@ -28,8 +28,8 @@ ZU_WINAPI BOOL ClosePrinter(HANDLE hPrinter);
 // Null on failure.
 ZU_WINAPI HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 ZU_WINAPI BOOL DeletePrinter(HANDLE hPrinter);
-ZU_WINAPI BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
-                   LPDWORD pcReturned);
+ZU_WINAPI BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                             LPDWORD pcbNeeded, LPDWORD pcReturned);
 ZU_WINAPI BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 ZU_WINAPI BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // The default printer. Imported by ordinal: GetDefaultPrinterW 203, SetDefaultPrinterW 204.
@@ -41,29 +41,31 @@ ZU_WINAPI BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 // key or value ERROR_FILE_NOT_FOUND; a restricted printer's data ERROR_ACCESS_DENIED. Values keep their bytes
 // exactly: a REG_SZ stored without its terminating zero is read back without it.
 ZU_WINAPI DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                        DWORD nSize, LPDWORD pcbNeeded);
+                                  DWORD nSize, LPDWORD pcbNeeded);
 ZU_WINAPI DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
-                        DWORD cbData);
+                                  DWORD cbData);
 
 // Drivers.
 ZU_WINAPI BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                       LPDWORD pcbNeeded);
+                                 LPDWORD pcbNeeded);
 ZU_WINAPI BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
 ZU_WINAPI BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD dwDeleteFlag,
-                            DWORD dwVersionFlag);
-ZU_WINAPI BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
-                                LPDWORD pcbNeeded);
+                                      DWORD dwVersionFlag);
+ZU_WINAPI BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                          DWORD cbBuf, LPDWORD pcbNeeded);
 ZU_WINAPI BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                         LPDWORD pcbNeeded, LPDWORD pcReturned);
+                                   LPDWORD pcbNeeded, LPDWORD pcReturned);
 
 // Ports and port monitors. XcvDataW talks to the monitor of a handle opened on ",XcvPort <port>" or
 // ",XcvMonitor <monitor>"; *pdwStatus is the monitor's own answer.
 ZU_WINAPI BOOL XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
-              DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
+                        DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
 ZU_WINAPI BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors);
 ZU_WINAPI BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName);
-ZU_WINAPI BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
-ZU_WINAPI BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+ZU_WINAPI BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                             LPDWORD pcReturned);
+ZU_WINAPI BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned);
 
 // Jobs and documents. StartDocPrinterW returns the job identifier, 0 on failure; the job is JOB_STATUS_SPOOLING
 // until EndDocPrinter. EnumJobsW lists a printer's jobs in queue order (levels 1 and 2); GetJobW and SetJobW of a
@@ -73,7 +75,7 @@ ZU_WINAPI BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, 
 ZU_WINAPI BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 ZU_WINAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 ZU_WINAPI BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-               LPDWORD pcbNeeded, LPDWORD pcReturned);
+                         LPDWORD pcbNeeded, LPDWORD pcReturned);
 ZU_WINAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 ZU_WINAPI BOOL StartPagePrinter(HANDLE hPrinter);
 ZU_WINAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
@@ -82,13 +84,13 @@ ZU_WINAPI BOOL EndDocPrinter(HANDLE hPrinter);
 
 // Change notifications: a waitable handle, INVALID_HANDLE_VALUE on failure.
 ZU_WINAPI HANDLE FindFirstPrinterChangeNotification(HANDLE hPrinter, DWORD fdwFilter, DWORD fdwOptions,
-                                          LPVOID pPrinterNotifyOptions);
+                                                    LPVOID pPrinterNotifyOptions);
 ZU_WINAPI BOOL FindNextPrinterChangeNotification(HANDLE hChange, PDWORD pdwChange, LPVOID pvReserved,
-                                       LPVOID* ppPrinterNotifyInfo);
+                                                 LPVOID* ppPrinterNotifyInfo);
 ZU_WINAPI BOOL FindClosePrinterChangeNotification(HANDLE hChange);
 
 // With fMode 0: the size of the printer's full DEVMODE (private part included); otherwise IDOK (1), DM_IN_BUFFER
 // merging the valid fields of the input and DM_OUT_BUFFER copying the result out. No dialog is shown: DM_IN_PROMPT
 // answers IDOK. Negative on failure.
 ZU_WINAPI LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
-                         PDEVMODEW pDevModeInput, DWORD fMode);
+                                   PDEVMODEW pDevModeInput, DWORD fMode);

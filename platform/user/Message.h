@@ -55,11 +55,11 @@ ZU_WINAPI LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam
 // 0 with ERROR_TIMEOUT (1460) when the target has not answered in time; a message it has not started is then
 // withdrawn. SMTO_BLOCK: the caller handles nothing while it waits.
 ZU_WINAPI LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
-                            PDWORD_PTR lpdwResult);
+                                      PDWORD_PTR lpdwResult);
 // Returns at once. The callback runs on the calling thread: at once for its own windows, otherwise when it next
 // calls PeekMessageW/GetMessageW after the target handled the message.
 ZU_WINAPI BOOL SendMessageCallbackW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC lpResultCallBack,
-                          ULONG_PTR dwData);
+                                    ULONG_PTR dwData);
 // Whether the calling thread is handling a message sent by another thread.
 ZU_WINAPI BOOL InSendMessage();
 
@@ -85,10 +85,10 @@ ZU_WINAPI DWORD GetQueueStatus(UINT flags);
 // WAIT_OBJECT_0 + nCount when input of the wake mask arrived since the thread last looked at its queue (with
 // MWMO_INPUTAVAILABLE: when such input is in the queue at all). MWMO_WAITALL: all handles and input at once,
 // reported as WAIT_OBJECT_0. Timers count as input when they fall due, on the layer's clock.
-ZU_WINAPI DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds, DWORD dwWakeMask,
-                                  DWORD dwFlags);
+ZU_WINAPI DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds,
+                                            DWORD dwWakeMask, DWORD dwFlags);
 ZU_WINAPI DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
-                                DWORD dwWakeMask);
+                                          DWORD dwWakeMask);
 
 // No process here has a window manager's input to become idle from: 0 at once for a process handle (as Windows
 // answers for a process without a message queue), WAIT_FAILED with ERROR_INVALID_HANDLE for anything else.

@@ -11,4 +11,6 @@ ZU_ENTRY ZuBusinessLogic::IUISide* CreateUIInstance(ZuBusinessLogic::IEXESide* p
   }
 }
 
-ZU_ENTRY void DestroyUIInstance(ZuBusinessLogic::IUISide* pUISide) { delete pUISide; }
+ZU_ENTRY void DestroyUIInstance(ZuBusinessLogic::IUISide* pUISide) {
+  delete pUISide;
+}

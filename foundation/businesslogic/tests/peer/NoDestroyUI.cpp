@@ -2,7 +2,6 @@
 #include "foundation/businesslogic/UISide.h"
 #include "platform/base/Export.h"
 
-ZU_ENTRY ZuBusinessLogic::IUISide* CreateUIInstance(
-    ZuBusinessLogic::IEXESide* /*pEXESide*/) {
+ZU_ENTRY ZuBusinessLogic::IUISide* CreateUIInstance(ZuBusinessLogic::IEXESide* /*pEXESide*/) {
   return nullptr;
 }

@@ -17,9 +17,13 @@ ZU_ENTRY BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-ZU_ENTRY int BoundaryAttaches() { return g_attaches; }
+ZU_ENTRY int BoundaryAttaches() {
+  return g_attaches;
+}
 
-ZU_ENTRY BOOL BoundarySignal(HANDLE event) { return SetEvent(event); }
+ZU_ENTRY BOOL BoundarySignal(HANDLE event) {
+  return SetEvent(event);
+}
 
 // The DWORD value `name` of an open key of the host; the registry's error code.
 ZU_ENTRY LONG BoundaryQueryDword(HKEY key, LPCWSTR name, DWORD* value) {
@@ -37,7 +41,9 @@ ZU_ENTRY BOOL BoundaryPrinterName(HANDLE printer, WCHAR* name, DWORD count) {
 }
 
 // Fails as Windows does for a missing name; the host reads the last error.
-ZU_ENTRY HANDLE BoundaryOpenMissingEvent() { return OpenEventW(EVENT_ALL_ACCESS, FALSE, u"BoundaryNoSuchEvent"); }
+ZU_ENTRY HANDLE BoundaryOpenMissingEvent() {
+  return OpenEventW(EVENT_ALL_ACCESS, FALSE, u"BoundaryNoSuchEvent");
+}
 
 // Through the module's own copy of the wrappers, as the plug-in sleeps.
 ZU_ENTRY void BoundarySleep(DWORD milliseconds) {

@@ -75,8 +75,7 @@ Factory g_factory;
 
 }  // namespace
 
-ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
-                                                                            LPVOID* ppv) {
+ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (!(rclsid == CLSID_TestServer)) return CLASS_E_CLASSNOTAVAILABLE;
