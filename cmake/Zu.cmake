@@ -66,7 +66,9 @@ endfunction()
 # platform/ (every folder but testing/) builds one shared library, libzuwin.so, as Windows has one kernel32 per
 # process: handles, the last error, modules, windows and COM state are one table in a process. It exports the
 # Windows functions of the pseudo-modules' export tables (platform/module/*Exports.cpp) and the layer's own
-# interface marked ZU_API (platform/base/Export.h); everything else is hidden.
+# interface marked ZU_API (platform/base/Export.h); everything else is hidden. A Windows function's declaration
+# carries ZU_WINAPI: a table entry without it is not exported, which BoundaryExports (foundation/winapi) reports.
+# A new platform/<folder> with its zu_library call joins the library, its external DEPS with it.
 
 option(ZU_LTO "Link the platform library with link-time optimisation and -Wodr (an ODR warning fails the link)" OFF)
 
@@ -78,32 +80,35 @@ function(_zu_is_platform_folder out)
   endif()
 endfunction()
 
-# Platform flags of every object of the library (and of its pieces, built from the same objects).
-function(_zu_platform_flags target)
-  target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
-  if(ZU_LTO)
-    target_compile_options(${target} PRIVATE -flto=auto)
-  endif()
+# The platform dependencies of a list as their pieces; other targets (external libraries) as they are.
+function(_zu_as_pieces out)
+  set(mapped "")
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^platform_")
+      list(APPEND mapped ${dep}_pieces)
+    else()
+      list(APPEND mapped ${dep})
+    endif()
+  endforeach()
+  set(${out} ${mapped} PARENT_SCOPE)
 endfunction()
 
 function(_zu_platform_piece name sources deps test_deps shared_tests)
-  set(internal "")
-  set(external "")
-  foreach(dep IN LISTS deps)
-    if(dep MATCHES "^platform_")
-      list(APPEND internal ${dep}_pieces)
-    else()
-      list(APPEND external ${dep})
-    endif()
-  endforeach()
+  set(external ${deps})
+  list(FILTER external EXCLUDE REGEX "^platform_")
+  _zu_as_pieces(internal ${deps})
+  # The objects are compiled once, for the library and for the folder's static pieces.
   add_library(${name}_objects OBJECT ${sources})
   target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_objects PUBLIC ${external} Threads::Threads)
-  _zu_platform_flags(${name}_objects)
+  target_compile_options(${name}_objects PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  if(ZU_LTO)
+    target_compile_options(${name}_objects PRIVATE -flto=auto)
+  endif()
 
   add_library(${name}_pieces STATIC $<TARGET_OBJECTS:${name}_objects>)
   target_include_directories(${name}_pieces PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name}_pieces PUBLIC ${internal} ${external} Threads::Threads)
+  target_link_libraries(${name}_pieces PUBLIC ${internal} Threads::Threads)
 
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE zuwin)
@@ -112,14 +117,7 @@ function(_zu_platform_piece name sources deps test_deps shared_tests)
   if(shared_tests)
     zu_add_tests(${name} ${name} ${test_deps})
   else()
-    set(pieces "")
-    foreach(dep IN LISTS test_deps)
-      if(dep MATCHES "^platform_")
-        list(APPEND pieces ${dep}_pieces)
-      else()
-        list(APPEND pieces ${dep})
-      endif()
-    endforeach()
+    _zu_as_pieces(pieces ${test_deps})
     zu_add_tests(${name} ${name}_pieces ${pieces})
   endif()
 endfunction()
