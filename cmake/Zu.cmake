@@ -169,12 +169,18 @@ function(zu_platform_library)
     string(APPEND script "    ${name};\n")
   endforeach()
   string(APPEND script "    extern \"C++\" {\n")
-  foreach(fn IN LISTS names marked)
+  foreach(fn IN LISTS names)
     string(APPEND script "      ${fn}?*;\n")
   endforeach()
+  # A marked name may stand in any namespace (the zu namespace is matched whole below).
+  foreach(fn IN LISTS marked)
+    string(APPEND script "      ${fn}?*;\n      *::${fn}?*;\n")
+  endforeach()
   foreach(class IN LISTS classes)
-    string(APPEND script "      ${class}::*;\n      typeinfo?for?${class};\n      typeinfo?name?for?${class};\n"
-                         "      vtable?for?${class};\n")
+    foreach(qualified IN ITEMS "${class}" "*::${class}")
+      string(APPEND script "      ${qualified}::*;\n      typeinfo?for?${qualified};\n"
+                           "      typeinfo?name?for?${qualified};\n      vtable?for?${qualified};\n")
+    endforeach()
   endforeach()
   foreach(ns IN ITEMS zu Gdiplus)
     foreach(pattern IN ITEMS "${ns}::*" "typeinfo?for?${ns}::*" "typeinfo?name?for?${ns}::*" "vtable?for?${ns}::*"
