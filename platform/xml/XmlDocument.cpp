@@ -137,7 +137,8 @@ XmlNode XmlDocument::LoadBytes(std::string_view bytes, std::u16string_view locat
   ctxt->sax->serror = QuietStructured;
   ctxt->vctxt.error = Quiet;
   ctxt->vctxt.warning = Quiet;
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // NOBLANKS spares allocating most blank nodes; the walk after the parse removes the ones it keeps.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
   std::u16string reason;
   if (state.doctype) {
