@@ -174,22 +174,30 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
   return dt;
 }
 
+namespace {
+
+struct CivilDate {
+  int year, month, day;
+};
+
+CivilDate Civil(int64_t value) {
+  CivilDate c;
+  CivilFromDays(value / kTicksPerDay + kEpochDays, c.year, c.month, c.day);
+  return c;
+}
+
+}  // namespace
+
 int DateTime::Year() const {
-  int y, m, d;
-  CivilFromDays(value / kTicksPerDay + kEpochDays, y, m, d);
-  return y;
+  return Civil(value).year;
 }
 
 int DateTime::Month() const {
-  int y, m, d;
-  CivilFromDays(value / kTicksPerDay + kEpochDays, y, m, d);
-  return m;
+  return Civil(value).month;
 }
 
 int DateTime::Day() const {
-  int y, m, d;
-  CivilFromDays(value / kTicksPerDay + kEpochDays, y, m, d);
-  return d;
+  return Civil(value).day;
 }
 
 int DateTime::Hour() const {

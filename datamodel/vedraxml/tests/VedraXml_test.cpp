@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <set>
 
 #include "datamodel/vedraxml/ConfigXml.h"
@@ -375,6 +375,19 @@ std::u16string Digest(const std::string& name, const CZuVedraXml& doc) {
   return out;
 }
 
+// The document with the blanks between its tags removed.
+std::string OneLine(const std::string& xml) {
+  std::string out;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    out.push_back(xml[i]);
+    if (xml[i] != '>') continue;
+    size_t j = i + 1;
+    while (j < xml.size() && std::isspace(static_cast<unsigned char>(xml[j]))) ++j;
+    if (j < xml.size() && xml[j] == '<') i = j - 1;
+  }
+  return out;
+}
+
 const char* const kFixtures[] = {"DiscoveryTree.xml",    "Manifest.xml", "ProductConfigDyn.xml",
                                  "ProductStatusDyn.xml", "JobList.xml",  "InternalPrintCap.xml"};
 
@@ -382,7 +395,8 @@ TEST(VedraFixtures, IndentedAndOneLineReadAlike) {
   for (const char* name : kFixtures) {
     const std::string indented = Fixture(name);
     ASSERT_FALSE(indented.empty()) << name;
-    const std::string oneLine = std::regex_replace(indented, std::regex(">\\s+<"), "><");
+    const std::string oneLine = OneLine(indented);
+    ASSERT_EQ(oneLine.find('\n'), oneLine.size() - 1) << name;
     const std::u16string a = Digest(name, Load(indented)), b = Digest(name, Load(oneLine));
     EXPECT_GT(a.size(), 10u) << name;
     EXPECT_EQ(a, b) << name << ": " << Utf8(a) << " / " << Utf8(b);
@@ -391,6 +405,19 @@ TEST(VedraFixtures, IndentedAndOneLineReadAlike) {
       std::string saved;
       Load(indented).SaveToString(saved, true, encoding);
       EXPECT_EQ(Digest(name, Load(saved)), a) << name << " " << Utf8(encoding);
+    }
+  }
+}
+
+TEST(VedraFixtures, EveryCutFailsToParse) {
+  for (const char* name : kFixtures) {
+    const std::string whole = Fixture(name);
+    size_t end = whole.size();
+    while (end && std::isspace(static_cast<unsigned char>(whole[end - 1]))) --end;
+    for (size_t cut = 0; cut < end; ++cut) {
+      CZuVedraXml doc;
+      EXPECT_THROW(doc.LoadFromString(whole.substr(0, cut)), altova::ParseException) << name << " cut at " << cut;
+      EXPECT_TRUE(doc.IsNull());
     }
   }
 }
