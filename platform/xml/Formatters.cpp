@@ -307,7 +307,8 @@ std::vector<uint8_t> ParseHexBinary(std::u16string_view text) {
   };
   std::vector<uint8_t> bytes;
   bytes.reserve(t.size() / 2);
-  for (size_t i = 0; i < t.size(); i += 2) bytes.push_back(static_cast<uint8_t>(nibble(t[i]) << 4 | nibble(t[i + 1])));
+  for (size_t i = 0; i < t.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(nibble(t[i]) << 4 | nibble(t[i + 1])));
   return bytes;
 }
 

@@ -53,25 +53,38 @@ void XmlNode::CheckNode() const {
 NodeType XmlNode::Type() const {
   CheckNode();
   switch (node_->type) {
-    case XML_ELEMENT_NODE: return NodeType::Element;
-    case XML_ATTRIBUTE_NODE: return NodeType::Attribute;
-    case XML_TEXT_NODE: return NodeType::Text;
-    case XML_CDATA_SECTION_NODE: return NodeType::CData;
-    case XML_PI_NODE: return NodeType::ProcessingInstruction;
-    case XML_COMMENT_NODE: return NodeType::Comment;
-    case XML_DOCUMENT_NODE: return NodeType::Document;
-    default: return NodeType::Other;
+    case XML_ELEMENT_NODE:
+      return NodeType::Element;
+    case XML_ATTRIBUTE_NODE:
+      return NodeType::Attribute;
+    case XML_TEXT_NODE:
+      return NodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+      return NodeType::CData;
+    case XML_PI_NODE:
+      return NodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE:
+      return NodeType::Comment;
+    case XML_DOCUMENT_NODE:
+      return NodeType::Document;
+    default:
+      return NodeType::Other;
   }
 }
 
 std::u16string XmlNode::Name() const {
   CheckNode();
   switch (node_->type) {
-    case XML_TEXT_NODE: return u"#text";
-    case XML_CDATA_SECTION_NODE: return u"#cdata-section";
-    case XML_COMMENT_NODE: return u"#comment";
-    case XML_DOCUMENT_NODE: return u"#document";
-    default: break;
+    case XML_TEXT_NODE:
+      return u"#text";
+    case XML_CDATA_SECTION_NODE:
+      return u"#cdata-section";
+    case XML_COMMENT_NODE:
+      return u"#comment";
+    case XML_DOCUMENT_NODE:
+      return u"#document";
+    default:
+      break;
   }
   std::u16string name = Wide(node_->name);
   if ((node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE) && node_->ns && node_->ns->prefix)
@@ -201,8 +214,8 @@ void XmlNode::SetAttribute(std::u16string_view namespaceUri, std::u16string_view
     const size_t colon = qualifiedName.find(u':');
     std::string prefix = colon == std::u16string_view::npos ? "ns" : Narrow(qualifiedName.substr(0, colon));
     for (int n = 0; xmlSearchNs(doc_.get(), node_, X(prefix)); ++n)
-      prefix = (colon == std::u16string_view::npos ? "ns" : Narrow(qualifiedName.substr(0, colon))) +
-               std::to_string(n);
+      prefix =
+          (colon == std::u16string_view::npos ? "ns" : Narrow(qualifiedName.substr(0, colon))) + std::to_string(n);
     ns = xmlNewNs(node_, X(href), X(prefix));
   }
   xmlSetNsProp(node_, ns, X(local), X(v));

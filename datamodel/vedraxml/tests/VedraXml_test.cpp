@@ -104,8 +104,8 @@ TEST(VedraTables, EnumerationLists) {
       {"AlertDetailsDoorCoverLocation", &ad::CAlertDetailsDoorCoverLocation::StaticInfo(), 16, u"ADFCover",
        u"jamDoorDrawer3"},
       {"AlertDetailsJamLocation", &ad::CAlertDetailsJamLocation::StaticInfo(), 22, u"adf", u"unknownJamLocation"},
-      {"AlertDetailsJamClearAccessLocation", &ad::CAlertDetailsJamClearAccessLocation::StaticInfo(), 20,
-       u"ADFCover", u"leftDoorAndDuplexer"},
+      {"AlertDetailsJamClearAccessLocation", &ad::CAlertDetailsJamClearAccessLocation::StaticInfo(), 20, u"ADFCover",
+       u"leftDoorAndDuplexer"},
       {"AlertDetailsUserAction", &ad::CAlertDetailsUserAction::StaticInfo(), 6, u"acknowledgeConsumableState",
        u"powerCycle"},
       {"ConsumableTypeEnum (configuration)", &ZuConfigXml::types[ZuConfigXml::dd::kConsumableTypeEnum], 33,
@@ -157,7 +157,7 @@ TEST(EnumerationMap, Lookups) {
     const char16_t* value;
     HRESULT hr;
     uint32_t index;
-  } cases[] = {{u"Get", S_OK, 1},   {u"Delete", S_OK, 4},        {u"get", E_INVALIDARG, 0},
+  } cases[] = {{u"Get", S_OK, 1},      {u"Delete", S_OK, 4},        {u"get", E_INVALIDARG, 0},
                {u"", E_INVALIDARG, 0}, {u"Patch", E_INVALIDARG, 0}, {u" Get", E_INVALIDARG, 0}};
   for (const auto& c : cases) {
     uint32_t index = 77;
@@ -227,7 +227,8 @@ TEST(VedraBinding, TextAsWrittenTypedValuesConverted) {
   EXPECT_EQ(region.SuccessfulAttemptsRemaining.first().GetIntValue(), 12);
   EXPECT_THROW(region.FailedAttemptsRemaining.first().GetIntValue(), altova::ParseException);
   EXPECT_EQ(info.FirmwareDownloadID.first().GetValue(), (std::vector<uint8_t>{0x0A, 0x1B}));
-  const altova::DateTime t = doc.ProductConfigDyn.first().ProductSettings.first().TimeStamp.first().GetDateTimeValue();
+  const altova::DateTime t =
+      doc.ProductConfigDyn.first().ProductSettings.first().TimeStamp.first().GetDateTimeValue();
   EXPECT_EQ(t.Second(), 41);
   EXPECT_EQ(t.timezone, -330);
 }

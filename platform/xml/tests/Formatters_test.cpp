@@ -45,11 +45,11 @@ TEST(DateTimeFormatter, ParsesPartsZoneAndFraction) {
 }
 
 TEST(DateTimeFormatter, RejectsWhatIsNotADateTime) {
-  const char16_t* bad[] = {u"2024-13-09T07:05:41",  u"2023-02-29T00:00:00", u"2024-03-09T24:00:01",
-                           u"2024-03-09T07:60:00",  u"2024-03-09T07:05:60", u"2024-03-09 07:05:41",
-                           u"2024-03-09",           u"24-03-09T07:05:41",   u"2024-03-09T07:05:41+15:00",
+  const char16_t* bad[] = {u"2024-13-09T07:05:41",  u"2023-02-29T00:00:00",    u"2024-03-09T24:00:01",
+                           u"2024-03-09T07:60:00",  u"2024-03-09T07:05:60",    u"2024-03-09 07:05:41",
+                           u"2024-03-09",           u"24-03-09T07:05:41",      u"2024-03-09T07:05:41+15:00",
                            u"2024-03-09T07:05:41.", u"2024-03-09T07:05:41+05", u"",
-                           u"0000-01-01T00:00:00",  u"2024-00-10T00:00:00", u"2024-04-31T00:00:00"};
+                           u"0000-01-01T00:00:00",  u"2024-00-10T00:00:00",    u"2024-04-31T00:00:00"};
   for (const char16_t* text : bad) {
     try {
       ParseDateTime(text);
@@ -117,8 +117,8 @@ TEST(Whitespace, Rules) {
 // A small binder: a string type with facets, a restriction of it that inherits its whitespace rule.
 extern const meta::Binder kBinder;
 const meta::FacetRow kFacets[] = {
-    {0, u"enumeration", u"Get", 0}, {0, u"maxLength", u"4", 4}, {0, u"enumeration", u"Post", 0},
-    {0, nullptr, nullptr, 0},       {0, u"pattern", u"[0-9]*", 0}, {0, u"minInclusive", u"1", 1},
+    {0, u"enumeration", u"Get", 0},  {0, u"maxLength", u"4", 4},    {0, u"enumeration", u"Post", 0},
+    {0, nullptr, nullptr, 0},        {0, u"pattern", u"[0-9]*", 0}, {0, u"minInclusive", u"1", 1},
     {0, u"maxInclusive", u"99", 99}, {0, nullptr, nullptr, 0},
 };
 const meta::TypeRow kTypes[] = {

@@ -1,10 +1,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -49,9 +48,9 @@ TEST(XmlLoad, CDataAndCommentsStayNodes) {
 }
 
 TEST(XmlLoad, NamesNamespacesAndAttributes) {
-  const XmlNode root = XmlDocument::LoadBytes(
-                           "<p:r xmlns:p='urn:p' xmlns='urn:d' xml:lang='de' a='1' p:b='2'><c/><p:d/></p:r>")
-                           .DocumentElement();
+  const XmlNode root =
+      XmlDocument::LoadBytes("<p:r xmlns:p='urn:p' xmlns='urn:d' xml:lang='de' a='1' p:b='2'><c/><p:d/></p:r>")
+          .DocumentElement();
   EXPECT_EQ(root.Name(), u"p:r");
   EXPECT_EQ(root.LocalName(), u"r");
   EXPECT_EQ(root.Prefix(), u"p");
@@ -214,8 +213,8 @@ TEST(XmlLoad, HostileInputFailsToParse) {
       {"doctype naming a file", "<!DOCTYPE r [<!ENTITY x SYSTEM 'file://" + secret + "'>]><r>&x;</r>"},
       {"external subset on loopback",
        "<!DOCTYPE r SYSTEM 'http://127.0.0.1:" + std::to_string(listener.port) + "/r.dtd'><r/>"},
-      {"parameter entity on loopback", "<!DOCTYPE r [<!ENTITY % p SYSTEM 'http://127.0.0.1:" +
-                                           std::to_string(listener.port) + "/p'>%p;]><r/>"},
+      {"parameter entity on loopback",
+       "<!DOCTYPE r [<!ENTITY % p SYSTEM 'http://127.0.0.1:" + std::to_string(listener.port) + "/p'>%p;]><r/>"},
       {"plain doctype", "<!DOCTYPE r><r/>"},
       {"billion laughs", laughs},
       {"10000 nested elements", Nested(10000)},
