@@ -241,6 +241,16 @@ TEST(VedraBinding, AttributesAndBadHexBinary) {
   const auto status = Load(Fixture("ProductStatusDyn.xml")).ProductStatusDyn.first().Status.first();
   EXPECT_EQ(status.LocString.first().lang.GetValue(), u"de");
   EXPECT_EQ(status.LocString.first().GetValue(), u"Energiesparmodus");
+  // Attributes written back: the XML namespace keeps its prefix.
+  CZuVedraXml created;
+  created.CreateDocument();
+  auto line = created.ProductStatusDyn.append().Status.append().LocString.append();
+  line.lang.SetValue(u"fr");
+  line.SetTextValue(u"Veille");
+  std::string saved;
+  created.SaveToString(saved, false, u"UTF-8");
+  EXPECT_NE(saved.find("<LocString xml:lang=\"fr\">Veille</LocString>"), std::string::npos) << saved;
+  EXPECT_EQ(Load(saved).ProductStatusDyn.first().Status.first().LocString.first().lang.GetValue(), u"fr");
   const auto none = Load("<JobTypesSupport/>");
   const ipcap::CJobTypesSupport bare(none.GetNode().DocumentElement());
   EXPECT_FALSE(bare.access.exists());

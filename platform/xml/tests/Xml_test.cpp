@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -275,6 +276,11 @@ TEST(XmlLoad, FilesByPathOnly) {
     }
   }
   EXPECT_THROW(XmlDocument::LoadFile(zu::ToUtf16(dir + "/missing.xml")), altova::ParseException);
+  // Windows paths resolve below the root, as every file of the system does.
+  const std::string programData = zu::testing::Root() + "/c/ProgramData";
+  std::filesystem::create_directories(programData);
+  std::ofstream(programData + "/w.xml") << "<w/>";
+  EXPECT_EQ(XmlDocument::LoadFile(u"C:\\ProgramData\\w.xml").DocumentElement().LocalName(), u"w");
   std::ofstream(dir + "/big.xml") << "<r>" << std::string(17u << 20, 'x') << "</r>";
   EXPECT_THROW(XmlDocument::LoadFile(zu::ToUtf16(dir + "/big.xml")), altova::ParseException);
 }
