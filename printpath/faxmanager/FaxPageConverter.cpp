@@ -16,6 +16,7 @@
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/CorvoAiOPageInfo.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/faxmanager/PageBitmap.h"
 #include "printpath/faxmanager/PageStages.h"
 #include "printpath/faxmanager/TTIHeader.h"
 #include "printpath/faxmanager/ToneMaps.h"
@@ -197,6 +198,13 @@ HRESULT CFaxPageConverter::ConvertPage(CFaxImagePipe& store, DWORD nPageID, cons
 HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSettings& settings) {
   const std::u16string wsSource = page.m_strFileName;
   const std::u16string wsStageOne = StageOneName(wsSource);
+  // Every page is checked before any step touches it, whatever the line and the page kind: the SOAP laser line
+  // copies pages other than scans unread, and a bad file must not reach the resize or the chains.
+  if (FAILED(CheckPageBitmap(wsSource))) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - not a page bitmap: %s",
+                  wsSource.c_str());
+    return ZU_E_FAX_INPUT;
+  }
   if (page.m_bLandscape) {
     m_pSteps->PerformRotation(page.m_nPageKind, wsSource);
     page.m_bLandscape = 0;

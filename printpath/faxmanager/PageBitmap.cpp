@@ -72,6 +72,25 @@ void CBmpPixels::Release() {
   m_cb = 0;
 }
 
+HRESULT CheckPageBitmap(const std::u16string& wsPath) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::CheckPageBitmap", u"file = %s", wsPath.c_str());
+  HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return zuLog.SetResult(ZU_E_FAX_INPUT);
+  const DWORD dwFileSize = GetFileSize(hFile, nullptr);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  DWORD cbPixels = 0;
+  const bool ok = dwFileSize != INVALID_FILE_SIZE && dwFileSize >= kHeadersSize && ReadExactly(hFile, &fh, sizeof fh) &&
+                  ReadExactly(hFile, &ih, sizeof ih) && CheckedPixelBytes(fh, ih, dwFileSize, &cbPixels);
+  CloseHandle(hFile);
+  if (!ok) {
+    ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsPath.c_str());
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  return S_OK;
+}
+
 bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixels& pixels,
                          BITMAPFILEHEADER& fileHeader, BITMAPINFOHEADER& infoHeader) {
   ZU_LOG_BOOL_FUNCTION(u"ZuFax::CFaxImagePipe::ReadBmpFileToBuffer");

@@ -35,6 +35,9 @@ class CBmpPixels {
 // The padded size of one row of 24-bit pixels.
 constexpr DWORD Stride24(DWORD dwWidth) { return (dwWidth * 3 + 3) & ~3u; }
 
+// The checks above on the page file's headers and size, without reading its rows: S_OK, or ZU_E_FAX_INPUT for a
+// file that cannot be opened or is not a page bitmap.
+HRESULT CheckPageBitmap(const std::u16string& wsPath);
 // Reads the headers and the pixel rows of a page file. False for a file that cannot be read or fails the checks;
 // a scanned page's negative height (kScannedPage) becomes positive, the rows staying as stored.
 bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixels& pixels,
