@@ -152,6 +152,7 @@ HRESULT CFaxPageConverter::ConvertSourceFaxPages(CFaxImagePipe& store, const std
                                                  const std::u16string& wsFaxNumber) {
   ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::ConvertSourceFaxPages", u"printer = %s", wsPrinterName.c_str());
   const std::vector<DWORD> pageIDs = store.GetListOfPageIDs();
+  m_nPagesConverted = 0;
   if (pageIDs.empty()) return zuLog.SetResult(ZU_E_FAX_FAILURE);
   ConversionSettings settings = ReadQueueSettings(wsPrinterName);
   if (m_bKeepStageFiles) settings.bKeepJobFiles = true;
@@ -159,6 +160,7 @@ HRESULT CFaxPageConverter::ConvertSourceFaxPages(CFaxImagePipe& store, const std
   for (DWORD nPageID : pageIDs) {
     const HRESULT hr = ConvertPage(store, nPageID, settings, wsPrinterName, wsHeaderName, wsFaxNumber, hrLast);
     if (FAILED(hr)) return zuLog.SetResult(hr);
+    ++m_nPagesConverted;
   }
   return zuLog.SetResult(hrLast);
 }
