@@ -25,6 +25,9 @@ namespace zu {
 // The value the functions above see, or none.
 std::optional<std::u16string> GetEnvironmentValue(std::u16string_view name);
 
+// The layer's own value of a Windows variable, whatever the environment holds; none for a name it does not supply.
+std::optional<std::u16string> DefaultEnvironmentValue(std::u16string_view name);
+
 // The Windows account name and computer name the layer presents (also in %USERNAME% and %COMPUTERNAME%).
 std::u16string WindowsUserName();
 std::u16string WindowsComputerName();
