@@ -220,9 +220,9 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
       ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 failed, hr = 0x%08X", hr);
       return ZU_E_FAX_INPUT;
     }
-  } else if (!CopyFileW(wsSource.c_str(), wsStageOne.c_str(), FALSE)) {
-    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, err = %d",
-                  ::GetLastError());
+  } else if (const HRESULT hr = CopyPageBitmap(wsSource, wsStageOne); FAILED(hr)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, hr = 0x%08X",
+                  hr);
     return ZU_E_FAX_INPUT;
   }
   if (settings.bSoapLaserLine) {

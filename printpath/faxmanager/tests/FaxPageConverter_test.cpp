@@ -393,6 +393,33 @@ TEST_F(FaxPageConverterTest, AHostilePageLeavesThePagesBeforeItConvertedAndThose
   }
 }
 
+// A page bitmap stored top row first under a negative height (as scanners write them) is the same page as one
+// under a positive height: on every line and for every page kind it becomes the same page file.
+TEST_F(FaxPageConverterTest, ANegativeHeightGivesTheSamePageOnEveryLineForEveryKind) {
+  for (const Line& line : kLines) {
+    SetUpQueue(line.bTonerra, line.group);
+    for (DWORD nKind : kPageKinds) {
+      SCOPED_TRACE(std::string(line.name) + " line, page kind " + std::to_string(nKind));
+      Bytes pages[2];
+      for (bool bNegative : {false, true}) {
+        m_folder = zu::testing::MakeTempDir("job");
+        m_nPages = 0;
+        CCorvoAiOPageInfo page = Page(kPipeLaserBW, 2, kMediaLetter, 1700, 2200, 1, nKind);
+        if (bNegative) {
+          Bytes b = ReadBytes(Linux(page.m_strFileName));
+          Put32(b, 22, static_cast<uint32_t>(-2200));
+          WriteBytes(Linux(page.m_strFileName), b);
+        }
+        ASSERT_EQ(S_OK, Run({page}, true));
+        pages[bNegative] = ReadBytes(Linux(Record(1).m_strFileName));
+        EXPECT_EQ(FolderFiles().size(), line.bTonerra && !line.group[0] ? 2u : 1u) << "stage files are deleted";
+      }
+      ASSERT_FALSE(pages[0].empty());
+      EXPECT_TRUE(pages[0] == pages[1]) << "the page under a negative height differs";
+    }
+  }
+}
+
 TEST_F(FaxPageConverterTest, FailingStepsEndTheConversionWithTheirCode) {
   struct Case {
     const char* name;
