@@ -257,7 +257,7 @@ TEST_F(FaxPageConverterTest, ColourPageOnTheSoapLineTakesTheLaserSizeAndStaysJpe
   ZuImagePipeline::HeaderInfo colour = m_pConverter->HeaderInfo();
   const DWORD L = HeaderRows(colour, 2528, 300, 300);
   EXPECT_EQ(JpegSize(ReadBytes(Linux(page.m_strFileName))), std::make_pair(2528, static_cast<int>(L + 3300 - 1)));
-  EXPECT_EQ(colour.m_fPointSize, 9.0f);
+  EXPECT_EQ(float{colour.m_fPointSize}, 9.0f);  // a copy: the packed record may misalign the field
 }
 
 TEST_F(FaxPageConverterTest, AFailingResizePassLetsThePageGoOnAtItsSize) {
