@@ -5,8 +5,9 @@
 // Reading: the file's header (generation, sequence) and size are compared with the copy's; only a changed file
 // is parsed again. Files are only ever replaced whole (rename), so a reader needs no lock.
 // Writing: the hive's lock file (<name>.lock, flock) is taken for the whole change; the content is re-read when
-// another process changed it, the change is made on a copy, the copy goes to <name>.hive.tmp, is synced and
-// renamed over the hive. Any failure leaves the previous file and the previous copy in force.
+// another process changed it, the change is made on a copy, and the copy replaces the file through the layer's
+// file store (platform/base/FileStore.h: <name>.hive.tmp created new, renamed over the hive; RegFlushKey syncs).
+// Any failure leaves the previous file and the previous copy in force.
 // A hive file that cannot be parsed fails every call with ERROR_BADDB and is never overwritten.
 #include <functional>
 #include <mutex>
@@ -28,7 +29,7 @@ class HiveStore {
   // Runs `change` on a copy of the current content under the hive's lock. When it returns ERROR_SUCCESS and
   // sets `changed`, the copy is written and becomes the content; otherwise nothing is written.
   DWORD Write(const std::function<DWORD(Hive&, bool& changed)>& change);
-  // Makes the hive file durable (it is synced on every write already; this syncs its folder too).
+  // Makes the hive file and its folder durable (RegFlushKey).
   DWORD Flush();
 
   const std::string& FilePath() const { return m_file; }
@@ -43,15 +44,11 @@ class HiveStore {
 
   std::string m_folder;
   std::string m_file;
-  std::string m_temp;
   std::string m_lock;
   std::mutex m_mutex;
   Hive m_hive;
   size_t m_fileSize = 0;
   bool m_valid = false;
 };
-
-// Test seam: called by a writer after the temporary file is complete and before it is renamed over the hive.
-void SetBeforeRenameHook(void (*hook)());
 
 }  // namespace zu::reg
