@@ -46,7 +46,9 @@ bool FillHive() {
   return true;
 }
 
-std::string HivePath() { return std::string(std::getenv("ZU_ROOT")) + "/registry/HKCU.hive"; }
+std::string HivePath() {
+  return std::string(std::getenv("ZU_ROOT")) + "/registry/HKCU.hive";
+}
 
 std::string HiveBytes() {
   std::string bytes;

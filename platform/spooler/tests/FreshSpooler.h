@@ -16,7 +16,8 @@ class FreshSpoolerPerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     if (zu::testing::Root().empty()) return;
     std::error_code ec;
-    for (const char* folder : {"/spooler", "/registry"}) std::filesystem::remove_all(zu::testing::Root() + folder, ec);
+    for (const char* folder : {"/spooler", "/registry"})
+      std::filesystem::remove_all(zu::testing::Root() + folder, ec);
   }
 };
 
