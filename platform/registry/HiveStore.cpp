@@ -114,25 +114,28 @@ DWORD HiveStore::Read(const std::function<DWORD(const Hive&)>& read) {
 
 DWORD HiveStore::Write(const std::function<DWORD(Hive&, bool& changed)>& change) {
   std::lock_guard<std::mutex> guard(m_mutex);
-  if (int err = store::MakeFolders(m_folder)) return Win32FromErrno(err, ERROR_CANTWRITE);
-  store::Lock lock(m_lock, true);
+  store::Lock lock(m_lock, true);  // makes the folder (and the root) when missing
   if (lock.Error()) return Win32FromErrno(lock.Error(), ERROR_CANTWRITE);
   if (DWORD e = Refresh()) return e;
-  Hive work(m_hive);
+  // The change is made on the copy in place (a hive of thousands of values is not copied for one set). A change
+  // that fails half-way, or whose file cannot be written, leaves the file as it was: the copy is dropped then and
+  // read again from the file.
   bool changed = false;
-  if (DWORD e = change(work, changed)) return e;
-  if (!changed) return ERROR_SUCCESS;
-  if (work.generation == 0) work.generation = NewGeneration();
-  work.sequence = m_hive.sequence + 1;
-  size_t size = 0;
-  if (DWORD e = Store(work, size)) return e;
-  m_hive = std::move(work);
-  m_fileSize = size;
-  return ERROR_SUCCESS;
+  DWORD e = change(m_hive, changed);
+  if (!changed) return e;
+  if (!e) {
+    if (m_hive.generation == 0) m_hive.generation = NewGeneration();
+    ++m_hive.sequence;
+    size_t size = 0;
+    e = Store(m_hive, size);
+    m_fileSize = size;
+  }
+  if (e) m_valid = false;
+  return e;
 }
 
 DWORD HiveStore::Store(const Hive& hive, size_t& size) {
-  std::string bytes = SerializeHive(hive);
+  std::string bytes = SerializeHive(hive, m_fileSize + 4096);
   size = bytes.size();
   if (int err = store::ReplaceFile(m_file, bytes)) return Win32FromErrno(err, ERROR_CANTWRITE);
   return ERROR_SUCCESS;
