@@ -215,7 +215,7 @@ DWORD StartDoc(PrinterHandle& h, const PrinterRecord& p, const DOC_INFO_1W& doc,
   j.parameters = p.parameters;
   j.driver = p.driver;
   j.status = JOB_STATUS_SPOOLING;
-  j.order = j.id;
+  j.order = NextJobOrder(p.name);
   GetSystemTime(&j.submitted);
   j.devMode = CurrentDevMode(p.devMode, p.name, p.driver);
   if (h.hasDevMode) MergeDevMode(j.devMode, h.devMode);

@@ -440,6 +440,17 @@ DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out) {
   return ERROR_SUCCESS;
 }
 
+std::uint64_t NextJobOrder(std::u16string_view printer) {
+  std::uint64_t last = 0;
+  std::string folder = PrinterDir(printer) + "/jobs";
+  for (const auto& file : ListFolder(folder)) {
+    JobRecord j;
+    if (LoadFile(folder + "/" + file, "job", {}, j, ERROR_FILE_NOT_FOUND) == ERROR_SUCCESS)
+      last = std::max(last, j.order);
+  }
+  return last + 1;
+}
+
 size_t JobCount(std::u16string_view printer) {
   size_t count = 0;
   for (const auto& file : ListFolder(PrinterDir(printer) + "/jobs"))

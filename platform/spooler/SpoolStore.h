@@ -153,6 +153,8 @@ DWORD DeletePrinterFiles(std::u16string_view name);
 DWORD LoadPrinters(std::vector<PrinterRecord>& out);  // in name order, without regard to case
 
 DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out);  // ERROR_INVALID_PARAMETER
+// The queue position of a new job of the printer: after every job it holds (identifiers may wrap or restart).
+std::uint64_t NextJobOrder(std::u16string_view printer);
 // The job records of the printer, damaged ones included.
 size_t JobCount(std::u16string_view printer);
 DWORD SaveJob(const JobRecord& job);

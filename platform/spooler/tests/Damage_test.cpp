@@ -92,6 +92,15 @@ TEST(SpoolDamage, JobIdsStayUniqueWhateverHappensToTheServerRecord) {
     EXPECT_EQ(Data(u"Other", second), "second");
     EXPECT_EQ(Data(u"Fax", third), "third");
     EXPECT_EQ(Data(u"Fax", fourth), "fourth");
+    // The queue keeps the order of submission, whatever the identifiers.
+    Printer fax(u"Fax");
+    DWORD count = 0;
+    std::vector<BYTE> queue = zu::spool::testing::Jobs(fax.get(), 1, count);
+    ASSERT_EQ(count, 3u);
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(queue.data());
+    EXPECT_EQ(jobs[0].JobId, first);
+    EXPECT_EQ(jobs[1].JobId, third);
+    EXPECT_EQ(jobs[2].JobId, fourth);
 
     ServerRecord server;
     WCHAR name[64];
