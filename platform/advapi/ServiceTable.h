@@ -6,8 +6,8 @@
 //
 // (numbers in decimal, as the SERVICE_* constants; lines starting with "#" are comments). Names are compared
 // without regard to case. Changes are made under an exclusive lock ($ZU_ROOT/services/services.lock) and replace
-// the table whole through the layer's file store (platform/base/FileStore.h), so a reader never sees half a table. A fresh root has no
-// services: tests and tools add them with the functions below.
+// the table whole through the layer's file store (platform/base/FileStore.h), so a reader never sees half a table. A
+// fresh root has no services: tests and tools add them with the functions below.
 #include <string>
 #include <string_view>
 #include <type_traits>

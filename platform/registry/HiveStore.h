@@ -5,10 +5,10 @@
 // Reading: the file's header (generation, sequence) and size are compared with the copy's; only a changed file
 // is parsed again. Files are only ever replaced whole (rename), so a reader needs no lock.
 // Writing: the hive's lock file (<name>.lock, flock) is taken for the whole change; the content is re-read when
-// another process changed it, the change is made on this process's copy, and the copy replaces the file through the layer's
-// file store (platform/base/FileStore.h: <name>.hive.tmp created new, renamed over the hive; RegFlushKey syncs).
-// Any failure leaves the previous file and the previous copy in force.
-// A hive file that cannot be parsed fails every call with ERROR_BADDB and is never overwritten.
+// another process changed it, the change is made on this process's copy, and the copy replaces the file through the
+// layer's file store (platform/base/FileStore.h: <name>.hive.tmp created new, renamed over the hive; RegFlushKey
+// syncs). Any failure leaves the previous file and the previous copy in force. A hive file that cannot be parsed
+// fails every call with ERROR_BADDB and is never overwritten.
 #include <functional>
 #include <mutex>
 #include <string>

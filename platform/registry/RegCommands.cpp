@@ -106,8 +106,10 @@ DWORD WriteExport(const std::string& file, const std::string& bytes, std::string
     for (size_t done = 0; done < bytes.size() && !err;) {
       ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) err = n < 0 ? errno : EIO;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        err = n < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(n);
     }
     if (close(fd) != 0 && !err) err = errno;
     return err ? Fail(Win32FromErrno(err, ERROR_CANTWRITE), file, message) : ERROR_SUCCESS;
