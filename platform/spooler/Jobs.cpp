@@ -219,7 +219,8 @@ DWORD StartDoc(PrinterHandle& h, const PrinterRecord& p, const DOC_INFO_1W& doc,
   GetSystemTime(&j.submitted);
   j.devMode = CurrentDevMode(p.devMode, p.name, p.driver);
   if (h.hasDevMode) MergeDevMode(j.devMode, h.devMode);
-  int fd = open(SpoolFilePath(p.name, j.id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made new: no file holds a new identifier, so whatever stands at the name is not this job's to replace.
+  int fd = open(SpoolFilePath(p.name, j.id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
   close(fd);
   if (DWORD e = SaveJob(j)) {
