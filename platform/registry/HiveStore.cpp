@@ -69,7 +69,7 @@ HiveStore& HiveStore::For(HiveId id) {
 }
 
 HiveStore::HiveStore(const std::string& folder, const std::string& name)
-    : m_folder(folder), m_file(folder + "/" + name + ".hive"), m_lock(folder + "/" + name + ".lock") {}
+    : m_file(folder + "/" + name + ".hive"), m_lock(folder + "/" + name + ".lock") {}
 
 DWORD HiveStore::Refresh() {
   Fd fd(open(m_file.c_str(), O_RDONLY | O_CLOEXEC));

@@ -44,7 +44,6 @@ class HiveStore {
   DWORD Refresh();
   DWORD Store(const Hive& hive, size_t& size);
 
-  std::string m_folder;
   std::string m_file;
   std::string m_lock;
   std::mutex m_mutex;

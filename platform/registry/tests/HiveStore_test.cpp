@@ -110,6 +110,13 @@ TEST(HiveStore, LeftoverTemporaryFileIsIgnoredAndReplaced) {
 TEST(HiveStore, ALinkPlantedAtTheTemporaryNameCannotRedirectAWrite) {
   std::string outside = fs::temp_directory_path().string() + "/zu-outside-XXXXXX";
   ASSERT_NE(mkdtemp(outside.data()), nullptr);
+  struct Remove {
+    std::string dir;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeOutside{outside};
   const std::string victim = outside + "/victim";
   WriteFile(victim, "untouched");
   HKEY h = nullptr;
@@ -128,8 +135,6 @@ TEST(HiveStore, ALinkPlantedAtTheTemporaryNameCannotRedirectAWrite) {
   EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Planted", u"V", RRF_RT_REG_DWORD, nullptr, &got, &cb),
             ERROR_SUCCESS);
   EXPECT_EQ(got, 5u);
-  std::error_code ec;
-  fs::remove_all(outside, ec);
 }
 
 TEST(HiveStore, FailedWriteChangesNothing) {
