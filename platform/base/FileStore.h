@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
+
 namespace zu::store {
 
 // Makes the folder and the folders above it (0777 less the umask).
@@ -59,6 +61,6 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const WriteOpti
 int SyncFile(const std::string& path);
 
 // Test seam: called after the temporary file is complete and before it is renamed over the file.
-void SetBeforeRenameHook(void (*hook)());
+ZU_API void SetBeforeRenameHook(void (*hook)());
 
 }  // namespace zu::store
