@@ -110,8 +110,9 @@ function(_zu_platform_piece name sources deps test_deps shared_tests)
   target_include_directories(${name}_pieces PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_pieces PUBLIC ${internal} Threads::Threads)
 
+  # What outside code links: the library, and the folder's external libraries whose headers it may include.
   add_library(${name} INTERFACE)
-  target_link_libraries(${name} INTERFACE zuwin)
+  target_link_libraries(${name} INTERFACE zuwin ${external})
   set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_PIECES ${name})
 
   if(shared_tests)
@@ -174,7 +175,7 @@ function(zu_platform_library)
   endforeach()
   # A marked name may stand in any namespace (the zu namespace is matched whole below).
   foreach(fn IN LISTS marked)
-    string(APPEND script "      ${fn}?*;\n      *::${fn}?*;\n")
+    string(APPEND script "      ${fn}?*;\n      *::${fn};\n      *::${fn}?*;\n")
   endforeach()
   foreach(class IN LISTS classes)
     foreach(qualified IN ITEMS "${class}" "*::${class}")

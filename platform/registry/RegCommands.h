@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/base/WinTypes.h"
 
 namespace zu::reg {
@@ -23,7 +24,8 @@ ZU_API DWORD SetCommand(std::u16string_view key, std::u16string_view value, std:
 // Deletes the value, or without one the key with everything below it (never a root).
 ZU_API DWORD DeleteValueCommand(std::u16string_view key, std::u16string_view value, std::string& message);
 ZU_API DWORD DeleteKeyCommand(std::u16string_view key, std::string& message);
-// The key and everything below it in the export form (RegText.h), written whole to a Linux path or not at all.
+// The key and everything below it in the export form (RegText.h), written to a Linux path: through a link to its
+// target (the link stays), into a device or pipe as it is; a plain file is replaced whole or not at all.
 ZU_API DWORD ExportCommand(std::u16string_view key, const std::string& file, std::string& message);
 ZU_API DWORD ExportText(std::u16string_view key, std::string& text, std::string& message);
 // Reads the whole file first; a malformed file changes nothing.

@@ -63,5 +63,7 @@ ZU_API std::string JobStatusText(DWORD status);
 ZU_API std::string PrinterStatusText(DWORD status);
 // A short text of the error numbers the spooler gives.
 ZU_API std::string SpoolErrorText(DWORD error);
+// What is wrong with the spooler without stopping a command (a damaged server record), or empty.
+ZU_API std::string SpoolerWarnings();
 
 }  // namespace zu::spool

@@ -10,18 +10,22 @@
 //   changes                      change counters of the whole spooler
 //
 // <name> is FileNameOf (SpoolText.h): every name, however strange, stays one plain file name. Record files are
-// the text form of SpoolText.h; each is written whole to "<file>.tmp" and renamed over the old one while the
-// exclusive lock is held, so a reader never sees half a record and a writer that dies leaves the old one. A record
-// that cannot be parsed counts as missing. Printer data is not here: it lives in the registry as on Windows,
+// the text form of SpoolText.h, kept by the layer's file store (platform/base/FileStore.h): each is written whole
+// to "<file>.tmp" and renamed over the old one while the exclusive lock is held, so a reader never sees half a
+// record and a writer that dies leaves the old one. Printer data is not here: it lives in the registry as on Windows,
 // HKLM\SYSTEM\CurrentControlSet\Control\Print\Printers\<printer name>\<key>.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/WinTypes.h"
 
 namespace zu::spool {
+
+// No record comes near this; a larger file is damaged and is not read.
+constexpr size_t kMaxRecordSize = 4 * 1024 * 1024;
 
 // Stand-in for a printer's security: what the current user may not do.
 enum class Restriction : DWORD {
@@ -126,13 +130,12 @@ struct ServerRecord {
 class SpoolLock {
  public:
   explicit SpoolLock(bool exclusive);
-  ~SpoolLock();
   SpoolLock(const SpoolLock&) = delete;
   SpoolLock& operator=(const SpoolLock&) = delete;
   DWORD Error() const { return m_error; }
 
  private:
-  int m_fd = -1;
+  store::Lock m_lock;
   DWORD m_error = 0;
 };
 
@@ -140,33 +143,45 @@ ZU_API std::string SpoolDir();
 ZU_API std::string PrinterDir(std::u16string_view printer);
 ZU_API std::string SpoolFilePath(std::u16string_view printer, DWORD jobId);
 
-// Loads return ERROR_SUCCESS, or the error named for a missing record.
+// Loads return ERROR_SUCCESS, the error named for a missing record, or ERROR_FILE_CORRUPT for a record that is
+// there but damaged (it does not parse, holds another name, or is larger than kMaxRecordSize). A damaged record is
+// never taken for a missing one: nothing is replaced or deleted on its account. Lists fail with
+// ERROR_FILE_CORRUPT when one of their records is damaged.
 ZU_API DWORD LoadPrinter(std::u16string_view name, PrinterRecord& out);  // ERROR_INVALID_PRINTER_NAME
 ZU_API DWORD SavePrinter(const PrinterRecord& printer);
 ZU_API DWORD DeletePrinterFiles(std::u16string_view name);
-ZU_API std::vector<PrinterRecord> LoadPrinters();  // in name order, without regard to case
+ZU_API DWORD LoadPrinters(std::vector<PrinterRecord>& out);  // in name order, without regard to case
 
 ZU_API DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out);  // ERROR_INVALID_PARAMETER
+// The queue position of a new job of the printer: after every job it holds (identifiers may wrap or restart).
+ZU_API std::uint64_t NextJobOrder(std::u16string_view printer);
+// The job records of the printer, damaged ones included.
+ZU_API size_t JobCount(std::u16string_view printer);
 ZU_API DWORD SaveJob(const JobRecord& job);
 ZU_API DWORD DeleteJobFiles(std::u16string_view printer, DWORD id);
-ZU_API std::vector<JobRecord> LoadJobs(std::u16string_view printer);  // in queue order
+ZU_API DWORD LoadJobs(std::u16string_view printer, std::vector<JobRecord>& out);  // in queue order
 
 ZU_API DWORD LoadPort(std::u16string_view name, PortRecord& out);  // ERROR_UNKNOWN_PORT
 ZU_API DWORD SavePort(const PortRecord& port);
 ZU_API DWORD DeletePortFile(std::u16string_view name);
-ZU_API std::vector<PortRecord> LoadPorts();
+ZU_API DWORD LoadPorts(std::vector<PortRecord>& out);
 
 ZU_API DWORD LoadMonitor(std::u16string_view name, MonitorRecord& out);  // ERROR_UNKNOWN_PRINT_MONITOR
 ZU_API DWORD SaveMonitor(const MonitorRecord& monitor);
 ZU_API DWORD DeleteMonitorFile(std::u16string_view name);
-ZU_API std::vector<MonitorRecord> LoadMonitors();
+ZU_API DWORD LoadMonitors(std::vector<MonitorRecord>& out);
 
 ZU_API DWORD LoadDriver(std::u16string_view name, DriverRecord& out);  // ERROR_UNKNOWN_PRINTER_DRIVER
 ZU_API DWORD SaveDriver(const DriverRecord& driver);
 ZU_API DWORD DeleteDriverFile(std::u16string_view name);
-ZU_API std::vector<DriverRecord> LoadDrivers();
+ZU_API DWORD LoadDrivers(std::vector<DriverRecord>& out);
 
-ZU_API ServerRecord LoadServer();  // defaults when there is none yet
+// The defaults when there is none yet; ERROR_FILE_CORRUPT (and the defaults) when it is damaged.
+ZU_API DWORD LoadServer(ServerRecord& out);
+// The identifier of a new job: never one that a file of a job of any printer holds. The counter of the server
+// record moves on; without a record it is rebuilt from the jobs present, and a damaged record is left as it is
+// (the counter is rebuilt on every call until the record is replaced).
+ZU_API DWORD NewJobId(DWORD& id);
 ZU_API DWORD SaveServer(const ServerRecord& server);
 
 }  // namespace zu::spool
