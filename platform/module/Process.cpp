@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/ErrnoMap.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/CommandLine.h"
@@ -372,7 +373,11 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   SpawnSetup setup;
   setup.Configure(folder, bInheritHandles, dwCreationFlags, lpStartupInfo);
   pid_t pid = 0;
-  if (int rc = setup.Spawn(pid, exe, argv, env)) return Fail<BOOL>(ErrorFromErrno(rc), FALSE);
+  if (int rc = setup.Spawn(pid, exe, argv, env)) {
+    // EAGAIN here is the limit of processes a user may run: Windows answers a process past a job's limit of
+    // active processes with ERROR_NOT_ENOUGH_QUOTA, where the layer's map says ERROR_NOT_ENOUGH_MEMORY.
+    return Fail<BOOL>(rc == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : zu::Win32FromErrno(rc), FALSE);
+  }
   return Publish(pid, lpProcessAttributes, lpThreadAttributes, lpProcessInformation);
 }
 
@@ -398,7 +403,7 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   if (state->exited) return Fail<BOOL>(ERROR_ACCESS_DENIED, FALSE);
   int rc = state->pidfd >= 0 ? static_cast<int>(syscall(SYS_pidfd_send_signal, state->pidfd, SIGKILL, nullptr, 0))
                              : kill(state->pid, SIGKILL);
-  if (rc != 0) return Fail<BOOL>(errno == ESRCH ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno), FALSE);
+  if (rc != 0) return Fail<BOOL>(errno == ESRCH ? ERROR_ACCESS_DENIED : zu::Win32FromErrno(errno), FALSE);
   if (!state->terminating) {
     state->terminating = true;
     state->terminateCode = uExitCode;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/ErrnoMap.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
 #include "platform/file/PathMap.h"
@@ -51,7 +52,7 @@ DWORD ModuleName(HANDLE hProcess, HMODULE hModule, std::u16string& name) {
 BOOL EnumProcesses(DWORD* lpidProcess, DWORD cb, LPDWORD lpcbNeeded) {
   if (!lpcbNeeded || (!lpidProcess && cb)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   DIR* dir = opendir("/proc");
-  if (!dir) return Fail<BOOL>(ErrorFromErrno(errno), FALSE);
+  if (!dir) return Fail<BOOL>(zu::Win32FromErrno(errno), FALSE);
   DWORD count = 0;
   while (dirent* e = readdir(dir)) {
     char* end = nullptr;
