@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/base/ErrnoMap.h"
+#include "platform/base/NotBuilt.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/CommandLine.h"
@@ -358,7 +359,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (!lpProcessInformation || (!lpApplicationName && !lpCommandLine))
     return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   if (dwCreationFlags & (CREATE_SUSPENDED | DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS))
-    return Fail<BOOL>(ERROR_CALL_NOT_IMPLEMENTED, FALSE);
+    return zu::NotBuilt(zu::trace::Channel::Module, "CreateProcessW suspended or debugged", FALSE);
   // Without a command line the application name is the command line, as written.
   std::u16string line = lpCommandLine ? lpCommandLine : lpApplicationName;
   if (line.size() >= kMaxCommandLine) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);

@@ -57,8 +57,8 @@ TEST(ErrnoMap, OnlyAnErrnoWithoutAnEntryTakesTheCallersFallback) {
   EXPECT_EQ(zu::Win32FromErrno(EIO, ERROR_CANTREAD), ERROR_CANTREAD);
   EXPECT_EQ(zu::Win32FromErrno(12345, ERROR_CANTWRITE), ERROR_CANTWRITE);
   for (const ErrnoCase& c : kCases) {
-    if (c.expected != ERROR_GEN_FAILURE)
-      EXPECT_EQ(zu::Win32FromErrno(c.err, ERROR_CANTWRITE), c.expected) << "errno " << c.err;
+    if (c.expected == ERROR_GEN_FAILURE) continue;
+    EXPECT_EQ(zu::Win32FromErrno(c.err, ERROR_CANTWRITE), c.expected) << "errno " << c.err;
   }
 }
 
