@@ -4,30 +4,20 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/NotBuilt.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/testing/TraceFile.h"
 
 using zu::trace::Channel;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using zu::testing::CountOf;
+using zu::testing::ReadText;
 
 class TraceTest : public ::testing::Test {
  protected:
@@ -66,16 +56,16 @@ TEST_F(TraceTest, ALineNamesItsChannelAndProcessAndKeepsErrnoAndTheLastError) {
   EXPECT_EQ(errno, EBUSY);
   EXPECT_EQ(GetLastError(), 0xdeadbeefu);
   const std::string expected = "zu:file:" + std::to_string(getpid()) + ":" + std::to_string(gettid()) + ": opened x.txt\n";
-  EXPECT_EQ(ReadAll(m_path), expected);
+  EXPECT_EQ(ReadText(m_path), expected);
 }
 
 TEST_F(TraceTest, LongTextIsCutToOneLine) {
   zu::trace::Configure("file", m_path.c_str());
   zu::trace::Line(Channel::File, "%s", std::string(5000, 'x').c_str());
-  const std::string text = ReadAll(m_path);
-  EXPECT_EQ(Count(text, "\n"), 1u);
+  const std::string text = ReadText(m_path);
+  EXPECT_EQ(CountOf(text, "\n"), 1u);
   EXPECT_EQ(text.back(), '\n');
-  EXPECT_GE(Count(text, "x"), 1000u);
+  EXPECT_GE(CountOf(text, "x"), 1000u);
   EXPECT_LT(text.size(), 1100u);
 }
 
@@ -93,11 +83,11 @@ TEST_F(TraceTest, NotBuiltFailsWith120AndTracesEachEntryOncePerProcess) {
   SetLastError(0xdeadbeef);
   EXPECT_EQ(zu::NotBuilt<DWORD>(Channel::Advapi, "QuietEntryW", 7), 7u);
   EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
-  const std::string text = ReadAll(m_path);
-  EXPECT_EQ(Count(text, ": not built: FirstEntryW\n"), 1u) << text;
-  EXPECT_EQ(Count(text, ": not built: SecondEntryW\n"), 1u) << text;
-  EXPECT_EQ(Count(text, "QuietEntryW"), 0u) << text;
-  EXPECT_EQ(Count(text, "zu:shell:"), 2u) << text;
+  const std::string text = ReadText(m_path);
+  EXPECT_EQ(CountOf(text, ": not built: FirstEntryW\n"), 1u) << text;
+  EXPECT_EQ(CountOf(text, ": not built: SecondEntryW\n"), 1u) << text;
+  EXPECT_EQ(CountOf(text, "QuietEntryW"), 0u) << text;
+  EXPECT_EQ(CountOf(text, "zu:shell:"), 2u) << text;
 }
 
 TEST_F(TraceTest, LinesOfManyThreadsNeverMix) {
@@ -114,7 +104,7 @@ TEST_F(TraceTest, LinesOfManyThreadsNeverMix) {
   while (std::getline(in, line)) {
     ++lines;
     EXPECT_EQ(line.rfind("zu:kernel:", 0), 0u) << line.substr(0, 80);
-    EXPECT_EQ(Count(line, "zu:"), 1u) << line.substr(0, 80);
+    EXPECT_EQ(CountOf(line, "zu:"), 1u) << line.substr(0, 80);
   }
   EXPECT_EQ(lines, 8 * 200);
 }

@@ -1,9 +1,7 @@
 // Named kernel objects shared between two processes of one root, and kept apart between roots.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/RootSegment.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/testing/TraceFile.h"
 
 extern char** environ;
 
@@ -187,12 +186,10 @@ TEST(CrossProcess, WhenEveryHoldOfTheRootIsTakenAnotherProcessGets8AndItsTraceSa
   EXPECT_EQ(RunHelper({"expect-open-error", "zu-xp-hold-7", std::to_string(ERROR_NOT_ENOUGH_MEMORY)}, "",
                       {"ZU_TRACE=kernel", "ZU_TRACE_FILE=" + trace}),
             0);
-  std::ifstream in(trace);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("named objects: all " + std::to_string(kMaxHolders) + " holds of the root are taken"),
+  const std::string text = zu::testing::ReadText(trace);
+  EXPECT_NE(text.find("named objects: all " + std::to_string(kMaxHolders) + " holds of the root are taken"),
             std::string::npos)
-      << text.str();
+      << text;
 
   // The holders end: their holds go back to the pool, and another process opens the object again.
   ASSERT_TRUE(SetEvent(release));

@@ -2,29 +2,19 @@
 // the reuse of entries and holds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/base/Trace.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/RootSegment.h"
-#include "platform/testing/TestRoot.h"
+#include "platform/testing/TraceFile.h"
 
 namespace {
 
 using zu::kernel::detail::kMaxNamedObjects;
 
 std::u16string Name(const char* prefix, std::uint32_t i) { return zu::ToUtf16(prefix + std::to_string(i)); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Creates an object of the kind chosen by i (events, mutexes, semaphores and a few mappings mixed).
 HANDLE CreateKind(std::uint32_t i, const std::u16string& name) {
@@ -41,7 +31,6 @@ HANDLE CreateKind(std::uint32_t i, const std::u16string& name) {
 class NamedTable : public ::testing::Test {
  protected:
   void TearDown() override {
-    zu::trace::Configure(nullptr, nullptr);
     for (HANDLE h : handles) CloseHandle(h);
   }
   // Fills the root's table with objects of this process.
@@ -100,8 +89,7 @@ TEST_F(NamedTable, ThousandsOfObjectsLiveTogetherAndEachIsFoundByItsName) {
 }
 
 TEST_F(NamedTable, AFullTableRefusesANewNameWith8AndTracesItButStillJoinsAndOpens) {
-  const std::string trace = zu::testing::MakeTempDir("trace") + "/kernel.log";
-  zu::trace::Configure("kernel", trace.c_str());
+  zu::testing::TraceFile trace("kernel");
   Fill();
   struct Case {
     const char* what;
@@ -134,10 +122,10 @@ TEST_F(NamedTable, AFullTableRefusesANewNameWith8AndTracesItButStillJoinsAndOpen
       CloseHandle(h);
     }
   }
-  EXPECT_NE(ReadAll(trace).find("zu:kernel:"), std::string::npos);
-  EXPECT_NE(ReadAll(trace).find("named objects: all " + std::to_string(kMaxNamedObjects) + " entries of the root are in use"),
+  EXPECT_NE(trace.Text().find("zu:kernel:"), std::string::npos);
+  EXPECT_NE(trace.Text().find("named objects: all " + std::to_string(kMaxNamedObjects) + " entries of the root are in use"),
             std::string::npos)
-      << ReadAll(trace);
+      << trace.Text();
 
   // Closing one object frees its entry for the next new name.
   CloseHandle(handles[1]);

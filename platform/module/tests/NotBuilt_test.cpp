@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "platform/advapi/AdvApi.h"
-#include "platform/base/Trace.h"
 #include "platform/file/ComputerName.h"
 #include "platform/file/DeviceIo.h"
 #include "platform/file/Pipe.h"
@@ -19,7 +16,7 @@
 #include "platform/setupapi/CfgMgr.h"
 #include "platform/setupapi/SetupDi.h"
 #include "platform/shell/ShellExecute.h"
-#include "platform/testing/TestRoot.h"
+#include "platform/testing/TraceFile.h"
 
 namespace {
 
@@ -152,22 +149,8 @@ std::vector<Case> Cases() {
   };
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(NotBuilt, EveryDeclaredEntryFailsWith120AndTracesItsNameOnceOnItsChannel) {
-  const std::string path = zu::testing::MakeTempDir("trace") + "/trace.log";
-  zu::trace::Configure("all", path.c_str());
+  zu::testing::TraceFile trace("all");
   const std::vector<Case> cases = Cases();
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
@@ -176,17 +159,16 @@ TEST(NotBuilt, EveryDeclaredEntryFailsWith120AndTracesItsNameOnceOnItsChannel) {
       EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED) << c.entry;
     }
   }
-  zu::trace::Configure(nullptr, nullptr);
-  const std::string text = ReadAll(path);
+  const std::string text = trace.Text();
   for (const Case& c : cases) {
-    EXPECT_EQ(Count(text, std::string(": not built: ") + c.entry + "\n"), 1u) << c.entry << " in\n" << text;
+    EXPECT_EQ(zu::testing::CountOf(text, std::string(": not built: ") + c.entry + "\n"), 1u) << c.entry << " in\n" << text;
     const size_t at = text.find(std::string(": not built: ") + c.entry + "\n");
     if (at == std::string::npos) continue;
     const size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     EXPECT_EQ(text.compare(start, 3 + std::strlen(c.channel) + 1, std::string("zu:") + c.channel + ":"), 0)
         << c.entry << ": " << text.substr(start, at - start);
   }
-  EXPECT_EQ(Count(text, "\n"), cases.size()) << text;
+  EXPECT_EQ(zu::testing::CountOf(text, "\n"), cases.size()) << text;
 }
 
 }  // namespace
