@@ -18,11 +18,11 @@ namespace {
 
 constexpr int kChannels = static_cast<int>(Channel::WinUsb) + 1;
 
-// Settings are published whole: the mask last, so a thread that sees a channel on also sees its descriptor.
 std::atomic<std::uint32_t> g_mask{0};
-std::atomic<int> g_fd{STDERR_FILENO};
 std::once_flag g_loaded;
-std::mutex g_configure;
+// Guards the descriptor: a line is never written to one that Configure has just closed.
+std::mutex g_lock;
+int g_fd = STDERR_FILENO;
 
 std::uint32_t ParseChannels(const char* text) {
   std::uint32_t mask = 0;
@@ -39,16 +39,15 @@ std::uint32_t ParseChannels(const char* text) {
 }
 
 void Apply(const char* channels, const char* path) {
-  std::lock_guard guard(g_configure);
   int fd = STDERR_FILENO;
   if (path && *path) {
-    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) fd = STDERR_FILENO;
   }
-  g_mask.store(0);
-  int old = g_fd.exchange(fd);
-  if (old != STDERR_FILENO && old != fd) ::close(old);
-  g_mask.store(ParseChannels(channels));
+  std::lock_guard guard(g_lock);
+  if (g_fd != STDERR_FILENO) ::close(g_fd);
+  g_fd = fd;
+  g_mask.store(ParseChannels(channels), std::memory_order_release);
 }
 
 void Load() {
@@ -100,7 +99,10 @@ void Line(Channel channel, const char* format, ...) {
   va_end(args);
   size_t length = static_cast<size_t>(n) + (text < 0 ? 0 : std::min<size_t>(text, sizeof line - n - 2));
   line[length++] = '\n';
-  (void)!::write(g_fd.load(std::memory_order_acquire), line, length);
+  {
+    std::lock_guard guard(g_lock);
+    (void)!::write(g_fd, line, length);
+  }
   errno = saved;
 }
 

@@ -72,9 +72,22 @@ void FreeEntry(NamedEntry& e) {
   seg.freeEntries = self;
 }
 
+// Whether processes live, each asked about once: a sweep of the whole table meets a process in many entries.
+class Liveness {
+ public:
+  bool Alive(const ProcessId& p) {
+    auto [it, fresh] = m_known.try_emplace(p.pid, p.startTime, false);
+    if (fresh || it->second.first != p.startTime) it->second = {p.startTime, ProcessAlive(p)};
+    return it->second.second;
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::pair<std::uint64_t, bool>> m_known;
+};
+
 // True when a process still holds the entry. Holders that have ended are dropped on the way, up to the first
 // that lives: the answer needs no more, and this process's own hold answers without a system call.
-bool Held(NamedEntry& e) {
+bool Held(NamedEntry& e, Liveness& live) {
   RootSegment& seg = Segment();
   const ProcessId& self = SelfProcess();
   for (std::uint32_t link = e.holders; link; link = seg.holderPool[link - 1].next) {
@@ -84,7 +97,7 @@ bool Held(NamedEntry& e) {
   bool held = false;
   DropHolders(seg, e, [&](const Holder& h) {
     if (held) return false;
-    held = h.count > 0 && ProcessAlive(h.process);
+    held = h.count > 0 && live.Alive(h.process);
     return !held;
   });
   return held;
@@ -92,9 +105,10 @@ bool Held(NamedEntry& e) {
 
 // Every hold of a process that has ended, in every entry (when the pool of holds is exhausted).
 void SweepAllHolders(RootSegment& seg) {
+  Liveness live;
   for (std::uint32_t i = 0; i < seg.entriesUsed; ++i) {
     NamedEntry& e = seg.entries[i];
-    if (e.used) DropHolders(seg, e, [](const Holder& h) { return h.count == 0 || !ProcessAlive(h.process); });
+    if (e.used) DropHolders(seg, e, [&](const Holder& h) { return h.count == 0 || !live.Alive(h.process); });
   }
 }
 
@@ -153,9 +167,10 @@ NamedEntry* TakeEntry(RootSegment& seg) {
 NamedEntry* FreeSlot(RootSegment& seg) {
   if (NamedEntry* e = TakeEntry(seg)) return e;
   // A full table: reclaim entries whose holders all ended without closing them.
+  Liveness live;
   for (std::uint32_t i = 0; i < seg.entriesUsed; ++i) {
     NamedEntry& e = seg.entries[i];
-    if (e.used && !Held(e)) FreeEntry(e);
+    if (e.used && !Held(e, live)) FreeEntry(e);
   }
   if (NamedEntry* e = TakeEntry(seg)) return e;
   zu::trace::Line(zu::trace::Channel::Kernel, "named objects: all %u entries of the root are in use",
@@ -211,7 +226,8 @@ NamedLookup FindNamed(const std::u16string& key, ObjectKind kind, bool create) {
   for (std::uint32_t link = Bucket(seg, key.data(), length); link; link = seg.entries[link - 1].next) {
     NamedEntry& e = seg.entries[link - 1];
     if (!Matches(e, key)) continue;
-    if (!Held(e)) {
+    Liveness live;
+    if (!Held(e, live)) {
       FreeEntry(e);  // everyone who held it has ended: the object is gone
       break;
     }

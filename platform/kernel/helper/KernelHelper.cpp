@@ -112,7 +112,8 @@ int HoldEvents(const std::u16string& prefix, DWORD count) {
     }
   }
   ReleaseSemaphore(ready, 1, nullptr);
-  return FromWait(WaitForSingleObject(release, 60000));
+  // Ends without closing anything, as a killed process would: its holds stay until someone reclaims them.
+  _exit(FromWait(WaitForSingleObject(release, 60000)));
 }
 
 // The open of an existing event must fail with `error`.

@@ -191,7 +191,7 @@ TEST(CrossProcess, WhenEveryHoldOfTheRootIsTakenAnotherProcessGets8AndItsTraceSa
             std::string::npos)
       << text;
 
-  // The holders end: their holds go back to the pool, and another process opens the object again.
+  // The holders end without closing their handles: a process that needs a hold reclaims theirs.
   ASSERT_TRUE(SetEvent(release));
   for (pid_t p : holders) EXPECT_EQ(Finish(p), kSignalled);
   EXPECT_EQ(RunHelper({"wait-event", "zu-xp-hold-7", "0"}), kTimeout) << "opened, and not signalled";
