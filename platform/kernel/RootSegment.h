@@ -39,9 +39,9 @@ struct SyncState {
 
 constexpr int kMaxNameLength = MAX_PATH;
 
-// Limits of one root. Windows has neither; both lie far beyond what the system uses (a few dozen objects, held
-// by the processes of a job). Past either the create or open fails with ERROR_NOT_ENOUGH_MEMORY and the kernel
-// trace channel says which table is full.
+// Limits of one root. Windows has neither; both lie far beyond what the system uses. Past either a create or
+// open fails with ERROR_NOT_ENOUGH_MEMORY and the kernel trace channel says which table is full. The segment is
+// 12 MB long, but a file system stores only the pages the tables have reached (16 KB for a few objects).
 // - named objects alive at once, of every kind together:
 constexpr std::uint32_t kMaxNamedObjects = 16384;
 // - holds: one per named object and process that has it open (however many handles it has), so that one
@@ -49,7 +49,8 @@ constexpr std::uint32_t kMaxNamedObjects = 16384;
 constexpr std::uint32_t kMaxHolders = 4 * kMaxNamedObjects;
 constexpr std::uint32_t kNameBuckets = 4096;
 
-// Links in the tables are index + 1; 0 ends a list.
+// Links in the tables are index + 1; 0 ends a list. A record leaves one list before it joins another, one store
+// at a time, so a process that dies inside the kernel lock can lose a record but never break a list.
 struct Holder {
   ProcessId process;
   std::uint32_t count;  // this process's objects for the entry (one, and briefly two while one is being freed)
