@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -23,6 +25,11 @@ std::once_flag g_loaded;
 // Guards the descriptor: a line is never written to one that Configure has just closed.
 std::mutex g_lock;
 int g_fd = STDERR_FILENO;
+// Never destroyed: a line may be traced while statics are torn down at exit.
+std::set<std::string>& Seen() {
+  static auto* seen = new std::set<std::string>;
+  return *seen;
+}
 
 std::uint32_t ParseChannels(const char* text) {
   std::uint32_t mask = 0;
@@ -45,6 +52,7 @@ void Apply(const char* channels, const char* path) {
     if (fd < 0) fd = STDERR_FILENO;
   }
   std::lock_guard guard(g_lock);
+  Seen().clear();
   if (g_fd != STDERR_FILENO) ::close(g_fd);
   g_fd = fd;
   g_mask.store(ParseChannels(channels), std::memory_order_release);
@@ -104,6 +112,11 @@ void Line(Channel channel, const char* format, ...) {
     (void)!::write(g_fd, line, length);
   }
   errno = saved;
+}
+
+bool FirstTime(const char* key) {
+  std::lock_guard guard(g_lock);
+  return Seen().insert(key).second;
 }
 
 void Configure(const char* channels, const char* path) {

@@ -41,8 +41,12 @@ bool Enabled(Channel channel);
 // One line on the channel when it is on; texts beyond 1000 bytes are cut.
 void Line(Channel channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// True the first time the process asks about `key` (since its start, or since Configure): for lines that are
+// said once per process.
+bool FirstTime(const char* key);
+
 // Test seam: replaces what the environment said, as if ZU_TRACE were `channels` and ZU_TRACE_FILE `path` (null
-// or empty: stderr).
+// or empty: stderr), and forgets which keys FirstTime has seen.
 ZU_API void Configure(const char* channels, const char* path);
 
 }  // namespace zu::trace
