@@ -38,7 +38,7 @@ const char* ChannelName(Channel channel);
 
 bool Enabled(Channel channel);
 
-// One line on the channel when it is on; texts beyond 1000 bytes are cut.
+// One line on the channel when it is on; a longer text is cut to fit a line of 1100 bytes.
 void Line(Channel channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // True the first time the process asks about `key` (since its start, or since Configure): for lines that are
