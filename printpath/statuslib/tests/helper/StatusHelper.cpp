@@ -1,14 +1,15 @@
 // The other process of the status channel's tests. Job texts travel as UTF-8 files.
 //   zu_status_helper exchange <printer> <publish 0|1> <job file> [scope2]
 //       one UpdateFaxStatus; prints "result=0|1" and the out record's text
-//   zu_status_helper monitor <printer> <job file> <stop event name>
-//       creates the block, lists the job, answers asynchronous exchanges until the named event is set;
-//       prints "ready" once listening
+//   zu_status_helper monitor <printer> <job file> <ready event name> <stop event name>
+//       creates the block, lists the job, sets the ready event and answers asynchronous exchanges until the stop
+//       event is set
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
@@ -27,10 +28,10 @@ bool ReadJob(const char* path, CDovecastSettingsInfo& job) {
 }
 
 int Exchange(int argc, char** argv) {
-  if (argc < 6) return 2;
-  if (argc > 6 && std::string(argv[6]) == "scope2") ZuDovecastStatus::testing::UseSecondNameScope(true);
+  if (argc < 5) return 2;
+  if (argc > 5 && std::string(argv[5]) == "scope2") ZuDovecastStatus::testing::UseSecondNameScope(true);
   CDovecastSettingsInfo job, out;
-  if (!ReadJob(argv[5], job)) return 3;
+  if (!ReadJob(argv[4], job)) return 3;
   const std::u16string wsPrinter = zu::ToUtf16(argv[2]);
   CFaxStatusNotification channel(wsPrinter.c_str());
   const bool bResult = channel.UpdateFaxStatus(job, out, std::string(argv[3]) == "1");
@@ -44,14 +45,20 @@ int Monitor(int argc, char** argv) {
   CDovecastSettingsInfo job;
   if (!ReadJob(argv[3], job)) return 3;
   const std::u16string wsPrinter = zu::ToUtf16(argv[2]);
-  const std::u16string wsStop = zu::ToUtf16(argv[4]);
+  const std::u16string wsReady = zu::ToUtf16(argv[4]);
+  const std::u16string wsStop = zu::ToUtf16(argv[5]);
   HANDLE hStop = CreateEventW(nullptr, TRUE, FALSE, wsStop.c_str());
+  HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, wsReady.c_str());
   CFaxStatusNotification channel(wsPrinter.c_str());
   if (hStop == nullptr || !channel.CreateSharedMemory() || !channel.LockSharedMemory()) return 4;
   channel.SetFaxJob(job);
   if (!channel.WriteToSharedMemory()) return 5;
-  std::cout << "ready" << std::endl;
-  WaitForSingleObject(hStop, INFINITE);
+  SetEvent(hReady);
+  // Ends with its test as well: a test that dies never leaves a monitor behind.
+  const pid_t parent = getppid();
+  while (WaitForSingleObject(hStop, 200) == WAIT_TIMEOUT && getppid() == parent) {
+  }
+  CloseHandle(hReady);
   CloseHandle(hStop);
   return 0;
 }
