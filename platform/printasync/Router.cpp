@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x4150555A;  // "ZUPA"
 constexpr int kHandshakeMs = 5000;
+constexpr time_t kFrameSeconds = 5;
 
 enum FrameKind : std::uint32_t { kHello = 1, kAccept = 2, kRefuse = 3, kNotify = 4, kClose = 5 };
 
@@ -120,26 +122,36 @@ bool WaitReadable(int fd, int milliseconds) {
   return n > 0;
 }
 
+// The COM rules of the router's objects, which answer for one interface besides IUnknown.
+template <class I, class T>
+HRESULT QueryOne(T* self, const IID& iid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, iid)) {
+    *ppv = static_cast<I*>(self);
+    self->AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+template <class T>
+ULONG ReleaseOne(T* self, std::atomic<ULONG>& ref) {
+  const ULONG n = --ref;
+  if (n == 0) delete self;
+  return n;
+}
+
 // A received notification: the bytes as they came, for the callback's use.
 class ReceivedData : public IPrintAsyncNotifyDataObject {
  public:
   ReceivedData(std::vector<BYTE> bytes, const GUID& type) : m_bytes(std::move(bytes)), m_type(type) {}
+  virtual ~ReceivedData() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IPrintAsyncNotifyDataObject)) {
-      *ppv = static_cast<IPrintAsyncNotifyDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOne<IPrintAsyncNotifyDataObject>(this, IID_IPrintAsyncNotifyDataObject, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --m_ref;
-    if (n == 0) delete this;
-    return n;
-  }
+  ULONG STDMETHODCALLTYPE Release() override { return ReleaseOne(this, m_ref); }
   HRESULT STDMETHODCALLTYPE AcquireData(BYTE** ppData, ULONG* pSize, PrintAsyncNotificationType** ppType) override {
     if (ppData) *ppData = m_bytes.empty() ? nullptr : m_bytes.data();
     if (pSize) *pSize = static_cast<ULONG>(m_bytes.size());
@@ -149,7 +161,6 @@ class ReceivedData : public IPrintAsyncNotifyDataObject {
   HRESULT STDMETHODCALLTYPE ReleaseData() override { return S_OK; }
 
  private:
-  virtual ~ReceivedData() = default;
   std::atomic<ULONG> m_ref{1};
   std::vector<BYTE> m_bytes;
   GUID m_type;
@@ -179,24 +190,14 @@ HRESULT SendData(int fd, FrameKind kind, const GUID& channelType, IPrintAsyncNot
 class ChannelBase : public IPrintAsyncNotifyChannel {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IPrintAsyncNotifyChannel)) {
-      *ppv = static_cast<IPrintAsyncNotifyChannel*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOne<IPrintAsyncNotifyChannel>(this, IID_IPrintAsyncNotifyChannel, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --m_ref;
-    if (n == 0) delete this;
-    return n;
-  }
+  ULONG STDMETHODCALLTYPE Release() override { return ReleaseOne(this, m_ref); }
+
+  virtual ~ChannelBase() = default;
 
  protected:
-  virtual ~ChannelBase() = default;
   std::atomic<ULONG> m_ref{1};
 };
 
@@ -305,7 +306,12 @@ void RegistrationThread(Registration* r) {
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
       const int fd = accept4(r->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0 && SameUser(fd)) r->connections.push_back({fd, false, nullptr});
+      if (fd >= 0 && SameUser(fd)) {
+        // A frame that stops half-way drops its connection instead of stalling every other one.
+        const timeval limit = {kFrameSeconds, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        r->connections.push_back({fd, false, nullptr});
+      }
       else if (fd >= 0) close(fd);
     }
     for (size_t i = 2; i < fds.size(); ++i) {
@@ -351,7 +357,7 @@ class ClientChannel : public ChannelBase {
     return S_OK;
   }
 
- private:
+ public:
   ~ClientChannel() override {
     if (!m_closed) CloseChannel(nullptr);
     JoinReader();
@@ -359,6 +365,7 @@ class ClientChannel : public ChannelBase {
     if (m_callback) m_callback->Release();
   }
 
+ private:
   void JoinReader() {
     if (!m_thread) return;
     if (GetCurrentThreadId() != m_readerId) WaitForSingleObject(m_thread, INFINITE);

@@ -84,6 +84,22 @@ bool ReadPayload(IPrintAsyncNotifyDataObject* pData, CDovecastSettingsInfo& job,
   return true;
 }
 
+// The data that comes with a closing channel carries nothing to read: it is only taken and given back.
+HRESULT AcknowledgeData(IPrintAsyncNotifyDataObject* pData) {
+  if (pData == nullptr) return S_OK;
+  BYTE* p = nullptr;
+  const HRESULT hr = pData->AcquireData(&p, nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  if (SUCCEEDED(pData->ReleaseData())) ZU_LOG_MODULE(ZuLogging::kLogInfo, u"Release Successful");
+  return S_OK;
+}
+
+// A function of a loaded system library, by name.
+template <class F>
+F FindProc(HMODULE hModule, const char* pszName) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, pszName)));
+}
+
 }  // namespace
 
 std::u16string PayloadText(const BYTE* pData, ULONG cbData) {
@@ -242,12 +258,8 @@ HRESULT CFaxStatusAsyncNotifyCallback::ChannelClosed(IPrintAsyncNotifyChannel* p
                                                      IPrintAsyncNotifyDataObject* pData) {
   ZU_LOG_FUNCTION(u"ZuDovecastStatus::CFaxStatusAsyncNotifyCallback::ChannelClosed");
   if (pChannel == nullptr) return zuLog.SetResult(E_FAIL);
-  if (pData != nullptr) {
-    BYTE* p = nullptr;
-    const HRESULT hrAcquire = pData->AcquireData(&p, nullptr, nullptr);
-    if (FAILED(hrAcquire)) return zuLog.SetResult(hrAcquire);
-    if (SUCCEEDED(pData->ReleaseData())) ZU_LOG(ZuLogging::kLogInfo, u"Release Successful");
-  }
+  const HRESULT hrAcquire = AcknowledgeData(pData);
+  if (FAILED(hrAcquire)) return zuLog.SetResult(hrAcquire);
   DWORD dwOpen = 1;
   if (m_pChannel != nullptr && m_pChannel->m_dwAsyncChannelOpen.compare_exchange_strong(dwOpen, 0))
     pChannel->Release();
@@ -278,12 +290,8 @@ HRESULT CFaxStatusAsyncResponseCallback::ChannelClosed(IPrintAsyncNotifyChannel*
                                                        IPrintAsyncNotifyDataObject* pData) {
   ZU_LOG_FUNCTION(u"ZuDovecastStatus::CFaxStatusAsyncResponseCallback::ChannelClosed");
   if (pChannel == nullptr) return zuLog.SetResult(E_FAIL);
-  if (pData != nullptr) {
-    BYTE* p = nullptr;
-    const HRESULT hrAcquire = pData->AcquireData(&p, nullptr, nullptr);
-    if (FAILED(hrAcquire)) return zuLog.SetResult(hrAcquire);
-    if (SUCCEEDED(pData->ReleaseData())) ZU_LOG(ZuLogging::kLogInfo, u"Release Successful");
-  }
+  const HRESULT hrAcquire = AcknowledgeData(pData);
+  if (FAILED(hrAcquire)) return zuLog.SetResult(hrAcquire);
   return S_OK;
 }
 
@@ -305,8 +313,7 @@ bool CFaxStatusNotification::SetupAsyncNotifyChannel() {
     m_pRegistrationCallback = nullptr;
     return zuLog.Return(false);
   }
-  auto pRegister = reinterpret_cast<PFN_RegisterForPrintAsyncNotifications>(
-      reinterpret_cast<void (*)()>(GetProcAddress(hWinspool, "RegisterForPrintAsyncNotifications")));
+  auto pRegister = FindProc<PFN_RegisterForPrintAsyncNotifications>(hWinspool, "RegisterForPrintAsyncNotifications");
   if (pRegister == nullptr) {
     ZU_LOG(ZuLogging::kLogError, u"Cannot getproc RegisterForPrintAsyncNotifications");
     FreeLibrary(hWinspool);
@@ -334,8 +341,8 @@ bool CFaxStatusNotification::CloseAsyncNotifyChannel() {
   if (m_hRegistration == nullptr) return zuLog.Return(ZuUtils::IsVistaOrLater());
   HMODULE hWinspool = LoadLibraryW(u"winspool.drv");
   if (hWinspool == nullptr) return zuLog.Return(false);
-  auto pUnregister = reinterpret_cast<PFN_UnRegisterForPrintAsyncNotifications>(
-      reinterpret_cast<void (*)()>(GetProcAddress(hWinspool, "UnRegisterForPrintAsyncNotifications")));
+  auto pUnregister =
+      FindProc<PFN_UnRegisterForPrintAsyncNotifications>(hWinspool, "UnRegisterForPrintAsyncNotifications");
   if (pUnregister == nullptr) {
     ZU_LOG(ZuLogging::kLogError, u"Cannot getproc UnRegisterForPrintAsyncNotifications");
     FreeLibrary(hWinspool);
@@ -357,8 +364,8 @@ bool CFaxStatusNotification::SendAsyncNotifyData(const CDovecastSettingsInfo& jo
   const CDovecastSettingsInfo copy(job);
   HMODULE hSpoolss = LoadLibraryW(u"spoolss.dll");
   if (hSpoolss == nullptr) return zuLog.Return(false);
-  auto pCreate = reinterpret_cast<PFN_RouterCreatePrintAsyncNotificationChannel>(
-      reinterpret_cast<void (*)()>(GetProcAddress(hSpoolss, "RouterCreatePrintAsyncNotificationChannel")));
+  auto pCreate =
+      FindProc<PFN_RouterCreatePrintAsyncNotificationChannel>(hSpoolss, "RouterCreatePrintAsyncNotificationChannel");
   if (pCreate == nullptr) {
     ZU_LOG(ZuLogging::kLogError, u"Cannot getproc RouterCreatePrintAsyncNotificationChannel");
     FreeLibrary(hSpoolss);
