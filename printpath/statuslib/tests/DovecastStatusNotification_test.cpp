@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/file/PathMap.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace ZuDovecastBusinessLogicLib;
 using ZuDovecastStatus::CFaxStatusNotification;
 using zu::testing::MakeJob;
@@ -177,8 +180,13 @@ TEST(StatusChannelTest, JobsTheSpoolerNoLongerHoldsAreCancelledAfterATimeOut) {
   zu::VirtualClock clock;
   zu::spool::testing::AddPrinterNamed(u"Fax");
   const DWORD live = StartJob(u"Fax");
+  const DWORD removed = StartJob(u"Fax");
+  {
+    zu::spool::testing::Printer p(u"Fax");
+    ASSERT_TRUE(SetJobW(p.get(), removed, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+  }
   Monitor monitor;
-  monitor.List({MakeJob(live + 100, 1, {kStatusQueued, kStatusSent}),
+  monitor.List({MakeJob(removed, 1, {kStatusQueued, kStatusSent}),
                 MakeJob(live + 101, 2, {kStatusQueued, kStatusFailed, kStatusCancelled, kStatusRetryWait}),
                 MakeJob(live, 3, {kStatusQueued}), MakeJob(live + 102, 4, {kStatusSending})});
   g_hUpdated = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -240,8 +248,15 @@ TEST(StatusChannelTest, PendingJobs) {
   }
 }
 
-TEST(StatusChannelTest, MonitorDllMissing) {
+TEST(StatusChannelTest, MonitorThatCannotStart) {
   EXPECT_EQ(ZuDovecastStatus::RunFaxStatusMonitor(MakeJob(1, 1, {1}), u"NoSuchStatus.dll"), E_FAIL);
+  // The default DLL (a stand-in beside this program) loads, but the job's text leaves no room on the command line.
+  CDovecastSettingsInfo job = MakeJob(1, 1, {1});
+  job.m_wsDocumentName.assign(26000, u'd');
+  EXPECT_EQ(ZuDovecastStatus::IsDLLLoadable(zu::ToWindowsPath(
+                fs::read_symlink("/proc/self/exe").parent_path().string() + "/DovecastStatus.so")),
+            S_OK);
+  EXPECT_EQ(ZuDovecastStatus::RunFaxStatusMonitor(job, nullptr), E_FAIL) << "too long is a failure";
 }
 
 }  // namespace
