@@ -230,6 +230,43 @@ TEST(StatusChannelTest, UpdateEventWakesTheWorkerWithoutTakingTheList) {
   CloseHandle(g_hUpdated);
 }
 
+struct Holder {
+  HANDLE taken, release;
+};
+
+DWORD WINAPI HoldTheMutex(LPVOID p) {
+  auto* h = static_cast<Holder*>(p);
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\Fax Mutex");
+  WaitForSingleObject(mutex, INFINITE);
+  SetEvent(h->taken);
+  WaitForSingleObject(h->release, INFINITE);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return 0;
+}
+
+TEST(StatusChannelTest, AMutexHeldElsewhereFailsTheHoldAfterThirtySeconds) {
+  zu::VirtualClock clock;
+  Monitor monitor;
+  monitor.List({MakeJob(3, 30, {kStatusQueued})});
+  Holder holder{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, &HoldTheMutex, &holder, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(holder.taken, 60000), WAIT_OBJECT_0);
+  CFaxStatusNotification publisher(u"Fax");
+  const DWORD start = GetTickCount();
+  CDovecastSettingsInfo out;
+  EXPECT_FALSE(publisher.UpdateFaxStatus(MakeJob(3, 30, {kStatusSending}), out, true));
+  EXPECT_EQ(GetTickCount() - start, 30000u);
+  EXPECT_FALSE(publisher.WriteToSharedMemory()) << "a failed hold takes nothing";
+  SetEvent(holder.release);
+  WaitForSingleObject(thread, INFINITE);
+  EXPECT_EQ(monitor.Read()[0].m_vRecipients[0].m_nStatus, kStatusQueued) << "nothing was written";
+  ASSERT_TRUE(publisher.UpdateFaxStatus(MakeJob(3, 30, {kStatusSending}), out, true)) << "free again";
+  CloseHandle(thread);
+  CloseHandle(holder.taken);
+  CloseHandle(holder.release);
+}
+
 TEST(StatusChannelTest, PendingJobs) {
   struct Case {
     const char* name;
