@@ -26,6 +26,7 @@
 #include "platform/kernel/Thread.h"
 #include "platform/kernel/Wait.h"
 #include "platform/printasync/PrintAsync.h"
+#include "platform/printasync/RouterAddress.h"
 
 namespace {
 
@@ -54,22 +55,6 @@ std::u16string Folded(std::u16string_view name) {
   std::u16string s(name);
   for (char16_t& c : s) c = static_cast<char16_t>(towupper(c));
   return s;
-}
-
-// The listener's address: the root's tag, then a digest of the printer (without case) and the type.
-sockaddr_un Address(std::u16string_view printer, const GUID& type, socklen_t& length) {
-  const std::u16string folded = Folded(printer);
-  std::uint64_t h = Fnv1a(folded.data(), folded.size() * sizeof(char16_t));
-  h = Fnv1a(&type, sizeof type, h);
-  char digest[17];
-  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
-  const std::string name = "zu-printasync/" + zu::RootTag() + "/" + digest;
-  sockaddr_un addr = {};
-  addr.sun_family = AF_UNIX;
-  const size_t n = std::min(name.size(), sizeof(addr.sun_path) - 1);
-  std::memcpy(addr.sun_path + 1, name.data(), n);  // abstract: leading zero byte
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-  return addr;
 }
 
 bool SameUser(int fd) {
@@ -412,7 +397,7 @@ class ClientChannel : public ChannelBase {
 // A connection that a listener of this printer and type accepted, or -1.
 int Connect(std::u16string_view printer, const GUID& type) {
   socklen_t length = 0;
-  const sockaddr_un addr = Address(printer, type, length);
+  const sockaddr_un addr = zu::printasync::ListenerAddress(printer, type, length);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   FrameHeader header;
@@ -426,6 +411,25 @@ int Connect(std::u16string_view printer, const GUID& type) {
 }
 
 }  // namespace
+
+namespace zu::printasync {
+
+sockaddr_un ListenerAddress(std::u16string_view printer, const GUID& type, socklen_t& length) {
+  const std::u16string folded = Folded(printer);
+  std::uint64_t h = Fnv1a(folded.data(), folded.size() * sizeof(char16_t));
+  h = Fnv1a(&type, sizeof type, h);
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  const std::string name = "zu-printasync/" + zu::RootTag() + "/" + digest;
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  const size_t n = std::min(name.size(), sizeof(addr.sun_path) - 1);
+  std::memcpy(addr.sun_path + 1, name.data(), n);  // abstract: a leading zero byte
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  return addr;
+}
+
+}  // namespace zu::printasync
 
 HRESULT RegisterForPrintAsyncNotifications(LPCWSTR pszName, PrintAsyncNotificationType* pNotificationType,
                                            PrintAsyncNotifyUserFilter, PrintAsyncNotifyConversationStyle,
@@ -444,7 +448,7 @@ HRESULT RegisterForPrintAsyncNotifications(LPCWSTR pszName, PrintAsyncNotificati
   r->printer = printer;
   r->type = *pNotificationType;
   socklen_t length = 0;
-  const sockaddr_un addr = Address(printer, r->type, length);
+  const sockaddr_un addr = zu::printasync::ListenerAddress(printer, r->type, length);
   r->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (r->listenFd < 0) return E_OUTOFMEMORY;
   if (bind(r->listenFd, reinterpret_cast<const sockaddr*>(&addr), length) != 0 || listen(r->listenFd, 16) != 0) {

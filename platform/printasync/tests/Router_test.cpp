@@ -8,6 +8,10 @@
 
 #include "platform/kernel/Kernel.h"
 #include "platform/printasync/PrintAsync.h"
+#include "platform/printasync/RouterAddress.h"
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +194,75 @@ TEST(PrintAsyncRouterTest, RegistrationsAndTheirLimits) {
   EXPECT_EQ(RegisterForPrintAsyncNotifications(u"Fax", &t, kPerUser, kBiDirectional, nullptr, &h), E_INVALIDARG);
   EXPECT_EQ(RouterCreatePrintAsyncNotificationChannel(u"Fax", &t, kPerUser, kBiDirectional, &sender, nullptr),
             E_POINTER);
+}
+
+// Raw bytes on a listener's socket: the frame layout as the router writes it.
+struct RawHeader {
+  std::uint32_t magic, kind, size;
+  GUID type;
+};
+constexpr std::uint32_t kRawMagic = 0x4150555A;
+
+// True when the listener closed the connection after the bytes.
+bool ListenerDrops(const std::vector<BYTE>& bytes) {
+  socklen_t length = 0;
+  const sockaddr_un addr = zu::printasync::ListenerAddress(u"Fax", kTestType, length);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
+    close(fd);
+    return false;
+  }
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  bool dropped = false;
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    char buffer[256];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      dropped = true;
+      break;
+    }
+  }
+  close(fd);
+  return dropped;
+}
+
+std::vector<BYTE> Frame(std::uint32_t magic, std::uint32_t kind, std::uint32_t size, const std::u16string& payload) {
+  RawHeader h = {magic, kind, size, kTestType};
+  std::vector<BYTE> bytes(sizeof h);
+  std::memcpy(bytes.data(), &h, sizeof h);
+  bytes.resize(sizeof h + payload.size() * 2);
+  if (!payload.empty()) std::memcpy(bytes.data() + sizeof h, payload.data(), payload.size() * 2);
+  return bytes;
+}
+
+TEST(PrintAsyncRouterTest, HostileBytesDropTheirConnectionOnly) {
+  Callback listener(true);
+  HANDLE reg = Register(u"Fax", &listener);
+  ASSERT_NE(reg, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"bad magic", Frame(0x12345678, 1, 6, u"Fax")},
+      {"oversized frame", Frame(kRawMagic, 1, 0xFFFFFFFF, u"")},
+      {"notification before the introduction", Frame(kRawMagic, 4, 6, u"Fax")},
+      {"introduction for another printer", Frame(kRawMagic, 1, 12, u"Other ")},
+      {"odd-sized introduction", Frame(kRawMagic, 1, 5, u"Fax")},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(ListenerDrops(c.bytes)) << c.name;
+  EXPECT_TRUE(listener.Heard().empty());
+
+  Callback sender(false);
+  IPrintAsyncNotifyChannel* channel = Open(u"Fax", &sender);
+  Data data("still here");
+  ASSERT_EQ(channel->SendNotification(&data), S_OK);
+  ASSERT_TRUE(sender.WaitHeard());
+  EXPECT_EQ(sender.Heard(), std::vector<std::string>{"re: still here"});
+  channel->CloseChannel(nullptr);
+  channel->Release();
+  EXPECT_EQ(UnRegisterForPrintAsyncNotifications(reg), S_OK);
 }
 
 }  // namespace
