@@ -212,10 +212,13 @@ HRESULT CFaxStatusAsyncNotifyCallback::OnEventNotify(IPrintAsyncNotifyChannel* p
     ZU_LOG(ZuLogging::kLogInfo, u"Client sent notification: %s", incoming.Serialize(wsTrace).c_str());
     CDovecastSettingsInfo reply;
     if (m_pChannel != nullptr) {
-      if (m_pChannel->ReadFromSharedMemory()) {
+      // A publisher of its own on this thread: the monitor's object and its holds stay with the monitor's threads.
+      CFaxStatusNotification publisher;
+      publisher.InitializeLike(*m_pChannel);
+      if (publisher.ReadFromSharedMemory()) {
         const CDovecastSettingsInfo* pSame = nullptr;
         const CDovecastSettingsInfo* pById = nullptr;
-        for (const CDovecastSettingsInfo& listed : m_pChannel->GetJobList()) {
+        for (const CDovecastSettingsInfo& listed : publisher.GetJobList()) {
           if (pSame == nullptr && listed == incoming) pSame = &listed;
           if (pById == nullptr && listed.m_dwJobId == incoming.m_dwJobId) pById = &listed;
         }
@@ -231,9 +234,9 @@ HRESULT CFaxStatusAsyncNotifyCallback::OnEventNotify(IPrintAsyncNotifyChannel* p
           reply = CDovecastSettingsInfo(incoming);
           incoming.ClearRecipientJobCommands();
         }
-        m_pChannel->SetFaxJob(incoming);
-        if (!m_pChannel->WriteToSharedMemory()) ZU_LOG(ZuLogging::kLogError, u"Writing the job list failed");
-        if (!m_pChannel->SetUpdateEvent()) ZU_LOG(ZuLogging::kLogError, u"Setting the update event failed");
+        publisher.SetFaxJob(incoming);
+        if (!publisher.WriteToSharedMemory()) ZU_LOG(ZuLogging::kLogError, u"Writing the job list failed");
+        if (!publisher.SetUpdateEvent()) ZU_LOG(ZuLogging::kLogError, u"Setting the update event failed");
       } else {
         ZU_LOG(ZuLogging::kLogError, u"Reading the job list failed");
       }

@@ -91,6 +91,20 @@ void CFaxStatusNotification::Initialize(LPCWSTR pszBaseName) {
   m_wsUpdateEventName = wsPrefix + m_wsBaseName + u" Status Event";
   m_wsSharedMemName = wsPrefix + m_wsBaseName + u" SharedMem";
   m_wsMutexName = wsPrefix + m_wsBaseName + u" Mutex";
+  CreateEvents();
+}
+
+void CFaxStatusNotification::InitializeLike(const CFaxStatusNotification& other) {
+  ZU_LOG_FUNCTION(u"ZuDovecastStatus::CFaxStatusNotification::InitializeLike");
+  m_wsBaseName = other.m_wsBaseName;
+  m_wsUpdateEventName = other.m_wsUpdateEventName;
+  m_wsSharedMemName = other.m_wsSharedMemName;
+  m_wsMutexName = other.m_wsMutexName;
+  CreateEvents();
+}
+
+void CFaxStatusNotification::CreateEvents() {
+  ZU_LOG_FUNCTION(u"ZuDovecastStatus::CFaxStatusNotification::CreateEvents");
   if (m_hStopEvent == nullptr) m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (m_hStopEvent == nullptr) ZU_LOG(ZuLogging::kLogError, u"Error creating event (%d)", GetLastError());
   if (m_hUpdateEvent == nullptr) m_hUpdateEvent = CreateEventW(nullptr, FALSE, FALSE, m_wsUpdateEventName.c_str());

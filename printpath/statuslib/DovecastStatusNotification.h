@@ -29,6 +29,9 @@ class CFaxStatusNotification {
   virtual ~CFaxStatusNotification();
 
   void Initialize(LPCWSTR pszBaseName);
+  // The same channel as another object's (same names, whatever scope this process uses now), with events of its
+  // own: for a second thread that must not share the other object's list and holds.
+  void InitializeLike(const CFaxStatusNotification& other);
 
   bool SetUpdateEvent();
   // True when a listed record of the same job was replaced; appending (also a record dropped for its creation
@@ -73,6 +76,7 @@ class CFaxStatusNotification {
   std::atomic<DWORD> m_dwAsyncChannelOpen{0};
 
  private:
+  void CreateEvents();
   bool ParseSharedText(const WCHAR* pText, size_t nMaxChars);
   bool SerializeJobList(std::u16string& wsText);
 
