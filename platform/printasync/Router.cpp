@@ -231,7 +231,17 @@ struct Registration {
   int wake[2] = {-1, -1};
   std::thread thread;
   std::vector<Connection> connections;
+  // Set when a callback ends its own registration: the thread then frees it on its way out.
+  bool freeOnExit = false;
 };
+
+void FreeRegistration(Registration* r) {
+  close(r->listenFd);
+  close(r->wake[0]);
+  close(r->wake[1]);
+  r->callback->Release();
+  delete r;
+}
 
 std::mutex g_registrationsLock;
 std::vector<Registration*>& Registrations() {
@@ -310,6 +320,10 @@ void RegistrationThread(Registration* r) {
   }
   for (Connection& c : r->connections) DropConnection(*r, c, false);
   r->connections.clear();
+  if (r->freeOnExit) {
+    r->thread.detach();
+    FreeRegistration(r);
+  }
 }
 
 // The sender's end; without a listener its sends answer PRINTASYNC_S_NO_LISTENERS.
@@ -487,13 +501,12 @@ HRESULT UnRegisterForPrintAsyncNotifications(HANDLE hNotify) {
   if (write(r->wake[1], &byte, 1) < 0) {
     // The thread still ends when the listening socket goes.
   }
-  if (r->thread.get_id() == std::this_thread::get_id()) r->thread.detach();
-  else r->thread.join();
-  close(r->listenFd);
-  close(r->wake[0]);
-  close(r->wake[1]);
-  r->callback->Release();
-  delete r;
+  if (r->thread.get_id() == std::this_thread::get_id()) {
+    r->freeOnExit = true;
+    return S_OK;
+  }
+  r->thread.join();
+  FreeRegistration(r);
   return S_OK;
 }
 
