@@ -57,8 +57,14 @@ std::string Text(IPrintAsyncNotifyDataObject* data) {
 // Records what it hears; the listener's one answers "re: " + the text.
 class Callback : public IPrintAsyncNotifyCallback {
  public:
-  explicit Callback(bool answer) : m_answer(answer), m_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~Callback() { CloseHandle(m_event); }
+  explicit Callback(bool answer)
+      : m_answer(answer),
+        m_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+        m_closedEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~Callback() {
+    CloseHandle(m_event);
+    CloseHandle(m_closedEvent);
+  }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
   ULONG STDMETHODCALLTYPE Release() override { return --m_ref; }
@@ -78,10 +84,11 @@ class Callback : public IPrintAsyncNotifyCallback {
   }
   HRESULT STDMETHODCALLTYPE ChannelClosed(IPrintAsyncNotifyChannel*, IPrintAsyncNotifyDataObject*) override {
     ++m_closed;
-    SetEvent(m_event);
+    SetEvent(m_closedEvent);
     return S_OK;
   }
   bool WaitHeard() { return WaitForSingleObject(m_event, 20000) == WAIT_OBJECT_0; }
+  bool WaitClosed() { return WaitForSingleObject(m_closedEvent, 20000) == WAIT_OBJECT_0; }
   std::vector<std::string> Heard() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_heard;
@@ -97,6 +104,7 @@ class Callback : public IPrintAsyncNotifyCallback {
  private:
   bool m_answer;
   HANDLE m_event;
+  HANDLE m_closedEvent;
   std::mutex m_lock;
   std::vector<std::string> m_heard;
   std::vector<DWORD> m_threads;
@@ -148,7 +156,7 @@ TEST(PrintAsyncRouterTest, ListenerAnswersOnThreadsOfTheirOwn) {
   EXPECT_NE(sender.Threads()[0], listener.Threads()[0]);
   EXPECT_EQ(channel->CloseChannel(nullptr), S_OK);
   channel->Release();
-  ASSERT_TRUE(listener.WaitHeard()) << "the listener hears the channel close";
+  ASSERT_TRUE(listener.WaitClosed()) << "the listener hears the channel close";
   EXPECT_EQ(listener.m_closed, 1);
   EXPECT_EQ(sender.m_closed, 0) << "a sender's own close is not reported to it";
   EXPECT_EQ(UnRegisterForPrintAsyncNotifications(reg), S_OK);
