@@ -150,7 +150,6 @@ TEST(PrintAsyncRouterTest, ListenerAnswersOnThreadsOfTheirOwn) {
   ASSERT_TRUE(sender.WaitHeard());
   EXPECT_EQ(sender.Heard(), std::vector<std::string>{"re: job 7"});
   EXPECT_EQ(listener.Heard(), std::vector<std::string>{"job 7"});
-  EXPECT_EQ(listener.m_sendResult, S_OK);
   EXPECT_NE(listener.Threads()[0], GetCurrentThreadId());
   EXPECT_NE(sender.Threads()[0], GetCurrentThreadId());
   EXPECT_NE(sender.Threads()[0], listener.Threads()[0]);
@@ -158,6 +157,7 @@ TEST(PrintAsyncRouterTest, ListenerAnswersOnThreadsOfTheirOwn) {
   channel->Release();
   ASSERT_TRUE(listener.WaitClosed()) << "the listener hears the channel close";
   EXPECT_EQ(listener.m_closed, 1);
+  EXPECT_EQ(listener.m_sendResult, S_OK) << "the reply's send, done before the close was heard";
   EXPECT_EQ(sender.m_closed, 0) << "a sender's own close is not reported to it";
   EXPECT_EQ(UnRegisterForPrintAsyncNotifications(reg), S_OK);
   EXPECT_EQ(listener.m_ref, 1u);
