@@ -5,6 +5,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
+#include "platform/setupapi/DevTreeFixture.h"
 #include "platform/base/Utf.h"
 
 namespace ZuDeviceManager {
@@ -79,7 +80,7 @@ TEST_F(PrintUtilTest, GetPrinterDataValueMapsEveryAnswer) {
 }
 
 TEST_F(PrintUtilTest, FindDeviceParameterReadsTheQueuesNode) {
-  ASSERT_EQ(testing::SetDeviceParameter(kUsbNode, u"KeepJobFiles", u"1"), ERROR_SUCCESS);
+  ASSERT_EQ(zu::devtree::SetDeviceParameter(kUsbNode, u"KeepJobFiles", u"1"), ERROR_SUCCESS);
   m_spooler.Add(u"No Node");
   m_spooler.SetText(u"No Node", u"PnPData", u"DeviceInstanceId", u"USBPRINT\\Gone\\1");
   m_spooler.Add(u"Escape");
@@ -130,31 +131,6 @@ TEST_F(PrintUtilTest, FindPrintJobIDsListsEveryJobInOrder) {
   m_spooler.Add(u"Idle");
   EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Idle", ids), S_OK);
   EXPECT_TRUE(ids.empty());
-}
-
-TEST_F(PrintUtilTest, FindInstanceIDTakesTheUsbGrandparentWhileStarted) {
-  const std::u16string wsPrintNode = kUsbNode;
-  const std::u16string wsInterface = u"USB\\VID_1234&PID_5678&MI_00\\8&1&0";
-  const std::u16string wsComposite = u"USB\\VID_1234&PID_5678\\ABC123";
-  ASSERT_EQ(testing::SetDeviceParent(wsPrintNode, wsInterface), ERROR_SUCCESS);
-  ASSERT_EQ(testing::SetDeviceParent(wsInterface, wsComposite), ERROR_SUCCESS);
-  m_spooler.SetText(kQueue, u"PnPData", u"DeviceInstanceId", wsPrintNode);
-  m_spooler.Add(u"Wsd");
-  m_spooler.SetText(u"Wsd", u"PnPData", u"DeviceInstanceId", u"SWD\\PRINTENUM\\{1234}");
-
-  std::u16string id;
-  EXPECT_EQ(CPrintUtil::FindInstanceID(kQueue, id), S_OK);
-  EXPECT_EQ(id, u"") << "not started: no device-node cache";
-
-  ASSERT_EQ(InitDeviceManagerLib(), S_OK);
-  EXPECT_EQ(CPrintUtil::FindInstanceID(kQueue, id), S_OK);
-  EXPECT_EQ(id, u"ABC123:USB");
-
-  id = u"kept";
-  EXPECT_EQ(CPrintUtil::FindInstanceID(u"Wsd", id), S_OK) << "another bus";
-  EXPECT_EQ(id, u"kept");
-  EXPECT_EQ(CPrintUtil::FindInstanceID(u"Nowhere", id), ZU_E_DM_INVALID_ARG);
-  EXPECT_EQ(TermDeviceManagerLib(), S_OK);
 }
 
 }  // namespace

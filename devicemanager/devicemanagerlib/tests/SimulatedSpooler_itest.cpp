@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
-#include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
+#include "platform/setupapi/DevTreeFixture.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST(SimulatedSpoolerTest, PrinterDataAndDeviceParameters) {
   const DWORD one = 1;
   SetData(u"Fax", u"PrinterDriverData", u"Number", REG_DWORD, &one, sizeof one);
   SetText(u"Fax", u"PnPData", u"DeviceInstanceId", u"USBPRINT\\CorvoFax\\7&1&0&USB001");
-  ASSERT_EQ(ZuDeviceManager::testing::SetDeviceParameter(u"USBPRINT\\CorvoFax\\7&1&0&USB001", u"ProductFolder", u"FaxProduct"), 0u);
+  ASSERT_EQ(zu::devtree::SetDeviceParameter(u"USBPRINT\\CorvoFax\\7&1&0&USB001", u"ProductFolder", u"FaxProduct"), 0u);
 
   struct Case {
     const char* name;
