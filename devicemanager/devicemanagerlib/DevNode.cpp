@@ -20,7 +20,9 @@ constexpr const WCHAR* kClassKey = u"System\\CurrentControlSet\\Control\\Class";
 constexpr GUID kVolumeInterface = {0x53F5630D, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}};
 constexpr GUID kDiskInterface = {0x53F56307, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}};
 
-WCHAR Fold(WCHAR c) { return static_cast<WCHAR>(towupper(c)); }
+WCHAR Fold(WCHAR c) {
+  return static_cast<WCHAR>(towupper(c));
+}
 
 int HexValue(WCHAR c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -164,24 +166,25 @@ bool CDevNode::GetRegistryPropertyList(ULONG ulProperty, std::vector<std::u16str
 }
 
 bool CDevNode::GetEnumValue(const std::u16string& wsName, std::u16string& wsValue) const {
-  std::u16string wsId;
-  if (!GetDeviceID(wsId)) return false;
-  const std::u16string wsKey = std::u16string(kEnumKey) + u"\\" + wsId;
-  return CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), wsValue) == S_OK;
+  std::u16string wsKey;
+  return NodeKey(u"", wsKey) && CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), wsValue) == S_OK;
 }
 
 bool CDevNode::GetDeviceParameter(const std::u16string& wsName, std::u16string& wsValue) const {
-  std::u16string wsId;
-  if (!GetDeviceID(wsId)) return false;
-  const std::u16string wsKey = std::u16string(kEnumKey) + u"\\" + wsId + u"\\Device Parameters";
-  return CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), wsValue) == S_OK;
+  std::u16string wsKey;
+  return NodeKey(u"\\Device Parameters", wsKey) && CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), wsValue) == S_OK;
 }
 
 bool CDevNode::GetDeviceParameterDWORD(const std::u16string& wsName, DWORD& dwValue) const {
+  std::u16string wsKey;
+  return NodeKey(u"\\Device Parameters", wsKey) && CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), dwValue) == S_OK;
+}
+
+bool CDevNode::NodeKey(const WCHAR* pszBelow, std::u16string& wsKey) const {
   std::u16string wsId;
   if (!GetDeviceID(wsId)) return false;
-  const std::u16string wsKey = std::u16string(kEnumKey) + u"\\" + wsId + u"\\Device Parameters";
-  return CRegUtil::GetValue(wsKey.c_str(), wsName.c_str(), dwValue) == S_OK;
+  wsKey = std::u16string(kEnumKey) + u"\\" + wsId + pszBelow;
+  return true;
 }
 
 bool CDevNode::GetDriverKeyPath(std::u16string& wsPath) const {
@@ -211,8 +214,8 @@ bool CDevNode::GetDevicePath(const GUID& interfaceClass, std::u16string& wsPath)
   ZU_LOG_BOOL_FUNCTION(u"ZuDeviceManager::CDevNode::GetDevicePath");
   std::u16string wsId;
   if (!GetDeviceID(wsId)) return false;
-  HDEVINFO hSet = ZuWinApi::g_pSetupApi->SetupDiGetClassDevsW(&interfaceClass, wsId.c_str(), nullptr,
-                                                              DIGCF_DEVICEINTERFACE);
+  HDEVINFO hSet =
+      ZuWinApi::g_pSetupApi->SetupDiGetClassDevsW(&interfaceClass, wsId.c_str(), nullptr, DIGCF_DEVICEINTERFACE);
   if (hSet == INVALID_HANDLE_VALUE) return false;
   bool bFound = false;
   try {

@@ -47,6 +47,8 @@ class CDevNode {
 
  private:
   bool DriveLetterOfThisNode(std::u16string& wsDrive) const;
+  // "System\CurrentControlSet\Enum\<id>" followed by pszBelow.
+  bool NodeKey(const WCHAR* pszBelow, std::u16string& wsKey) const;
 
   DEVINST m_dnDevInst = 0;
 };

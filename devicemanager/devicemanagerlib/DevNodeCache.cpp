@@ -60,8 +60,8 @@ void CDevNodeCache::Rebuild(ZuUtils::IProgress* pProgress) {
   ZuUtils::CProgressAggregator progress(pProgress, 2);
   m_children.clear();
   m_parents.clear();
-  HDEVINFO hSet = ZuWinApi::g_pSetupApi->SetupDiGetClassDevsW(nullptr, nullptr, nullptr,
-                                                              DIGCF_ALLCLASSES | DIGCF_PROFILE);
+  HDEVINFO hSet =
+      ZuWinApi::g_pSetupApi->SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PROFILE);
   if (hSet == INVALID_HANDLE_VALUE) return;
   try {
     std::map<std::u16string, DEVINST> prefixes;  // folded prefix -> its node

@@ -33,14 +33,20 @@ class CSetCloser {
 
 HRESULT CDevNodeManager::MapWin32Error(DWORD dwError) {
   switch (dwError) {
-    case 5: return ZU_E_DM_ACCESS_DENIED;
+    case 5:
+      return ZU_E_DM_ACCESS_DENIED;
     case 8:
-    case 14: return ZU_E_DM_OUTOFMEMORY;
+    case 14:
+      return ZU_E_DM_OUTOFMEMORY;
     case 20:
-    case 15299: return ZU_E_DM_NOT_FOUND;
-    case 55: return ZU_E_DM_NO_FUNCTION;
-    case 87: return ZU_E_DM_INVALID_ARG;
-    default: return ZU_E_DM_FAILURE;
+    case 15299:
+      return ZU_E_DM_NOT_FOUND;
+    case 55:
+      return ZU_E_DM_NO_FUNCTION;
+    case 87:
+      return ZU_E_DM_INVALID_ARG;
+    default:
+      return ZU_E_DM_FAILURE;
   }
 }
 
@@ -101,7 +107,8 @@ HRESULT CDevNodeManager::ChildrenOf(const CDevNode& node, std::list<CDevNode>& n
   return S_OK;
 }
 
-HRESULT CDevNodeManager::GetDeviceChildren(CDevNode node, std::list<CDevNode>* pNodes, ZuUtils::IProgress* pProgress) {
+HRESULT CDevNodeManager::GetDeviceChildren(CDevNode node, std::list<CDevNode>* pNodes,
+                                           ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::CDevNodeManager::GetDeviceChildren");
   if (!node.IsValid() || pNodes == nullptr) return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
   try {

@@ -4,7 +4,9 @@
 
 namespace ZuDeviceManager {
 
-CDevice::~CDevice() { ReleaseFunctions(); }
+CDevice::~CDevice() {
+  ReleaseFunctions();
+}
 
 void CDevice::Clear() {
   m_wsModelName.clear();

@@ -51,7 +51,9 @@ HRESULT TermDeviceManagerLib() {
   return S_OK;
 }
 
-bool IsDeviceManagerLibInitialized() { return GetDevNodeCache() != nullptr; }
+bool IsDeviceManagerLibInitialized() {
+  return GetDevNodeCache() != nullptr;
+}
 
 CDevNodeCache* GetDevNodeCache() {
   LibraryState& state = State();

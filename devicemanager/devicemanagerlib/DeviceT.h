@@ -18,9 +18,7 @@ class CDeviceT : public CDevice, public TInterface {
     ReleaseFunctions();
   }
 
-  bool HasFunction(DWORD dwType) override {
-    return dwType >= 1 && dwType <= 11 && m_pFunctions[dwType] != nullptr;
-  }
+  bool HasFunction(DWORD dwType) override { return dwType >= 1 && dwType <= 11 && m_pFunctions[dwType] != nullptr; }
   bool HasAnyFunction(const std::vector<DWORD>& types) override {
     for (DWORD dwType : types)
       if (HasFunction(dwType)) return true;

@@ -1,20 +1,20 @@
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 
 #include <cstring>
-#include <string>
 #include <memory>
 #include <new>
+#include <string>
 
-#include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DevNode.h"
+#include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
+#include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/PrintUtil.h"
+#include "foundation/utils/PrinterCloser.h"
 #include "foundation/utils/SxSConfig.h"
 #include "foundation/winapi/KernelApi.h"
-#include "foundation/logging/Logging.h"
-#include "foundation/utils/PrinterCloser.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/registry/Registry.h"
 
@@ -55,6 +55,12 @@ HRESULT ReadPrinterText(HANDLE hPrinter, const std::u16string& wsKey, const std:
   if (nUnits > 0 && wsRead[nUnits - 1] == u'\0') wsRead.pop_back();
   wsText = std::move(wsRead);
   return S_OK;
+}
+
+bool OpenForAdministration(const std::u16string& wsPrinterName, HANDLE& hPrinter) {
+  std::u16string wsName = wsPrinterName;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  return ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsName.data(), &hPrinter, &defaults) != FALSE;
 }
 
 HRESULT ReadDeviceInstanceId(const std::u16string& wsPrinterName, std::u16string& wsId) {
@@ -117,10 +123,8 @@ HRESULT CPrintUtil::FindPrintJobIDs(const std::u16string& wsPrinterName, std::ve
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceManager::CPrintUtil::FindPrintJobIDs", u"%s", wsPrinterName.c_str());
   jobIDs.clear();
   if (wsPrinterName.empty() || ZuWinApi::g_pSpoolerApi == nullptr) return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
-  std::u16string wsName = wsPrinterName;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   HANDLE hPrinter = nullptr;
-  if (!ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsName.data(), &hPrinter, &defaults)) return S_OK;
+  if (!OpenForAdministration(wsPrinterName, hPrinter)) return S_OK;
   PrinterCloser closer(hPrinter, TraceCloseFailure);
   try {
     for (DWORD n = 0;; ++n) {
@@ -262,31 +266,29 @@ HRESULT CPrintUtil::FindPrinterName(const std::u16string& wsDeviceInstanceId, st
 HRESULT CPrintUtil::SetPrinterDataValue(const std::u16string& wsPrinterName, const GUID& containerId) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceManager::CPrintUtil::SetPrinterDataValue", u"%s", wsPrinterName.c_str());
   if (wsPrinterName.empty() || ZuWinApi::g_pSpoolerApi == nullptr) return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
-  std::u16string wsName = wsPrinterName;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   HANDLE hPrinter = nullptr;
-  if (!ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsName.data(), &hPrinter, &defaults))
-    return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
+  if (!OpenForAdministration(wsPrinterName, hPrinter)) return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
   PrinterCloser closer(hPrinter, TraceCloseFailure);
   GUID guid = containerId;
   const DWORD dwError = ZuWinApi::g_pSpoolerApi->SetPrinterDataExW(
       hPrinter, kPnPDataKey, u"DeviceContainerID", REG_BINARY, reinterpret_cast<LPBYTE>(&guid), sizeof guid);
   switch (dwError) {
-    case ERROR_SUCCESS: return S_OK;
-    case ERROR_ACCESS_DENIED: return zuLog.SetResult(ZU_E_DM_ACCESS_DENIED);
-    case ERROR_INVALID_PARAMETER: return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
-    default: return zuLog.SetResult(ZU_E_DM_FAILURE);
+    case ERROR_SUCCESS:
+      return S_OK;
+    case ERROR_ACCESS_DENIED:
+      return zuLog.SetResult(ZU_E_DM_ACCESS_DENIED);
+    case ERROR_INVALID_PARAMETER:
+      return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
+    default:
+      return zuLog.SetResult(ZU_E_DM_FAILURE);
   }
 }
 
 HRESULT CPrintUtil::DeleteAllPrintJobs(const std::u16string& wsPrinterName) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceManager::CPrintUtil::DeleteAllPrintJobs", u"%s", wsPrinterName.c_str());
   if (wsPrinterName.empty() || ZuWinApi::g_pSpoolerApi == nullptr) return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
-  std::u16string wsName = wsPrinterName;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   HANDLE hPrinter = nullptr;
-  if (!ZuWinApi::g_pSpoolerApi->OpenPrinterW(wsName.data(), &hPrinter, &defaults))
-    return zuLog.SetResult(ZU_E_DM_FAILURE);
+  if (!OpenForAdministration(wsPrinterName, hPrinter)) return zuLog.SetResult(ZU_E_DM_FAILURE);
   PrinterCloser closer(hPrinter, TraceCloseFailure);
   bool bProbeOk = false;
   bool bJobs = HasJobs(hPrinter, bProbeOk);

@@ -10,10 +10,14 @@ namespace {
 
 HRESULT MapQueryError(LSTATUS status) {
   switch (status) {
-    case ERROR_INVALID_HANDLE: return ZU_E_DM_INVALID_ARG;
-    case ERROR_ACCESS_DENIED: return ZU_E_DM_ACCESS_DENIED;
-    case ERROR_FILE_NOT_FOUND: return ZU_E_DM_VALUE_NOT_FOUND;
-    default: return ZU_E_DM_FAILURE;
+    case ERROR_INVALID_HANDLE:
+      return ZU_E_DM_INVALID_ARG;
+    case ERROR_ACCESS_DENIED:
+      return ZU_E_DM_ACCESS_DENIED;
+    case ERROR_FILE_NOT_FOUND:
+      return ZU_E_DM_VALUE_NOT_FOUND;
+    default:
+      return ZU_E_DM_FAILURE;
   }
 }
 
@@ -26,8 +30,8 @@ class CKeyReader {
       m_bOpen = true;
       return;
     }
-    m_bOwned = ZuWinApi::g_pRegistryApi->RegOpenKeyExW(HKEY_LOCAL_MACHINE, pszSubKey, 0x20019, &m_hKey) ==
-               ERROR_SUCCESS;
+    m_bOwned =
+        ZuWinApi::g_pRegistryApi->RegOpenKeyExW(HKEY_LOCAL_MACHINE, pszSubKey, 0x20019, &m_hKey) == ERROR_SUCCESS;
     m_bOpen = m_bOwned;
   }
   ~CKeyReader() {
@@ -57,8 +61,8 @@ HRESULT ReadUnits(HKEY hKey, const WCHAR* pszValueName, DWORD dwWantType, std::u
   }
   std::u16string ws(cb / sizeof(WCHAR) + 1, u'\0');
   DWORD cbRead = cb;
-  status = ZuWinApi::g_pRegistryApi->RegQueryValueExW(hKey, pszValueName, &dwType,
-                                                      reinterpret_cast<BYTE*>(ws.data()), &cbRead);
+  status = ZuWinApi::g_pRegistryApi->RegQueryValueExW(hKey, pszValueName, &dwType, reinterpret_cast<BYTE*>(ws.data()),
+                                                      &cbRead);
   if (status != ERROR_SUCCESS || dwType != dwWantType || cbRead > cb) return ZU_E_DM_FAILURE;
   ws.resize(cbRead / sizeof(WCHAR));
   wsData = std::move(ws);
@@ -115,8 +119,8 @@ HRESULT CRegUtil::GetValue(const WCHAR* pszSubKey, const WCHAR* pszValueName, DW
   DWORD dwType = 0;
   DWORD dw = 0;
   DWORD cb = sizeof dw;
-  const LSTATUS status = ZuWinApi::g_pRegistryApi->RegQueryValueExW(key.Get(), pszValueName, &dwType,
-                                                                    reinterpret_cast<BYTE*>(&dw), &cb);
+  const LSTATUS status =
+      ZuWinApi::g_pRegistryApi->RegQueryValueExW(key.Get(), pszValueName, &dwType, reinterpret_cast<BYTE*>(&dw), &cb);
   if (status != ERROR_SUCCESS) return MapQueryError(status);
   if (dwType != REG_DWORD) return ZU_E_DM_WRONG_TYPE;
   if (cb != sizeof dw) return ZU_E_DM_FAILURE;

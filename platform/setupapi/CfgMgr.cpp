@@ -24,20 +24,34 @@ CONFIGRET NodeOf(DEVINST dnDevInst, std::u16string& wsId) {
 // The node's value that carries a CM_DRP_ property.
 const WCHAR* PropertyValue(ULONG ulProperty) {
   switch (ulProperty) {
-    case CM_DRP_DEVICEDESC: return u"DeviceDesc";
-    case CM_DRP_HARDWAREID: return u"HardwareID";
-    case CM_DRP_COMPATIBLEIDS: return u"CompatibleIDs";
-    case CM_DRP_SERVICE: return u"Service";
-    case CM_DRP_CLASS: return u"Class";
-    case CM_DRP_CLASSGUID: return u"ClassGUID";
-    case CM_DRP_DRIVER: return u"Driver";
-    case CM_DRP_CONFIGFLAGS: return u"ConfigFlags";
-    case CM_DRP_MFG: return u"Mfg";
-    case CM_DRP_FRIENDLYNAME: return u"FriendlyName";
-    case CM_DRP_LOCATION_INFORMATION: return u"LocationInformation";
-    case CM_DRP_UPPERFILTERS: return u"UpperFilters";
-    case CM_DRP_LOWERFILTERS: return u"LowerFilters";
-    default: return nullptr;
+    case CM_DRP_DEVICEDESC:
+      return u"DeviceDesc";
+    case CM_DRP_HARDWAREID:
+      return u"HardwareID";
+    case CM_DRP_COMPATIBLEIDS:
+      return u"CompatibleIDs";
+    case CM_DRP_SERVICE:
+      return u"Service";
+    case CM_DRP_CLASS:
+      return u"Class";
+    case CM_DRP_CLASSGUID:
+      return u"ClassGUID";
+    case CM_DRP_DRIVER:
+      return u"Driver";
+    case CM_DRP_CONFIGFLAGS:
+      return u"ConfigFlags";
+    case CM_DRP_MFG:
+      return u"Mfg";
+    case CM_DRP_FRIENDLYNAME:
+      return u"FriendlyName";
+    case CM_DRP_LOCATION_INFORMATION:
+      return u"LocationInformation";
+    case CM_DRP_UPPERFILTERS:
+      return u"UpperFilters";
+    case CM_DRP_LOWERFILTERS:
+      return u"LowerFilters";
+    default:
+      return nullptr;
   }
 }
 

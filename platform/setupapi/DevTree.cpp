@@ -49,7 +49,7 @@ bool ReadText(const std::u16string& wsKey, const WCHAR* pszName, std::u16string&
 
 struct Handles {
   std::mutex lock;
-  std::vector<std::u16string> ids;           // handle n names ids[n - 1]
+  std::vector<std::u16string> ids;          // handle n names ids[n - 1]
   std::map<std::u16string, DWORD> byUpper;  // identifiers in capitals
 };
 
@@ -124,7 +124,8 @@ std::vector<std::u16string> AllNodes() {
   const std::u16string wsEnum = kEnumKey;
   for (const std::u16string& e : Subkeys(wsEnum))
     for (const std::u16string& d : Subkeys(wsEnum + u"\\" + e))
-      for (const std::u16string& i : Subkeys(wsEnum + u"\\" + e + u"\\" + d)) ids.push_back(e + u"\\" + d + u"\\" + i);
+      for (const std::u16string& i : Subkeys(wsEnum + u"\\" + e + u"\\" + d))
+        ids.push_back(e + u"\\" + d + u"\\" + i);
   return ids;
 }
 
@@ -137,7 +138,9 @@ DWORD NodeDword(const std::u16string& wsId, const WCHAR* pszName, DWORD dwDefaul
   return dw;
 }
 
-bool IsPresent(const std::u16string& wsId) { return NodeDword(wsId, kPresentValue, 1) != 0; }
+bool IsPresent(const std::u16string& wsId) {
+  return NodeDword(wsId, kPresentValue, 1) != 0;
+}
 
 DWORD HandleOf(const std::u16string& wsCanonical) {
   Handles& h = TheHandles();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+
 #include "platform/registry/Registry.h"
 #include "platform/setupapi/DevTree.h"
 
@@ -40,7 +41,8 @@ bool IsDriverName(const std::u16string& ws) {
   size_t nStart = 0;
   for (;;) {
     const size_t nEnd = ws.find(u'\\', nStart);
-    const std::u16string level = ws.substr(nStart, nEnd == std::u16string::npos ? std::u16string::npos : nEnd - nStart);
+    const std::u16string level =
+        ws.substr(nStart, nEnd == std::u16string::npos ? std::u16string::npos : nEnd - nStart);
     if (level.empty() || level == u"." || level == u"..") return false;
     if (nEnd == std::u16string::npos) return true;
     nStart = nEnd + 1;
@@ -94,8 +96,8 @@ DWORD AddNode(const NodeSpec& node) {
   if (DWORD e = NodeKeyFor(node.wsId, wsKey)) return e;
   if (DWORD e = WriteDword(wsKey, kPresentValue, node.bPresent ? 1 : 0)) return e;
   const std::pair<const WCHAR*, const std::u16string*> texts[] = {
-      {u"ClassGUID", &node.wsClassGuid},       {u"Driver", &node.wsDriver},
-      {u"FriendlyName", &node.wsFriendlyName}, {u"DeviceDesc", &node.wsDeviceDesc},
+      {u"ClassGUID", &node.wsClassGuid},           {u"Driver", &node.wsDriver},
+      {u"FriendlyName", &node.wsFriendlyName},     {u"DeviceDesc", &node.wsDeviceDesc},
       {u"ParentIdPrefix", &node.wsParentIdPrefix}, {u"ContainerID", &node.wsContainerId}};
   for (const auto& [pszName, pValue] : texts)
     if (!pValue->empty())
@@ -179,7 +181,8 @@ std::vector<std::u16string> Describe() {
       DescribeKey(wsParams, u"    ", lines);
     }
     for (const Interface& iface : AllInterfaces())
-      if (EqualNoCase(iface.wsInstanceId, wsId)) lines.push_back(u"  interface " + GuidText(iface.classGuid) + u" " + iface.wsPath);
+      if (EqualNoCase(iface.wsInstanceId, wsId))
+        lines.push_back(u"  interface " + GuidText(iface.classGuid) + u" " + iface.wsPath);
   }
   lines.push_back(u"MountedDevices");
   DescribeKey(kMountedDevicesKey, u"  ", lines);

@@ -32,9 +32,11 @@ ZU_API DWORD SetDeviceParameter(const std::u16string& wsId, const std::u16string
                                 const std::u16string& wsValue);
 ZU_API DWORD SetDeviceParameterDword(const std::u16string& wsId, const std::u16string& wsName, DWORD dwValue);
 // A device interface of the class with its Windows-form path ("\\?\usb#vid_...#{guid}").
-ZU_API DWORD AddInterface(const std::u16string& wsId, const std::u16string& wsClassGuid, const std::u16string& wsPath);
+ZU_API DWORD AddInterface(const std::u16string& wsId, const std::u16string& wsClassGuid,
+                          const std::u16string& wsPath);
 // A value of the driver key "Control\Class\<driver>".
-ZU_API DWORD SetDriverValue(const std::u16string& wsDriver, const std::u16string& wsName, const std::u16string& wsValue);
+ZU_API DWORD SetDriverValue(const std::u16string& wsDriver, const std::u16string& wsName,
+                            const std::u16string& wsValue);
 // "\DosDevices\<letter>:" holding the text as UTF-16 bytes (the way Windows stores a volume's interface path).
 ZU_API DWORD SetMountedDevice(WCHAR letter, const std::u16string& wsData);
 // Removes the node with its interfaces.

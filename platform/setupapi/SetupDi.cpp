@@ -1,5 +1,7 @@
 // Device information sets over the device tree (DevTree.h): sets live in the process, members are nodes of the
 // tree, DIF_REMOVE deletes the node.
+#include "platform/setupapi/SetupDi.h"
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,7 +12,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/setupapi/CfgMgr.h"
 #include "platform/setupapi/DevTree.h"
-#include "platform/setupapi/SetupDi.h"
 
 namespace {
 
@@ -99,6 +100,16 @@ Member* MemberOf(DeviceSet& set, PSP_DEVINFO_DATA pData) {
   for (Member& m : set.members)
     if (m.dwDevInst == pData->DevInst) return &m;
   return nullptr;
+}
+
+// The member whose install parameters are read or written (null: the set's own); 0 or a Win32 error.
+DWORD InstallParamsTarget(HDEVINFO hSet, PSP_DEVINFO_DATA pData, PSP_DEVINSTALL_PARAMS_W pParams, Member*& pMember) {
+  DeviceSet* pSet = SetOf(hSet);
+  if (!pSet) return ERROR_INVALID_HANDLE;
+  if (!pParams || pParams->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W)) return ERROR_INVALID_USER_BUFFER;
+  pMember = nullptr;
+  if (pData && !(pMember = MemberOf(*pSet, pData))) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -233,12 +244,9 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet, PSP_DEVICE_INTERFA
 BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                     PSP_DEVINSTALL_PARAMS_W DeviceInstallParams) {
   std::lock_guard<std::mutex> guard(TheSets().lock);
-  DeviceSet* pSet = SetOf(DeviceInfoSet);
-  if (!pSet) return Fail(ERROR_INVALID_HANDLE);
-  if (!DeviceInstallParams || DeviceInstallParams->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W))
-    return Fail(ERROR_INVALID_USER_BUFFER);
-  const Member* pMember = nullptr;
-  if (DeviceInfoData && !(pMember = MemberOf(*pSet, DeviceInfoData))) return Fail(ERROR_INVALID_PARAMETER);
+  Member* pMember = nullptr;
+  if (const DWORD dwError = InstallParamsTarget(DeviceInfoSet, DeviceInfoData, DeviceInstallParams, pMember))
+    return Fail(dwError);
   std::memset(reinterpret_cast<BYTE*>(DeviceInstallParams) + sizeof(DWORD), 0,
               sizeof(SP_DEVINSTALL_PARAMS_W) - sizeof(DWORD));
   DeviceInstallParams->Flags = pMember ? pMember->dwInstallFlags : 0;
@@ -248,12 +256,9 @@ BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Dev
 BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
                                     PSP_DEVINSTALL_PARAMS_W DeviceInstallParams) {
   std::lock_guard<std::mutex> guard(TheSets().lock);
-  DeviceSet* pSet = SetOf(DeviceInfoSet);
-  if (!pSet) return Fail(ERROR_INVALID_HANDLE);
-  if (!DeviceInstallParams || DeviceInstallParams->cbSize != sizeof(SP_DEVINSTALL_PARAMS_W))
-    return Fail(ERROR_INVALID_USER_BUFFER);
   Member* pMember = nullptr;
-  if (DeviceInfoData && !(pMember = MemberOf(*pSet, DeviceInfoData))) return Fail(ERROR_INVALID_PARAMETER);
+  if (const DWORD dwError = InstallParamsTarget(DeviceInfoSet, DeviceInfoData, DeviceInstallParams, pMember))
+    return Fail(dwError);
   if (pMember) pMember->dwInstallFlags = DeviceInstallParams->Flags;
   return TRUE;
 }

@@ -64,17 +64,28 @@ int Add(const std::vector<std::string>& args) {
     }
     if (i + 1 >= args.size()) return Usage(("missing value for " + opt).c_str());
     const std::u16string value = zu::ToUtf16(args[++i]);
-    if (opt == "--hwid") node.hardwareIds.push_back(value);
-    else if (opt == "--compat") node.compatibleIds.push_back(value);
-    else if (opt == "--class") node.wsClassGuid = value;
-    else if (opt == "--driver") node.wsDriver = value;
-    else if (opt == "--name") node.wsFriendlyName = value;
-    else if (opt == "--desc") node.wsDeviceDesc = value;
-    else if (opt == "--prefix") node.wsParentIdPrefix = value;
-    else if (opt == "--container") node.wsContainerId = value;
-    else if (opt == "--config" && Number(args[i], node.dwConfigFlags)) continue;
-    else if (opt == "--problem" && Number(args[i], node.dwProblem)) continue;
-    else return Usage(("bad option " + opt).c_str());
+    if (opt == "--hwid")
+      node.hardwareIds.push_back(value);
+    else if (opt == "--compat")
+      node.compatibleIds.push_back(value);
+    else if (opt == "--class")
+      node.wsClassGuid = value;
+    else if (opt == "--driver")
+      node.wsDriver = value;
+    else if (opt == "--name")
+      node.wsFriendlyName = value;
+    else if (opt == "--desc")
+      node.wsDeviceDesc = value;
+    else if (opt == "--prefix")
+      node.wsParentIdPrefix = value;
+    else if (opt == "--container")
+      node.wsContainerId = value;
+    else if (opt == "--config" && Number(args[i], node.dwConfigFlags))
+      continue;
+    else if (opt == "--problem" && Number(args[i], node.dwProblem))
+      continue;
+    else
+      return Usage(("bad option " + opt).c_str());
   }
   return Done(zu::devtree::AddNode(node));
 }

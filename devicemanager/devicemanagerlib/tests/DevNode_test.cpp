@@ -30,7 +30,9 @@ std::vector<std::u16string> IdsOf(const std::list<CDevNode>& nodes) {
   return ids;
 }
 
-bool Exists(const std::u16string& id) { return CDevNode(id).GetDevInst() != 0; }
+bool Exists(const std::u16string& id) {
+  return CDevNode(id).GetDevInst() != 0;
+}
 
 // Records the node of every class-installer call, forwarding to the layer.
 class RecordingSetupApi : public ZuWinApi::CSetupApi {
@@ -239,10 +241,13 @@ TEST_F(DevNodeTest, DriveLetterFromTheVolumeOrItsFirstChild) {
   const std::u16string path = u"\\\\?\\USBSTOR#Disk&Ven_Corvo#7&55&0#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
   ASSERT_EQ(zu::devtree::AddInterface(disk, u"{53F56307-B6BF-11D0-94F2-00A0C91EFB8B}", path), 0u);
   ASSERT_EQ(zu::devtree::SetMountedDevice(u'C', u"_??_IDE#Disk#0#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"), 0u);
-  ASSERT_EQ(zu::devtree::SetMountedDevice(u'E', u"_??_usbstor#disk&ven_corvo#7&55&0#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"), 0u);
+  ASSERT_EQ(zu::devtree::SetMountedDevice(
+                u'E', u"_??_usbstor#disk&ven_corvo#7&55&0#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}"),
+            0u);
 
   std::u16string found;
-  EXPECT_TRUE(CDevNode(disk).GetDevicePath(GUID{0x53F56307, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}}, found));
+  EXPECT_TRUE(CDevNode(disk).GetDevicePath(
+      GUID{0x53F56307, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}}, found));
   EXPECT_EQ(found, path);
   std::u16string drive;
   EXPECT_TRUE(CDevNode(disk).GetDriveLetter(drive));
@@ -254,7 +259,8 @@ TEST_F(DevNodeTest, DriveLetterFromTheVolumeOrItsFirstChild) {
 
 TEST(RegUtilTest, GetValueMapsTypesAndAbsence) {
   HKEY hKey = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZuTest", 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr), 0);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZuTest", 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr), 0);
   const std::u16string text = u"abc";
   const std::u16string list = std::u16string(u"one\0two\0\0", 9);
   const std::u16string bare = std::u16string(u"one\0last", 8);
@@ -292,10 +298,9 @@ TEST(RegUtilTest, GetValueMapsTypesAndAbsence) {
 }
 
 TEST(DevNodeManagerTest, MapWin32Error) {
-  const std::pair<DWORD, HRESULT> cases[] = {{5, ZU_E_DM_ACCESS_DENIED}, {8, ZU_E_DM_OUTOFMEMORY},
-                                             {14, ZU_E_DM_OUTOFMEMORY},  {20, ZU_E_DM_NOT_FOUND},
-                                             {15299, ZU_E_DM_NOT_FOUND}, {55, ZU_E_DM_NO_FUNCTION},
-                                             {87, ZU_E_DM_INVALID_ARG},  {2, ZU_E_DM_FAILURE}};
+  const std::pair<DWORD, HRESULT> cases[] = {
+      {5, ZU_E_DM_ACCESS_DENIED}, {8, ZU_E_DM_OUTOFMEMORY},  {14, ZU_E_DM_OUTOFMEMORY}, {20, ZU_E_DM_NOT_FOUND},
+      {15299, ZU_E_DM_NOT_FOUND}, {55, ZU_E_DM_NO_FUNCTION}, {87, ZU_E_DM_INVALID_ARG}, {2, ZU_E_DM_FAILURE}};
   for (const auto& [dwError, hr] : cases) EXPECT_EQ(CDevNodeManager::MapWin32Error(dwError), hr) << dwError;
 }
 

@@ -21,9 +21,9 @@ class FakeSpooler : public ZuWinApi::CSpoolerApi {
   struct Printer {
     std::map<std::pair<std::u16string, std::u16string>, Value> data;
     std::vector<DWORD> jobs;
-    bool bDenyData = false;   // printer data reads answer ERROR_ACCESS_DENIED
-    bool bDenyAdmin = false;  // administrative opens fail
-    DWORD dwPurgeError = 0;   // a purge fails with this error (0: it succeeds)
+    bool bDenyData = false;          // printer data reads answer ERROR_ACCESS_DENIED
+    bool bDenyAdmin = false;         // administrative opens fail
+    DWORD dwPurgeError = 0;          // a purge fails with this error (0: it succeeds)
     bool bPrintingJobStays = false;  // a purge leaves the first job (it is printing)
     int nPurges = 0;
   };

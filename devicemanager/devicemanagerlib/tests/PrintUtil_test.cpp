@@ -4,9 +4,8 @@
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
-#include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
-#include "platform/setupapi/DevTreeFixture.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
+#include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
@@ -14,6 +13,7 @@
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
+#include "platform/setupapi/DevTreeFixture.h"
 
 namespace ZuDeviceManager {
 namespace {
@@ -139,7 +139,6 @@ TEST_F(PrintUtilTest, FindPrintJobIDsListsEveryJobInOrder) {
   EXPECT_EQ(CPrintUtil::FindPrintJobIDs(u"Idle", ids), S_OK);
   EXPECT_TRUE(ids.empty());
 }
-
 
 TEST_F(PrintUtilTest, FindInstanceIDOfAUsbQueueNeedsTheStartedLibrary) {
   ZuDeviceManagerTest::AddCompositePrinter();
@@ -301,7 +300,8 @@ TEST_F(PrintUtilTest, UninstallPrinterDriverRetriesAndRemovesItsStoreFolder) {
 TEST_F(PrintUtilTest, UninstallPrinterDriverKeepsTheStoreFolderForUnsafeNames) {
   const std::u16string store = m_spooler.wsDriverDirectory;
   ASSERT_EQ(ZuUtils::CPathUtils::CreatePathHierarchy(store + u"\\keep"), S_OK);
-  for (const char16_t* hardwareId : {u"USBPRINT\\..", u"USBPRINT\\.", u"USBPRINT\\a:b", u"USBPRINT\\a/..", u"USBPRINT\\"}) {
+  for (const char16_t* hardwareId :
+       {u"USBPRINT\\..", u"USBPRINT\\.", u"USBPRINT\\a:b", u"USBPRINT\\a/..", u"USBPRINT\\"}) {
     FakeSpooler::Driver& driver = m_spooler.AddDriver(hardwareId);
     driver.wsHardwareId = hardwareId;
     EXPECT_EQ(CPrintUtil::UninstallPrinterDriver(hardwareId), S_OK) << zu::ToUtf8(hardwareId);

@@ -1,10 +1,11 @@
 // The configuration manager and the SetupAPI over the device tree: handles, sizes, errors, DIF_REMOVE.
+#include "platform/setupapi/SetupApi.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/setupapi/DevTreeFixture.h"
-#include "platform/setupapi/SetupApi.h"
 
 namespace {
 

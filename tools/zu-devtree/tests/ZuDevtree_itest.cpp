@@ -43,9 +43,12 @@ TEST(ZuDevtree, FilledFromTheShellSeenByTheCalls) {
 
 TEST(ZuDevtree, BadInputIsRefused) {
   const std::vector<std::string> cases[] = {
-      {"add", "NOT\\AN\\ID\\AT\\ALL"}, {"add", "USB\\..\\x"}, {"remove", "USB\\A\\Missing"},
+      {"add", "NOT\\AN\\ID\\AT\\ALL"},
+      {"add", "USB\\..\\x"},
+      {"remove", "USB\\A\\Missing"},
       {"iface", "USB\\A\\Missing", "{53F56307-B6BF-11D0-94F2-00A0C91EFB8B}", "\\\\?\\x"},
-      {"driver", "..\\..\\Software", "X", "y"}, {"mount", "1", "x"},
+      {"driver", "..\\..\\Software", "X", "y"},
+      {"mount", "1", "x"},
   };
   for (const auto& args : cases) {
     auto r = ZuDevtree(args);
