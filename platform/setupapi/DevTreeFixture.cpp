@@ -60,9 +60,15 @@ std::u16string ValueText(HKEY hKey, DWORD dwIndex, std::u16string& wsName) {
   WCHAR name[256];
   DWORD cchName = 256;
   DWORD dwType = 0;
-  BYTE data[2048];
-  DWORD cb = sizeof data;
-  if (RegEnumValueW(hKey, dwIndex, name, &cchName, nullptr, &dwType, data, &cb) != ERROR_SUCCESS) return u"\x01";
+  std::vector<BYTE> buffer(1 << 16);
+  BYTE* data = buffer.data();
+  DWORD cb = static_cast<DWORD>(buffer.size());
+  const LSTATUS status = RegEnumValueW(hKey, dwIndex, name, &cchName, nullptr, &dwType, data, &cb);
+  if (status == ERROR_MORE_DATA) {
+    wsName.assign(name, cchName);
+    return u"(too long to show)";
+  }
+  if (status != ERROR_SUCCESS) return u"\x01";
   wsName.assign(name, cchName);
   if (dwType == REG_DWORD && cb == 4) {
     DWORD dw;

@@ -9,6 +9,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/RegUtil.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
+#include "foundation/utils/Progress.h"
 #include "foundation/winapi/SetupApi.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
@@ -47,6 +48,12 @@ class RecordingSetupApi : public ZuWinApi::CSetupApi {
 
  private:
   ZuWinApi::ISetupApi* m_pSaved;
+};
+
+// A user who asks to stop at the first report.
+class StopProgress : public ZuUtils::CProgress {
+ public:
+  bool OnProgress(double, DWORD, va_list) override { return false; }
 };
 
 class DevNodeTest : public ::testing::Test {
@@ -182,6 +189,17 @@ TEST_F(DevNodeTest, UninstallDeviceRemovesDescendantsFirst) {
   }
   CDevNodeManager manager;
   EXPECT_EQ(manager.UninstallDevice(CDevNode(), nullptr), ZU_E_DM_NOT_FOUND);
+}
+
+TEST_F(DevNodeTest, ACancelStopsTheListsAndRemovals) {
+  AddCompositePrinter();
+  CDevNodeManager manager;
+  StopProgress stop;
+  std::list<CDevNode> nodes;
+  EXPECT_EQ(manager.GetDevices(nullptr, u"USB", &nodes, &stop), ZU_E_DM_CANCELLED);
+  EXPECT_TRUE(nodes.empty());
+  EXPECT_EQ(manager.UninstallDeviceContainerNodes(kContainer, &stop), ZU_E_DM_CANCELLED);
+  EXPECT_TRUE(Exists(kComposite) && Exists(kInterface) && Exists(kPrintNode)) << "stopped before the first node";
 }
 
 TEST_F(DevNodeTest, RemoveDevNodeOfAVanishedNodeSucceeds) {
