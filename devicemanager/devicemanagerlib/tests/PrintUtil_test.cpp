@@ -44,8 +44,10 @@ TEST(DeviceManagerLibTest, UsesAreCountedAndAFailedStartCountsNothing) {
   EXPECT_EQ(InitDeviceManagerLib(), S_OK);
   EXPECT_EQ(TermDeviceManagerLib(), S_OK);
   EXPECT_TRUE(IsDeviceManagerLibInitialized()) << "two inits need two terms";
+  EXPECT_NE(GetDevNodeCache(), nullptr);
   EXPECT_EQ(TermDeviceManagerLib(), S_OK);
   EXPECT_FALSE(IsDeviceManagerLibInitialized());
+  EXPECT_EQ(GetDevNodeCache(), nullptr) << "the last term destroys the cache";
 
   testing::FailInitialization(ZU_E_DM_OUTOFMEMORY);
   EXPECT_EQ(InitDeviceManagerLib(), ZU_E_DM_OUTOFMEMORY);
