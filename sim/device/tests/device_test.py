@@ -563,7 +563,70 @@ def case_soap(args, work):
         dev.stop()
 
 
-CASES = {"resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
+def lab_jpeg(work, w, h, lab):
+    """A colour fax page: JPEG of CIELAB samples (T.42 ranges), written without a colour transform."""
+    v = bytes((round(lab[0] * 255 / 100), round((lab[1] + 85) * 255 / 170), round((lab[2] + 75) * 255 / 200)))
+    ppm = b"P6\n%d %d\n255\n" % (w, h) + v * (w * h)
+    return subprocess.run(["cjpeg", "-rgb", "-quality", "100"], input=ppm, capture_output=True, check=True).stdout
+
+
+def send_fax(dev, b, pages):
+    """One fax job of (config, data) pages; returns the fax folder."""
+    st, h, _ = curl(dev, "POST", "/Dovecast/Jobs", job_doc(b, len(pages)))
+    url = h["location"]
+    for k, (cfg, data) in enumerate(pages, 1):
+        uri = job_state(dev, url)["uri"]
+        expect(curl(dev, "POST", uri, cfg)[0] == 200, "config %d" % k)
+        expect(curl(dev, "POST", uri, data, ctype="application/octet-stream")[0] == 200, "image %d" % k)
+        job_state(dev, url)
+    expect(job_state(dev, url)["state"] == "Completed", "fax completed")
+    kept = [d for d in glob.glob(os.path.join(dev.out, "fax-*"))]
+    expect(not [d for d in kept if d.endswith(".partial")], "no partial fax folder")
+    return max(kept)
+
+
+def case_pagekinds(args, work):
+    b = ns_base() + "/schemas/imaging/con/"
+    dev = Device(args, work)
+    try:
+        pbm = make_pbm(work, "p", "Every page kind")
+        w, h, _ = pbm_dims_and_bits(open(pbm, "rb").read())
+        mh = subprocess.run(["pbmtog3", pbm], capture_output=True, check=True).stdout
+        tif = os.path.join(work, "p.tif")
+        with open(tif, "wb") as f:
+            f.write(subprocess.run(["pnmtotiff", "-g4", "-rowsperstrip", str(h), pbm], capture_output=True,
+                                   check=True).stdout)
+        mmr = tiff_strip(tif)[0]
+        grey = lab_jpeg(work, 64, 48, (50, 0, 0))
+        kinds = [("mh", "BW", w, h, mh, "CCITT Group 3"), ("mmr", "BW", w, h, mmr, "CCITT Group 4"),
+                 ("jpeg", "Color", 64, 48, grey, "RGB color")]
+        for comp, kind, pw, ph, data, want in kinds:
+            fax = send_fax(dev, b, [(page_doc(b, 1, pw, ph, comp=comp, kind=kind), data)])
+            ext = {"mh": "mh", "mmr": "mmr", "jpeg": "jpg"}[comp]
+            expect(open(os.path.join(fax, "page-01." + ext), "rb").read() == data, comp + " byte for byte")
+            info = subprocess.run(["tiffinfo", os.path.join(fax, "fax.tif")], capture_output=True, text=True)
+            expect(want in info.stdout and "Image Width: %d Image Length: %d" % (pw, ph) in info.stdout,
+                   "%s fax.tif: %s" % (comp, info.stdout))
+            png = subprocess.run(["pngtopnm", os.path.join(fax, "page-01.png")], capture_output=True, check=True)
+            if comp == "jpeg":
+                px = png.stdout[-3:]
+                expect(all(abs(c - 119) <= 4 for c in px), "Lab 50/0/0 shows as mid grey: %s" % list(px))
+            else:
+                expect(pbm_dims_and_bits(png.stdout) == pbm_dims_and_bits(open(pbm, "rb").read()),
+                       comp + " PNG shows the page")
+            # A broken image of the same kind is still kept byte for byte; the fax folder is complete.
+            junk = b"\xff\xd8\x00garbage" if comp == "jpeg" else os.urandom(500)
+            fax = send_fax(dev, b, [(page_doc(b, 1, pw, ph, comp=comp, kind=kind), junk)])
+            meta = json.load(open(os.path.join(fax, "fax.json")))
+            expect(open(os.path.join(fax, "page-01." + ext), "rb").read() == junk, comp + " junk kept")
+            expect(meta["pages"][0]["md5"] == hashlib.md5(junk).hexdigest(), comp + " junk md5")
+            expect(curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml")[0] == 200, "device still answers")
+        xmllint_all(dev)
+    finally:
+        dev.stop()
+
+
+CASES = {"pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
          "soap": case_soap}
 
 
@@ -575,7 +638,7 @@ def main():
     ap.add_argument("--client")
     args = ap.parse_args()
     for tool in ("curl", "tifftopnm", "tiffinfo", "tiffsplit", "xmllint", "pbmtog3", "pbmtext", "pnmtopng",
-                 "pnmtotiff", "djpeg"):
+                 "pnmtotiff", "pnmpad", "djpeg", "cjpeg", "pngtopnm"):
         if shutil.which(tool) is None:
             raise SystemExit("missing tool %s (see scripts/deps.txt)" % tool)
     work = tempfile.mkdtemp(prefix="zu device test ")
