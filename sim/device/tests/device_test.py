@@ -465,7 +465,8 @@ def case_faults(args, work):
         expect(st == 201 and h["location"].startswith("/Jobs/JobList/"), "relative Location")
         s = job_state(dev, h["location"])
         expect(s["error"] == "Busy" and s["state"] == "Processing", "job error Busy: %s" % s)
-        for bad in ("{", "[]", '{"rules": [1]}'):
+        for bad in ("{", "[]", '{"rules": [1]}', '{"rules": [{"after": "x"}]}', '{"rules": [{"status": 99}]}',
+                    '{"rules": [{"auth": "NTLM"}]}', b'\xff\xfe'):
             st, _, _ = curl(dev, "POST", "/zu-device/script", bad, ctype="application/json")
             expect(st == 400, "bad script %r: %d" % (bad, st))
 
@@ -522,7 +523,8 @@ def case_soap(args, work):
     with open(page, "wb") as f:
         f.write(strip)
     script = {"rules": [{"name": "busy", "method": "SOAP", "uri": "BeginJob", "after": 1,
-                         "soap_fault": "Device busy"}]}
+                         "soap_fault": "Device busy"},
+                        {"name": "linebusy", "method": "SOAP", "uri": "EndJob", "after": 1, "result_code": "busy"}]}
     dev = Device(args, work, model="soap", script=script, soap=True)
     try:
         st, _, body = curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml")
@@ -552,6 +554,16 @@ def case_soap(args, work):
                            timeout=60)
         expect(r.returncode == 3 and "HTTP 500" in r.stdout and "fault [Device busy]" in r.stdout,
                "busy: %s %s" % (r.stdout, r.stderr))
+        # A scripted result code replaces "ok".
+        r = subprocess.run([args.client, "fax", dev.address, "5550124", page, str(h)], capture_output=True,
+                           text=True, timeout=60)
+        expect(r.returncode == 0, "second fax: %s %s" % (r.stdout, r.stderr))
+        codes = []
+        for _ in range(2):
+            st, _, body = curl(dev, "GET", "/DevMgmt/FaxActivityLogDyn.xml")
+            entries = [e for e in xml(body) if e.tag.endswith("}FaxLogEntry")]
+            codes.append((ftext(entries[-1], "PhoneNumber"), ftext(entries[-1], "ResultCode")))
+        expect(codes == [("5550124", "pending"), ("5550124", "busy")], "scripted result %s" % codes)
         # EndJob and CancelJob check the header's job id; a DIME attachment is taken on any call.
         r = subprocess.run([args.client, "mismatch", dev.address, "5550123", page], capture_output=True,
                            text=True, timeout=60)
