@@ -10,7 +10,10 @@
 #include <iostream>
 #include <string>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 namespace {
 
@@ -165,6 +168,9 @@ int main(int argc, char **argv) {
       (void)mkdir(part.c_str(), 0700);
     }
   }
+  // The HTTP side owns this process: it goes when its parent goes, and the port with it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() == 1) return 1;
   struct soap *soap = soap_new1(SOAP_C_UTFSTRING);
   soap->bind_flags = SO_REUSEADDR;
   soap->recv_timeout = 60;

@@ -25,6 +25,12 @@ HEADER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(HERE))), "
                       "NamespaceBase.h")
 
 
+def die_with_parent():
+    # An emulator left behind by a killed test would keep its address busy.
+    import ctypes
+    ctypes.CDLL(None).prctl(1, 15)  # PR_SET_PDEATHSIG, SIGTERM
+
+
 class Device:
     def __init__(self, args, work, model="xml", script=None, soap=False):
         self.out = os.path.join(work, "out " + model)
@@ -37,7 +43,7 @@ class Device:
             cmd += ["--script", path]
         if soap:
             cmd += ["--soap", args.soap]
-        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("ready "):
             self.stop()
@@ -135,6 +141,12 @@ def case_resources(args, work):
     try:
         st, h, body = curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml")
         expect(st == 200 and h.get("etag") and int(h["content-length"]) == len(body), "tree: %d %s" % (st, h))
+        # The job list answers 304 to a reader whose token is the newest JobStateUpdate.
+        _, _, jl = curl(dev, "GET", "/Jobs/JobList")
+        newest = max(int(e.text) for e in xml(jl).iter() if e.tag.endswith("}JobStateUpdate"))
+        expect(curl(dev, "GET", "/Jobs/JobList", headers=["If-None-Match: %d" % newest])[0] == 304, "list 304")
+        expect(curl(dev, "GET", "/Jobs/JobList", headers=["If-None-Match: %d" % (newest - 1)])[0] == 200,
+               "list 200 to an older token")
         root = xml(body)
         expect(root.tag == "{%s/schemas/imaging/con/vedra/2007/09/21}DiscoveryTree" % ns_base(),
                "tree namespace follows the shared base: " + root.tag)
