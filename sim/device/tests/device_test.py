@@ -151,6 +151,19 @@ def case_resources(args, work):
         expect(root.tag == "{%s/schemas/imaging/con/vedra/2007/09/21}DiscoveryTree" % ns_base(),
                "tree namespace follows the shared base: " + root.tag)
         tag = h["etag"]
+        # Every resource the tree lists is there, and the manifest's resource map leads to the job URI.
+        for e in root:
+            uri = ftext(e, "ResourceURI") or ftext(e, "ManifestURI")
+            if uri:
+                expect(curl(dev, "GET", uri)[0] == 200, "listed %s answers" % uri)
+        _, _, man = curl(dev, "GET", "/DevMgmt/DovecastManifest.xml")
+        rmap = find(xml(man), "ResourceMap")
+        base = ftext([c for c in rmap if c.tag.endswith("}ResourceLink")][0], "ResourceURI")
+        for node in rmap:
+            if node.tag.endswith("}ResourceNode") and ftext(node, "DovecastResourceType") == "DovecastConfig":
+                job_uri = base + ftext(node, "ResourceURI")
+        st, _, _ = curl(dev, "POST", job_uri, job_doc(ns_base() + "/schemas/imaging/con/", 1))
+        expect(st == 201, "the manifest's job URI %s takes a job: %d" % (job_uri, st))
         for sent in (tag, tag.strip('"'), "W/" + tag, '"other", ' + tag):
             st, h2, b2 = curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml", headers=["If-None-Match: " + sent])
             expect(st == 304 and b2 == b"" and h2.get("etag") == tag and h2.get("content-length") == "0",
@@ -477,6 +490,16 @@ def case_faults(args, work):
         expect(st == 201 and h["location"].startswith("/Jobs/JobList/"), "relative Location")
         s = job_state(dev, h["location"])
         expect(s["error"] == "Busy" and s["state"] == "Processing", "job error Busy: %s" % s)
+        # Job error statuses, each from the second read of a job on.
+        for err in ("Busy", "NoAnswer", "CommunicationError", "Stop"):
+            st, h, _ = curl(dev, "POST", "/Dovecast/Jobs", job_doc(b, 1))
+            url = h["location"]
+            rule = {"rules": [{"name": "e-" + err, "method": "GET", "uri": url, "after": 1, "job_error": err}]}
+            expect(curl(dev, "POST", "/zu-device/script", json.dumps(rule), ctype="application/json")[0] == 200,
+                   "script")
+            expect(job_state(dev, url)["error"] == "OK", "%s not before its count" % err)
+            expect(job_state(dev, url)["error"] == err, "%s on the second read" % err)
+            expect(curl(dev, "POST", url + "/Pages/1", page_doc(b, 1, 1728, 10))[0] == 409, "no page after " + err)
         for bad in ("{", "[]", '{"rules": [1]}', '{"rules": [{"after": "x"}]}', '{"rules": [{"status": 99}]}',
                     '{"rules": [{"auth": "NTLM"}]}', b'\xff\xfe'):
             st, _, _ = curl(dev, "POST", "/zu-device/script", bad, ctype="application/json")
@@ -490,7 +513,8 @@ def case_faults(args, work):
             for k, v in rec["headers"].items():
                 if k.lower() == "authorization":
                     expect(v.endswith(" ***") and "s3cret" not in v and "admin" not in v, "masked: " + v)
-        everything = {r["name"] for r in rules} | {"rtclose", "rbusy"}
+        everything = {r["name"] for r in rules} | {"rtclose", "rbusy"} | {"e-" + e for e in (
+            "Busy", "NoAnswer", "CommunicationError", "Stop")}
         expect(everything <= fired, "rules not logged: %s" % (everything - fired))
         raw = open(os.path.join(dev.out, "log.jsonl")).read()
         expect("s3cret" not in raw and "YWRtaW46czNjcmV0" not in raw, "no credentials in the log")
@@ -541,6 +565,16 @@ def case_soap(args, work):
     try:
         st, _, body = curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml")
         expect(b"DovecastManifest" not in body, "the SOAP model has no Dovecast interface")
+        # Junk on the SOAP port is refused (the runtime drops what is no SOAP envelope, and answers an unknown
+        # operation with a fault) and the service goes on.
+        unknown = ('<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/'
+                   'envelope/"><SOAP-ENV:Body><x:Nope xmlns:x="urn:Fax"/></SOAP-ENV:Body></SOAP-ENV:Envelope>')
+        for junk in ("junk", "<Envelope/>", unknown):
+            r = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "20",
+                                "--data-binary", junk, "http://%s:8295/" % dev.address], capture_output=True,
+                               text=True)
+            expect(r.stdout.strip() != "200" and (junk != unknown or r.stdout.strip() == "500"),
+                   "junk answered %r" % r.stdout)
         r = subprocess.run([args.client, "fax", dev.address, "5550123", page, str(h)], capture_output=True,
                            text=True, timeout=60)
         expect(r.returncode == 0, "client fax: %s %s" % (r.stdout, r.stderr))
