@@ -1,8 +1,8 @@
 // zu-device-soap-client: the tests' peer of the SOAP fax service.
 //   fax ADDRESS NUMBER PAGEFILE HEIGHT   BeginJob, DownloadPage (the page as a DIME "image/g4fax"), EndJob
 //   begin ADDRESS NUMBER                 BeginJob only; a fault prints "HTTP <status> fault [<text>]", exit 3
-//   mismatch ADDRESS NUMBER PAGEFILE     EndJob and CancelJob refused without the right header job id; a
-//                                        CancelJob carrying a DIME attachment accepted
+//   mismatch ADDRESS NUMBER PAGEFILE     EndJob and CancelJob refused without the right header job id; after
+//                                        one page, a CancelJob carrying a DIME attachment accepted
 #include "soapH.h"
 #include "Fax.nsmap"
 
@@ -138,6 +138,7 @@ int main(int argc, char **argv) {
     if (c.End("00000000-0000-0000-0000-000000000000", c.jobId) == SOAP_OK)
       ++bad, std::cout << "EndJob with another header accepted\n";
     if (c.Cancel(c.jobId.c_str(), "someone-else") == SOAP_OK) ++bad, std::cout << "CancelJob of another job\n";
+    if (c.Page(page, 100) != SOAP_OK) ++bad, c.Print("DownloadPage");
     c.Attach(page);
     int rc = c.Cancel(c.jobId.c_str(), c.jobId);
     soap_clr_dime(c.soap);

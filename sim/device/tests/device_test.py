@@ -223,6 +223,10 @@ def case_resources(args, work):
             expect(st == 400, "bad POST %r gives %d" % (body[:20], st))
         st, h2, after = curl(dev, "GET", "/DevMgmt/FaxConfigDyn.xml")
         expect(after == before and h2["etag"] == h["etag"], "bad bodies left the resource alone")
+        r = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H",
+                            "Content-Length: many", dev.url + "/DevMgmt/FaxConfigDyn.xml"], capture_output=True,
+                           text=True)
+        expect(r.stdout == "400", "bad Content-Length: %s" % r.stdout)
         st, _, _ = curl(dev, "GET", "/DevMgmt/NoSuch.xml")
         expect(st == 404, "unknown resource")
         st, _, _ = curl(dev, "GET", "/../../etc/passwd", extra=["--path-as-is"])
@@ -347,6 +351,17 @@ def case_xmljob(args, work):
         expect(job_state(dev, url2)["state"] == "Canceled", "reads back Canceled")
         st, _, _ = curl(dev, "POST", url2 + "/Pages/1", page_doc(b, 1, 1728, 100))
         expect(st == 409, "no page into a cancelled job: %d" % st)
+        # A fax cancelled after its first page is kept with what arrived.
+        st, h, _ = curl(dev, "POST", "/Dovecast/Jobs", job_doc(b, 2, number="5550999"))
+        url4 = "/" + h["location"].split("/", 3)[3]
+        uri = job_state(dev, url4)["uri"]
+        w, hgt, _ = pbm_dims_and_bits(open(pbms[0], "rb").read())
+        curl(dev, "POST", uri, page_doc(b, 1, w, hgt))
+        curl(dev, "POST", uri, g3[0], ctype="application/octet-stream")
+        expect(curl(dev, "PUT", url4, cancel.replace(url2, url4))[0] == 200, "cancel after one page")
+        meta = json.load(open(os.path.join(max(glob.glob(os.path.join(dev.out, "fax-*"))), "fax.json")))
+        expect(meta["number"] == "5550999" and meta["state"] == "Canceled" and len(meta["pages"]) == 1,
+               "cancelled fax kept: %s" % meta)
 
         # Broken job and page documents are refused; the job goes on.
         for bad in (job_doc(b, 0), job_doc(b, 1).replace("<NumPages>1", "<NumPages>x"), "<DovecastDyn/>"):
@@ -614,6 +629,8 @@ def case_soap(args, work):
         r = subprocess.run([args.client, "mismatch", dev.address, "5550123", page], capture_output=True,
                            text=True, timeout=60)
         expect(r.returncode == 0, "header checks: %s %s" % (r.stdout, r.stderr))
+        meta = json.load(open(os.path.join(max(glob.glob(os.path.join(dev.out, "fax-*"))), "fax.json")))
+        expect(meta["state"] == "canceled" and len(meta["pages"]) == 1, "cancelled SOAP fax kept: %s" % meta)
         log = [rec for rec in dev.log() if rec["method"] == "SOAP"]
         expect([rec["uri"] for rec in log][:3] == ["BeginJob", "DownloadPage", "EndJob"], "calls logged")
         expect(any(rec["rule"] == "busy" for rec in log), "busy rule logged")
