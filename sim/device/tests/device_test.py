@@ -15,8 +15,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.parse
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -482,7 +480,6 @@ def case_faults(args, work):
 
         rc, _, _ = curl(dev, "GET", "/DevMgmt/FaxActivityLogCap.xml", check=False)
         expect(rc == 18, "cut body: curl %s" % rc)
-        t = time.monotonic()
         rc, _, _ = curl(dev, "GET", "/DevMgmt/FaxUploadCap.xml", extra=["--max-time", "1"], check=False)
         expect(rc == 28, "silence: curl %s" % rc)
         st, h, body = curl(dev, "GET", "/DevMgmt/FaxBlockListCap.xml")
