@@ -1,21 +1,9 @@
-// The configuration manager before the device tree's stand-in exists.
+// The configuration manager's entries the device tree does not answer yet: each fails as an unbuilt entry does.
 #include "platform/base/NotBuilt.h"
 #include "platform/setupapi/CfgMgr.h"
 
 using zu::trace::Channel;
 
-CONFIGRET CM_Locate_DevNodeW(PDEVINST, DEVINSTID_W, ULONG) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
-}
-CONFIGRET CM_Get_DevNode_Status(PULONG, PULONG, DEVINST, ULONG) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
-}
-CONFIGRET CM_Get_Device_IDW(DEVINST, PWSTR, ULONG, ULONG) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
-}
-CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST, ULONG, PULONG, PVOID, PULONG, ULONG) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
-}
 CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST, ULONG, PCVOID, ULONG, ULONG) {
   return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
 }
