@@ -1,66 +1,55 @@
 // The parts of services, security, tokens and the event log not built yet: each function fails as an unbuilt
 // entry does. The service manager is Services.cpp, SIDs Sid.cpp, SDDL Sddl.cpp, membership Membership.cpp.
 #include "platform/advapi/AdvApi.h"
+#include "platform/base/NotBuilt.h"
 
-namespace {
-
-template <class T>
-T NotBuilt(T failure) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return failure;
-}
-
-BOOL Fail() {
-  return NotBuilt<BOOL>(FALSE);
-}
-
-}  // namespace
+using zu::trace::Channel;
 
 // Security identifiers and descriptors.
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR, DWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 DWORD SetEntriesInAclW(ULONG, PEXPLICIT_ACCESS_W, PACL, PACL* NewAcl) {
   if (NewAcl) *NewAcl = nullptr;
-  return NotBuilt<DWORD>(ERROR_CALL_NOT_IMPLEMENTED);
+  return zu::NotBuilt<DWORD>(Channel::Advapi, __func__, ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 // Tokens.
 BOOL OpenProcessToken(HANDLE, DWORD, PHANDLE TokenHandle) {
   if (TokenHandle) *TokenHandle = nullptr;
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL DuplicateToken(HANDLE, SECURITY_IMPERSONATION_LEVEL, PHANDLE DuplicateTokenHandle) {
   if (DuplicateTokenHandle) *DuplicateTokenHandle = nullptr;
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL LookupPrivilegeValueW(LPCWSTR, LPCWSTR, PLUID) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL AdjustTokenPrivileges(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL ImpersonateLoggedOnUser(HANDLE) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL RevertToSelf() {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL CreateProcessAsUserW(HANDLE, LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
                           LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 
 // The event log.
 HANDLE OpenEventLogW(LPCWSTR, LPCWSTR) {
-  return NotBuilt<HANDLE>(nullptr);
+  return zu::NotBuilt<HANDLE>(Channel::Advapi, __func__, nullptr);
 }
 BOOL CloseEventLog(HANDLE) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }
 BOOL BackupEventLogW(HANDLE, LPCWSTR) {
-  return Fail();
+  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
 }

@@ -1,22 +1,22 @@
 #include "platform/crypt/Cert.h"
 
+#include "platform/base/NotBuilt.h"
+
+using zu::trace::Channel;
+
 HCERTSTORE CertOpenStore(LPCSTR, DWORD, HCRYPTPROV_LEGACY, DWORD, const void*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return nullptr;
+  return zu::NotBuilt<HCERTSTORE>(Channel::Crypt, __func__, nullptr);
 }
 
 BOOL CertAddEncodedCertificateToStore(HCERTSTORE, DWORD, const BYTE*, DWORD, DWORD, PCCERT_CONTEXT* ppCertContext) {
   if (ppCertContext) *ppCertContext = nullptr;
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
+  return zu::NotBuilt(Channel::Crypt, __func__, FALSE);
 }
 
 BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
+  return zu::NotBuilt(Channel::Crypt, __func__, FALSE);
 }
 
 BOOL CertCloseStore(HCERTSTORE, DWORD) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
+  return zu::NotBuilt(Channel::Crypt, __func__, FALSE);
 }

@@ -1,7 +1,7 @@
 // Device control before the layer builds it.
+#include "platform/base/NotBuilt.h"
 #include "platform/file/DeviceIo.h"
 
 BOOL DeviceIoControl(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
+  return zu::NotBuilt(zu::trace::Channel::File, __func__, FALSE);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The one conversion point of this library from errno to the Win32 error that Windows gives for the same case.
+// How this library fails: the last error from errno (through the layer's one map) and the failure value.
+#include "platform/base/ErrnoMap.h"
 #include "platform/base/WinError.h"
 
 namespace zu::file {
 
-// ENOENT 2, ENOTDIR 3, EACCES/EPERM/EROFS/EISDIR 5, EEXIST 183 (80 where the caller says so), ENOTEMPTY 145,
-// ENAMETOOLONG 206, ENOSPC 112, EMFILE 4, EXDEV 17, EBADF 6, EINVAL 87, ENOMEM 8, EBUSY 170; else 31.
-DWORD Win32FromErrno(int err);
+// The layer's map (platform/base/ErrnoMap.h). Where Windows tells cases apart that errno does not (a missing
+// folder, ERROR_FILE_EXISTS for a copy or move onto a file), the call says so itself.
+using zu::Win32FromErrno;
 
 // Sets the last error from errno (or from err) and returns FALSE / INVALID_HANDLE_VALUE / 0, as the caller needs.
 BOOL FailErrno();

@@ -1,33 +1,26 @@
 // Pipes before the layer builds them: each call fails as an unbuilt entry does.
+#include "platform/base/NotBuilt.h"
 #include "platform/file/Pipe.h"
 
-namespace {
-
-BOOL NotBuilt() {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
-}  // namespace
+using zu::trace::Channel;
 
 BOOL CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES, DWORD) {
   if (hReadPipe) *hReadPipe = nullptr;
   if (hWritePipe) *hWritePipe = nullptr;
-  return NotBuilt();
+  return zu::NotBuilt(Channel::File, __func__, FALSE);
 }
 HANDLE CreateNamedPipeW(LPCWSTR, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPSECURITY_ATTRIBUTES) {
-  NotBuilt();
-  return INVALID_HANDLE_VALUE;
+  return zu::NotBuilt(Channel::File, __func__, INVALID_HANDLE_VALUE);
 }
 BOOL ConnectNamedPipe(HANDLE, LPOVERLAPPED) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::File, __func__, FALSE);
 }
 BOOL DisconnectNamedPipe(HANDLE) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::File, __func__, FALSE);
 }
 BOOL WaitNamedPipeW(LPCWSTR, DWORD) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::File, __func__, FALSE);
 }
 BOOL PeekNamedPipe(HANDLE, LPVOID, DWORD, LPDWORD, LPDWORD, LPDWORD) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::File, __func__, FALSE);
 }

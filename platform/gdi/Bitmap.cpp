@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/NotBuilt.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/GdiInternal.h"
 
@@ -209,8 +210,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
   if (ppvBits != nullptr) *ppvBits = nullptr;
   if (hdc != nullptr && FindDC(hdc) == nullptr) return nullptr;
   if (hSection != nullptr) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // sections over file mappings are not built here
-    return nullptr;
+    return zu::NotBuilt<HBITMAP>(zu::trace::Channel::Gdi, "CreateDIBSection over a file mapping", nullptr);
   }
   if (pbmi == nullptr || usage != DIB_RGB_COLORS || !ValidDibHeader(pbmi->bmiHeader)) {
     SetLastError(ERROR_INVALID_PARAMETER);

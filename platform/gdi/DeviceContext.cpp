@@ -1,5 +1,6 @@
 // Device contexts: the display (a context that draws nowhere), information contexts and memory contexts, and the
 // attributes text output reads.
+#include "platform/base/NotBuilt.h"
 #include "platform/base/WideString.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/GdiInternal.h"
@@ -31,9 +32,8 @@ HDC NewContext(bool memory, bool information) {
 HDC CreateDisplayContext(LPCWSTR driver, LPCWSTR device, bool information) {
   std::lock_guard<std::recursive_mutex> guard(Lock());
   if (!IsDisplay(driver, device)) {
-    // Printer and other device contexts are not built here.
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
+    return zu::NotBuilt<HDC>(zu::trace::Channel::Gdi, information ? "CreateICW of a printer" : "CreateDCW of a printer",
+                             nullptr);
   }
   return NewContext(false, information);
 }

@@ -33,7 +33,4 @@ void ReleaseThreadRegistration(const std::shared_ptr<void>& registration);
 // Abandons the mutexes the calling thread still owns (at its exit) and wakes their waiters.
 void AbandonOwnedMutexes();
 
-// Maps an errno value to the Win32 error that this library's functions report.
-DWORD ErrorFromErrno(int err);
-
 }  // namespace zu::kernel::detail

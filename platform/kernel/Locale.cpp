@@ -1,6 +1,8 @@
 // Locales and languages: one fixed locale for every process; the user-interface language follows LANG.
 #include "platform/kernel/Locale.h"
 
+#include "platform/base/NotBuilt.h"
+
 LCID GetSystemDefaultLCID() {
   return ZU_LANGID_EN_US;
 }
@@ -18,6 +20,5 @@ LANGID GetUserDefaultLangID() {
 }
 
 int GetLocaleInfoW(LCID, LCTYPE, LPWSTR, int) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return 0;
+  return zu::NotBuilt(zu::trace::Channel::Kernel, __func__, 0);
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ErrnoMap.h"
 #include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/NamedObject.h"
 
@@ -77,8 +78,12 @@ DWORD PrepareData(HANDLE file, DWORD protect, std::uint64_t requested, const std
     if (requested > static_cast<std::uint64_t>(LLONG_MAX)) return ERROR_NOT_ENOUGH_MEMORY;
     m.fd = namedPath.empty() ? ::memfd_create("zu-mapping", MFD_CLOEXEC)
                              : ::open(namedPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (m.fd < 0) return ErrorFromErrno(errno);
-    if (::ftruncate(m.fd, static_cast<off_t>(requested)) != 0) return ErrorFromErrno(errno);
+    if (m.fd < 0) return zu::Win32FromErrno(errno);
+    // A section the system cannot back: Windows answers ERROR_NOT_ENOUGH_MEMORY for a size past what it can
+    // commit, where the layer's map would say ERROR_FILE_TOO_LARGE or ERROR_DISK_FULL.
+    if (::ftruncate(m.fd, static_cast<off_t>(requested)) != 0)
+      return errno == EFBIG || errno == ENOSPC || errno == EDQUOT || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY
+                                                                                     : zu::Win32FromErrno(errno);
     m.size = requested;
     return 0;
   }
@@ -94,7 +99,7 @@ DWORD PrepareData(HANDLE file, DWORD protect, std::uint64_t requested, const std
     fileSize = requested;
   }
   m.fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-  if (m.fd < 0) return ErrorFromErrno(errno);
+  if (m.fd < 0) return zu::Win32FromErrno(errno);
   m.size = requested ? requested : fileSize;
   if (!namedPath.empty()) {
     // Other processes of the root reach the file through a link beside the named entry.
@@ -105,7 +110,7 @@ DWORD PrepareData(HANDLE file, DWORD protect, std::uint64_t requested, const std
     if (n > 0) {
       target[n] = 0;
       ::unlink(namedPath.c_str());
-      if (::symlink(target, namedPath.c_str()) != 0) return ErrorFromErrno(errno);
+      if (::symlink(target, namedPath.c_str()) != 0) return zu::Win32FromErrno(errno);
     }
   }
   return 0;
@@ -169,7 +174,7 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
         obj->fd = OpenData(MappingDataPath(r.entry->serial));
         obj->size = r.entry->state.mappingSize;
         obj->protect = r.entry->state.protect;
-        if (obj->fd < 0) err = ErrorFromErrno(errno);
+        if (obj->fd < 0) err = zu::Win32FromErrno(errno);
       } else {
         obj->protect = protect;
         err = PrepareData(hFile, protect, requested, r.entry ? MappingDataPath(r.entry->serial) : std::string(), *obj);
@@ -214,7 +219,7 @@ HANDLE OpenFileMappingW(DWORD, BOOL bInheritHandle, LPCWSTR lpName) {
       obj->size = r.entry->state.mappingSize;
       obj->protect = r.entry->state.protect;
       if (obj->fd < 0 || !RegisterProxy(r.entry, obj)) {
-        SetLastError(obj->fd < 0 ? ErrorFromErrno(errno) : ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(obj->fd < 0 ? zu::Win32FromErrno(errno) : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
       }
       obj->holder.Bind(r.entry);
@@ -282,7 +287,7 @@ BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
   std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   std::uintptr_t start = addr / page * page;
   if (::msync(reinterpret_cast<void*>(start), last - start, MS_SYNC) != 0) {
-    SetLastError(ErrorFromErrno(errno));
+    SetLastError(zu::Win32FromErrno(errno));
     return FALSE;
   }
   return TRUE;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "platform/base/Trace.h"
+
 namespace zu::kernel::detail {
 namespace {
 
@@ -22,40 +24,129 @@ std::unordered_map<std::uint64_t, std::weak_ptr<KernelObject>>& Proxies() {
 
 bool SameProcess(const ProcessId& a, const ProcessId& b) { return a.pid == b.pid && a.startTime == b.startTime; }
 
-void FreeEntry(NamedEntry& e) {
-  if (e.kind == static_cast<std::uint32_t>(ObjectKind::Mapping)) ::unlink(MappingDataPath(e.serial).c_str());
-  e.used = 0;
+std::uint32_t IndexOf(const RootSegment& seg, const NamedEntry& e) {
+  return static_cast<std::uint32_t>(&e - seg.entries);
 }
 
-// Drops holders that have ended; true when someone still holds the entry.
-bool SweepHolders(NamedEntry& e) {
-  bool held = false;
-  for (Holder& h : e.holders) {
-    if (h.count == 0) continue;
-    if (!ProcessAlive(h.process)) h.count = 0;
-    else held = true;
+std::uint32_t& Bucket(RootSegment& seg, const char16_t* name, std::uint32_t length) {
+  std::uint32_t h = 2166136261u;  // FNV-1a over the UTF-16 units
+  for (std::uint32_t i = 0; i < length; ++i) h = (h ^ name[i]) * 16777619u;
+  return seg.buckets[h % kNameBuckets];
+}
+
+void FreeHolder(RootSegment& seg, std::uint32_t link) {
+  Holder& h = seg.holderPool[link - 1];
+  h.count = 0;
+  h.next = seg.freeHolders;
+  seg.freeHolders = link;
+}
+
+// Unlinks the holders of `e` for which `drop` is true and frees them.
+template <class Drop>
+void DropHolders(RootSegment& seg, NamedEntry& e, Drop drop) {
+  for (std::uint32_t* link = &e.holders; *link;) {
+    Holder& h = seg.holderPool[*link - 1];
+    if (!drop(h)) {
+      link = &h.next;
+      continue;
+    }
+    std::uint32_t gone = *link;
+    *link = h.next;
+    FreeHolder(seg, gone);
   }
+}
+
+void FreeEntry(NamedEntry& e) {
+  RootSegment& seg = Segment();
+  if (e.kind == static_cast<std::uint32_t>(ObjectKind::Mapping)) ::unlink(MappingDataPath(e.serial).c_str());
+  DropHolders(seg, e, [](const Holder&) { return true; });
+  const std::uint32_t self = IndexOf(seg, e) + 1;
+  for (std::uint32_t* link = &Bucket(seg, e.name, e.nameLength); *link; link = &seg.entries[*link - 1].next) {
+    if (*link == self) {
+      *link = e.next;
+      break;
+    }
+  }
+  e.used = 0;
+  e.next = seg.freeEntries;
+  seg.freeEntries = self;
+}
+
+// Whether processes live, each asked about once: a sweep of the whole table meets a process in many entries.
+class Liveness {
+ public:
+  bool Alive(const ProcessId& p) {
+    auto [it, fresh] = m_known.try_emplace(p.pid, p.startTime, false);
+    if (fresh || it->second.first != p.startTime) it->second = {p.startTime, ProcessAlive(p)};
+    return it->second.second;
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::pair<std::uint64_t, bool>> m_known;
+};
+
+// True when a process still holds the entry. Holders that have ended are dropped on the way, up to the first
+// that lives: the answer needs no more, and this process's own hold answers without a system call.
+bool Held(NamedEntry& e, Liveness& live) {
+  RootSegment& seg = Segment();
+  const ProcessId& self = SelfProcess();
+  for (std::uint32_t link = e.holders; link; link = seg.holderPool[link - 1].next) {
+    const Holder& h = seg.holderPool[link - 1];
+    if (h.count > 0 && SameProcess(h.process, self)) return true;
+  }
+  bool held = false;
+  DropHolders(seg, e, [&](const Holder& h) {
+    if (held) return false;
+    held = h.count > 0 && live.Alive(h.process);
+    return !held;
+  });
   return held;
 }
 
+// Every hold of a process that has ended, in every entry (when the pool of holds is exhausted).
+void SweepAllHolders(RootSegment& seg) {
+  Liveness live;
+  for (std::uint32_t i = 0; i < seg.entriesUsed; ++i) {
+    NamedEntry& e = seg.entries[i];
+    if (e.used) DropHolders(seg, e, [&](const Holder& h) { return h.count == 0 || !live.Alive(h.process); });
+  }
+}
+
+std::uint32_t TakeHolder(RootSegment& seg) {
+  if (seg.freeHolders) {
+    std::uint32_t link = seg.freeHolders;
+    seg.freeHolders = seg.holderPool[link - 1].next;
+    return link;
+  }
+  if (seg.holdersUsed < kMaxHolders) return ++seg.holdersUsed;
+  return 0;
+}
+
 bool AddHolder(NamedEntry& e) {
+  RootSegment& seg = Segment();
   const ProcessId& self = SelfProcess();
-  Holder* free = nullptr;
-  for (Holder& h : e.holders) {
-    if (h.count > 0 && SameProcess(h.process, self)) {
+  for (std::uint32_t link = e.holders; link; link = seg.holderPool[link - 1].next) {
+    Holder& h = seg.holderPool[link - 1];
+    if (SameProcess(h.process, self)) {
       ++h.count;
       return true;
     }
-    if (h.count == 0 && !free) free = &h;
   }
-  if (!free) {
-    SweepHolders(e);
-    for (Holder& h : e.holders)
-      if (h.count == 0) free = &h;
+  std::uint32_t link = TakeHolder(seg);
+  if (!link) {
+    SweepAllHolders(seg);
+    link = TakeHolder(seg);
   }
-  if (!free) return false;
-  free->process = self;
-  free->count = 1;
+  if (!link) {
+    zu::trace::Line(zu::trace::Channel::Kernel, "named objects: all %u holds of the root are taken",
+                    static_cast<unsigned>(kMaxHolders));
+    return false;
+  }
+  Holder& h = seg.holderPool[link - 1];
+  h.process = self;
+  h.count = 1;
+  h.next = e.holders;
+  e.holders = link;
   return true;
 }
 
@@ -63,18 +154,28 @@ bool Matches(const NamedEntry& e, const std::u16string& key) {
   return e.used && e.nameLength == key.size() && std::memcmp(e.name, key.data(), key.size() * sizeof(char16_t)) == 0;
 }
 
-NamedEntry* FreeSlot(RootSegment& seg) {
-  for (NamedEntry& e : seg.entries)
-    if (!e.used) return &e;
-  // A full table: reclaim entries whose holders all ended without closing them.
-  NamedEntry* found = nullptr;
-  for (NamedEntry& e : seg.entries) {
-    if (!SweepHolders(e)) {
-      FreeEntry(e);
-      if (!found) found = &e;
-    }
+NamedEntry* TakeEntry(RootSegment& seg) {
+  if (seg.freeEntries) {
+    NamedEntry* e = &seg.entries[seg.freeEntries - 1];
+    seg.freeEntries = e->next;
+    return e;
   }
-  return found;
+  if (seg.entriesUsed < kMaxNamedObjects) return &seg.entries[seg.entriesUsed++];
+  return nullptr;
+}
+
+NamedEntry* FreeSlot(RootSegment& seg) {
+  if (NamedEntry* e = TakeEntry(seg)) return e;
+  // A full table: reclaim entries whose holders all ended without closing them.
+  Liveness live;
+  for (std::uint32_t i = 0; i < seg.entriesUsed; ++i) {
+    NamedEntry& e = seg.entries[i];
+    if (e.used && !Held(e, live)) FreeEntry(e);
+  }
+  if (NamedEntry* e = TakeEntry(seg)) return e;
+  zu::trace::Line(zu::trace::Channel::Kernel, "named objects: all %u entries of the root are in use",
+                  static_cast<unsigned>(kMaxNamedObjects));
+  return nullptr;
 }
 
 }  // namespace
@@ -84,13 +185,10 @@ StateHolder::~StateHolder() {
   LockKernel();
   NamedEntry& e = *m_entry;
   if (e.used && e.serial == m_serial) {
+    RootSegment& seg = Segment();
     const ProcessId& self = SelfProcess();
-    bool held = false;
-    for (Holder& h : e.holders) {
-      if (h.count > 0 && SameProcess(h.process, self)) --h.count;
-      if (h.count > 0) held = true;
-    }
-    if (!held) FreeEntry(e);
+    DropHolders(seg, e, [&](Holder& h) { return SameProcess(h.process, self) && --h.count == 0; });
+    if (!e.holders) FreeEntry(e);
   }
   auto it = Proxies().find(m_serial);
   if (it != Proxies().end() && it->second.expired()) Proxies().erase(it);
@@ -124,9 +222,12 @@ DWORD NameKey(LPCWSTR name, std::u16string& key) {
 NamedLookup FindNamed(const std::u16string& key, ObjectKind kind, bool create) {
   NamedLookup r;
   RootSegment& seg = Segment();
-  for (NamedEntry& e : seg.entries) {
+  const std::uint32_t length = static_cast<std::uint32_t>(key.size());
+  for (std::uint32_t link = Bucket(seg, key.data(), length); link; link = seg.entries[link - 1].next) {
+    NamedEntry& e = seg.entries[link - 1];
     if (!Matches(e, key)) continue;
-    if (!SweepHolders(e)) {
+    Liveness live;
+    if (!Held(e, live)) {
       FreeEntry(e);  // everyone who held it has ended: the object is gone
       break;
     }
@@ -152,8 +253,11 @@ NamedLookup FindNamed(const std::u16string& key, ObjectKind kind, bool create) {
   std::memset(static_cast<void*>(e), 0, sizeof *e);
   e->kind = static_cast<std::uint32_t>(kind);
   e->serial = seg.nextSerial++;
-  e->nameLength = static_cast<std::uint32_t>(key.size());
+  e->nameLength = length;
   std::memcpy(e->name, key.data(), key.size() * sizeof(char16_t));
+  std::uint32_t& bucket = Bucket(seg, e->name, length);
+  e->next = bucket;
+  bucket = IndexOf(seg, *e) + 1;
   e->used = 1;
   r.entry = e;
   return r;

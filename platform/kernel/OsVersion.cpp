@@ -75,3 +75,9 @@ bool FillOsVersion(OSVERSIONINFOW* info) {
 NTSTATUS RtlGetVersion(PRTL_OSVERSIONINFOW lpVersionInformation) {
   return zu::FillOsVersion(lpVersionInformation) ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
 }
+
+BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation) {
+  if (zu::FillOsVersion(lpVersionInformation)) return TRUE;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return FALSE;
+}

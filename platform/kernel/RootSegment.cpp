@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -21,7 +22,7 @@ namespace zu::kernel::detail {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5A554B4F;  // "ZUKO"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 // Reads state and start time from /proc/<pid>/stat; false when the process is gone.
 bool ReadProcStat(std::int32_t pid, char& state, std::uint64_t& startTime) {
@@ -82,14 +83,20 @@ RootSegment* MapShared(const std::string& dir) {
     ::close(fd);
     return nullptr;
   }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  bool fresh = ok && st.st_size == 0;  // a new file reads as zeros already
-  if (ok && static_cast<size_t>(st.st_size) != sizeof(RootSegment)) ok = ::ftruncate(fd, sizeof(RootSegment)) == 0;
-  void* mem = ok ? ::mmap(nullptr, sizeof(RootSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-  auto* seg = mem == MAP_FAILED ? nullptr : static_cast<RootSegment*>(mem);
-  if (seg && (seg->magic != kMagic || seg->version != kVersion)) {
-    if (!fresh) std::memset(static_cast<void*>(seg), 0, sizeof(RootSegment));
+  RootSegment* seg = nullptr;
+  bool ok = ::ftruncate(fd, sizeof(RootSegment)) == 0;  // no-op at the right size; a new file reads as zeros
+  for (int attempt = 0; ok && attempt < 2 && !seg; ++attempt) {
+    void* mem = ::mmap(nullptr, sizeof(RootSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mem == MAP_FAILED) break;
+    seg = static_cast<RootSegment*>(mem);
+    if (seg->magic == kMagic && seg->version == kVersion) break;
+    if (seg->magic != 0 || seg->version != 0) {
+      // Another layout, or a process that died half-way: start over from zeros without touching every page.
+      ::munmap(mem, sizeof(RootSegment));
+      seg = nullptr;
+      ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(RootSegment)) == 0;
+      continue;
+    }
     InitLock(&seg->lock, true);
     seg->nextSerial = 1;
     seg->version = kVersion;
@@ -108,8 +115,10 @@ Binding& Bound() {
     b->segment = MapShared(b->dir);
     b->shared = b->segment != nullptr;
     if (!b->segment) {
-      b->segment = static_cast<RootSegment*>(::operator new(sizeof(RootSegment)));
-      std::memset(static_cast<void*>(b->segment), 0, sizeof(RootSegment));
+      // Zero pages on demand, as the shared file gives them.
+      void* mem = ::mmap(nullptr, sizeof(RootSegment), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mem == MAP_FAILED) std::abort();
+      b->segment = static_cast<RootSegment*>(mem);
       InitLock(&b->segment->lock, false);
       b->segment->nextSerial = 1;
       b->segment->magic = kMagic;

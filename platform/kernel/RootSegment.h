@@ -2,7 +2,8 @@
 // Internal: the memory every process of one root shares for kernel objects. It lives in the file
 // $ZU_ROOT/kernel/objects, mapped shared, so it goes away with the root and never meets another root's.
 // It holds the kernel lock, the generation word that every signal bumps and every waiter sleeps on (a futex),
-// the count of threads that are about to sleep on it, and the table of named objects with their state.
+// the count of threads that are about to sleep on it, and the table of named objects with their state and the
+// processes that hold them.
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
@@ -37,12 +38,23 @@ struct SyncState {
 };
 
 constexpr int kMaxNameLength = MAX_PATH;
-constexpr int kMaxHolders = 32;
-constexpr int kMaxNamedObjects = 512;
 
+// Limits of one root. Windows has neither; both lie far beyond what the system uses. Past either a create or
+// open fails with ERROR_NOT_ENOUGH_MEMORY and the kernel trace channel says which table is full. The segment is
+// 12 MB long, but a file system stores only the pages the tables have reached (16 KB for a few objects).
+// - named objects alive at once, of every kind together:
+constexpr std::uint32_t kMaxNamedObjects = 16384;
+// - holds: one per named object and process that has it open (however many handles it has), so that one
+//   object may be held by every process of the root, and four processes may each hold every object:
+constexpr std::uint32_t kMaxHolders = 4 * kMaxNamedObjects;
+constexpr std::uint32_t kNameBuckets = 4096;
+
+// Links in the tables are index + 1; 0 ends a list. A record leaves one list before it joins another, one store
+// at a time, so a process that dies inside the kernel lock can lose a record but never break a list.
 struct Holder {
   ProcessId process;
-  std::uint32_t count;
+  std::uint32_t count;  // this process's objects for the entry (one, and briefly two while one is being freed)
+  std::uint32_t next;   // the entry's next holder, or the next free record
 };
 
 struct NamedEntry {
@@ -50,9 +62,10 @@ struct NamedEntry {
   std::uint32_t kind;  // ObjectKind
   std::uint64_t serial;
   std::uint32_t nameLength;
+  std::uint32_t next;     // the next entry of its name bucket, or the next free entry
+  std::uint32_t holders;  // the first holder
   char16_t name[kMaxNameLength + 16];  // the key: prefix and name
   SyncState state;
-  Holder holders[kMaxHolders];
 };
 
 struct RootSegment {
@@ -64,7 +77,15 @@ struct RootSegment {
   // process that dies while counted leaves it too high, which costs a needless wake and nothing else.
   std::atomic<std::uint32_t> waiters;
   std::uint64_t nextSerial;
+  // Records below the high-water mark that are not in use are on the free list; those above it were never used
+  // (a new segment is all zeros, and its pages are only touched as the tables grow).
+  std::uint32_t entriesUsed;
+  std::uint32_t freeEntries;
+  std::uint32_t holdersUsed;
+  std::uint32_t freeHolders;
+  std::uint32_t buckets[kNameBuckets];
   NamedEntry entries[kMaxNamedObjects];
+  Holder holderPool[kMaxHolders];
 };
 
 // The segment of the root this process bound to on first use (ZU_ROOT then). When the file cannot be made, a

@@ -6,6 +6,10 @@
 // ignored) and last error 0 otherwise; Open* of a missing name gives ERROR_FILE_NOT_FOUND. Names are
 // case-sensitive, at most MAX_PATH characters (ERROR_FILENAME_EXCED_RANGE); a backslash after the prefix gives
 // ERROR_PATH_NOT_FOUND. Access masks are accepted and not enforced.
+// A root holds at most 16384 named objects at once, and 65536 holds (one per object and process that has it
+// open): one object can be held by every process of the root. Past either, a create or open fails with
+// ERROR_NOT_ENOUGH_MEMORY and the "kernel" trace channel (platform/base/Trace.h) names the full table; see
+// kMaxNamedObjects and kMaxHolders in platform/kernel/RootSegment.h.
 #include "platform/base/Export.h"
 #include "platform/kernel/Handle.h"
 

@@ -3,7 +3,9 @@
 // GlobalMemoryStatusEx. GetProductInfo is not in this layer, as on a system whose kernel library lacks it:
 // callers resolve it at run time and find it missing.
 //
-// Not built yet: the three functions fail with ERROR_CALL_NOT_IMPLEMENTED and return FALSE.
+// GetVersionExW answers as RtlGetVersion (platform/kernel/OsVersion.h); a size field of another record gives
+// ERROR_INSUFFICIENT_BUFFER. Not built yet: VerifyVersionInfoW and GlobalMemoryStatusEx fail with
+// ERROR_CALL_NOT_IMPLEMENTED and return FALSE.
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 

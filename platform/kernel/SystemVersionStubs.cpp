@@ -1,25 +1,12 @@
-// Version and memory status before the layer answers them: each fails as an unbuilt entry does.
-#include "platform/kernel/OsVersion.h"
+// Version checks and memory status before the layer answers them: each fails as an unbuilt entry does.
+#include "platform/base/NotBuilt.h"
 #include "platform/kernel/SystemVersion.h"
 
-namespace {
+using zu::trace::Channel;
 
-BOOL NotBuilt() {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
-}  // namespace
-
-// Built: the layer's emulated version (platform/kernel/OsVersion.h).
-BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation) {
-  if (zu::FillOsVersion(lpVersionInformation)) return TRUE;
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return FALSE;
-}
 BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW, DWORD, DWORDLONG) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::Kernel, __func__, FALSE);
 }
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX) {
-  return NotBuilt();
+  return zu::NotBuilt(Channel::Kernel, __func__, FALSE);
 }

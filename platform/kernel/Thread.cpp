@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/base/ErrnoMap.h"
+#include "platform/base/NotBuilt.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/KernelInternal.h"
 
@@ -137,7 +139,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize
   if (rc != 0) {
     delete info;
     ReleaseThreadRegistration(clock);
-    SetLastError(ErrorFromErrno(rc));
+    SetLastError(zu::Win32FromErrno(rc));
     return nullptr;
   }
   {
@@ -178,14 +180,12 @@ DWORD ResumeThread(HANDLE hThread) {
 
 DWORD SuspendThread(HANDLE hThread) {
   if (!LookupThread(hThread)) return static_cast<DWORD>(-1);
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return static_cast<DWORD>(-1);
+  return zu::NotBuilt(zu::trace::Channel::Kernel, __func__, static_cast<DWORD>(-1));
 }
 
 BOOL TerminateThread(HANDLE hThread, DWORD) {
   if (!LookupThread(hThread)) return FALSE;
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
+  return zu::NotBuilt(zu::trace::Channel::Kernel, __func__, FALSE);
 }
 
 DWORD GetThreadId(HANDLE Thread) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/base/NotBuilt.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/ModuleInternal.h"
@@ -211,7 +212,8 @@ namespace zu {
 
 HMODULE LoadLibraryFromCaller(LPCWSTR lpLibFileName, DWORD dwFlags, const void* callerAddress) {
   if (!lpLibFileName || !*lpLibFileName) return Fail<HMODULE>(ERROR_INVALID_PARAMETER, nullptr);
-  if (dwFlags & kUnsupportedFlags) return Fail<HMODULE>(ERROR_CALL_NOT_IMPLEMENTED, nullptr);
+  if (dwFlags & kUnsupportedFlags)
+    return zu::NotBuilt<HMODULE>(zu::trace::Channel::Module, "LoadLibraryExW as a data file or image resource", nullptr);
   std::u16string_view name = lpLibFileName;
   std::lock_guard lock(LoaderLock());
   std::string standIn = StandInFor(name);

@@ -1,5 +1,5 @@
 #pragma once
-// Internal: what the files of the module library share (images in the process, the loader lock, error mapping).
+// Internal: what the files of the module library share (images in the process, the loader lock, failure values).
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,8 +38,6 @@ DWORD CopyName(const std::u16string& name, LPWSTR buffer, DWORD nSize);
 // Held while the module table changes and around DllMain (recursive, as Windows's loader lock: DllMain may load).
 std::recursive_mutex& LoaderLock();
 
-// errno to the Win32 error this library reports.
-DWORD ErrorFromErrno(int err);
 // Sets the last error and answers the Windows failure value of the caller's type.
 template <class T>
 T Fail(DWORD err, T value) {

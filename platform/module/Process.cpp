@@ -13,6 +13,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/ErrnoMap.h"
+#include "platform/base/NotBuilt.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/CommandLine.h"
@@ -357,7 +359,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   if (!lpProcessInformation || (!lpApplicationName && !lpCommandLine))
     return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   if (dwCreationFlags & (CREATE_SUSPENDED | DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS))
-    return Fail<BOOL>(ERROR_CALL_NOT_IMPLEMENTED, FALSE);
+    return zu::NotBuilt(zu::trace::Channel::Module, "CreateProcessW suspended or debugged", FALSE);
   // Without a command line the application name is the command line, as written.
   std::u16string line = lpCommandLine ? lpCommandLine : lpApplicationName;
   if (line.size() >= kMaxCommandLine) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
@@ -372,7 +374,11 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
   SpawnSetup setup;
   setup.Configure(folder, bInheritHandles, dwCreationFlags, lpStartupInfo);
   pid_t pid = 0;
-  if (int rc = setup.Spawn(pid, exe, argv, env)) return Fail<BOOL>(ErrorFromErrno(rc), FALSE);
+  if (int rc = setup.Spawn(pid, exe, argv, env)) {
+    // EAGAIN here is the limit of processes a user may run: Windows answers a process past a job's limit of
+    // active processes with ERROR_NOT_ENOUGH_QUOTA, where the layer's map says ERROR_NOT_ENOUGH_MEMORY.
+    return Fail<BOOL>(rc == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : zu::Win32FromErrno(rc), FALSE);
+  }
   return Publish(pid, lpProcessAttributes, lpThreadAttributes, lpProcessInformation);
 }
 
@@ -398,7 +404,7 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   if (state->exited) return Fail<BOOL>(ERROR_ACCESS_DENIED, FALSE);
   int rc = state->pidfd >= 0 ? static_cast<int>(syscall(SYS_pidfd_send_signal, state->pidfd, SIGKILL, nullptr, 0))
                              : kill(state->pid, SIGKILL);
-  if (rc != 0) return Fail<BOOL>(errno == ESRCH ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno), FALSE);
+  if (rc != 0) return Fail<BOOL>(errno == ESRCH ? ERROR_ACCESS_DENIED : zu::Win32FromErrno(errno), FALSE);
   if (!state->terminating) {
     state->terminating = true;
     state->terminateCode = uExitCode;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/ErrnoMap.h"
+#include "platform/base/NotBuilt.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
 #include "platform/file/PathMap.h"
@@ -51,7 +53,7 @@ DWORD ModuleName(HANDLE hProcess, HMODULE hModule, std::u16string& name) {
 BOOL EnumProcesses(DWORD* lpidProcess, DWORD cb, LPDWORD lpcbNeeded) {
   if (!lpcbNeeded || (!lpidProcess && cb)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   DIR* dir = opendir("/proc");
-  if (!dir) return Fail<BOOL>(ErrorFromErrno(errno), FALSE);
+  if (!dir) return Fail<BOOL>(zu::Win32FromErrno(errno), FALSE);
   DWORD count = 0;
   while (dirent* e = readdir(dir)) {
     char* end = nullptr;
@@ -69,7 +71,8 @@ BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD l
   auto state = ProcessFromHandle(hProcess);
   if (!state) return FALSE;
   if (!lpcbNeeded || (!lphModule && cb)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-  if (!state->self && state->pid != getpid()) return Fail<BOOL>(ERROR_CALL_NOT_IMPLEMENTED, FALSE);
+  if (!state->self && state->pid != getpid())
+    return zu::NotBuilt(zu::trace::Channel::Module, "EnumProcessModules of another process", FALSE);
   std::vector<Image> images = LoadedImages();
   for (size_t i = 0; i < images.size() && (i + 1) * sizeof(HMODULE) <= cb; ++i) lphModule[i] = images[i].base;
   *lpcbNeeded = static_cast<DWORD>(images.size() * sizeof(HMODULE));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/Trace.h"
 #include "platform/base/WinError.h"
 #include "platform/module/ModuleInternal.h"
 
@@ -26,6 +27,7 @@ const PseudoModule kModules[] = {
 const char16_t* const kSystemFolders[] = {u"c:\\windows", u"c:\\windows\\system32", u"c:\\windows\\syswow64",
                                           u"c:\\windows\\sysnative"};
 
+// What a declared entry without a function answers; its name was traced when it was looked up.
 INT_PTR NotBuilt() {
   SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
   return 0;
@@ -95,7 +97,12 @@ FARPROC FindExport(const PseudoModule& module, LPCSTR procName) {
   for (size_t i = 0; i < table.count; ++i) {
     const Export& e = table.entries[i];
     bool hit = byOrdinal ? value != 0 && e.ordinal == value : e.name && std::strcmp(e.name, procName) == 0;
-    if (hit) return e.proc ? e.proc : &NotBuilt;
+    if (hit) {
+      if (e.proc) return e.proc;
+      if (e.name) zu::trace::Line(zu::trace::Channel::Module, "GetProcAddress: %s is declared, not built", e.name);
+      else zu::trace::Line(zu::trace::Channel::Module, "GetProcAddress: ordinal %u is declared, not built", e.ordinal);
+      return &NotBuilt;
+    }
   }
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;

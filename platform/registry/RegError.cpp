@@ -2,30 +2,24 @@
 
 #include <cerrno>
 
+#include "platform/base/ErrnoMap.h"
+
 namespace zu::reg {
 
 DWORD Win32FromErrno(int err, DWORD fallback) {
   switch (err) {
     case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
-      return ERROR_ACCESS_DENIED;
     case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
     case EMFILE:
     case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
     case ENOSPC:
     case EDQUOT:
-      return ERROR_DISK_FULL;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    default:
-      return fallback;
+    case ENAMETOOLONG: return zu::Win32FromErrno(err);
+    default: return fallback;  // a folder in the hive's place, a broken file system …
   }
 }
 

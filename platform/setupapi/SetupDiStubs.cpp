@@ -1,102 +1,56 @@
-// The SetupAPI before the device tree's stand-in exists: each function fails as an unbuilt entry does.
+// The SetupAPI's entries the device tree does not answer yet: each fails as an unbuilt entry does.
+#include "platform/base/NotBuilt.h"
 #include "platform/setupapi/SetupDi.h"
 
+using zu::trace::Channel;
+
 namespace {
-
-template <class T>
-T NotBuilt(T failure) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return failure;
+const HKEY kBadKey = reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
 }
 
-BOOL Fail() {
-  return NotBuilt<BOOL>(FALSE);
-}
-HKEY BadKey() {
-  return NotBuilt(reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
-}
-
-}  // namespace
-
-HDEVINFO SetupDiGetClassDevsW(const GUID*, PCWSTR, HWND, DWORD) {
-  return NotBuilt(INVALID_HANDLE_VALUE);
-}
-HDEVINFO SetupDiCreateDeviceInfoList(const GUID*, HWND) {
-  return NotBuilt(INVALID_HANDLE_VALUE);
-}
-BOOL SetupDiDestroyDeviceInfoList(HDEVINFO) {
-  return Fail();
-}
-BOOL SetupDiEnumDeviceInfo(HDEVINFO, DWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-BOOL SetupDiOpenDeviceInfoW(HDEVINFO, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
 BOOL SetupDiCreateDeviceInfoW(HDEVINFO, PCWSTR, const GUID*, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD, PDWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupDiRemoveDevice(HDEVINFO, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-
-BOOL SetupDiEnumDeviceInterfaces(HDEVINFO, PSP_DEVINFO_DATA, const GUID*, DWORD, PSP_DEVICE_INTERFACE_DATA) {
-  return Fail();
-}
-BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO, PSP_DEVICE_INTERFACE_DATA, PSP_DEVICE_INTERFACE_DETAIL_DATA_W, DWORD,
-                                      PDWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-
-BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DEVINSTALL_PARAMS_W) {
-  return Fail();
-}
-BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DEVINSTALL_PARAMS_W) {
-  return Fail();
-}
-BOOL SetupDiSetClassInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_CLASSINSTALL_HEADER, DWORD) {
-  return Fail();
-}
-BOOL SetupDiCallClassInstaller(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 
 HKEY SetupDiOpenClassRegKey(const GUID*, REGSAM) {
-  return BadKey();
+  return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
 }
 HKEY SetupDiCreateDevRegKeyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, HINF, PCWSTR) {
-  return BadKey();
+  return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
 }
 HKEY SetupDiOpenDevRegKey(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, REGSAM) {
-  return BadKey();
+  return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
 }
 
 BOOL SetupDiBuildDriverInfoList(HDEVINFO, PSP_DEVINFO_DATA, DWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupDiDestroyDriverInfoList(HDEVINFO, PSP_DEVINFO_DATA, DWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupDiGetSelectedDriverW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DRVINFO_DATA_W) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupDiGetDriverInfoDetailW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DRVINFO_DATA_W, PSP_DRVINFO_DETAIL_DATA_W, DWORD,
                                  PDWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 
 HINF SetupOpenInfFileW(PCWSTR, PCWSTR, DWORD, PUINT) {
-  return NotBuilt(INVALID_HANDLE_VALUE);
+  return zu::NotBuilt(Channel::SetupApi, __func__, INVALID_HANDLE_VALUE);
 }
 BOOL SetupFindFirstLineW(HINF, PCWSTR, PCWSTR, PINFCONTEXT) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 BOOL SetupGetLineTextW(PINFCONTEXT, HINF, PCWSTR, PCWSTR, PWSTR, DWORD, PDWORD) {
-  return Fail();
+  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
 void SetupCloseInfFile(HINF) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  zu::ReportNotBuilt(Channel::SetupApi, __func__);
 }

@@ -1,22 +1,15 @@
 // The shell's start and icon functions before a stand-in exists: each fails as an unbuilt entry does.
+#include "platform/base/NotBuilt.h"
 #include "platform/shell/ShellExecute.h"
 
-namespace {
-
-template <class T>
-T NotBuilt(T failure) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return failure;
-}
-
-}  // namespace
+using zu::trace::Channel;
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW*) {
-  return NotBuilt<BOOL>(FALSE);
+  return zu::NotBuilt<BOOL>(Channel::Shell, __func__, FALSE);
 }
 HINSTANCE ShellExecuteW(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) {
-  return NotBuilt<HINSTANCE>(nullptr);
+  return zu::NotBuilt<HINSTANCE>(Channel::Shell, __func__, nullptr);
 }
 HICON ExtractIconW(HINSTANCE, LPCWSTR, UINT) {
-  return NotBuilt<HICON>(nullptr);
+  return zu::NotBuilt<HICON>(Channel::Shell, __func__, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "platform/spooler/SpoolStore.h"
 
+#include "platform/base/ErrnoMap.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,17 +23,8 @@
 namespace zu::spool {
 namespace {
 
-DWORD ErrorOf(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_WRITE_FAULT;
-  }
-}
+// A failed write of a spooler record is 29 unless the one map knows better (full disk, access, memory).
+DWORD ErrorOf(int err) { return zu::Win32FromErrno(err, ERROR_WRITE_FAULT); }
 
 DWORD MakeFolders(const std::string& folder) {
   if (int err = store::MakeFolders(folder)) return ErrorOf(err);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/ErrnoMap.h"
 #include "platform/base/Root.h"
 #include "platform/user/Message.h"
 #include "platform/user/NameFold.h"
@@ -106,15 +107,15 @@ std::string TablePath(const std::string& root) {
 // failure.
 UINT LookUpOrAdd(const std::string& root, std::u16string_view name, const std::u16string& folded) {
   LockedFile file(TablePath(root));
-  if (file.fd() < 0) return Fail<UINT>(zu::user::ErrorFromErrno(errno));
+  if (file.fd() < 0) return Fail<UINT>(zu::Win32FromErrno(errno));
   std::vector<unsigned char> data;
-  if (!ReadAll(file.fd(), data)) return Fail<UINT>(zu::user::ErrorFromErrno(errno));
+  if (!ReadAll(file.fd(), data)) return Fail<UINT>(zu::Win32FromErrno(errno));
   size_t validEnd = 0;
   const std::vector<std::u16string> names = ParseNames(data, validEnd);
   for (size_t i = 0; i < names.size() && i < kRegisteredCount; ++i)
     if (zu::user::FoldName(names[i]) == folded) return kFirstRegistered + static_cast<UINT>(i);
   if (names.size() >= kRegisteredCount) return Fail<UINT>(ERROR_NOT_ENOUGH_MEMORY);
-  if (!AppendName(file.fd(), validEnd, name)) return Fail<UINT>(zu::user::ErrorFromErrno(errno));
+  if (!AppendName(file.fd(), validEnd, name)) return Fail<UINT>(zu::Win32FromErrno(errno));
   return kFirstRegistered + static_cast<UINT>(names.size());
 }
 

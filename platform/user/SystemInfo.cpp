@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/base/NotBuilt.h"
 #include "platform/user/UserError.h"
 #include "platform/user/UserTypes.h"
 
@@ -73,7 +74,7 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT, PVOID pvParam, UINT) {
     case SPI_GETSCREENSAVEACTIVE:
     case SPI_GETSCREENREADER: ok = FillBool(pvParam, FALSE); break;
     case SPI_GETFONTSMOOTHING: ok = FillBool(pvParam, TRUE); break;
-    default: return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+    default: return zu::NotBuilt(zu::trace::Channel::User, "SystemParametersInfoW of another action", FALSE);
   }
   return ok ? TRUE : Fail(ERROR_INVALID_PARAMETER);
 }
@@ -105,5 +106,5 @@ BOOL AllowSetForegroundWindow(DWORD dwProcessId) {
 
 BOOL ExitWindowsEx(UINT uFlags, DWORD) {
   if (uFlags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) return Fail(ERROR_PRIVILEGE_NOT_HELD);
-  return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+  return zu::NotBuilt(zu::trace::Channel::User, "ExitWindowsEx to log off", FALSE);
 }

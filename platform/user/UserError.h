@@ -1,7 +1,5 @@
 #pragma once
 // The one place where this library turns a failure into the Win32 last error and the function's failure value.
-#include <cerrno>
-
 #include "platform/base/WinError.h"
 
 namespace zu::user {
@@ -12,8 +10,5 @@ T Fail(DWORD err, T failure = T{}) {
   SetLastError(err);
   return failure;
 }
-
-// The Win32 error for an errno of the file and process calls this library makes.
-DWORD ErrorFromErrno(int err);
 
 }  // namespace zu::user

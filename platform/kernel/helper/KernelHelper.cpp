@@ -1,4 +1,4 @@
-// Helper process of the kernel's cross-process tests. Usage: zu_kernel_helper <command> <name> [arguments].
+// Helper process of the kernel's cross-process tests. Usage: zu_kernel_helper <command> <name> [number].
 // The exit status tells the result: 0 signalled/ok, 1 time-out, 2 abandoned, 3 failure (details on stderr).
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +98,35 @@ int ExpectMissing(const std::u16string& name) {
   return 0;
 }
 
+// Holds <prefix>-release, <prefix>-ready and the events <prefix>-0 … <prefix>-<count-1> (count + 2 holds of the
+// root), tells the test through the semaphore, and keeps them until the release event is set.
+int HoldEvents(const std::u16string& prefix, DWORD count) {
+  HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, (prefix + u"-release").c_str());
+  if (!release) return Fail("OpenEventW of the release event");
+  HANDLE ready = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, (prefix + u"-ready").c_str());
+  if (!ready) return Fail("OpenSemaphoreW of the ready semaphore");
+  for (DWORD i = 0; i < count; ++i) {
+    if (!OpenEventW(SYNCHRONIZE, FALSE, (prefix + u"-" + zu::ToUtf16(std::to_string(i))).c_str())) {
+      std::fprintf(stderr, "event %u: ", i);
+      return Fail("OpenEventW");
+    }
+  }
+  ReleaseSemaphore(ready, 1, nullptr);
+  // Ends without closing anything, as a killed process would: its holds stay until someone reclaims them.
+  _exit(FromWait(WaitForSingleObject(release, 60000)));
+}
+
+// The open of an existing event must fail with `error`.
+int ExpectOpenError(const std::u16string& name, DWORD error) {
+  SetLastError(0xdeadbeef);
+  HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+  if (e || GetLastError() != error) {
+    std::fprintf(stderr, "OpenEventW gave %p, error %u; expected error %u\n", e, GetLastError(), error);
+    return 3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +140,7 @@ int main(int argc, char** argv) {
   if (cmd == "wait-event") return WaitEvent(name, ms);
   if (cmd == "share-mapping") return ShareMapping(name);
   if (cmd == "expect-missing") return ExpectMissing(name);
+  if (cmd == "hold-events") return HoldEvents(name, ms);
+  if (cmd == "expect-open-error") return ExpectOpenError(name, ms);
   return 3;
 }

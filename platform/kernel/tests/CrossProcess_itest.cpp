@@ -6,15 +6,19 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/RootSegment.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/testing/TraceFile.h"
 
 extern char** environ;
 
 namespace {
 
-// Starts the helper; `root` replaces ZU_ROOT when given.
-pid_t Start(const std::vector<std::string>& args, const std::string& root = "") {
+// Starts the helper; `root` replaces ZU_ROOT when given; `extra` adds variables ("NAME=value").
+pid_t Start(const std::vector<std::string>& args, const std::string& root = "",
+            const std::vector<std::string>& extra = {}) {
   std::vector<std::string> argv{ZU_KERNEL_HELPER};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -24,6 +28,7 @@ pid_t Start(const std::vector<std::string>& args, const std::string& root = "") 
   for (char** e = environ; *e; ++e)
     if (root.empty() || std::string(*e).rfind("ZU_ROOT=", 0) != 0) env.emplace_back(*e);
   if (!root.empty()) env.push_back("ZU_ROOT=" + root);
+  env.insert(env.end(), extra.begin(), extra.end());
   std::vector<char*> cenv;
   for (auto& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);
@@ -38,7 +43,10 @@ int Finish(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-int RunHelper(const std::vector<std::string>& args, const std::string& root = "") { return Finish(Start(args, root)); }
+int RunHelper(const std::vector<std::string>& args, const std::string& root = "",
+              const std::vector<std::string>& extra = {}) {
+  return Finish(Start(args, root, extra));
+}
 
 enum HelperResult { kSignalled = 0, kTimeout = 1, kAbandoned = 2 };
 
@@ -120,3 +128,74 @@ TEST(CrossProcess, TheSameNamesUnderAnotherRootDoNotMeet) {
 }
 
 }  // namespace
+
+TEST(CrossProcess, AHundredProcessesHoldOneEventThatOutlivesItsCreatorsHandle) {
+  constexpr int kProcesses = 100;
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"zu-xp-hundred");
+  HANDLE ready = CreateSemaphoreW(nullptr, 0, kProcesses, u"zu-xp-hundred-ready");
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(ready, nullptr);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    children.push_back(Start({"wait-event", "zu-xp-hundred", "60000"}));
+    ASSERT_GT(children.back(), 0) << "process " << i;
+  }
+  for (int i = 0; i < kProcesses; ++i) ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "ready " << i;
+  // Only the children hold it now: the name still reaches the same object, and its signal wakes all of them.
+  ASSERT_TRUE(CloseHandle(e));
+  SetLastError(0xdeadbeef);
+  HANDLE again = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, u"zu-xp-hundred");
+  ASSERT_NE(again, nullptr) << GetLastError();
+  ASSERT_TRUE(SetEvent(again));
+  int signalled = 0;
+  for (pid_t child : children) signalled += Finish(child) == kSignalled;
+  EXPECT_EQ(signalled, kProcesses);
+  CloseHandle(again);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"zu-xp-hundred"), nullptr) << "every holder has ended or closed it";
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, WhenEveryHoldOfTheRootIsTakenAnotherProcessGets8AndItsTraceSaysSo) {
+  using zu::kernel::detail::kMaxHolders;
+  using zu::kernel::detail::kMaxNamedObjects;
+  // The table full of this process's objects: the release event, the ready semaphore and events up to the limit.
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, u"zu-xp-hold-release");
+  HANDLE ready = CreateSemaphoreW(nullptr, 0, 3, u"zu-xp-hold-ready");
+  ASSERT_NE(release, nullptr);
+  ASSERT_NE(ready, nullptr);
+  std::vector<HANDLE> events;
+  for (;;) {
+    SetLastError(0xdeadbeef);
+    const std::u16string name = u"zu-xp-hold-" + zu::ToUtf16(std::to_string(events.size()));
+    HANDLE h = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    if (!h) break;
+    events.push_back(h);
+  }
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  ASSERT_EQ(events.size() + 2, kMaxNamedObjects) << "this process held no other named object";
+  ASSERT_EQ(kMaxHolders, 4 * kMaxNamedObjects);
+
+  // Three more processes hold every object too: every hold of the root is taken.
+  std::vector<pid_t> holders;
+  for (int i = 0; i < 3; ++i) holders.push_back(Start({"hold-events", "zu-xp-hold", std::to_string(events.size())}));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "holder " << i;
+
+  const std::string trace = zu::testing::MakeTempDir("trace") + "/kernel trace.log";
+  EXPECT_EQ(RunHelper({"expect-open-error", "zu-xp-hold-7", std::to_string(ERROR_NOT_ENOUGH_MEMORY)}, "",
+                      {"ZU_TRACE=kernel", "ZU_TRACE_FILE=" + trace}),
+            0);
+  const std::string text = zu::testing::ReadText(trace);
+  EXPECT_NE(text.find("named objects: all " + std::to_string(kMaxHolders) + " holds of the root are taken"),
+            std::string::npos)
+      << text;
+
+  // The holders end without closing their handles: a process that needs a hold reclaims theirs.
+  ASSERT_TRUE(SetEvent(release));
+  for (pid_t p : holders) EXPECT_EQ(Finish(p), kSignalled);
+  EXPECT_EQ(RunHelper({"wait-event", "zu-xp-hold-7", "0"}), kTimeout) << "opened, and not signalled";
+  for (HANDLE h : events) CloseHandle(h);
+  CloseHandle(ready);
+  CloseHandle(release);
+}

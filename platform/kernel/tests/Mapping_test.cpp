@@ -66,17 +66,19 @@ TEST(Mapping, CreateErrors) {
     const char* what;
     HANDLE file;
     DWORD protect;
+    DWORD sizeHigh;
     DWORD sizeLow;
     DWORD error;
   } cases[] = {
-      {"no file and no size", INVALID_HANDLE_VALUE, PAGE_READWRITE, 0, ERROR_INVALID_PARAMETER},
-      {"unknown protection", INVALID_HANDLE_VALUE, 0x3, 4096, ERROR_INVALID_PARAMETER},
-      {"no access", INVALID_HANDLE_VALUE, PAGE_NOACCESS, 4096, ERROR_INVALID_PARAMETER},
-      {"null file handle", nullptr, PAGE_READWRITE, 4096, ERROR_INVALID_HANDLE},
+      {"no file and no size", INVALID_HANDLE_VALUE, PAGE_READWRITE, 0, 0, ERROR_INVALID_PARAMETER},
+      {"unknown protection", INVALID_HANDLE_VALUE, 0x3, 0, 4096, ERROR_INVALID_PARAMETER},
+      {"no access", INVALID_HANDLE_VALUE, PAGE_NOACCESS, 0, 4096, ERROR_INVALID_PARAMETER},
+      {"null file handle", nullptr, PAGE_READWRITE, 0, 4096, ERROR_INVALID_HANDLE},
+      {"larger than a size can be", INVALID_HANDLE_VALUE, PAGE_READWRITE, 0xFFFFFFFF, 0, ERROR_NOT_ENOUGH_MEMORY},
   };
   for (const auto& c : cases) {
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(CreateFileMappingW(c.file, nullptr, c.protect, 0, c.sizeLow, nullptr), nullptr) << c.what;
+    EXPECT_EQ(CreateFileMappingW(c.file, nullptr, c.protect, c.sizeHigh, c.sizeLow, nullptr), nullptr) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
 }
