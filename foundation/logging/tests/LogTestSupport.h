@@ -119,6 +119,21 @@ inline std::vector<std::string> ReadLines(const std::string& linuxPath) {
   return lines;
 }
 
+// The bytes of the file's first n lines with their "\r\n" (UTF-16LE); npos when it has fewer.
+inline size_t LinesEnd(const std::string& bytes, size_t n) {
+  const std::string crlf("\r\0\n\0", 4);
+  size_t end = 0;
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = end;
+    do {
+      at = bytes.find(crlf, at);
+    } while (at != std::string::npos && at % 2 != 0 && ++at);
+    if (at == std::string::npos) return std::string::npos;
+    end = at + crlf.size();
+  }
+  return end;
+}
+
 inline std::string Join(const std::vector<std::string>& lines) {
   std::string all;
   for (const auto& line : lines) all += line + "\n";
