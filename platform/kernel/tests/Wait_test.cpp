@@ -123,7 +123,8 @@ TEST(Wait, ExtraWaitablesJoinAWaitAndWakeItThroughNotifyWaiters) {
 
 // One direction of a hand-off between two threads.
 struct Channel {
-  static constexpr DWORD kTimeOutMs = 5000;
+  // Long enough that only a lost signal reaches it, however loaded the machine.
+  static constexpr DWORD kTimeOutMs = 30000;
   virtual ~Channel() = default;
   virtual void Post() = 0;
   virtual DWORD Wait() = 0;
