@@ -262,6 +262,8 @@ TEST_F(LogFileTest, UnopenableFileQueuesAtOnce) {
 }
 
 TEST_F(LogFileTest, SpoolerSideHostConfinesTheLogFileToTheLogFolder) {
+  // Files that other tests of the process left in the log folder.
+  const std::vector<std::u16string> before = FilesIn(LogFolder(), u"*");
   SetSpoolerProcess(true);
   struct Case {
     const char* name;
@@ -290,7 +292,7 @@ TEST_F(LogFileTest, SpoolerSideHostConfinesTheLogFileToTheLogFolder) {
       DeleteFileW((LogFolder() + u"\\" + c.expected).c_str());
     }
   }
-  EXPECT_TRUE(FilesIn(LogFolder(), u"*").empty());
+  EXPECT_EQ(before, FilesIn(LogFolder(), u"*"));
 }
 
 // Records every call it gets. The monitor block is process-wide and may outlive a test (the system's modules
