@@ -151,6 +151,7 @@ HRESULT CIONetwork::Connect(ZuUtils::IProgress* pProgress) {
     return IOError_Fail;
   }
   if (m_hConnectEvent) WinSock().WSACloseEvent(m_hConnectEvent);
+  m_bPeerClosed = false;
   m_hConnectEvent = WinSock().WSACreateEvent();
   if (m_hConnectEvent == WSA_INVALID_EVENT) {
     ZU_LOG(ZuLogging::kLogError, u"WSACreateEvent call failed");
@@ -204,13 +205,14 @@ HRESULT CIONetwork::Connect(ZuUtils::IProgress* pProgress) {
 }
 
 bool CIONetwork::IsOpen() {
-  if (m_hIO == INVALID_HANDLE_VALUE || !m_hConnectEvent) return false;
+  if (m_hIO == INVALID_HANDLE_VALUE || !m_hConnectEvent || m_bPeerClosed) return false;
   const DWORD dwWait = WaitForSingleObject(m_hConnectEvent, 0);
   if (dwWait == WAIT_TIMEOUT) return true;
   if (dwWait == WAIT_OBJECT_0) {
     WSANETWORKEVENTS events{};
     WinSock().WSAEnumNetworkEvents(Socket(), m_hConnectEvent, &events);
     WinSock().WSAResetEvent(m_hConnectEvent);
+    m_bPeerClosed = true;
   }
   return false;
 }

@@ -60,6 +60,8 @@ class CIONetwork : public CIOCommon, public IDisposableImpl {
   std::u16string m_wsServiceAddress;
   WSAEVENT m_hConnectEvent = nullptr;
   bool m_bWinSockStarted = false;
+  // FD_CLOSE was seen: the socket stays closed for IsOpen although the event that told it is reset.
+  bool m_bPeerClosed = false;
 
  private:
   HRESULT Connect(ZuUtils::IProgress* pProgress);

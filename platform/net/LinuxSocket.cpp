@@ -266,7 +266,9 @@ class Poller {
     for (;;) {
       watched.clear();
       fds.clear();
+      std::vector<std::shared_ptr<SocketObject::State>> all;
       {
+        // The registry lock is never held with a socket's lock (sockets are made under their listener's lock).
         std::lock_guard<std::mutex> guard(m_lock);
         for (size_t i = 0; i < m_states.size();) {
           auto state = m_states[i].lock();
@@ -276,12 +278,15 @@ class Poller {
             continue;
           }
           ++i;
-          std::lock_guard<std::mutex> stateGuard(state->lock);
-          const short events = state->Interest();
-          if (!events) continue;
-          fds.push_back({state->fd, events, 0});
-          watched.push_back(std::move(state));
+          all.push_back(std::move(state));
         }
+      }
+      for (auto& state : all) {
+        std::lock_guard<std::mutex> stateGuard(state->lock);
+        const short events = state->Interest();
+        if (!events) continue;
+        fds.push_back({state->fd, events, 0});
+        watched.push_back(state);
       }
       fds.push_back({m_wake, POLLIN, 0});
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -514,12 +519,13 @@ int SocketObject::Accept(std::shared_ptr<SocketObject>& accepted, IpAddress* pee
     if (fd >= 0) {
       s.acceptReported = false;
       if (peer) FromSockaddr(reinterpret_cast<const sockaddr*>(&storage), *peer);
-      accepted.reset(new SocketObject(fd, s.family));
+      const int family = s.family;
+      guard.unlock();
+      accepted.reset(new SocketObject(fd, family));
       {
         std::lock_guard<std::mutex> other(accepted->m_state->lock);
         accepted->m_state->connected = true;
       }
-      guard.unlock();
       Poller::Instance().Wake();
       return 0;
     }
