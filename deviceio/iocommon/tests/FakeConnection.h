@@ -47,6 +47,7 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
       if (openResults.size() > 1) openResults.pop_front();
     }
     if (hr == 0) ++m_lSessionCount;
+    m_bRequestWritten = false;
     return hr;
   }
   bool IsOpen() override { return m_lSessionCount > 0; }
@@ -60,6 +61,7 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
   HRESULT Read(unsigned char* pBuffer, DWORD ulSize, DWORD* pulRead, ZuUtils::IProgress*) override {
     readTimeouts.push_back(m_ulReadTimeout);
     *pulRead = 0;
+    if (!m_bRequestWritten) return IOError_Timeout;  // the device answers only what was asked
     if (reads.empty()) return hrWhenEmpty;
     std::string& s = reads.front();
     const DWORD n = static_cast<DWORD>(std::min<size_t>(ulSize, s.size()));
@@ -71,6 +73,7 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
   }
   HRESULT Write(const unsigned char* pBuffer, DWORD ulSize, DWORD* pulWritten, ZuUtils::IProgress*) override {
     written.append(reinterpret_cast<const char*>(pBuffer), ulSize);
+    m_bRequestWritten = true;
     *pulWritten = ulSize;
     return 0;
   }
@@ -87,6 +90,7 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
   std::u16string m_wsPort;
   std::u16string m_wsService;
   CFakeConnection* m_pLastClone = nullptr;
+  bool m_bRequestWritten = false;
 };
 
 }  // namespace ZuIOStack::fakes
