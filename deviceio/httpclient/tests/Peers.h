@@ -109,8 +109,8 @@ class Nginx {
     std::ofstream(m_dir / "nginx.conf")
         << "daemon off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d << "/error.log;\n"
         << "events { worker_connections 64; }\nhttp {\n"
-        << "  access_log " << d << "/access.log zu;\n"
         << "  log_format zu '$server_port $request host=$http_host auth=$http_authorization';\n"
+        << "  access_log " << d << "/access.log zu;\n"
         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
         << "  scgi_temp_path " << d << "/scgi;\n"
