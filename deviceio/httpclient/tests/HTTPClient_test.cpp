@@ -337,3 +337,40 @@ TEST(HTTPClientFactory, RootFromTheServiceAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection that performs requests itself (as the HTTPS one does): it answers with a scripted response.
+class CSecureFake : public ZuIOStack::fakes::CFakeConnection {
+ public:
+  std::string header;
+  int navigations = 0;
+  bool IsHTTPCapable() override { return true; }
+  HRESULT Navigate(ZuIOStack::IHTTPNavigateParams*, ZuIOStack::IHTTPClient* pClient, ZuUtils::IProgress*) override {
+    ++navigations;
+    auto* p = static_cast<ZuIOStack::CHTTPClient*>(pClient);
+    p->SetHeaders(header.c_str());
+    p->SetStatusCode(p->GetStatusCode());
+    return 0;
+  }
+};
+
+TEST(HTTPClientResponse, DeliveredByTheConnection) {
+  auto* connection = new CSecureFake();
+  connection->AddRef();
+  connection->header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
+  auto* client = new ZuIOStack::CHTTPClient(connection);
+  client->AddRef();
+  ASSERT_EQ(client->Navigate(u"/", ZuIOStack::kHttpGet, nullptr), 0);
+  EXPECT_EQ(client->GetStatusCode(), 200u);
+  EXPECT_EQ(Text(client->GetContentType()), "text/xml");
+  EXPECT_EQ(client->GetContentLength(), 0xFFFFFFFFu);
+  const unsigned char body[] = "abc";
+  client->SetContent(body, 3);
+  EXPECT_EQ(client->GetContentLength(), 3u);
+  EXPECT_TRUE(connection->written.empty()) << "the connection's own Navigate did the exchange";
+  client->Dispose();
+  connection->Dispose();
+}
+
+}  // namespace
