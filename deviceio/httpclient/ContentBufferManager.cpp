@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "deviceio/iocommon/SectionGuard.h"
 #include "foundation/logging/Logging.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::HTTPClientLib);
@@ -12,15 +13,6 @@ namespace ZuIOStack {
 namespace {
 
 unsigned char* NewZeroed(DWORD ulSize) { return new (std::nothrow) unsigned char[ulSize == 0 ? 1 : ulSize](); }
-
-class Guard {
- public:
-  explicit Guard(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~Guard() { LeaveCriticalSection(&m_cs); }
-
- private:
-  CRITICAL_SECTION& m_cs;
-};
 
 }  // namespace
 
@@ -81,7 +73,7 @@ DWORD CContentBufferManager::IncreaseInternalBufferSize(DWORD ulBytes) {
 }
 
 DWORD CContentBufferManager::AddContent(SContentBuffer* pRecord) {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   if (!pRecord || !pRecord->pBuffer) return kNoData;
   if (pRecord->ulUsed == 0) return kNothingToDo;
   if (m_ulMode == 0) {
@@ -125,7 +117,7 @@ DWORD CContentBufferManager::AddContent(SContentBuffer* pRecord) {
 }
 
 DWORD CContentBufferManager::RemoveContent(SContentBuffer* pOut) {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   if (!pOut) return kNoDestination;
   if (m_ulMode == 1 && !m_FullChunks.empty()) {
     pOut->pBuffer = m_FullChunks.front();
@@ -153,31 +145,31 @@ DWORD CContentBufferManager::CleanUpLocked() {
 }
 
 void CContentBufferManager::CleanUp() {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   CleanUpLocked();
 }
 
 unsigned char* CContentBufferManager::GetContentBuffer() {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   return m_ulMode == 0 ? m_pCurrent : nullptr;
 }
 
 bool CContentBufferManager::IsTopBufferFull() {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   if (m_ulMode == 0) return m_ulCurrentUsed == m_ulCurrentSize;
   if (m_ulMode == 1) return !m_FullChunks.empty() || (m_ulCurrentUsed && m_ulCurrentUsed == m_ulCurrentSize);
   return false;
 }
 
 DWORD CContentBufferManager::GetContentBufferUsed() {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   if (m_ulMode == 0) return m_ulCurrentUsed;
   if (m_ulMode == 1) return m_ulSize * static_cast<DWORD>(m_FullChunks.size()) + m_ulCurrentUsed;
   return 0;
 }
 
 DWORD CContentBufferManager::ReadData(unsigned char* pDestination, DWORD ulMax, DWORD* pulCount) {
-  Guard guard(m_Lock);
+  CSectionGuard guard(m_Lock);
   if (m_ulMode != 0 && m_ulMode != 1) return kWrongMode;
   const bool bChunk = m_ulMode == 1 && !m_FullChunks.empty();
   unsigned char* pSource = bChunk ? m_FullChunks.front() : m_pCurrent;

@@ -95,8 +95,8 @@ class IHTTPNavigateParams {
   virtual void SetContentCallbackMode(DWORD ulMode) = 0;
   virtual DWORD GetContentChunkSize() = 0;
   virtual void SetContentChunkSize(DWORD ulSize) = 0;
-  // Not part of the Windows-era list: removes an extra header (the client drops "Authorization" before a
-  // redirection to another origin).
+  // Added last, after the operations above: removes an extra header (the client drops "Authorization" before
+  // a redirection to another origin).
   virtual void RemoveExtraHeader(const std::u16string& wsName) = 0;
 
  protected:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/httpclient/HeaderParser.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr DWORD kDrainTimeout = 50;
 constexpr DWORD kDrainBlock = 4096;
-
-std::u16string Decimal(DWORD ul) {
-  const std::string s = std::to_string(ul);
-  return std::u16string(s.begin(), s.end());
-}
 
 }  // namespace
 
@@ -56,7 +52,7 @@ HRESULT CHTTPClient::BuildRequest() {
   if (pParams->GetData()) {
     bool bOmit = false;
     const DWORD ulLength = pParams->GetDataLength(&bOmit);
-    if (!bOmit) m_wsRequest += u"Content-Length: " + Decimal(ulLength) + u"\r\n";
+    if (!bOmit) m_wsRequest += u"Content-Length: " + DecimalText(ulLength) + u"\r\n";
     m_wsRequest += u"Content-Type: " + std::u16string(pParams->GetDataType()) + u"\r\n";
   }
   m_wsRequest += pParams->GetExtraHeaders();

@@ -23,11 +23,6 @@ constexpr DWORD kDefaultBufferSize = 4096;
 constexpr DWORD kMaxAhead = 1024 * 1024;
 constexpr DWORD kReadPiece = 65536;
 
-std::u16string Decimal(DWORD ul) {
-  const std::string s = std::to_string(ul);
-  return std::u16string(s.begin(), s.end());
-}
-
 bool EqualsNoCase(const std::u16string& a, const char16_t* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i) {
@@ -91,7 +86,7 @@ void CHTTPClient::SetContent(const unsigned char* pBytes, DWORD ulLength) {
   const DWORD code = m_ContentBufferManager.SetContent(&record);
   if (FAILED(MapContentBufferErrorToHttpClientError(code)))
     ZU_LOG_MODULE(ZuLogging::kLogError, u"CHTTPClient::SetContent - m_ContentBufferManager.SetContent failed!");
-  if (pBytes) m_ResponseHeaders[u"Content-Length"] = Decimal(m_ContentBufferManager.GetContentBufferUsed());
+  if (pBytes) m_ResponseHeaders[u"Content-Length"] = DecimalText(m_ContentBufferManager.GetContentBufferUsed());
 }
 
 HRESULT CHTTPClient::ReadData(unsigned char* pBuffer, DWORD ulSize, DWORD* pulRead, ZuUtils::IProgress* pProgress) {
@@ -340,7 +335,7 @@ HRESULT CHTTPClient::ReadResponse(ZuUtils::IProgress* pProgress) {
   }
   if (FAILED(hr)) return zuLog.SetResult(hr);
   if (!pszLength && m_ContentBufferManager.GetContentBufferUsed() > 0)
-    m_ResponseHeaders[u"Content-Length"] = Decimal(m_ContentBufferManager.GetContentBufferUsed());
+    m_ResponseHeaders[u"Content-Length"] = DecimalText(m_ContentBufferManager.GetContentBufferUsed());
   if (!progress.NextStep(11)) return zuLog.SetResult(Error_Cancelled);
   if (m_ulStatusCode == 401) SetupAuthentication();
   return zuLog.SetResult(hr);

@@ -1,6 +1,7 @@
 // Sessions and the request as a whole: open, build, drain, send, read, renew, redirect, close.
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/SectionGuard.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -13,15 +14,6 @@ namespace ZuIOStack {
 namespace {
 
 constexpr DWORD kBusyRetryInterval = 200;
-
-class ClientGuard {
- public:
-  explicit ClientGuard(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~ClientGuard() { LeaveCriticalSection(&m_cs); }
-
- private:
-  CRITICAL_SECTION& m_cs;
-};
 
 }  // namespace
 
@@ -68,7 +60,7 @@ HRESULT CHTTPClient::Navigate(LPCWSTR pszURI, DWORD ulMethod, ZuUtils::IProgress
 
 HRESULT CHTTPClient::Navigate(IHTTPNavigateParams* pParams, ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuIOStack::CHTTPClient::Navigate");
-  ClientGuard guard(m_ClientLock);
+  CSectionGuard guard(m_ClientLock);
   ZuUtils::CProgressAggregator progress(pProgress, 6);
   if (!pParams || !m_pIDeviceConnection) return zuLog.SetResult(Error_InvalidArg);
   ResetRequest();

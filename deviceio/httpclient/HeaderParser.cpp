@@ -65,6 +65,11 @@ HeaderParse ParseStatusLine(std::string_view header, DWORD& ulStatus, std::u16st
   return HeaderParse::Ok;
 }
 
+std::u16string DecimalText(DWORD ul) {
+  const std::string s = std::to_string(ul);
+  return std::u16string(s.begin(), s.end());
+}
+
 bool ParseHeaderLine(std::string_view line, std::u16string& wsName, std::u16string& wsValue) {
   const size_t sep = line.find(": ");
   if (sep == std::string_view::npos) return false;

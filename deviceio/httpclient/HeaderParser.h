@@ -39,6 +39,9 @@ HeaderParse ParseStatusLine(std::string_view header, DWORD& ulStatus, std::u16st
 // The header lines after the status line into the map ("Name: value", code page 1252; lines without ": " are
 // skipped; a later name replaces an earlier one).
 HeaderParse ParseHeaderLines(std::string_view header, HeaderMap& headers);
+// A number as the decimal text of a header value.
+std::u16string DecimalText(DWORD ul);
+
 // One line without its CR LF; false when it has no ": " or a part is too long.
 bool ParseHeaderLine(std::string_view line, std::u16string& wsName, std::u16string& wsValue);
 
