@@ -111,6 +111,10 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
     const bool bWasSecure = m_bSecureConnection;
     m_pIDeviceConnection = pNew;
     m_bSecureConnection = bSecure;
+    // The caller's own "Authorization" comes back once the other origin has been asked.
+    LPCWSTR pszAuthorization = pParams->GetExtraHeader(u"Authorization");
+    const bool bHadAuthorization = pszAuthorization != nullptr;
+    const std::u16string wsAuthorization = bHadAuthorization ? pszAuthorization : u"";
     if (!bSameOrigin) m_bWithholdAuthorization = true;
     pParams->SetURI(wsPath.c_str());
     m_RedirectedAddresses.push_back(wsLocation);
@@ -119,6 +123,7 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
     --m_ulRedirectionDepth;
     m_bWithholdAuthorization = bWithheld;
     m_bSecureConnection = bWasSecure;
+    if (bHadAuthorization && !bSameOrigin) pParams->AddExtraHeader(u"Authorization", wsAuthorization);
     m_pIDeviceConnection->Dispose();  // the redirection's connection, or what its renewal made of it
     m_pIDeviceConnection = pOld;
     return zuLog.SetResult(hr);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Sync.h"
 #include "platform/net/LinuxSockaddr.h"
 #include "platform/net/SocketObject.h"
@@ -60,6 +61,9 @@ constexpr int kWinSoRcvBuf = 0x1002;
 constexpr int kWinIpprotoTcp = 6;
 constexpr int kWinTcpNoDelay = 0x0001;
 constexpr int kWinMsgPeek = 0x2;
+
+constexpr int kConnectWait = 20;          // ms
+constexpr int kVirtualConnectWait = 5000;  // ms
 
 constexpr int kFdRead = 0, kFdWrite = 1, kFdAccept = 3, kFdConnect = 4, kFdClose = 5;
 constexpr int kEventCount = 10;
@@ -469,8 +473,10 @@ int SocketObject::Connect(const IpAddress& address) {
   if (err && !deferred) return WsaFromErrno(err);
   if (err == EINPROGRESS) {
     // Most loopback connects end at once; waiting a moment for them keeps their FD_CONNECT ahead of any wait.
+    // Under a virtual clock a wait would jump past a connect in flight, so the moment is longer there.
     pollfd p{s.fd, POLLOUT, 0};
-    if (poll(&p, 1, s.nonBlocking ? 20 : -1) > 0) {
+    const int waitMs = !s.nonBlocking ? -1 : VirtualClock::Installed() ? kVirtualConnectWait : kConnectWait;
+    if (poll(&p, 1, waitMs) > 0) {
       socklen_t len = sizeof err;
       getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
     }

@@ -374,3 +374,37 @@ TEST(HTTPClientResponse, DeliveredByTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Responses made of pieces of real ones and random bytes end with a code of the client, never a crash.
+TEST(HTTPClientResponse, HostileBytesEndWithACode) {
+  const std::vector<std::string> pieces = {"HTTP/1.1 ", "200 OK", "\r\n", "Content-Length: ", "4294967296",
+                                           "Transfer-Encoding: chunked", "Trailer: A,B", "ffffffff", "0", "\r\n\r\n",
+                                           ": ", "HTTP/1.1 100 Continue\r\n\r\n", "Location: //x", "3\r\nabc"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string response;
+    const int parts = 1 + static_cast<int>(next() % 20);
+    for (int i = 0; i < parts; ++i) {
+      if (next() % 4 == 0) {
+        response += static_cast<char>(next() & 0xFF);
+      } else {
+        response += pieces[next() % pieces.size()];
+      }
+    }
+    Rig rig;
+    rig.connection->reads = {response};
+    const HRESULT hr = rig.client->Navigate(u"/", ZuIOStack::kHttpGet, nullptr);
+    EXPECT_TRUE(hr == 0 || hr == 1 || hr == ZuIOStack::Error_Fail || hr == ZuIOStack::Error_IO_Read_Fail ||
+                hr == ZuIOStack::Error_Redirect || hr == ZuIOStack::Error_NoLocation)
+        << std::hex << hr << " round " << round;
+    EXPECT_EQ(rig.connection->Sessions(), 0) << round;
+  }
+}
+
+}  // namespace
