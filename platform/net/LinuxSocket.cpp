@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -148,14 +147,9 @@ struct SocketObject::State {
     codes[bit] = error;
     if (event) SetEvent(event);
   }
-  int Unread() const {
-    int n = 0;
-    return fd >= 0 && ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
-  }
-  // FD_CLOSE once the peer's close is seen and nothing before it is left unread.
+  // FD_CLOSE as soon as the peer's close arrives, even with bytes before it still unread (as Windows does).
   void CheckClose(bool error) {
     if (!connected || closeReported || !finSeen || !(mask & (1 << kFdClose))) return;
-    if (Unread() > 0) return;
     closeReported = true;
     Record(kFdClose, error ? kWsaEconnreset : 0);
   }

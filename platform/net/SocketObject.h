@@ -7,7 +7,8 @@
 //  - after the peer's close a read completes at once with 0 bytes;
 //  - an overlapped WriteFile completes when every byte is in the send buffer;
 //  - WSAEventSelect's events are recorded and set the WSA event: FD_CONNECT when a connect ends (with its error),
-//    FD_CLOSE once the peer closed and the bytes before its close were read, FD_READ, FD_WRITE and FD_ACCEPT.
+//    FD_CLOSE when the peer's close arrives (bytes sent before it may still be unread, as on Windows), FD_READ,
+//    FD_WRITE and FD_ACCEPT.
 // One process-wide thread watches the sockets that wait for something (poll over their descriptors).
 //
 // Neutral types only (Windows values: families 2 and 23, WinSock error numbers): this header is seen by the

@@ -408,3 +408,21 @@ TEST(HTTPClientResponse, HostileBytesEndWithACode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HTTPClientRequest, PartialWritesContinueAndAWriteOfNothingTimesOut) {
+  Rig rig;
+  rig.connection->writeLimit = 7;
+  rig.connection->reads = {"HTTP/1.1 204 No Content\r\n\r\n"};
+  ASSERT_EQ(rig.client->Navigate(u"/abc", ZuIOStack::kHttpGet, nullptr), 0);
+  EXPECT_EQ(rig.connection->written, "GET /abc HTTP/1.1\r\nHOST: 127.0.0.1:80\r\n\r\n");
+  EXPECT_EQ(rig.connection->writes, 6);
+
+  Rig stuck;
+  stuck.connection->writeLimit = 0;
+  EXPECT_EQ(stuck.client->Navigate(u"/abc", ZuIOStack::kHttpGet, nullptr), ZuIOStack::Error_Timeout);
+  EXPECT_EQ(stuck.connection->Sessions(), 0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted connection for the tests of the connection's users: reads serve the scripted pieces (each at most
 // the caller's buffer), writes collect the bytes, Open answers scripted results.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
   // What a Read answers once the pieces are gone (the device is silent: a time-out).
   HRESULT hrWhenEmpty = IOError_Timeout;
   std::string written;
+  // The most bytes one Write takes (a Write that runs out of time after part of the buffer); 0 takes none.
+  DWORD writeLimit = 0xFFFFFFFF;
+  int writes = 0;
   std::deque<HRESULT> openResults;
   std::vector<DWORD> openTicks;
   int closes = 0;
@@ -72,10 +76,12 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
     return n ? 0 : IOError_Timeout;
   }
   HRESULT Write(const unsigned char* pBuffer, DWORD ulSize, DWORD* pulWritten, ZuUtils::IProgress*) override {
-    written.append(reinterpret_cast<const char*>(pBuffer), ulSize);
-    m_bRequestWritten = true;
-    *pulWritten = ulSize;
-    return 0;
+    ++writes;
+    const DWORD n = std::min(ulSize, writeLimit);
+    written.append(reinterpret_cast<const char*>(pBuffer), n);
+    m_bRequestWritten = m_bRequestWritten || n > 0;
+    *pulWritten = n;
+    return n ? 0 : IOError_Timeout;
   }
   DWORD GetConnectionType() override { return kConnectionTypeNetwork; }
   LPCWSTR GetAddress() override { return m_wsAddress.empty() ? nullptr : m_wsAddress.c_str(); }

@@ -99,7 +99,7 @@ TEST_F(Sockets, PeerCloseSetsTheEventAndReadsCompleteAtOnceWithZeroBytes) {
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DWORD done = 0;
-  // The bytes before the close come first; FD_CLOSE follows once they are read.
+  // The bytes before the close are still read after FD_CLOSE.
   BOOL ok = ReadFile(io, buffer, sizeof buffer, &done, &ov);
   if (!ok) {
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
