@@ -1,7 +1,9 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 
 #include <mutex>
+#include <new>
 
+#include "devicemanager/devicemanagerlib/DevNodeCache.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "foundation/logging/Logging.h"
 
@@ -13,6 +15,7 @@ namespace {
 struct LibraryState {
   std::mutex lock;
   DWORD dwUses = 0;
+  CDevNodeCache* pCache = nullptr;
   HRESULT hrInjected = S_OK;
 };
 
@@ -28,6 +31,10 @@ HRESULT InitDeviceManagerLib() {
   LibraryState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   if (FAILED(state.hrInjected)) return zuLog.SetResult(state.hrInjected);
+  if (state.dwUses == 0 && state.pCache == nullptr) {
+    state.pCache = new (std::nothrow) CDevNodeCache;
+    if (state.pCache == nullptr) return zuLog.SetResult(ZU_E_DM_OUTOFMEMORY);
+  }
   ++state.dwUses;
   return S_OK;
 }
@@ -37,14 +44,21 @@ HRESULT TermDeviceManagerLib() {
   LibraryState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.dwUses == 0) return zuLog.SetResult(ZU_E_DM_NOT_INITIALIZED);
-  --state.dwUses;
+  if (--state.dwUses == 0) {
+    delete state.pCache;
+    state.pCache = nullptr;
+  }
   return S_OK;
 }
 
 bool IsDeviceManagerLibInitialized() {
+  return GetDevNodeCache() != nullptr;
+}
+
+CDevNodeCache* GetDevNodeCache() {
   LibraryState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
-  return state.dwUses > 0;
+  return state.pCache;
 }
 
 namespace testing {
@@ -59,6 +73,8 @@ void ResetLibrary() {
   LibraryState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   state.dwUses = 0;
+  delete state.pCache;
+  state.pCache = nullptr;
   state.hrInjected = S_OK;
 }
 

@@ -1,16 +1,10 @@
 // The service table file: parsed whole on each call (it is small), replaced whole on each change.
 #include "platform/advapi/ServiceTable.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WideCType.h"
@@ -21,34 +15,23 @@ namespace {
 constexpr size_t kMaxNameLength = 256;
 constexpr size_t kFieldCount = 7;
 
-std::string Folder() { return zu::RootDir() + "/services"; }
-std::string TablePath() { return Folder() + "/services.txt"; }
+std::string Folder() {
+  return zu::RootDir() + "/services";
+}
+std::string TablePath() {
+  return Folder() + "/services.txt";
+}
+
+constexpr size_t kMaxTableSize = 16 * 1024 * 1024;
 
 // Holds the table's lock file locked for the life of the object.
 class TableLock {
  public:
-  explicit TableLock(int operation) {
-    std::error_code ec;
-    std::filesystem::create_directories(Folder(), ec);
-    m_fd = ::open((Folder() + "/services.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) return;
-    while (::flock(m_fd, operation) != 0) {
-      if (errno != EINTR) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-      }
-    }
-  }
-  ~TableLock() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-  bool Held() const { return m_fd >= 0; }
+  explicit TableLock(bool exclusive) : m_lock(Folder() + "/services.lock", exclusive) {}
+  bool Held() const { return m_lock.Error() == 0; }
 
  private:
-  int m_fd = -1;
+  zu::store::Lock m_lock;
 };
 
 bool CleanField(std::u16string_view text) {
@@ -82,15 +65,18 @@ bool ParseLine(const std::string& line, ServiceEntry& entry) {
   entry.name = zu::ToUtf16(fields[0]);
   entry.displayName = zu::ToUtf16(fields[1]);
   entry.binaryPath = zu::ToUtf16(fields[6]);
-  return !entry.name.empty() && ParseNumber(fields[2], entry.serviceType) && ParseNumber(fields[3], entry.startType) &&
-         ParseNumber(fields[4], entry.errorControl) && ParseNumber(fields[5], entry.currentState);
+  return !entry.name.empty() && ParseNumber(fields[2], entry.serviceType) &&
+         ParseNumber(fields[3], entry.startType) && ParseNumber(fields[4], entry.errorControl) &&
+         ParseNumber(fields[5], entry.currentState);
 }
 
 // ERROR_BADDB for a table that cannot be read; a missing table is empty.
 DWORD ReadTable(std::vector<ServiceEntry>& entries) {
   entries.clear();
-  std::ifstream in(TablePath(), std::ios::binary);
-  if (!in) return ERROR_SUCCESS;
+  std::string text;
+  if (int err = zu::store::ReadFile(TablePath(), text, kMaxTableSize))
+    return err == ENOENT ? ERROR_SUCCESS : ERROR_BADDB;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -98,26 +84,17 @@ DWORD ReadTable(std::vector<ServiceEntry>& entries) {
     if (!ParseLine(line, entry)) return ERROR_BADDB;
     entries.push_back(std::move(entry));
   }
-  return in.bad() ? ERROR_BADDB : ERROR_SUCCESS;
+  return ERROR_SUCCESS;
 }
 
+// Under the table's exclusive lock.
 DWORD WriteTable(const std::vector<ServiceEntry>& entries) {
   std::ostringstream out;
   out << "# name\tdisplay name\ttype\tstart\terror control\tstate\tbinary path\n";
   for (const ServiceEntry& e : entries)
     out << zu::ToUtf8(e.name) << '\t' << zu::ToUtf8(e.displayName) << '\t' << e.serviceType << '\t' << e.startType
         << '\t' << e.errorControl << '\t' << e.currentState << '\t' << zu::ToUtf8(e.binaryPath) << '\n';
-  const std::string text = out.str();
-  const std::string temp = TablePath() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ERROR_CANTWRITE;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), TablePath().c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return ERROR_CANTWRITE;
-  }
-  return ERROR_SUCCESS;
+  return zu::store::ReplaceFile(TablePath(), out.str()) ? ERROR_CANTWRITE : ERROR_SUCCESS;
 }
 
 std::vector<ServiceEntry>::iterator Find(std::vector<ServiceEntry>& entries, std::u16string_view name) {
@@ -140,7 +117,7 @@ DWORD Validate(const ServiceEntry& entry) {
 
 DWORD AddService(const ServiceEntry& entry) {
   if (DWORD error = Validate(entry)) return error;
-  TableLock lock(LOCK_EX);
+  TableLock lock(true);
   if (!lock.Held()) return ERROR_CANTOPEN;
   std::vector<ServiceEntry> entries;
   if (DWORD error = ReadTable(entries)) return error;
@@ -153,7 +130,7 @@ DWORD AddService(const ServiceEntry& entry) {
 }
 
 DWORD RemoveService(std::u16string_view name) {
-  TableLock lock(LOCK_EX);
+  TableLock lock(true);
   if (!lock.Held()) return ERROR_CANTOPEN;
   std::vector<ServiceEntry> entries;
   if (DWORD error = ReadTable(entries)) return error;
@@ -172,7 +149,7 @@ DWORD SetServiceState(std::u16string_view name, DWORD state) {
 }
 
 bool FindService(std::u16string_view name, ServiceEntry& entry) {
-  TableLock lock(LOCK_SH);
+  TableLock lock(false);
   std::vector<ServiceEntry> entries;
   if (ReadTable(entries) != ERROR_SUCCESS) return false;
   auto it = Find(entries, name);
@@ -182,7 +159,7 @@ bool FindService(std::u16string_view name, ServiceEntry& entry) {
 }
 
 std::vector<ServiceEntry> ListServices() {
-  TableLock lock(LOCK_SH);
+  TableLock lock(false);
   std::vector<ServiceEntry> entries;
   ReadTable(entries);
   return entries;
@@ -191,7 +168,7 @@ std::vector<ServiceEntry> ListServices() {
 namespace detail {
 
 DWORD UpdateService(std::u16string_view name, Change change, void* context) {
-  TableLock lock(LOCK_EX);
+  TableLock lock(true);
   if (!lock.Held()) return ERROR_CANTOPEN;
   std::vector<ServiceEntry> entries;
   if (DWORD error = ReadTable(entries)) return error;

@@ -5,9 +5,9 @@
 //   name  display name  service type  start type  error control  current state  binary path
 //
 // (numbers in decimal, as the SERVICE_* constants; lines starting with "#" are comments). Names are compared
-// without regard to case. Changes are made under an exclusive lock ($ZU_ROOT/services/services.lock) and written
-// to a temporary file that then replaces the table, so a reader never sees half a table. A fresh root has no
-// services: tests and tools add them with the functions below.
+// without regard to case. Changes are made under an exclusive lock ($ZU_ROOT/services/services.lock) and replace
+// the table whole through the layer's file store (platform/base/FileStore.h), so a reader never sees half a table. A
+// fresh root has no services: tests and tools add them with the functions below.
 #include <string>
 #include <string_view>
 #include <type_traits>

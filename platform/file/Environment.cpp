@@ -117,6 +117,12 @@ std::u16string WindowsComputerName() {
   return ToUtf16(name);
 }
 
+std::optional<std::u16string> DefaultEnvironmentValue(std::u16string_view name) {
+  const Default* def = FindDefault(Folded(ToUtf8(name)));
+  if (!def) return std::nullopt;
+  return def->value();
+}
+
 std::optional<std::u16string> GetEnvironmentValue(std::u16string_view name) {
   const std::string folded = Folded(ToUtf8(name));
   const Default* def = FindDefault(folded);

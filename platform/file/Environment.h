@@ -4,6 +4,7 @@
 // has (%APPDATA%, %TEMP%, %SystemRoot% …) in Windows form below C:; the environment overrides one of them when
 // it holds a Windows path ("X:…" or "\\…") for it, or, for names and other texts, any value. A Linux path such
 // as TMP=/tmp is not a Windows value and leaves the layer's default in force.
+#include "platform/base/Export.h"
 #include "platform/base/WinTypes.h"
 
 #include <optional>
@@ -24,6 +25,9 @@ namespace zu {
 
 // The value the functions above see, or none.
 std::optional<std::u16string> GetEnvironmentValue(std::u16string_view name);
+
+// The layer's own value of a Windows variable, whatever the environment holds; none for a name it does not supply.
+ZU_API std::optional<std::u16string> DefaultEnvironmentValue(std::u16string_view name);
 
 // The Windows account name and computer name the layer presents (also in %USERNAME% and %COMPUTERNAME%).
 std::u16string WindowsUserName();

@@ -3,6 +3,7 @@
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
+#include "platform/file/RootFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -237,16 +238,6 @@ std::u16string BelowRoot(const std::string& abs, const std::string& root) {
   return {};
 }
 
-// Drive C: always exists on Windows: its folder is made the first time a process maps a path on it.
-void EnsureDriveC(const std::string& root) {
-  static std::mutex lock;
-  static std::string made;
-  std::lock_guard<std::mutex> guard(lock);
-  if (made == root) return;
-  mkdir(root.c_str(), 0777);
-  if (mkdir((root + "/c").c_str(), 0777) == 0 || errno == EEXIST) made = root;
-}
-
 }  // namespace
 
 DWORD GetFullWindowsPath(std::u16string_view path, std::u16string& full) {
@@ -278,7 +269,7 @@ DWORD MapToLinuxPath(std::u16string_view windowsPath, std::string& linuxPath) {
     return 0;
   }
   const std::string root = RootDir();
-  if (p.drive == u'C') EnsureDriveC(root);
+  if (p.drive == u'C') EnsureRootFolders(root);
   linuxPath = root + "/" + static_cast<char>(p.drive + 32) + "/" + LinuxNames(p);
   return 0;
 }

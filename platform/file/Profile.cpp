@@ -1,5 +1,6 @@
 #include "platform/file/Profile.h"
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Root.h"
 #include "platform/file/FileError.h"
 #include "platform/file/FileInternal.h"
@@ -153,61 +154,26 @@ bool MapProfile(LPCWSTR file, std::string& path) {
 // The profile writers of all processes of the root take turns.
 class WriterLock {
  public:
-  WriterLock() {
-    const std::string dir = RootDir() + "/.share";
-    mkdir(RootDir().c_str(), 0777);
-    mkdir(dir.c_str(), 0777);
-    m_fd = open((dir + "/profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0)
-      while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~WriterLock() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
+  WriterLock() : m_lock(RootDir() + "/.share/profile.lock", true) {}
 
  private:
-  int m_fd = -1;
+  store::Lock m_lock;
 };
 
-// The process's umask, read without changing it (umask(2) would race with other threads creating files).
-mode_t CurrentUmask() {
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 022;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return 022;
-  buf[n] = '\0';
-  const char* u = std::strstr(buf, "Umask:");
-  return u ? static_cast<mode_t>(std::strtoul(u + 6, nullptr, 8)) : 022;
-}
-
-// Writes the whole file beside the old one and renames it into place; 0 or the Win32 error.
+// Writes the whole file beside the old one and renames it into place; 0 or the Win32 error. The file may lie
+// outside the root, where writers of other roots do not take this root's lock: the temporary name is this
+// writer's own.
 DWORD Store(const std::string& path, const Ini& ini) {
   std::u16string text;
   for (const auto& l : ini.lines) text += l.text + u"\r\n";
   const std::string bytes = EncodeText(text, ini.utf16);
   struct stat st {};
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && IsReadOnly(st)) return ERROR_ACCESS_DENIED;
-  std::string temp = path + ".zu-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32FromErrno(errno);
-  DWORD err = 0;
-  for (size_t done = 0; done < bytes.size() && !err;) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = Win32FromErrno(errno);
-    else done += static_cast<size_t>(n);
-  }
-  if (!err) fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask()));
-  if (close(fd) != 0 && !err) err = Win32FromErrno(errno);
-  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = Win32FromErrno(errno);
-  if (err) unlink(temp.c_str());
-  return err;
+  if (stat(path.c_str(), &st) == 0 && IsReadOnly(st)) return ERROR_ACCESS_DENIED;
+  store::WriteOptions options;
+  options.locked = false;
+  int err = store::ReplaceFile(path, bytes, options);
+  if (err == ENOENT || err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+  return err ? Win32FromErrno(err) : ERROR_SUCCESS;
 }
 
 // Result of a string read into the caller's buffer: cut to nSize - 1.

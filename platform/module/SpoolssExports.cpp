@@ -1,8 +1,15 @@
-// What "spoolss.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "spoolss.dll" answers to GetProcAddress: the router's side of the print asynchronous notifications.
 #include "platform/module/ExportTable.h"
+#include "platform/printasync/PrintAsync.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(SpoolssExports)
+const ExportTable& SpoolssExports() {
+  static const Export entries[] = {
+      ZU_EXPORT(RouterCreatePrintAsyncNotificationChannel),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

@@ -1,5 +1,6 @@
 // What "winspool.drv" answers to GetProcAddress. The default-printer functions are imported by ordinal.
 #include "platform/module/ExportTable.h"
+#include "platform/printasync/PrintAsync.h"
 #include "platform/spooler/Spooler.h"
 
 namespace zu::module {
@@ -38,8 +39,8 @@ const ExportTable& WinspoolExports() {
       ZU_EXPORT(StartPagePrinter),
       ZU_EXPORT(WritePrinter),
       ZU_EXPORT(XcvDataW),
-      ZU_EXPORT_STUB("RegisterForPrintAsyncNotifications"),
-      ZU_EXPORT_STUB("UnRegisterForPrintAsyncNotifications"),
+      ZU_EXPORT(RegisterForPrintAsyncNotifications),
+      ZU_EXPORT(UnRegisterForPrintAsyncNotifications),
   };
 
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};

@@ -39,9 +39,11 @@ class Writer {
   }
   void Name(const std::u16string& n) {
     U32(static_cast<std::uint32_t>(n.size()));
+    size_t at = m_out.size();
+    m_out.resize(at + 2 * n.size());
     for (char16_t c : n) {
-      m_out.push_back(static_cast<char>(c & 0xFF));
-      m_out.push_back(static_cast<char>(c >> 8));
+      m_out[at++] = static_cast<char>(c & 0xFF);
+      m_out[at++] = static_cast<char>(c >> 8);
     }
   }
   void Bytes(const std::vector<BYTE>& b) {
@@ -148,8 +150,9 @@ std::string SealHive(const HiveHeader& header, std::string_view payload) {
   return out;
 }
 
-std::string SerializeHive(const Hive& hive) {
+std::string SerializeHive(const Hive& hive, size_t sizeHint) {
   std::string payload;
+  payload.reserve(sizeHint);
   Writer pw(payload);
   WriteKey(pw, *hive.root);
   HiveHeader header;

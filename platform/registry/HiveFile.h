@@ -35,7 +35,8 @@ struct HiveHeader {
   std::uint32_t checksum = 0;
 };
 
-std::string SerializeHive(const Hive& hive);
+// `sizeHint`: about the size of the file (the last one written), to spare the growing of the buffer.
+std::string SerializeHive(const Hive& hive, size_t sizeHint = 0);
 // A file of the header's fields (its payload size and checksum computed) and that payload.
 std::string SealHive(const HiveHeader& header, std::string_view payload);
 

@@ -1,17 +1,16 @@
 #include "platform/registry/HiveStore.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <map>
 #include <memory>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Root.h"
 #include "platform/base/WinError.h"
 #include "platform/registry/HiveFile.h"
@@ -19,8 +18,6 @@
 
 namespace zu::reg {
 namespace {
-
-std::atomic<void (*)()> g_beforeRename{nullptr};
 
 // Closes a descriptor at scope exit.
 class Fd {
@@ -32,11 +29,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return m_fd; }
-  int release() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
 
  private:
   int m_fd;
@@ -54,27 +46,6 @@ bool ReadAll(int fd, std::string& out, size_t size) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-DWORD MakeFolder(const std::string& folder) {
-  // The root may not exist yet either.
-  for (size_t pos = 1; pos <= folder.size(); ++pos) {
-    if (pos != folder.size() && folder[pos] != '/') continue;
-    std::string part = folder.substr(0, pos);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return Win32FromErrno(errno, ERROR_CANTWRITE);
-  }
-  return ERROR_SUCCESS;
-}
-
 std::uint64_t NewGeneration() {
   std::uint64_t g = 0;
   if (getrandom(&g, sizeof g, 0) != static_cast<ssize_t>(sizeof g))
@@ -83,33 +54,7 @@ std::uint64_t NewGeneration() {
   return g ? g : 1;
 }
 
-// Holds the hive's lock file for one change.
-class HiveLock {
- public:
-  explicit HiveLock(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (m_fd.get() < 0) {
-      m_error = Win32FromErrno(errno, ERROR_CANTWRITE);
-      return;
-    }
-    while (flock(m_fd.get(), LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      m_error = Win32FromErrno(errno, ERROR_CANTWRITE);
-      return;
-    }
-  }
-  DWORD Error() const { return m_error; }
-
- private:
-  // Its own open file description every time: a description shared with a forked process would share the lock.
-  Fd m_fd;
-  DWORD m_error = ERROR_SUCCESS;
-};
-
 }  // namespace
-
-void SetBeforeRenameHook(void (*hook)()) {
-  g_beforeRename = hook;
-}
 
 HiveStore& HiveStore::For(HiveId id) {
   // Never destroyed: code running from static destructors may still read the registry.
@@ -124,10 +69,7 @@ HiveStore& HiveStore::For(HiveId id) {
 }
 
 HiveStore::HiveStore(const std::string& folder, const std::string& name)
-    : m_folder(folder),
-      m_file(folder + "/" + name + ".hive"),
-      m_temp(folder + "/" + name + ".hive.tmp"),
-      m_lock(folder + "/" + name + ".lock") {}
+    : m_file(folder + "/" + name + ".hive"), m_lock(folder + "/" + name + ".lock") {}
 
 DWORD HiveStore::Refresh() {
   Fd fd(open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -170,51 +112,36 @@ DWORD HiveStore::Read(const std::function<DWORD(const Hive&)>& read) {
 
 DWORD HiveStore::Write(const std::function<DWORD(Hive&, bool& changed)>& change) {
   std::lock_guard<std::mutex> guard(m_mutex);
-  if (DWORD e = MakeFolder(m_folder)) return e;
-  HiveLock lock(m_lock);
-  if (lock.Error()) return lock.Error();
+  store::Lock lock(m_lock, true);  // makes the folder (and the root) when missing
+  if (lock.Error()) return Win32FromErrno(lock.Error(), ERROR_CANTWRITE);
   if (DWORD e = Refresh()) return e;
-  Hive work(m_hive);
+  // The change is made on the copy in place (a hive of thousands of values is not copied for one set). A change
+  // that fails half-way, or whose file cannot be written, leaves the file as it was: the copy is dropped then and
+  // read again from the file.
   bool changed = false;
-  if (DWORD e = change(work, changed)) return e;
-  if (!changed) return ERROR_SUCCESS;
-  if (work.generation == 0) work.generation = NewGeneration();
-  work.sequence = m_hive.sequence + 1;
-  size_t size = 0;
-  if (DWORD e = Store(work, size)) return e;
-  m_hive = std::move(work);
-  m_fileSize = size;
-  return ERROR_SUCCESS;
+  DWORD e = change(m_hive, changed);
+  if (!changed) return e;
+  if (!e) {
+    if (m_hive.generation == 0) m_hive.generation = NewGeneration();
+    ++m_hive.sequence;
+    size_t size = 0;
+    e = Store(m_hive, size);
+    m_fileSize = size;
+  }
+  if (e) m_valid = false;
+  return e;
 }
 
 DWORD HiveStore::Store(const Hive& hive, size_t& size) {
-  std::string bytes = SerializeHive(hive);
+  std::string bytes = SerializeHive(hive, m_fileSize + 4096);
   size = bytes.size();
-  Fd fd(open(m_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return Win32FromErrno(errno, ERROR_CANTWRITE);
-  bool ok = WriteAll(fd.get(), bytes) && fdatasync(fd.get()) == 0;
-  int err = errno;
-  if (ok && close(fd.release()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) {
-    if (auto hook = g_beforeRename.load()) hook();
-    ok = rename(m_temp.c_str(), m_file.c_str()) == 0;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(m_temp.c_str());
-    return Win32FromErrno(err, ERROR_CANTWRITE);
-  }
+  if (int err = store::ReplaceFile(m_file, bytes)) return Win32FromErrno(err, ERROR_CANTWRITE);
   return ERROR_SUCCESS;
 }
 
 DWORD HiveStore::Flush() {
   std::lock_guard<std::mutex> guard(m_mutex);
-  Fd dir(open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno == ENOENT ? ERROR_SUCCESS : Win32FromErrno(errno, ERROR_CANTWRITE);
-  if (fsync(dir.get()) != 0) return Win32FromErrno(errno, ERROR_CANTWRITE);
+  if (int err = store::SyncFile(m_file)) return Win32FromErrno(err, ERROR_CANTWRITE);
   return ERROR_SUCCESS;
 }
 

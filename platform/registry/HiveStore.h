@@ -5,9 +5,10 @@
 // Reading: the file's header (generation, sequence) and size are compared with the copy's; only a changed file
 // is parsed again. Files are only ever replaced whole (rename), so a reader needs no lock.
 // Writing: the hive's lock file (<name>.lock, flock) is taken for the whole change; the content is re-read when
-// another process changed it, the change is made on a copy, the copy goes to <name>.hive.tmp, is synced and
-// renamed over the hive. Any failure leaves the previous file and the previous copy in force.
-// A hive file that cannot be parsed fails every call with ERROR_BADDB and is never overwritten.
+// another process changed it, the change is made on this process's copy, and the copy replaces the file through the
+// layer's file store (platform/base/FileStore.h: <name>.hive.tmp created new, renamed over the hive; RegFlushKey
+// syncs). Any failure leaves the previous file and the previous copy in force. A hive file that cannot be parsed
+// fails every call with ERROR_BADDB and is never overwritten.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,10 +26,12 @@ class HiveStore {
 
   // Runs `read` on the current content.
   DWORD Read(const std::function<DWORD(const Hive&)>& read);
-  // Runs `change` on a copy of the current content under the hive's lock. When it returns ERROR_SUCCESS and
-  // sets `changed`, the copy is written and becomes the content; otherwise nothing is written.
+  // Runs `change` on the current content under the hive's lock. When it returns ERROR_SUCCESS and sets
+  // `changed`, the content is written; otherwise nothing is written, and a change that failed is undone (the
+  // content is read again from the file). `change` sets `changed` as soon as it changes anything, also when it
+  // then fails.
   DWORD Write(const std::function<DWORD(Hive&, bool& changed)>& change);
-  // Makes the hive file durable (it is synced on every write already; this syncs its folder too).
+  // Makes the hive file and its folder durable (RegFlushKey).
   DWORD Flush();
 
   const std::string& FilePath() const { return m_file; }
@@ -41,17 +44,12 @@ class HiveStore {
   DWORD Refresh();
   DWORD Store(const Hive& hive, size_t& size);
 
-  std::string m_folder;
   std::string m_file;
-  std::string m_temp;
   std::string m_lock;
   std::mutex m_mutex;
   Hive m_hive;
   size_t m_fileSize = 0;
   bool m_valid = false;
 };
-
-// Test seam: called by a writer after the temporary file is complete and before it is renamed over the hive.
-void SetBeforeRenameHook(void (*hook)());
 
 }  // namespace zu::reg

@@ -278,6 +278,17 @@ DWORD SnapshotKey(const OpenKey& key, KeySnapshot& out) {
 }
 
 DWORD ReadValue(const OpenKey& key, std::u16string_view name, Value& out) {
+  if (IsHive(key.root)) {
+    // One value copied, not the key's whole list.
+    return HiveStore::For(HiveOf(key.root)).Read([&](const Hive& h) -> DWORD {
+      const Key* k = h.FindById(key.path, key.id);
+      if (!k) return ERROR_KEY_DELETED;
+      const Value* v = k->FindValue(name);
+      if (!v) return ERROR_FILE_NOT_FOUND;
+      out = *v;
+      return ERROR_SUCCESS;
+    });
+  }
   KeySnapshot snap;
   if (DWORD e = SnapshotKey(key, snap)) return e;
   for (auto& v : snap.values)

@@ -1,11 +1,14 @@
 #include "platform/registry/RegCommands.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Utf.h"
 #include "platform/registry/KeyName.h"
 #include "platform/registry/KeyOps.h"
@@ -75,31 +78,46 @@ DWORD Collect(const OpenKey& key, HKEY root, const std::u16string& path, std::ve
   return ERROR_SUCCESS;
 }
 
-DWORD WriteWhole(const std::string& file, const std::string& bytes, std::string& message) {
-  std::string temp = file + ".tmp" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(Win32FromErrno(errno, ERROR_CANTWRITE), file, message);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+// Where a path leads: its links followed (a link to a file not yet there included).
+DWORD FollowLinks(const std::string& file, std::string& target) {
+  target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(target.c_str(), buf, sizeof buf);
+    if (n < 0) return errno == EINVAL || errno == ENOENT ? 0 : errno;
+    if (n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
+    std::string link(buf, static_cast<size_t>(n));
+    size_t slash = target.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
   }
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
+  return ELOOP;
+}
+
+// The export goes where FILE leads: a link stays and its target is written; a device or a pipe is written as it
+// is; a plain file is replaced whole, or left as it was when the write fails.
+DWORD WriteExport(const std::string& file, const std::string& bytes, std::string& message) {
+  std::string target;
+  if (int err = FollowLinks(file, target)) return Fail(Win32FromErrno(err, ERROR_CANTWRITE), file, message);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return Fail(Win32FromErrno(errno, ERROR_CANTWRITE), file, message);
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && !err;) {
+      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        err = n < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 && !err) err = errno;
+    return err ? Fail(Win32FromErrno(err, ERROR_CANTWRITE), file, message) : ERROR_SUCCESS;
   }
-  if (ok && rename(temp.c_str(), file.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
+  store::WriteOptions options;
+  options.locked = false;
+  if (int err = store::ReplaceFile(target, bytes, options))
     return Fail(Win32FromErrno(err, ERROR_CANTWRITE), file, message);
-  }
   return ERROR_SUCCESS;
 }
 
@@ -253,7 +271,7 @@ DWORD ExportText(std::u16string_view key, std::string& text, std::string& messag
 DWORD ExportCommand(std::u16string_view key, const std::string& file, std::string& message) {
   std::string text;
   if (DWORD e = ExportText(key, text, message)) return e;
-  return WriteWhole(file, text, message);
+  return WriteExport(file, text, message);
 }
 
 DWORD ImportText(std::string_view text, std::string& message) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/registry/Registry.h"
 
 namespace zu::reg {
@@ -45,8 +46,8 @@ bool ParseTypeName(std::string_view name, DWORD& type);
 //   dword, qword   one number, decimal or 0x-hexadecimal, within the type's range
 //   binary, none   hexadecimal bytes ("01ff", "01,ff", "01 ff"); none also takes no argument
 // ERROR_INVALID_DATA with `error` set for anything else.
-DWORD DataFromArguments(DWORD type, const std::vector<std::string>& args, std::vector<BYTE>& data,
-                        std::string& error);
+ZU_API DWORD DataFromArguments(DWORD type, const std::vector<std::string>& args, std::vector<BYTE>& data,
+                               std::string& error);
 
 // The data after "=" in the export file.
 std::string FormatData(DWORD type, const std::vector<BYTE>& data);

@@ -1,7 +1,8 @@
 #pragma once
 // The configuration manager ("CfgMgr32.dll"): device nodes and their registry properties.
 //
-// Not built yet: every function returns CR_CALL_NOT_IMPLEMENTED (last error ERROR_CALL_NOT_IMPLEMENTED);
+// Over the device tree of DevTree.h; CM_Set_DevNode_Registry_PropertyW and CM_Disable_DevNode are not built
+// (CR_CALL_NOT_IMPLEMENTED, last error ERROR_CALL_NOT_IMPLEMENTED);
 // CMP_WaitNoPendingInstallEvents returns WAIT_FAILED.
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"

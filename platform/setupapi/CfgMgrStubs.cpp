@@ -10,18 +10,6 @@ CONFIGRET NotBuilt() {
 
 }  // namespace
 
-CONFIGRET CM_Locate_DevNodeW(PDEVINST, DEVINSTID_W, ULONG) {
-  return NotBuilt();
-}
-CONFIGRET CM_Get_DevNode_Status(PULONG, PULONG, DEVINST, ULONG) {
-  return NotBuilt();
-}
-CONFIGRET CM_Get_Device_IDW(DEVINST, PWSTR, ULONG, ULONG) {
-  return NotBuilt();
-}
-CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST, ULONG, PULONG, PVOID, PULONG, ULONG) {
-  return NotBuilt();
-}
 CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST, ULONG, PCVOID, ULONG, ULONG) {
   return NotBuilt();
 }

@@ -2,7 +2,8 @@
 // The SetupAPI ("SetupAPI.dll"): device information sets, device interfaces, install parameters, class
 // installers, device and driver registry keys, driver lists, and INF files.
 //
-// Not built yet: every function fails with ERROR_CALL_NOT_IMPLEMENTED and returns its Windows failure value
+// Sets, interfaces, install parameters and DIF_REMOVE work over the device tree of DevTree.h; the other functions
+// are not built: they fail with ERROR_CALL_NOT_IMPLEMENTED and return their Windows failure value
 // (FALSE, INVALID_HANDLE_VALUE for HDEVINFO, HKEY and HINF).
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"

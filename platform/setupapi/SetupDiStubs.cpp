@@ -18,21 +18,6 @@ HKEY BadKey() {
 
 }  // namespace
 
-HDEVINFO SetupDiGetClassDevsW(const GUID*, PCWSTR, HWND, DWORD) {
-  return NotBuilt(INVALID_HANDLE_VALUE);
-}
-HDEVINFO SetupDiCreateDeviceInfoList(const GUID*, HWND) {
-  return NotBuilt(INVALID_HANDLE_VALUE);
-}
-BOOL SetupDiDestroyDeviceInfoList(HDEVINFO) {
-  return Fail();
-}
-BOOL SetupDiEnumDeviceInfo(HDEVINFO, DWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-BOOL SetupDiOpenDeviceInfoW(HDEVINFO, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
 BOOL SetupDiCreateDeviceInfoW(HDEVINFO, PCWSTR, const GUID*, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA) {
   return Fail();
 }
@@ -40,27 +25,6 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD
   return Fail();
 }
 BOOL SetupDiRemoveDevice(HDEVINFO, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-
-BOOL SetupDiEnumDeviceInterfaces(HDEVINFO, PSP_DEVINFO_DATA, const GUID*, DWORD, PSP_DEVICE_INTERFACE_DATA) {
-  return Fail();
-}
-BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO, PSP_DEVICE_INTERFACE_DATA, PSP_DEVICE_INTERFACE_DETAIL_DATA_W, DWORD,
-                                      PDWORD, PSP_DEVINFO_DATA) {
-  return Fail();
-}
-
-BOOL SetupDiGetDeviceInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DEVINSTALL_PARAMS_W) {
-  return Fail();
-}
-BOOL SetupDiSetDeviceInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DEVINSTALL_PARAMS_W) {
-  return Fail();
-}
-BOOL SetupDiSetClassInstallParamsW(HDEVINFO, PSP_DEVINFO_DATA, PSP_CLASSINSTALL_HEADER, DWORD) {
-  return Fail();
-}
-BOOL SetupDiCallClassInstaller(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA) {
   return Fail();
 }
 

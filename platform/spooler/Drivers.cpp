@@ -118,7 +118,9 @@ DWORD DeleteDriver(std::u16string_view name) {
   if (lock.Error()) return lock.Error();
   DriverRecord d;
   if (DWORD e = LoadDriver(name, d)) return e;
-  for (const auto& p : LoadPrinters())
+  std::vector<PrinterRecord> printers;
+  if (DWORD e = LoadPrinters(printers)) return e;
+  for (const auto& p : printers)
     if (SameName(p.driver, d.name)) return ERROR_PRINTER_DRIVER_IN_USE;
   return DeleteDriverFile(d.name);
 }
@@ -226,7 +228,9 @@ BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE 
   {
     SpoolLock lock(false);
     if (lock.Error()) return FailBool(lock.Error());
-    for (auto& d : LoadDrivers())
+    std::vector<DriverRecord> stored;
+    if (DWORD e = LoadDrivers(stored)) return FailBool(e);
+    for (auto& d : stored)
       if (all || SameName(d.environment, env)) drivers.push_back(std::move(d));
   }
   return PackResult(pDriverInfo, cbBuf, pcbNeeded, pcReturned, drivers.size(), size, [&](Packer& pk) {

@@ -63,7 +63,8 @@ DWORD Finish(JobRecord& j, const PrinterRecord& p, DWORD pagesPrinted, DWORD& ch
 }
 
 DWORD Move(const JobRecord& job, DWORD position) {
-  std::vector<JobRecord> queue = LoadJobs(job.printer);
+  std::vector<JobRecord> queue;
+  if (DWORD e = LoadJobs(job.printer, queue)) return e;
   std::vector<JobRecord> order;
   for (const auto& j : queue)
     if (j.id != job.id) order.push_back(j);
@@ -202,9 +203,8 @@ DWORD StartDoc(PrinterHandle& h, const PrinterRecord& p, const DOC_INFO_1W& doc,
                             : !h.datatype.empty()           ? h.datatype
                                                             : p.datatype;
   if (!KnownDatatype(datatype)) return ERROR_INVALID_DATATYPE;
-  ServerRecord server = LoadServer();
   JobRecord j;
-  j.id = server.nextJobId;
+  if (DWORD e = NewJobId(j.id)) return e;
   j.printer = p.name;
   j.machine = MachineName();
   j.user = UserName();
@@ -215,13 +215,12 @@ DWORD StartDoc(PrinterHandle& h, const PrinterRecord& p, const DOC_INFO_1W& doc,
   j.parameters = p.parameters;
   j.driver = p.driver;
   j.status = JOB_STATUS_SPOOLING;
-  j.order = j.id;
+  j.order = NextJobOrder(p.name);
   GetSystemTime(&j.submitted);
   j.devMode = CurrentDevMode(p.devMode, p.name, p.driver);
   if (h.hasDevMode) MergeDevMode(j.devMode, h.devMode);
-  server.nextJobId = j.id == 0xFFFFFFFFu ? 1 : j.id + 1;
-  if (DWORD e = SaveServer(server)) return e;
-  int fd = open(SpoolFilePath(p.name, j.id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made new: no file holds a new identifier, so whatever stands at the name is not this job's to replace.
+  int fd = open(SpoolFilePath(p.name, j.id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
   close(fd);
   if (DWORD e = SaveJob(j)) {
@@ -271,7 +270,9 @@ DWORD TakeNextJob(std::u16string_view printer, DWORD& jobId) {
     if (p.status & PRINTER_STATUS_PAUSED) return ERROR_NO_MORE_ITEMS;
     const DWORD kNotReady = JOB_STATUS_PAUSED | JOB_STATUS_SPOOLING | JOB_STATUS_DELETING | JOB_STATUS_PRINTING |
                             JOB_STATUS_PRINTED | JOB_STATUS_RETAINED;
-    for (JobRecord& j : LoadJobs(p.name)) {
+    std::vector<JobRecord> jobs;
+    if (DWORD e = LoadJobs(p.name, jobs)) return e;
+    for (JobRecord& j : jobs) {
       if (j.status & kNotReady) continue;
       j.status = (j.status & ~JOB_STATUS_RESTART) | JOB_STATUS_PRINTING;
       if (DWORD e = SaveJob(j)) return e;
@@ -428,7 +429,8 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
   if (lock.Error()) return FailBool(lock.Error());
   if (DWORD e = HandlePrinter(hPrinter, h, p)) return FailBool(e);
   if (!size) return FailBool(ERROR_INVALID_LEVEL);
-  std::vector<JobRecord> jobs = LoadJobs(p.name);
+  std::vector<JobRecord> jobs;
+  if (DWORD e = LoadJobs(p.name, jobs)) return FailBool(e);
   std::vector<JobView> views;
   for (size_t i = FirstJob; i < jobs.size() && i - FirstJob < NoJobs; ++i)
     views.push_back({&jobs[i], static_cast<DWORD>(i + 1), SpoolSize(jobs[i])});
@@ -446,7 +448,8 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   if (DWORD e = HandlePrinter(hPrinter, h, p)) return FailBool(e);
   if (!size) return FailBool(ERROR_INVALID_LEVEL);
   if (!pcbNeeded) return FailBool(ERROR_INVALID_PARAMETER);
-  std::vector<JobRecord> jobs = LoadJobs(p.name);
+  std::vector<JobRecord> jobs;
+  if (DWORD e = LoadJobs(p.name, jobs)) return FailBool(e);
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].id != JobId) continue;
     JobView v{&jobs[i], static_cast<DWORD>(i + 1), SpoolSize(jobs[i])};

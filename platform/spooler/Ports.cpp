@@ -26,10 +26,14 @@ bool UsesPort(const PrinterRecord& p, std::u16string_view port) {
   return false;
 }
 
-bool PortInUse(std::u16string_view port) {
-  for (const auto& p : LoadPrinters())
-    if (UsesPort(p, port)) return true;
-  return false;
+// ERROR_SUCCESS with `used` set, or why the printers cannot be read.
+DWORD PortInUse(std::u16string_view port, bool& used) {
+  std::vector<PrinterRecord> printers;
+  used = false;
+  if (DWORD e = LoadPrinters(printers)) return e;
+  for (const auto& p : printers)
+    if (UsesPort(p, port)) used = true;
+  return ERROR_SUCCESS;
 }
 
 size_t PortRecordSize(DWORD level) {
@@ -47,7 +51,10 @@ DWORD AddMonitor(const MONITOR_INFO_2W& info, std::u16string& name) {
   if (DWORD e = CheckEnvironment(info.pEnvironment, m.environment)) return e;
   SpoolLock lock(true);
   if (lock.Error()) return lock.Error();
-  if (LoadMonitor(info.pName, m) == ERROR_SUCCESS) return ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+  MonitorRecord existing;
+  DWORD found = LoadMonitor(info.pName, existing);
+  if (found == ERROR_SUCCESS) return ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+  if (found != ERROR_UNKNOWN_PRINT_MONITOR) return found;
   m.name = info.pName;
   m.dll = info.pDLLName ? info.pDLLName : u"";
   name = m.name;
@@ -59,11 +66,15 @@ DWORD DeleteMonitor(std::u16string_view name) {
   if (lock.Error()) return lock.Error();
   MonitorRecord m;
   if (DWORD e = LoadMonitor(name, m)) return e;
-  std::vector<PortRecord> mine;
-  for (const auto& port : LoadPorts())
+  std::vector<PortRecord> ports, mine;
+  if (DWORD e = LoadPorts(ports)) return e;
+  for (const auto& port : ports)
     if (port.hasMonitor && SameName(port.monitor, m.name)) mine.push_back(port);
-  for (const auto& port : mine)
-    if (PortInUse(port.name)) return ERROR_PRINT_MONITOR_IN_USE;
+  for (const auto& port : mine) {
+    bool used = false;
+    if (DWORD e = PortInUse(port.name, used)) return e;
+    if (used) return ERROR_PRINT_MONITOR_IN_USE;
+  }
   // Its ports go with it.
   for (const auto& port : mine)
     if (DWORD e = DeletePortFile(port.name)) return e;
@@ -115,7 +126,9 @@ DWORD AddPort(std::u16string_view name, std::u16string_view monitor, std::u16str
     SpoolLock lock(true);
     if (lock.Error()) return lock.Error();
     PortRecord port;
-    if (LoadPort(name, port) == ERROR_SUCCESS) return ERROR_ALREADY_EXISTS;
+    DWORD found = LoadPort(name, port);
+    if (found == ERROR_SUCCESS) return ERROR_ALREADY_EXISTS;
+    if (found != ERROR_UNKNOWN_PORT) return found;
     port.name = std::u16string(name);
     port.description = std::u16string(description);
     if (!monitor.empty()) {
@@ -136,7 +149,9 @@ DWORD DeletePort(std::u16string_view name) {
     if (lock.Error()) return lock.Error();
     PortRecord port;
     if (DWORD e = LoadPort(name, port)) return e;
-    if (PortInUse(port.name)) return ERROR_BUSY;
+    bool used = false;
+    if (DWORD e = PortInUse(port.name, used)) return e;
+    if (used) return ERROR_BUSY;
     if (DWORD e = DeletePortFile(port.name)) return e;
   }
   NoteChange(u"", PRINTER_CHANGE_DELETE_PORT);
@@ -219,7 +234,7 @@ BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDW
   {
     SpoolLock lock(false);
     if (lock.Error()) return FailBool(lock.Error());
-    monitors = LoadMonitors();
+    if (DWORD e = LoadMonitors(monitors)) return FailBool(e);
   }
   return PackResult(pMonitor, cbBuf, pcbNeeded, pcReturned, monitors.size(), size, [&](Packer& pk) {
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -243,7 +258,7 @@ BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pc
   {
     SpoolLock lock(false);
     if (lock.Error()) return FailBool(lock.Error());
-    ports = LoadPorts();
+    if (DWORD e = LoadPorts(ports)) return FailBool(e);
   }
   return PackResult(pPort, cbBuf, pcbNeeded, pcReturned, ports.size(), size, [&](Packer& pk) {
     for (size_t i = 0; i < ports.size(); ++i) {

@@ -71,7 +71,7 @@ struct PrinterView {
 };
 
 PrinterView ViewOf(const PrinterRecord& p, const ServerRecord& server) {
-  return {&p, static_cast<DWORD>(LoadJobs(p.name).size()), IsDefault(server, p),
+  return {&p, static_cast<DWORD>(JobCount(p.name)), IsDefault(server, p),
           CurrentDevMode(p.devMode, p.name, p.driver)};
 }
 
@@ -199,9 +199,13 @@ DWORD MovePrinterData(std::u16string_view from, std::u16string_view to) {
 DWORD Rename(PrinterRecord& p, std::u16string_view newName) {
   if (!ValidPrinterName(newName)) return ERROR_INVALID_PRINTER_NAME;
   std::u16string oldName = p.name;
+  std::vector<JobRecord> jobs;
+  if (DWORD e = LoadJobs(oldName, jobs)) return e;
   if (FileNameOf(oldName) != FileNameOf(newName)) {
     PrinterRecord other;
-    if (LoadPrinter(newName, other) == ERROR_SUCCESS) return ERROR_PRINTER_ALREADY_EXISTS;
+    DWORD found = LoadPrinter(newName, other);
+    if (found == ERROR_SUCCESS) return ERROR_PRINTER_ALREADY_EXISTS;
+    if (found != ERROR_INVALID_PRINTER_NAME) return found;
     DeletePrinterFiles(newName);  // leftovers of a printer that was never completed
     if (DWORD e = MovePrinterData(oldName, newName)) return e;
     if (std::rename(PrinterDir(oldName).c_str(), PrinterDir(newName).c_str()) != 0) {
@@ -210,12 +214,12 @@ DWORD Rename(PrinterRecord& p, std::u16string_view newName) {
     }
   }
   p.name = std::u16string(newName);
-  for (JobRecord& j : LoadJobs(p.name)) {
+  for (JobRecord& j : jobs) {
     j.printer = p.name;
     SaveJob(j);
   }
-  ServerRecord server = LoadServer();
-  if (SameName(server.defaultPrinter, oldName)) {
+  ServerRecord server;
+  if (LoadServer(server) == ERROR_SUCCESS && SameName(server.defaultPrinter, oldName)) {
     server.defaultPrinter = p.name;
     SaveServer(server);
   }
@@ -257,8 +261,10 @@ DWORD ApplyInfo2(PrinterRecord& p, const PRINTER_INFO_2W& info) {
 }
 
 // Removes every job of the printer; jobs still being written or printed are marked and go when that ends.
-void PurgeJobs(const PrinterRecord& p) {
-  for (JobRecord& j : LoadJobs(p.name)) {
+DWORD PurgeJobs(const PrinterRecord& p) {
+  std::vector<JobRecord> jobs;
+  if (DWORD e = LoadJobs(p.name, jobs)) return e;
+  for (JobRecord& j : jobs) {
     if (j.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING)) {
       j.status |= JOB_STATUS_DELETING;
       SaveJob(j);
@@ -266,6 +272,7 @@ void PurgeJobs(const PrinterRecord& p) {
       DeleteJobFiles(p.name, j.id);
     }
   }
+  return ERROR_SUCCESS;
 }
 
 DWORD ControlPrinter(PrinterRecord& p, DWORD command, LPBYTE pPrinter, DWORD& change) {
@@ -273,7 +280,7 @@ DWORD ControlPrinter(PrinterRecord& p, DWORD command, LPBYTE pPrinter, DWORD& ch
     case PRINTER_CONTROL_PAUSE: p.status |= PRINTER_STATUS_PAUSED; break;
     case PRINTER_CONTROL_RESUME: p.status &= ~PRINTER_STATUS_PAUSED; break;
     case PRINTER_CONTROL_PURGE:
-      PurgeJobs(p);
+      if (DWORD e = PurgeJobs(p)) return e;
       change |= PRINTER_CHANGE_DELETE_JOB;
       break;
     case PRINTER_CONTROL_SET_STATUS: {
@@ -391,7 +398,10 @@ DWORD AddPrinter(const PRINTER_INFO_2W& info, PrinterRecord& p) {
   SpoolLock lock(true);
   if (lock.Error()) return lock.Error();
   PrinterRecord existing;
-  if (LoadPrinter(name, existing) == ERROR_SUCCESS) return ERROR_PRINTER_ALREADY_EXISTS;
+  DWORD found = LoadPrinter(name, existing);
+  if (found == ERROR_SUCCESS) return ERROR_PRINTER_ALREADY_EXISTS;
+  // A damaged record is a printer still: its jobs and data are not swept away as leftovers.
+  if (found != ERROR_INVALID_PRINTER_NAME) return found;
   p.name = name;
   p.port = info.pPortName;
   if (DWORD e = ApplyInfo2(p, info)) return e;
@@ -402,7 +412,8 @@ DWORD AddPrinter(const PRINTER_INFO_2W& info, PrinterRecord& p) {
     return e;
   }
   if (info.Attributes & PRINTER_ATTRIBUTE_DEFAULT) {
-    ServerRecord server = LoadServer();
+    ServerRecord server;
+    LoadServer(server);  // a damaged record is replaced by this explicit choice
     server.defaultPrinter = p.name;
     SaveServer(server);
   }
@@ -419,8 +430,8 @@ DWORD DeleteOne(const PrinterHandle& h, std::u16string& name) {
   NoteChange(p.name, PRINTER_CHANGE_DELETE_PRINTER);
   if (DWORD e = DeletePrinterFiles(p.name)) return e;
   DeletePrinterData(p.name);
-  ServerRecord server = LoadServer();
-  if (SameName(server.defaultPrinter, p.name)) {
+  ServerRecord server;
+  if (LoadServer(server) == ERROR_SUCCESS && SameName(server.defaultPrinter, p.name)) {
     server.defaultPrinter.clear();
     SaveServer(server);
   }
@@ -496,10 +507,11 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
   if (Name && *Name) return FailBool(ERROR_INVALID_NAME);
   SpoolLock lock(false);
   if (lock.Error()) return FailBool(lock.Error());
-  ServerRecord server = LoadServer();
+  ServerRecord server;
+  LoadServer(server);  // damaged: no printer is marked the default
   std::vector<PrinterRecord> printers;
   if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) {
-    printers = LoadPrinters();
+    if (DWORD e = LoadPrinters(printers)) return FailBool(e);
   } else if (Flags & PRINTER_ENUM_DEFAULT) {
     PrinterRecord p;
     if (!server.defaultPrinter.empty() && LoadPrinter(server.defaultPrinter, p) == ERROR_SUCCESS)
@@ -522,7 +534,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   if (lock.Error()) return FailBool(lock.Error());
   PrinterRecord p;
   if (DWORD e = PrinterOf(*h, p)) return FailBool(e);
-  PrinterView v = ViewOf(p, LoadServer());
+  ServerRecord server;
+  LoadServer(server);
+  PrinterView v = ViewOf(p, server);
   DWORD e = Pack(pPrinter, cbBuf, size, *pcbNeeded, [&](Packer& pk) { FillPrinter(Level, v, 0, pk); });
   return e ? FailBool(e) : TRUE;
 }
@@ -549,7 +563,8 @@ BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
     SpoolLock lock(false);
     if (lock.Error()) return FailBool(lock.Error());
     PrinterRecord p;
-    ServerRecord server = LoadServer();
+    ServerRecord server;
+    if (DWORD e = LoadServer(server)) return FailBool(e);  // damaged: the default is unknown, not "none"
     if (server.defaultPrinter.empty() || LoadPrinter(server.defaultPrinter, p)) return FailBool(ERROR_FILE_NOT_FOUND);
     name = p.name;
   }
@@ -568,12 +583,14 @@ BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
   {
     SpoolLock lock(true);
     if (lock.Error()) return FailBool(lock.Error());
-    ServerRecord server = LoadServer();
+    ServerRecord server;
+    LoadServer(server);  // a damaged record is replaced by this explicit choice
     PrinterRecord p;
     if (name.empty()) {
       // No name: keep a default that exists, else take the first printer.
       if (!server.defaultPrinter.empty() && LoadPrinter(server.defaultPrinter, p) == ERROR_SUCCESS) return TRUE;
-      std::vector<PrinterRecord> all = LoadPrinters();
+      std::vector<PrinterRecord> all;
+      if (DWORD e = LoadPrinters(all)) return FailBool(e);
       if (all.empty()) return FailBool(ERROR_INVALID_PRINTER_NAME);
       p = all.front();
     } else if (!ValidPrinterName(name) || LoadPrinter(name, p)) {

@@ -413,6 +413,15 @@ std::string PrinterStatusText(DWORD status) {
   return BitsText(status, kBits, std::size(kBits), "ready");
 }
 
+std::string SpoolerWarnings() {
+  ServerRecord server;
+  SpoolLock lock(false);
+  if (lock.Error() || LoadServer(server) != ERROR_FILE_CORRUPT) return {};
+  return "the spooler's server record (" + SpoolDir() +
+         "/server) is damaged: it is left as it is, job identifiers are taken after those of the queued jobs, and "
+         "the default printer is unknown until set-default names one";
+}
+
 std::string SpoolErrorText(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS: return "done";
@@ -440,6 +449,7 @@ std::string SpoolErrorText(DWORD error) {
     case ERROR_PRINTER_NOT_FOUND: return "the printer is gone";
     case ERROR_DISK_FULL: return "the disk is full";
     case ERROR_WRITE_FAULT: return "the spooler's files cannot be written";
+    case ERROR_FILE_CORRUPT: return "a record of the spooler is damaged (left as it is; repair or remove it by hand)";
     default: return "failed";
   }
 }

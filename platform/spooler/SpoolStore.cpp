@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <type_traits>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Root.h"
 #include "platform/base/WideCType.h"
 #include "platform/base/WinError.h"
@@ -32,66 +34,27 @@ DWORD ErrorOf(int err) {
 }
 
 DWORD MakeFolders(const std::string& folder) {
-  for (size_t pos = 1; pos <= folder.size(); ++pos) {
-    if (pos != folder.size() && folder[pos] != '/') continue;
-    std::string part = folder.substr(0, pos);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return ErrorOf(errno);
-  }
+  if (int err = store::MakeFolders(folder)) return ErrorOf(err);
   return ERROR_SUCCESS;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+enum class Read { Ok, Missing, Damaged };
+
+// A record that is there but cannot be read, is larger than any record, or does not parse is damaged, never
+// missing: nothing may be replaced or deleted as if it were not there.
+Read ReadRecord(const std::string& path, const char* kind, RecordText& out) {
   std::string data;
-  char buf[8192];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (ok) out = std::move(data);
-  return ok;
+  int err = store::ReadFile(path, data, kMaxRecordSize);
+  if (err == ENOENT || err == ENOTDIR) return Read::Missing;
+  if (err || !RecordText::Parse(data, kind, out)) return Read::Damaged;
+  return Read::Ok;
 }
 
-DWORD WriteWhole(const std::string& path, const std::string& data) {
-  std::string slash = path.substr(0, path.rfind('/'));
-  if (DWORD e = MakeFolders(slash)) return e;
-  std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorOf(errno);
-  size_t done = 0;
-  int err = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!err && fdatasync(fd) != 0) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(temp.c_str());
-    return ErrorOf(err);
-  }
-  return ERROR_SUCCESS;
-}
-
-bool ReadRecord(const std::string& path, const char* kind, RecordText& out) {
-  std::string data;
-  return ReadWhole(path, data) && RecordText::Parse(data, kind, out);
-}
-
+// The spooler's lock is held by every writer.
 DWORD WriteRecord(const std::string& path, const char* kind, const RecordText& record) {
-  return WriteWhole(path, record.Serialize(kind));
+  if (DWORD e = MakeFolders(path.substr(0, path.rfind('/')))) return e;
+  if (int err = store::ReplaceFile(path, record.Serialize(kind))) return ErrorOf(err);
+  return ERROR_SUCCESS;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {
@@ -323,28 +286,81 @@ bool FromText(const RecordText& r, DriverRecord& d) {
   return true;
 }
 
-// A record of one of the flat folders (ports, monitors, drivers), found by name.
+// One record: ERROR_SUCCESS, `missing`, or ERROR_FILE_CORRUPT. `name` (when not empty) is the name the record
+// must hold: the file of one name holding another is damaged too.
 template <class T>
-DWORD LoadNamed(const char* folder, const char* kind, std::u16string_view name, T& out, DWORD missing) {
-  if (name.empty()) return missing;
+DWORD LoadFile(const std::string& path, const char* kind, std::u16string_view name, T& out, DWORD missing) {
   RecordText r;
   T record;
-  if (!ReadRecord(RecordPath(folder, name), kind, r) || !FromText(r, record) || !SameName(record.name, name))
-    return missing;
+  switch (ReadRecord(path, kind, r)) {
+    case Read::Missing: return missing;
+    case Read::Damaged: return ERROR_FILE_CORRUPT;
+    case Read::Ok: break;
+  }
+  if (!FromText(r, record)) return ERROR_FILE_CORRUPT;
+  if constexpr (!std::is_same_v<T, JobRecord>)
+    if (!name.empty() && !SameName(record.name, name)) return ERROR_FILE_CORRUPT;
   out = std::move(record);
   return ERROR_SUCCESS;
 }
 
+// A record of one of the flat folders (ports, monitors, drivers), found by name.
 template <class T>
-std::vector<T> LoadAllNamed(const char* folder, const char* kind) {
-  std::vector<T> out;
+DWORD LoadNamed(const char* folder, const char* kind, std::u16string_view name, T& out, DWORD missing) {
+  if (name.empty()) return missing;
+  return LoadFile(RecordPath(folder, name), kind, name, out, missing);
+}
+
+// Every record of a folder, or ERROR_FILE_CORRUPT (nothing listed) when one of them is damaged: a damaged record
+// does not hide.
+template <class T>
+DWORD LoadAllNamed(const char* folder, const char* kind, std::vector<T>& out) {
+  std::vector<T> all;
   for (const auto& file : ListFolder(Folder(folder))) {
     RecordText r;
     T record;
-    if (ReadRecord(Folder(folder) + "/" + file, kind, r) && FromText(r, record)) out.push_back(std::move(record));
+    switch (ReadRecord(Folder(folder) + "/" + file, kind, r)) {
+      case Read::Missing: continue;  // removed meanwhile
+      case Read::Damaged: return ERROR_FILE_CORRUPT;
+      case Read::Ok: break;
+    }
+    if (!FromText(r, record) || FileNameOf(record.name) != file) return ERROR_FILE_CORRUPT;
+    all.push_back(std::move(record));
   }
-  std::sort(out.begin(), out.end(), [](const T& a, const T& b) { return CompareNoCase(a.name, b.name) < 0; });
-  return out;
+  std::sort(all.begin(), all.end(), [](const T& a, const T& b) { return CompareNoCase(a.name, b.name) < 0; });
+  out = std::move(all);
+  return ERROR_SUCCESS;
+}
+
+// The identifier a file of a jobs folder belongs to ("12", "12.spl", "12.tmp"), or 0.
+DWORD JobIdOfFile(const std::string& file) {
+  unsigned long long id = 0;
+  size_t i = 0;
+  for (; i < file.size() && i < 11 && file[i] >= '0' && file[i] <= '9'; ++i) id = id * 10 + (file[i] - '0');
+  if (i == 0 || (i < file.size() && file[i] != '.') || id > 0xFFFFFFFFull) return 0;
+  return static_cast<DWORD>(id);
+}
+
+// Every identifier a file of a job holds, in every printer's folder (damaged records and spool files included).
+std::set<DWORD> HeldJobIds() {
+  std::set<DWORD> held;
+  DIR* printers = opendir(Folder("printers").c_str());
+  if (!printers) return held;
+  while (dirent* p = readdir(printers)) {
+    std::string name = p->d_name;
+    if (name == "." || name == "..") continue;
+    DIR* jobs = opendir((Folder("printers") + "/" + name + "/jobs").c_str());
+    if (!jobs) continue;
+    while (dirent* j = readdir(jobs))
+      if (DWORD id = JobIdOfFile(j->d_name)) held.insert(id);
+    closedir(jobs);
+  }
+  closedir(printers);
+  return held;
+}
+
+DWORD NextAfter(DWORD id) {
+  return id == 0xFFFFFFFFu ? 1 : id + 1;
 }
 
 DWORD Unlink(const std::string& path) {
@@ -354,24 +370,9 @@ DWORD Unlink(const std::string& path) {
 
 }  // namespace
 
-SpoolLock::SpoolLock(bool exclusive) {
-  if ((m_error = MakeFolders(SpoolDir()))) return;
-  // Its own open file description each time, so that two threads of one process exclude each other too.
-  m_fd = open((SpoolDir() + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (m_fd < 0) {
-    m_error = ErrorOf(errno);
-    return;
-  }
-  while (flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno == EINTR) continue;
-    m_error = ErrorOf(errno);
-    return;
-  }
-}
-
-SpoolLock::~SpoolLock() {
-  if (m_fd >= 0) close(m_fd);
-}
+// Its own open file description each time, so that two threads of one process exclude each other too.
+SpoolLock::SpoolLock(bool exclusive)
+    : m_lock(SpoolDir() + "/lock", exclusive), m_error(m_lock.Error() ? ErrorOf(m_lock.Error()) : ERROR_SUCCESS) {}
 
 std::string SpoolDir() {
   return RootDir() + "/spooler";
@@ -387,12 +388,7 @@ std::string SpoolFilePath(std::u16string_view printer, DWORD jobId) {
 
 DWORD LoadPrinter(std::u16string_view name, PrinterRecord& out) {
   if (name.empty()) return ERROR_INVALID_PRINTER_NAME;
-  RecordText r;
-  PrinterRecord p;
-  if (!ReadRecord(PrinterFile(name), "printer", r) || !FromText(r, p) || !SameName(p.name, name))
-    return ERROR_INVALID_PRINTER_NAME;
-  out = std::move(p);
-  return ERROR_SUCCESS;
+  return LoadFile(PrinterFile(name), "printer", name, out, ERROR_INVALID_PRINTER_NAME);
 }
 
 DWORD SavePrinter(const PrinterRecord& printer) {
@@ -419,26 +415,47 @@ DWORD DeletePrinterFiles(std::u16string_view name) {
   return ERROR_SUCCESS;
 }
 
-std::vector<PrinterRecord> LoadPrinters() {
-  std::vector<PrinterRecord> out;
+DWORD LoadPrinters(std::vector<PrinterRecord>& out) {
+  std::vector<PrinterRecord> all;
   for (const auto& folder : ListFolder(Folder("printers"))) {
-    RecordText r;
     PrinterRecord p;
-    if (ReadRecord(Folder("printers") + "/" + folder + "/printer", "printer", r) && FromText(r, p))
-      out.push_back(std::move(p));
+    DWORD e = LoadFile(Folder("printers") + "/" + folder + "/printer", "printer", {}, p, ERROR_FILE_NOT_FOUND);
+    if (e == ERROR_FILE_NOT_FOUND) continue;  // a folder without a printer: leftovers, or being removed
+    if (e) return e;
+    if (FileNameOf(p.name) != folder) return ERROR_FILE_CORRUPT;
+    all.push_back(std::move(p));
   }
-  std::sort(out.begin(), out.end(),
+  std::sort(all.begin(), all.end(),
             [](const PrinterRecord& a, const PrinterRecord& b) { return CompareNoCase(a.name, b.name) < 0; });
-  return out;
+  out = std::move(all);
+  return ERROR_SUCCESS;
 }
 
 DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out) {
-  RecordText r;
+  if (id == 0) return ERROR_INVALID_PARAMETER;
   JobRecord j;
-  if (id == 0 || !ReadRecord(JobFile(printer, id), "job", r) || !FromText(r, j) || j.id != id)
-    return ERROR_INVALID_PARAMETER;
+  if (DWORD e = LoadFile(JobFile(printer, id), "job", {}, j, ERROR_INVALID_PARAMETER)) return e;
+  if (j.id != id) return ERROR_FILE_CORRUPT;
   out = std::move(j);
   return ERROR_SUCCESS;
+}
+
+std::uint64_t NextJobOrder(std::u16string_view printer) {
+  std::uint64_t last = 0;
+  std::string folder = PrinterDir(printer) + "/jobs";
+  for (const auto& file : ListFolder(folder)) {
+    JobRecord j;
+    if (LoadFile(folder + "/" + file, "job", {}, j, ERROR_FILE_NOT_FOUND) == ERROR_SUCCESS)
+      last = std::max(last, j.order);
+  }
+  return last + 1;
+}
+
+size_t JobCount(std::u16string_view printer) {
+  size_t count = 0;
+  for (const auto& file : ListFolder(PrinterDir(printer) + "/jobs"))
+    if (JobIdOfFile(file)) ++count;
+  return count;
 }
 
 DWORD SaveJob(const JobRecord& job) {
@@ -450,18 +467,22 @@ DWORD DeleteJobFiles(std::u16string_view printer, DWORD id) {
   return Unlink(SpoolFilePath(printer, id));
 }
 
-std::vector<JobRecord> LoadJobs(std::u16string_view printer) {
-  std::vector<JobRecord> out;
+DWORD LoadJobs(std::u16string_view printer, std::vector<JobRecord>& out) {
+  std::vector<JobRecord> all;
   std::string folder = PrinterDir(printer) + "/jobs";
   for (const auto& file : ListFolder(folder)) {
-    RecordText r;
     JobRecord j;
-    if (ReadRecord(folder + "/" + file, "job", r) && FromText(r, j)) out.push_back(std::move(j));
+    DWORD e = LoadFile(folder + "/" + file, "job", {}, j, ERROR_FILE_NOT_FOUND);
+    if (e == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
+    if (e) return e;
+    if (std::to_string(j.id) != file) return ERROR_FILE_CORRUPT;
+    all.push_back(std::move(j));
   }
-  std::sort(out.begin(), out.end(), [](const JobRecord& a, const JobRecord& b) {
+  std::sort(all.begin(), all.end(), [](const JobRecord& a, const JobRecord& b) {
     return a.order != b.order ? a.order < b.order : a.id < b.id;
   });
-  return out;
+  out = std::move(all);
+  return ERROR_SUCCESS;
 }
 
 DWORD LoadPort(std::u16string_view name, PortRecord& out) {
@@ -473,8 +494,8 @@ DWORD SavePort(const PortRecord& port) {
 DWORD DeletePortFile(std::u16string_view name) {
   return Unlink(RecordPath("ports", name));
 }
-std::vector<PortRecord> LoadPorts() {
-  return LoadAllNamed<PortRecord>("ports", "port");
+DWORD LoadPorts(std::vector<PortRecord>& out) {
+  return LoadAllNamed("ports", "port", out);
 }
 
 DWORD LoadMonitor(std::u16string_view name, MonitorRecord& out) {
@@ -486,8 +507,8 @@ DWORD SaveMonitor(const MonitorRecord& monitor) {
 DWORD DeleteMonitorFile(std::u16string_view name) {
   return Unlink(RecordPath("monitors", name));
 }
-std::vector<MonitorRecord> LoadMonitors() {
-  return LoadAllNamed<MonitorRecord>("monitors", "monitor");
+DWORD LoadMonitors(std::vector<MonitorRecord>& out) {
+  return LoadAllNamed("monitors", "monitor", out);
 }
 
 DWORD LoadDriver(std::u16string_view name, DriverRecord& out) {
@@ -499,19 +520,44 @@ DWORD SaveDriver(const DriverRecord& driver) {
 DWORD DeleteDriverFile(std::u16string_view name) {
   return Unlink(RecordPath("drivers", name));
 }
-std::vector<DriverRecord> LoadDrivers() {
-  return LoadAllNamed<DriverRecord>("drivers", "driver");
+DWORD LoadDrivers(std::vector<DriverRecord>& out) {
+  return LoadAllNamed("drivers", "driver", out);
 }
 
-ServerRecord LoadServer() {
-  ServerRecord s;
+DWORD LoadServer(ServerRecord& out) {
+  out = ServerRecord();
   RecordText r;
-  if (ReadRecord(Folder("server"), "server", r)) {
-    r.Text("DefaultPrinter", s.defaultPrinter);
-    r.Number32("NextJobId", s.nextJobId);
-    if (s.nextJobId == 0) s.nextJobId = 1;
+  switch (ReadRecord(Folder("server"), "server", r)) {
+    case Read::Missing: return ERROR_SUCCESS;
+    case Read::Damaged: return ERROR_FILE_CORRUPT;
+    case Read::Ok: break;
   }
-  return s;
+  ServerRecord s;
+  if (!r.Number32("NextJobId", s.nextJobId)) return ERROR_FILE_CORRUPT;
+  r.Text("DefaultPrinter", s.defaultPrinter);
+  if (s.nextJobId == 0) s.nextJobId = 1;
+  out = std::move(s);
+  return ERROR_SUCCESS;
+}
+
+DWORD NewJobId(DWORD& id) {
+  ServerRecord server;
+  DWORD loaded = LoadServer(server);
+  const bool present = loaded == ERROR_SUCCESS && access(Folder("server").c_str(), F_OK) == 0;
+  std::set<DWORD> held = HeldJobIds();
+  // Without a sound record the counter starts after the highest identifier in use.
+  DWORD next = present ? server.nextJobId : held.empty() ? 1 : NextAfter(*held.rbegin());
+  // Skips what jobs hold: after a wrap, or a counter set back, an identifier may still be in use.
+  for (size_t tries = 0; held.count(next); ++tries) {
+    if (tries > held.size()) return ERROR_NOT_ENOUGH_MEMORY;
+    next = NextAfter(next);
+  }
+  id = next;
+  // A damaged record is left as it is (its default printer may still be read by hand); the counter is rebuilt
+  // each time until it is replaced.
+  if (loaded == ERROR_FILE_CORRUPT) return ERROR_SUCCESS;
+  server.nextJobId = NextAfter(next);
+  return SaveServer(server);
 }
 
 DWORD SaveServer(const ServerRecord& server) {

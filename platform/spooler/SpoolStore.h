@@ -10,18 +10,22 @@
 //   changes                      change counters of the whole spooler
 //
 // <name> is FileNameOf (SpoolText.h): every name, however strange, stays one plain file name. Record files are
-// the text form of SpoolText.h; each is written whole to "<file>.tmp" and renamed over the old one while the
-// exclusive lock is held, so a reader never sees half a record and a writer that dies leaves the old one. A record
-// that cannot be parsed counts as missing. Printer data is not here: it lives in the registry as on Windows,
+// the text form of SpoolText.h, kept by the layer's file store (platform/base/FileStore.h): each is written whole
+// to "<file>.tmp" and renamed over the old one while the exclusive lock is held, so a reader never sees half a
+// record and a writer that dies leaves the old one. Printer data is not here: it lives in the registry as on Windows,
 // HKLM\SYSTEM\CurrentControlSet\Control\Print\Printers\<printer name>\<key>.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/WinTypes.h"
 
 namespace zu::spool {
+
+// No record comes near this; a larger file is damaged and is not read.
+constexpr size_t kMaxRecordSize = 4 * 1024 * 1024;
 
 // Stand-in for a printer's security: what the current user may not do.
 enum class Restriction : DWORD {
@@ -126,13 +130,12 @@ struct ServerRecord {
 class SpoolLock {
  public:
   explicit SpoolLock(bool exclusive);
-  ~SpoolLock();
   SpoolLock(const SpoolLock&) = delete;
   SpoolLock& operator=(const SpoolLock&) = delete;
   DWORD Error() const { return m_error; }
 
  private:
-  int m_fd = -1;
+  store::Lock m_lock;
   DWORD m_error = 0;
 };
 
@@ -140,33 +143,45 @@ std::string SpoolDir();
 std::string PrinterDir(std::u16string_view printer);
 std::string SpoolFilePath(std::u16string_view printer, DWORD jobId);
 
-// Loads return ERROR_SUCCESS, or the error named for a missing record.
+// Loads return ERROR_SUCCESS, the error named for a missing record, or ERROR_FILE_CORRUPT for a record that is
+// there but damaged (it does not parse, holds another name, or is larger than kMaxRecordSize). A damaged record is
+// never taken for a missing one: nothing is replaced or deleted on its account. Lists fail with
+// ERROR_FILE_CORRUPT when one of their records is damaged.
 DWORD LoadPrinter(std::u16string_view name, PrinterRecord& out);  // ERROR_INVALID_PRINTER_NAME
 DWORD SavePrinter(const PrinterRecord& printer);
 DWORD DeletePrinterFiles(std::u16string_view name);
-std::vector<PrinterRecord> LoadPrinters();  // in name order, without regard to case
+DWORD LoadPrinters(std::vector<PrinterRecord>& out);  // in name order, without regard to case
 
 DWORD LoadJob(std::u16string_view printer, DWORD id, JobRecord& out);  // ERROR_INVALID_PARAMETER
+// The queue position of a new job of the printer: after every job it holds (identifiers may wrap or restart).
+std::uint64_t NextJobOrder(std::u16string_view printer);
+// The job records of the printer, damaged ones included.
+size_t JobCount(std::u16string_view printer);
 DWORD SaveJob(const JobRecord& job);
 DWORD DeleteJobFiles(std::u16string_view printer, DWORD id);
-std::vector<JobRecord> LoadJobs(std::u16string_view printer);  // in queue order
+DWORD LoadJobs(std::u16string_view printer, std::vector<JobRecord>& out);  // in queue order
 
 DWORD LoadPort(std::u16string_view name, PortRecord& out);  // ERROR_UNKNOWN_PORT
 DWORD SavePort(const PortRecord& port);
 DWORD DeletePortFile(std::u16string_view name);
-std::vector<PortRecord> LoadPorts();
+DWORD LoadPorts(std::vector<PortRecord>& out);
 
 DWORD LoadMonitor(std::u16string_view name, MonitorRecord& out);  // ERROR_UNKNOWN_PRINT_MONITOR
 DWORD SaveMonitor(const MonitorRecord& monitor);
 DWORD DeleteMonitorFile(std::u16string_view name);
-std::vector<MonitorRecord> LoadMonitors();
+DWORD LoadMonitors(std::vector<MonitorRecord>& out);
 
 DWORD LoadDriver(std::u16string_view name, DriverRecord& out);  // ERROR_UNKNOWN_PRINTER_DRIVER
 DWORD SaveDriver(const DriverRecord& driver);
 DWORD DeleteDriverFile(std::u16string_view name);
-std::vector<DriverRecord> LoadDrivers();
+DWORD LoadDrivers(std::vector<DriverRecord>& out);
 
-ServerRecord LoadServer();  // defaults when there is none yet
+// The defaults when there is none yet; ERROR_FILE_CORRUPT (and the defaults) when it is damaged.
+DWORD LoadServer(ServerRecord& out);
+// The identifier of a new job: never one that a file of a job of any printer holds. The counter of the server
+// record moves on; without a record it is rebuilt from the jobs present, and a damaged record is left as it is
+// (the counter is rebuilt on every call until the record is replaced).
+DWORD NewJobId(DWORD& id);
 DWORD SaveServer(const ServerRecord& server);
 
 }  // namespace zu::spool

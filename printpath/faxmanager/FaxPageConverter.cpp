@@ -16,6 +16,7 @@
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/CorvoAiOPageInfo.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/faxmanager/PageBitmap.h"
 #include "printpath/faxmanager/PageStages.h"
 #include "printpath/faxmanager/TTIHeader.h"
 #include "printpath/faxmanager/ToneMaps.h"
@@ -151,6 +152,7 @@ HRESULT CFaxPageConverter::ConvertSourceFaxPages(CFaxImagePipe& store, const std
                                                  const std::u16string& wsFaxNumber) {
   ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxPageConverter::ConvertSourceFaxPages", u"printer = %s", wsPrinterName.c_str());
   const std::vector<DWORD> pageIDs = store.GetListOfPageIDs();
+  m_nPagesConverted = 0;
   if (pageIDs.empty()) return zuLog.SetResult(ZU_E_FAX_FAILURE);
   ConversionSettings settings = ReadQueueSettings(wsPrinterName);
   if (m_bKeepStageFiles) settings.bKeepJobFiles = true;
@@ -158,6 +160,7 @@ HRESULT CFaxPageConverter::ConvertSourceFaxPages(CFaxImagePipe& store, const std
   for (DWORD nPageID : pageIDs) {
     const HRESULT hr = ConvertPage(store, nPageID, settings, wsPrinterName, wsHeaderName, wsFaxNumber, hrLast);
     if (FAILED(hr)) return zuLog.SetResult(hr);
+    ++m_nPagesConverted;
   }
   return zuLog.SetResult(hrLast);
 }
@@ -197,6 +200,13 @@ HRESULT CFaxPageConverter::ConvertPage(CFaxImagePipe& store, DWORD nPageID, cons
 HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSettings& settings) {
   const std::u16string wsSource = page.m_strFileName;
   const std::u16string wsStageOne = StageOneName(wsSource);
+  // Every page is checked before any step touches it, whatever the line and the page kind: the SOAP laser line
+  // copies pages other than scans unread, and a bad file must not reach the resize or the chains.
+  if (FAILED(CheckPageBitmap(wsSource))) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - not a page bitmap: %s",
+                  wsSource.c_str());
+    return ZU_E_FAX_INPUT;
+  }
   if (page.m_bLandscape) {
     m_pSteps->PerformRotation(page.m_nPageKind, wsSource);
     page.m_bLandscape = 0;
@@ -210,9 +220,9 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
       ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 failed, hr = 0x%08X", hr);
       return ZU_E_FAX_INPUT;
     }
-  } else if (!CopyFileW(wsSource.c_str(), wsStageOne.c_str(), FALSE)) {
-    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, err = %d",
-                  ::GetLastError());
+  } else if (const HRESULT hr = CopyPageBitmap(wsSource, wsStageOne); FAILED(hr)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, hr = 0x%08X",
+                  hr);
     return ZU_E_FAX_INPUT;
   }
   if (settings.bSoapLaserLine) {

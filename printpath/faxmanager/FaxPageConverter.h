@@ -39,6 +39,9 @@ class CFaxPageConverter : public IPageConversion {
 
   // Keeps every stage file whatever the queue says (for tools that show the stages).
   void KeepStageFiles(bool bKeep) { m_bKeepStageFiles = bKeep; }
+  // The pages of the last ConvertSourceFaxPages that went through every stage: the first ones of the store's
+  // list, since the conversion stops at the first page that fails.
+  DWORD PagesConverted() const { return m_nPagesConverted; }
 
   // Builds the chain of the pipe type and stage (2 or 3) for the page; ZU_E_FAX_FAILURE for another stage or an
   // unknown page.
@@ -85,6 +88,7 @@ class CFaxPageConverter : public IPageConversion {
   CCorvoAiOIPOutput m_output;
   std::unique_ptr<BYTE[]> m_pOutputBuffer;
   bool m_bKeepStageFiles = false;
+  DWORD m_nPagesConverted = 0;
 };
 
 }  // namespace ZuFax

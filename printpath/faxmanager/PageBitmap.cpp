@@ -72,6 +72,49 @@ void CBmpPixels::Release() {
   m_cb = 0;
 }
 
+HRESULT CheckPageBitmap(const std::u16string& wsPath) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::CheckPageBitmap", u"file = %s", wsPath.c_str());
+  HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return zuLog.SetResult(ZU_E_FAX_INPUT);
+  const DWORD dwFileSize = GetFileSize(hFile, nullptr);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  DWORD cbPixels = 0;
+  const bool ok = dwFileSize != INVALID_FILE_SIZE && dwFileSize >= kHeadersSize && ReadExactly(hFile, &fh, sizeof fh) &&
+                  ReadExactly(hFile, &ih, sizeof ih) && CheckedPixelBytes(fh, ih, dwFileSize, &cbPixels);
+  CloseHandle(hFile);
+  if (!ok) {
+    ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsPath.c_str());
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  return S_OK;
+}
+
+HRESULT CopyPageBitmap(const std::u16string& wsSource, const std::u16string& wsTarget) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::CopyPageBitmap", u"source = %s", wsSource.c_str());
+  if (!CopyFileW(wsSource.c_str(), wsTarget.c_str(), FALSE)) {
+    ZU_LOG(ZuLogging::kLogError, u"CopyFileW failed, err = %d", ::GetLastError());
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  HANDLE hFile = CreateFileW(wsTarget.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  bool ok = hFile != INVALID_HANDLE_VALUE && ReadExactly(hFile, &fh, sizeof fh) && ReadExactly(hFile, &ih, sizeof ih);
+  if (ok && ih.biHeight < 0) {
+    // Top row first either way: the height is made positive and the rows stay as stored, as for every page.
+    ih.biHeight = -ih.biHeight;
+    ok = SetFilePointer(hFile, sizeof fh, nullptr, FILE_BEGIN) == sizeof fh && WriteExactly(hFile, &ih, sizeof ih);
+  }
+  if (hFile != INVALID_HANDLE_VALUE && !CloseHandle(hFile)) ok = false;
+  if (!ok) {
+    DeleteFileW(wsTarget.c_str());
+    return zuLog.SetResult(ZU_E_FAX_OUTPUT);
+  }
+  return S_OK;
+}
+
 bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixels& pixels,
                          BITMAPFILEHEADER& fileHeader, BITMAPINFOHEADER& infoHeader) {
   ZU_LOG_BOOL_FUNCTION(u"ZuFax::CFaxImagePipe::ReadBmpFileToBuffer");

@@ -35,6 +35,13 @@ class CBmpPixels {
 // The padded size of one row of 24-bit pixels.
 constexpr DWORD Stride24(DWORD dwWidth) { return (dwWidth * 3 + 3) & ~3u; }
 
+// The checks above on the page file's headers and size, without reading its rows: S_OK, or ZU_E_FAX_INPUT for a
+// file that cannot be opened or is not a page bitmap.
+HRESULT CheckPageBitmap(const std::u16string& wsPath);
+// Copies a checked page file as it is, over any existing target, except that a negative height becomes positive
+// (the rows staying as stored, top row first). ZU_E_FAX_INPUT when the copy fails, ZU_E_FAX_OUTPUT when the
+// copy's header cannot be rewritten (the copy is then removed).
+HRESULT CopyPageBitmap(const std::u16string& wsSource, const std::u16string& wsTarget);
 // Reads the headers and the pixel rows of a page file. False for a file that cannot be read or fails the checks;
 // a scanned page's negative height (kScannedPage) becomes positive, the rows staying as stored.
 bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixels& pixels,

@@ -1,6 +1,7 @@
 #include "printpath/settings/SettingsFields.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <variant>
 
@@ -61,9 +62,26 @@ const Field<R> kRecipientFields[] = {
     {"cancellable", &R::m_bCancellable},
 };
 
+// A string field as UTF-8 with its control characters shown as \uXXXX: a U+0000 or a line break inside a field
+// would otherwise end or shift what a reader of the listing sees.
+std::string VisibleText(const std::u16string& text) {
+  std::string out;
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F)) continue;
+    out += zu::ToUtf8(std::u16string_view(text).substr(plain, i - plain));
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+    out += escape;
+    plain = i + 1;
+  }
+  return out + zu::ToUtf8(std::u16string_view(text).substr(plain));
+}
+
 template <class Record>
 std::string ValueText(const Record& record, const Member<Record>& member) {
-  if (auto p = std::get_if<std::u16string Record::*>(&member)) return zu::ToUtf8(record.**p);
+  if (auto p = std::get_if<std::u16string Record::*>(&member)) return VisibleText(record.**p);
   if (auto p = std::get_if<INT Record::*>(&member)) return std::to_string(record.**p);
   return std::to_string(record.*std::get<DWORD Record::*>(member));
 }
@@ -112,7 +130,7 @@ bool SetField(Record& record, const Field<Record>* fields, size_t count, std::st
 
 void DescribePaths(std::string& out, const char* name, const std::vector<std::u16string>& paths) {
   out += std::string(name) + ": " + std::to_string(paths.size()) + "\n";
-  for (const std::u16string& path : paths) out += "  " + zu::ToUtf8(path) + "\n";
+  for (const std::u16string& path : paths) out += "  " + VisibleText(path) + "\n";
 }
 
 bool AddRecipient(CDovecastSettingsInfo& s, std::string_view value, std::string& error) {
@@ -181,6 +199,7 @@ bool SetSettingsField(CDovecastSettingsInfo& s, std::string_view assignment, std
 }
 
 bool ReadSettingsRecords(const std::u16string& text, std::vector<CDovecastSettingsInfo>& records) {
+  if (text.empty()) return false;  // not even one record
   CWideInStream is(text);
   while (is.Remaining() > 0) {
     CDovecastSettingsInfo record;

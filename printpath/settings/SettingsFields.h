@@ -10,6 +10,7 @@
 namespace ZuDovecastBusinessLogicLib {
 
 // One "name: value" line per field in the order of the text form (UTF-8), recipients and path lists indented.
+// Control characters inside strings (U+0000 to U+001F, U+007F to U+009F) are shown as \uXXXX.
 std::string DescribeSettings(const CDovecastSettingsInfo& settings);
 
 // "name=value" with the names DescribeSettings prints. "recipient=NAME|COMPANY|NUMBER" appends a recipient (status
@@ -18,7 +19,8 @@ std::string DescribeSettings(const CDovecastSettingsInfo& settings);
 // record is then unchanged.
 bool SetSettingsField(CDovecastSettingsInfo& settings, std::string_view assignment, std::string& error);
 
-// Every record of the text, in order; false when a record fails to read (the records before it are kept).
+// Every record of the text, in order; false when a record fails to read (the records before it are kept) and for
+// an empty text, which holds no record.
 bool ReadSettingsRecords(const std::u16string& text, std::vector<CDovecastSettingsInfo>& records);
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -1,7 +1,9 @@
 // zu-convert: converts the pages of a job folder into the files the device receives, as the job controller does
 // when a print job to the fax queue ends.
 //   zu-convert [options] FOLDER
-// The document pages are the folder's CL2PG???.bmp files in name order; cover and scanned pages follow them.
+// The document pages are the folder's CL2PG???.bmp files in name order; cover and scanned pages follow them,
+// copied into the folder first (CVnnn.bmp, SCnnn.bmp): the conversion deletes the files it converts, and the
+// files a user names are not the tool's to delete.
 // The queue's settings decide as for a real job: its "KeepJobFiles" (device parameter, else printer data) and
 // whether it drives the SOAP laser line ("DeviceType" "Tonerra" outside the "Beamstead" group).
 #include <algorithm>
@@ -39,10 +41,15 @@ void PrintHelp() {
       "  --printer NAME     the fax queue whose settings decide (default \"Corvo Fax\")\n"
       "  --header NAME      the sender's header name    --number FAX   the sender's fax number\n"
       "  --cover FILE       a cover page (24-bit BMP), repeatable; --scan FILE a scanned page, repeatable\n"
+      "                     (copied into FOLDER as CVnnn.bmp / SCnnn.bmp first; FILE itself is left as it is)\n"
       "  --landscape        the document pages are landscape (rotated first)\n"
       "  --keep             keep every stage file, whatever the queue says\n"
       "  --help             this text\n"
-      "Each page's file is printed as: page NUMBER: FILE WIDTH x HEIGHT\n");
+      "What is deleted: as the job controller does in its job folder, each converted page's source in FOLDER\n"
+      "(CL2PGnnn.bmp and the cover and scan copies) and its intermediate stage files, unless --keep is given or\n"
+      "the queue keeps job files. A page that fails keeps its source; pages after it are not converted.\n"
+      "Each converted page is printed as: page NUMBER: FILE WIDTH x HEIGHT\n"
+      "the page that failed as: page NUMBER: FILE failed; the pages after it: page NUMBER: FILE not converted\n");
 }
 
 struct PipeName {
@@ -162,6 +169,57 @@ CCorvoAiOPageInfo Record(const Options& o, const std::string& path, DWORD kind) 
   return page;
 }
 
+// Copies each file into the folder under the first free name PREFIXnnn.bmp; the copies' paths, or false with a
+// message (the copies made so far are removed again).
+bool CopyIntoFolder(const std::vector<std::string>& files, const std::string& folder, const char* prefix,
+                    std::vector<std::string>& copies) {
+  int next = 1;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      std::fprintf(stderr, "zu-convert: no file %s\n", file.c_str());
+      return false;
+    }
+    std::string copy;
+    do {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s%03d.bmp", prefix, next++);
+      copy = (std::filesystem::path(folder) / name).string();
+    } while (std::filesystem::exists(copy, ec));
+    if (!std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, ec)) {
+      std::fprintf(stderr, "zu-convert: cannot copy %s into %s: %s\n", file.c_str(), folder.c_str(),
+                   ec.message().c_str());
+      std::filesystem::remove(copy, ec);
+      return false;
+    }
+    copies.push_back(copy);
+  }
+  return true;
+}
+
+void RemoveAll(const std::vector<std::string>& paths) {
+  std::error_code ec;
+  for (const std::string& path : paths) std::filesystem::remove(path, ec);
+}
+
+// One line per page: its file and size when it went through every stage, else no size.
+void PrintPages(const CFaxImagePipe& store, DWORD nConverted) {
+  DWORD n = 0;
+  for (DWORD id : store.GetListOfPageIDs()) {
+    CCorvoAiOPageInfo page;
+    if (FAILED(store.GetFaxPage(id, page))) continue;
+    const std::string file = zu::ToLinuxPath(page.m_strFileName);
+    const unsigned number = static_cast<unsigned>(page.m_nPageNumber);
+    if (n < nConverted) {
+      std::printf("page %u: %s %u x %u\n", number, file.c_str(), static_cast<unsigned>(page.m_nWidth),
+                  static_cast<unsigned>(page.m_nHeight));
+    } else {
+      std::printf("page %u: %s %s\n", number, file.c_str(), n == nConverted ? "failed" : "not converted");
+    }
+    ++n;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,18 +227,26 @@ int main(int argc, char** argv) {
   if (const int rc = ParseArguments(argc, argv, o); rc != 0) return rc;
   if (!std::filesystem::is_directory(o.folder)) return Usage("no folder " + o.folder);
 
+  std::vector<std::string> covers, scans;
+  if (!CopyIntoFolder(o.covers, o.folder, "CV", covers) || !CopyIntoFolder(o.scans, o.folder, "SC", scans)) {
+    RemoveAll(covers);
+    RemoveAll(scans);
+    return kExitFailure;
+  }
+
   auto pConverter = std::make_unique<CFaxPageConverter>();
   pConverter->KeepStageFiles(o.keep);
+  CFaxPageConverter* pConversion = pConverter.get();
   CFaxImagePipe store(std::move(pConverter));
   for (const std::string& path : DocumentPages(o.folder)) {
     CCorvoAiOPageInfo page = Record(o, path, kDocumentPage);
     store.AddFaxPage(page);
   }
-  for (const std::string& path : o.covers) {
+  for (const std::string& path : covers) {
     CCorvoAiOPageInfo page = Record(o, path, kCoverPage);
     store.AddFaxPage(page);
   }
-  for (const std::string& path : o.scans) {
+  for (const std::string& path : scans) {
     CCorvoAiOPageInfo page = Record(o, path, kScannedPage);
     store.AddFaxPage(page);
   }
@@ -191,13 +257,8 @@ int main(int argc, char** argv) {
   store.SetProperPageNumbers();
 
   const HRESULT hr = store.ConvertSourceFaxPages(o.printer, o.header, o.number);
-  for (DWORD id : store.GetListOfPageIDs()) {
-    CCorvoAiOPageInfo page;
-    if (FAILED(store.GetFaxPage(id, page))) continue;
-    std::printf("page %u: %s %u x %u\n", static_cast<unsigned>(page.m_nPageNumber),
-                zu::ToLinuxPath(page.m_strFileName).c_str(), static_cast<unsigned>(page.m_nWidth),
-                static_cast<unsigned>(page.m_nHeight));
-  }
+  PrintPages(store, SUCCEEDED(hr) ? static_cast<DWORD>(store.GetListOfPageIDs().size())
+                                  : pConversion->PagesConverted());
   if (FAILED(hr)) {
     std::fprintf(stderr, "zu-convert: conversion failed: 0x%08X\n", static_cast<unsigned>(hr));
     return kExitFailure;

@@ -12,6 +12,8 @@
 #include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
 #include "printpath/imagepipeline/FaxEncodeTransform.h"
 #include "printpath/imagepipeline/Gray2BilevelTransform.h"
+#include "printpath/imagepipeline/JPEGDecodeTransform.h"
+#include "printpath/imagepipeline/JPEGEncodeTransform.h"
 #include "printpath/imagepipeline/PCXDecodeTransform.h"
 #include "printpath/imagepipeline/PCXEncodeTransform.h"
 #include "printpath/imagepipeline/PortableBitmapEncodeTransform.h"
@@ -74,6 +76,20 @@ std::vector<TransformEntry> BuildTable() {
        {{"coding", 0, ValueKind::kChoice, "the coding", {{"mh", 0}, {"mr", 1}, {"mmr", 2}}},
         {"minbits", 2, ValueKind::kInteger, "minimum coded line length in bits"}},
        {{0, 0}, {2, 16}}},
+      {"jpegencode", "code 8-bit gray or 3-component rows as a baseline JPEG (last stage)",
+       Make<CJPEGEncodeTransform>,
+       {{"quality", CJPEGEncodeTransform::kSlotQuality, ValueKind::kInteger,
+         "quality word: low byte F scales coefficients 10-63, next byte Flow 0-9 (0: F 20; 5170: Flow 20, F 50)"},
+        {"marker", CJPEGEncodeTransform::kSlotG3Fax, ValueKind::kChoice,
+         "the application marker: JFIF, or the colour-fax G3FAX marker (rows in CIELAB)",
+         {{"jfif", 0}, {"g3fax", 1}}},
+        {"dpi", kNoSlot, ValueKind::kResolution, "resolution X[xY] written in the marker (default: the input's)"},
+        {"sampling", CJPEGEncodeTransform::kSlotSampling, ValueKind::kInteger,
+         "sampling word, H and V nibbles (0: 0x10001000 gray, 0x21102110 colour 4:2:0)"},
+        {"dnl", CJPEGEncodeTransform::kSlotDnl, ValueKind::kInteger, "1: a DNL marker before EOI"}},
+       {}},
+      {"jpegdecode", "read a baseline JPEG, JFIF or G3FAX (first stage); rows with the components interleaved",
+       Make<CJPEGDecodeTransform>, {}, {}},
   };
 }
 
@@ -100,6 +116,12 @@ bool ParseFactor(const std::string& text, ULONGLONG* pValue) {
   if (errno != 0 || end == nullptr || *end != '\0' || !(v > 0.0) || v > 127.0) return false;
   *pValue = static_cast<ULONGLONG>(std::llround(v * static_cast<double>(kOne824)));
   return true;
+}
+
+bool ParseDpiValue(const std::string& text, LONG* pDpi) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *pDpi = static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10));
+  return *pDpi >= 1 && *pDpi <= 32767;
 }
 
 bool LoadTable(const std::string& path, ULONGLONG* pValue, std::string* pError) {
@@ -135,6 +157,17 @@ const TransformEntry* FindTransform(const std::string& name) {
   return nullptr;
 }
 
+bool ParseResolution(const std::string& text, LONG* pXResolution, LONG* pYResolution) {
+  const size_t x = text.find('x');
+  LONG dpiX = 0, dpiY = 0;
+  if (!ParseDpiValue(text.substr(0, x), &dpiX)) return false;
+  dpiY = dpiX;
+  if (x != std::string::npos && !ParseDpiValue(text.substr(x + 1), &dpiY)) return false;
+  *pXResolution = dpiX * kOneDpi;
+  *pYResolution = dpiY * kOneDpi;
+  return true;
+}
+
 bool ParseValue(const Option& option, const std::string& text, ULONGLONG* pValue, std::string* pError) {
   switch (option.kind) {
     case ValueKind::kInteger:
@@ -155,6 +188,7 @@ bool ParseValue(const Option& option, const std::string& text, ULONGLONG* pValue
       *pError = "unknown value: " + text;
       return false;
     case ValueKind::kTable256: return LoadTable(text, pValue, pError);
+    case ValueKind::kResolution: *pError = "a resolution has no parameter slot"; return false;
   }
   *pError = "unknown option kind";
   return false;

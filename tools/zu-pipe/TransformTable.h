@@ -13,7 +13,8 @@ enum class ValueKind {
   kInteger,  // decimal or 0x hexadecimal
   kFactor,   // a decimal scale factor, stored in 8.24 fixed point
   kChoice,   // one of the named words
-  kTable256  // a file of 256 bytes; the slot holds its address
+  kTable256,   // a file of 256 bytes; the slot holds its address
+  kResolution  // X[xY] dots per inch given to the last stage's record (words 3 and 4), not a slot
 };
 
 struct Choice {
@@ -23,11 +24,13 @@ struct Choice {
 
 struct Option {
   const char* name;
-  int slot;
+  int slot;  // kNoSlot for a kResolution option
   ValueKind kind;
   const char* help;
   std::vector<Choice> choices = {};
 };
+
+constexpr int kNoSlot = -1;
 
 struct TransformEntry {
   const char* name;
@@ -40,7 +43,11 @@ struct TransformEntry {
 const std::vector<TransformEntry>& Transforms();
 const TransformEntry* FindTransform(const std::string& name);
 
-// Parses one value for an option into *pValue; false with a message in *pError.
+// Parses one value for an option into *pValue; false with a message in *pError (always for kResolution, which
+// ParseResolution reads).
+// "X" or "XxY" dots per inch, 1 to 32767 each, as 16.16 resolutions.
+bool ParseResolution(const std::string& text, LONG* pXResolution, LONG* pYResolution);
+
 bool ParseValue(const Option& option, const std::string& text, ULONGLONG* pValue, std::string* pError);
 
 }  // namespace zupipe

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printpath/imagepipeline/ChainPump.h"
+#include "tools/zu-pipe/PnmInput.h"
 #include "tools/zu-pipe/TransformTable.h"
 
 namespace {
@@ -30,6 +31,10 @@ void PrintHelp() {
       "  --width N --height N --bpp N --components N   (defaults 1728, -1, 1, 1)\n"
       "  --dpi X[xY]      resolution of that record (default 200x200)\n"
       "  --res X[xY]      resolution given to the last stage (default: none)\n"
+      "  --pnm            INPUT is a binary PGM or PPM (maxval 255): its header gives that record (8-bit gray,\n"
+      "                   or 24-bit red, green, blue) and its rows go in raw, e.g.\n"
+      "    zu-pipe --pnm page.ppm page.jpg colorspace:mode=rgb2ycc jpegencode:quality=5170,dpi=200\n"
+      "    zu-pipe page.jpg page.bmp jpegdecode colorspace:mode=ycc2rgb bmpencode\n"
       "  --chunk N        read size, 1 to 16384 (default 16384)\n"
       "  --help           this text and the stages\n"
       "stages:\n");
@@ -39,7 +44,11 @@ void PrintHelp() {
       std::string words;
       for (const zupipe::Choice& c : o.choices) words += (words.empty() ? " (" : "|") + std::string(c.word);
       if (!words.empty()) words += ")";
-      std::printf("      %-10s slot %d: %s%s\n", o.name, o.slot, o.help, words.c_str());
+      if (o.slot == zupipe::kNoSlot) {
+        std::printf("      %-10s %s%s\n", o.name, o.help, words.c_str());
+      } else {
+        std::printf("      %-10s slot %d: %s%s\n", o.name, o.slot, o.help, words.c_str());
+      }
     }
   }
 }
@@ -52,20 +61,8 @@ bool ParseLong(const char* text, LONG* pValue) {
   return true;
 }
 
-bool ParseDpi(const std::string& text, LONG* pX, LONG* pY) {
-  const size_t x = text.find('x');
-  LONG a = 0, b = 0;
-  if (!ParseLong(text.substr(0, x).c_str(), &a)) return false;
-  b = a;
-  if (x != std::string::npos && !ParseLong(text.substr(x + 1).c_str(), &b)) return false;
-  if (a < 1 || a > 32767 || b < 1 || b > 32767) return false;
-  *pX = a * kOneDpi;
-  *pY = b * kOneDpi;
-  return true;
-}
-
 // NAME[:OPT=VALUE,...] into a configured transform; false with a message.
-bool BuildStage(const std::string& spec, TransformChain* pChain, std::string* pError) {
+bool BuildStage(const std::string& spec, bool bLast, TransformChain* pChain, std::string* pError) {
   const size_t colon = spec.find(':');
   const std::string name = spec.substr(0, colon);
   const zupipe::TransformEntry* entry = zupipe::FindTransform(name);
@@ -93,6 +90,18 @@ bool BuildStage(const std::string& spec, TransformChain* pChain, std::string* pE
     if (option == nullptr) {
       *pError = name + ": unknown option '" + key + "'";
       return false;
+    }
+    if (option->kind == zupipe::ValueKind::kResolution) {
+      // The last stage's record carries it (the chain's resolution), so no other stage can take one.
+      if (!bLast) {
+        *pError = name + ": " + key + " is only for the last stage";
+        return false;
+      }
+      if (!zupipe::ParseResolution(item.substr(eq + 1), &pChain->m_lXResolution, &pChain->m_lYResolution)) {
+        *pError = name + ": " + key + ": not a resolution X[xY] of 1 to 32767 dpi: " + item.substr(eq + 1);
+        return false;
+      }
+      continue;
     }
     ULONGLONG value = 0;
     std::string why;
@@ -164,6 +173,7 @@ int main(int argc, char** argv) {
   info.m_lXResolution = info.m_lYResolution = 200 * kOneDpi;
   info.m_lHeight = kUnknownHeight;
   LONG resX = 0, resY = 0;
+  bool pnm = false;
   LONG chunk = static_cast<LONG>(kChunkSize);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -182,9 +192,11 @@ int main(int argc, char** argv) {
     } else if (a == "--components" && hasValue) {
       ok = ParseLong(argv[++i], &info.m_lComponents);
     } else if (a == "--dpi" && hasValue) {
-      ok = ParseDpi(argv[++i], &info.m_lXResolution, &info.m_lYResolution);
+      ok = zupipe::ParseResolution(argv[++i], &info.m_lXResolution, &info.m_lYResolution);
     } else if (a == "--res" && hasValue) {
-      ok = ParseDpi(argv[++i], &resX, &resY);
+      ok = zupipe::ParseResolution(argv[++i], &resX, &resY);
+    } else if (a == "--pnm") {
+      pnm = true;
     } else if (a == "--chunk" && hasValue) {
       ok = ParseLong(argv[++i], &chunk) && chunk >= 1 && chunk <= static_cast<LONG>(kChunkSize);
     } else if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) == 0) {
@@ -208,20 +220,34 @@ int main(int argc, char** argv) {
   chain.m_lYResolution = resY;
   std::string error;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (!BuildStage(args[i], &chain, &error)) {
+    if (!BuildStage(args[i], i + 1 == args.size(), &chain, &error)) {
       std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
       return kExitUsage;
     }
   }
-  chain.SetDefaultInputInfo(info);
 
   std::vector<BYTE> input, output;
   if (!ReadAll(args[0], &input, &error)) {
     std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
     return kExitFailure;
   }
-  const TransformStatus status =
-      PumpChain(chain, input.data(), input.size(), &output, static_cast<DWORD>(chunk));
+  const BYTE* pbRows = input.data();
+  size_t cbRows = input.size();
+  if (pnm) {
+    zupipe::PnmImage image;
+    if (!zupipe::ReadPnmHeader(input, &image, &error)) {
+      std::fprintf(stderr, "zu-pipe: %s: %s\n", args[0].c_str(), error.c_str());
+      return kExitFailure;
+    }
+    info.m_lWidth = image.lWidth;
+    info.m_lHeight = image.lHeight;
+    info.m_lComponents = image.lComponents;
+    info.m_lBitsPerPixel = 8 * image.lComponents;
+    pbRows = input.data() + image.cbHeader;
+    cbRows = image.cbRows;
+  }
+  chain.SetDefaultInputInfo(info);
+  const TransformStatus status = PumpChain(chain, pbRows, cbRows, &output, static_cast<DWORD>(chunk));
   if (status != kStatusDone) {
     std::fprintf(stderr, "zu-pipe: conversion failed (status 0x%04X): %s\n", status, FailureText(status));
     return kExitFailure;

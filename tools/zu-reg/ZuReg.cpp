@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "  set KEY VALUE TYPE DATA... set a value, creating the key when missing\n"
     "  delete KEY [VALUE]         delete a value (or, without VALUE, the key and everything below it)\n"
     "  list KEY                   print the sub-keys (\"Name\\\") and the values of a key\n"
-    "  export KEY FILE            write the key and everything below it to FILE\n"
+    "  export KEY FILE            write the key and everything below it to FILE (\"-\": standard output)\n"
     "  import FILE                apply FILE (a malformed file changes nothing)\n"
     "\n"
     "KEY      ROOT\\path, ROOT one of HKLM, HKCU, HKCR, HKU or their long names (HKEY_CURRENT_USER ...),\n"
@@ -32,6 +32,9 @@ constexpr const char* kUsage =
     "  \"Name\"=\"text\"  @=\"default\"  \"N\"=dword:0000000f  \"Q\"=qword:0000000000000010  "
     "\"E\"=expand:\"%TEMP%\"\n"
     "  \"L\"=multi:\"a\",\"b\"  \"B\"=hex:01,ff  \"T\"=hex(7):61,00,00,00  \"Gone\"=-  and [-ROOT\\path] to delete.\n"
+    "\n"
+    "FILE that is a link: its target is written and the link stays; a plain file is replaced whole or, when the\n"
+    "write fails, left as it was.\n"
     "\n"
     "The registry is the one of $ZU_ROOT (default ~/.local/share/zu-root), hives in $ZU_ROOT/registry.\n"
     "Exit code 0 on success; 1 when the command fails (message on stderr); 2 for an unknown command or a wrong\n"
@@ -79,8 +82,10 @@ int main(int argc, char** argv) {
     return Done(e, out, message);
   }
   if (cmd == "list" && args.size() == 2) return Done(zu::reg::ListCommand(wide(1), out, message), out, message);
-  if (cmd == "export" && args.size() == 3)
+  if (cmd == "export" && args.size() == 3) {
+    if (args[2] == "-") return Done(zu::reg::ExportText(wide(1), out, message), out, message);
     return Done(zu::reg::ExportCommand(wide(1), args[2], message), out, message);
+  }
   if (cmd == "import" && args.size() == 2) return Done(zu::reg::ImportCommand(args[1], message), out, message);
   return Usage(("bad arguments for \"" + cmd + "\"").c_str());
 }

@@ -25,6 +25,7 @@ void PrintHelp(FILE* out) {
   std::fprintf(out,
                "usage: zu-settings print [FILE]\n"
                "       zu-settings write [-o OUTPUT] FIELD=VALUE...\n"
+               "print shows control characters inside strings as \\uXXXX; an empty FILE is refused\n"
                "FIELD is a name that print shows (printer, job-id, contrast ...), or\n"
                "  recipient=NAME|COMPANY|NUMBER   appends a recipient (status 1, cancellable)\n"
                "  recipient.FIELD=VALUE           sets a field of the last recipient (status, attempts ...)\n"
@@ -82,11 +83,16 @@ int Print(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zu-settings: not UTF-16LE text (odd length %zu)\n", bytes.size());
     return kExitFailure;
   }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "zu-settings: %s is empty: a settings text holds at least one record\n", name.c_str());
+    return kExitFailure;
+  }
   std::vector<CDovecastSettingsInfo> records;
   const bool ok = ReadSettingsRecords(zu::LeBytesToUtf16(bytes.data(), bytes.size()), records);
   for (size_t i = 0; i < records.size(); ++i) {
     if (records.size() > 1) std::printf("%srecord %zu\n", i ? "\n" : "", i + 1);
-    std::fputs(DescribeSettings(records[i]).c_str(), stdout);
+    const std::string listing = DescribeSettings(records[i]);
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
   }
   if (!ok) {
     std::fprintf(stderr, "zu-settings: record %zu ends early or holds a bad number\n", records.size() + 1);

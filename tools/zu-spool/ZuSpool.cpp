@@ -248,5 +248,8 @@ int main(int argc, char** argv) {
   static const std::set<std::string> kFlags = {"no-terminator"};
   Args a = Parse(std::vector<std::string>(args.begin() + 1, args.end()), kValued, kFlags);
   if (!a.error.empty()) return Usage(a.error);
-  return Run(cmd, a);
+  int rc = Run(cmd, a);
+  if (std::string warning = zu::spool::SpoolerWarnings(); !warning.empty())
+    std::fprintf(stderr, "zu-spool: warning: %s\n", warning.c_str());
+  return rc;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
-#include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
+#include "platform/setupapi/DevTreeFixture.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
 
 namespace {
@@ -17,9 +17,9 @@ void SetData(const std::u16string& printer, const std::u16string& key, const std
              const void* data, DWORD cb) {
   zu::spool::testing::Printer p(printer, PRINTER_ACCESS_ADMINISTER);
   ASSERT_NE(p.get(), nullptr) << p.Error();
-  ASSERT_EQ(SetPrinterDataExW(p.get(), key.c_str(), value.c_str(), type, static_cast<LPBYTE>(const_cast<void*>(data)),
-                              cb),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetPrinterDataExW(p.get(), key.c_str(), value.c_str(), type, static_cast<LPBYTE>(const_cast<void*>(data)), cb),
+      ERROR_SUCCESS);
 }
 
 void SetText(const std::u16string& printer, const std::u16string& key, const std::u16string& value,
@@ -34,7 +34,8 @@ TEST(SimulatedSpoolerTest, PrinterDataAndDeviceParameters) {
   const DWORD one = 1;
   SetData(u"Fax", u"PrinterDriverData", u"Number", REG_DWORD, &one, sizeof one);
   SetText(u"Fax", u"PnPData", u"DeviceInstanceId", u"USBPRINT\\CorvoFax\\7&1&0&USB001");
-  ASSERT_EQ(ZuDeviceManager::testing::SetDeviceParameter(u"USBPRINT\\CorvoFax\\7&1&0&USB001", u"ProductFolder", u"FaxProduct"), 0u);
+  ASSERT_EQ(zu::devtree::SetDeviceParameter(u"USBPRINT\\CorvoFax\\7&1&0&USB001", u"ProductFolder", u"FaxProduct"),
+            0u);
 
   struct Case {
     const char* name;

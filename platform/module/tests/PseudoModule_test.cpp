@@ -11,6 +11,7 @@
 #include "platform/module/ExportTable.h"
 #include "platform/module/Library.h"
 #include "platform/module/StandIn.h"
+#include "platform/printasync/PrintAsync.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/TestRoot.h"
 
@@ -104,7 +105,7 @@ TEST(PseudoModuleTest, ExportsAreTheLayersOwnFunctions) {
   EXPECT_EQ(GetProcAddress(k32, "LoadLibraryW"), GetProcAddress(GetModuleHandleW(u"KernelBase.dll"), "LoadLibraryW"));
 }
 
-TEST(PseudoModuleTest, SpoolerOrdinalsAndUnbuiltEntries) {
+TEST(PseudoModuleTest, SpoolerOrdinalsAndAsyncNotificationEntries) {
   HMODULE spool = LoadLibraryW(u"winspool.drv");
   ASSERT_NE(spool, nullptr);
   // The built entries are compared by address: calling them without their arguments would read garbage.
@@ -117,13 +118,14 @@ TEST(PseudoModuleTest, SpoolerOrdinalsAndUnbuiltEntries) {
       {"GetDefaultPrinterW", "GetDefaultPrinterW", zu::module::ExportOf(&::GetDefaultPrinterW)},
       {MAKEINTRESOURCEA(204), "ordinal 204", zu::module::ExportOf(&::SetDefaultPrinterW)},
       {"SetDefaultPrinterW", "SetDefaultPrinterW", zu::module::ExportOf(&::SetDefaultPrinterW)},
+      {"RegisterForPrintAsyncNotifications", "RegisterForPrintAsyncNotifications",
+       zu::module::ExportOf(&::RegisterForPrintAsyncNotifications)},
+      {"UnRegisterForPrintAsyncNotifications", "UnRegisterForPrintAsyncNotifications",
+       zu::module::ExportOf(&::UnRegisterForPrintAsyncNotifications)},
   };
   for (const auto& c : cases) EXPECT_EQ(GetProcAddress(spool, c.proc), c.expected) << c.what;
-  FARPROC unbuilt = GetProcAddress(spool, "RegisterForPrintAsyncNotifications");
-  ASSERT_NE(unbuilt, nullptr);
-  SetLastError(0xdeadbeef);
-  EXPECT_EQ(unbuilt(), 0);
-  EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"spoolss.dll"), "RouterCreatePrintAsyncNotificationChannel"),
+            zu::module::ExportOf(&::RouterCreatePrintAsyncNotificationChannel));
   SetLastError(0xdeadbeef);
   EXPECT_EQ(GetProcAddress(spool, MAKEINTRESOURCEA(205)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);

@@ -1,6 +1,7 @@
 // The hive files below the root: damaged files are reported and kept, failed writes change nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,36 @@ TEST(HiveStore, LeftoverTemporaryFileIsIgnoredAndReplaced) {
   EXPECT_FALSE(fs::exists(Folder() + "/HKLM.hive.tmp"));
   EXPECT_EQ(ReadDword(u"Software\\Leftover", u"V"), 1u);
   EXPECT_EQ(ReadDword(u"Software\\Leftover", u"W"), 2u);
+}
+
+TEST(HiveStore, ALinkPlantedAtTheTemporaryNameCannotRedirectAWrite) {
+  std::string outside = fs::temp_directory_path().string() + "/zu-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outside.data()), nullptr);
+  struct Remove {
+    std::string dir;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeOutside{outside};
+  const std::string victim = outside + "/victim";
+  WriteFile(victim, "untouched");
+  HKEY h = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Planted", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+      ERROR_SUCCESS);
+  fs::create_symlink(victim, Folder() + "/HKCU.hive.tmp");
+  DWORD v = 5;
+  EXPECT_EQ(RegSetValueExW(h, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(ReadFile(victim), "untouched");
+  EXPECT_FALSE(fs::is_symlink(Folder() + "/HKCU.hive"));
+  EXPECT_FALSE(fs::exists(Folder() + "/HKCU.hive.tmp"));
+  DWORD got = 0, cb = 4;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Planted", u"V", RRF_RT_REG_DWORD, nullptr, &got, &cb),
+            ERROR_SUCCESS);
+  EXPECT_EQ(got, 5u);
 }
 
 TEST(HiveStore, FailedWriteChangesNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileStore.h"
 #include "platform/registry/HiveStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestRoot.h"
@@ -151,7 +152,7 @@ TEST(RegistryProcesses, WriterKilledBeforeItsRenameLeavesThePreviousHive) {
   const std::string folder = zu::testing::Root() + "/registry";
 
   pid_t child = Spawn([] {
-    zu::reg::SetBeforeRenameHook([] { kill(getpid(), SIGKILL); });
+    zu::store::SetBeforeRenameHook([] { kill(getpid(), SIGKILL); });
     HKEY h = CreateKey(HKEY_LOCAL_MACHINE, u"Software\\Interrupted");
     SetDword(h, u"Kept", 2);
     return 0;

@@ -16,6 +16,7 @@
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
+#include "platform/setupapi/DevTreeFixture.h"
 #include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
@@ -193,9 +194,9 @@ class ConversionTest : public ::testing::Test {
     m_spooler.SetText(kQueue, u"PrinterDriverData", u"DeviceType", bTonerra ? u"Tonerra" : u"Inkora");
     if (pszKeepPrinterData)
       m_spooler.SetText(kQueue, u"PrinterDriverData", u"KeepJobFiles", pszKeepPrinterData);
-    ZuDeviceManager::testing::RemoveDeviceNode(kNode);
+    zu::devtree::RemoveNode(kNode);
     if (pszKeepParameter) {
-      ASSERT_EQ(0u, ZuDeviceManager::testing::SetDeviceParameter(kNode, u"KeepJobFiles", pszKeepParameter));
+      ASSERT_EQ(0u, zu::devtree::SetDeviceParameter(kNode, u"KeepJobFiles", pszKeepParameter));
     }
     const std::u16string product = zu::ToWindowsPath(zu::testing::MakeTempDir("product"));
     const std::u16string config = product + u"\\config.ini";

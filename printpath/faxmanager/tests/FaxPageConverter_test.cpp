@@ -257,7 +257,7 @@ TEST_F(FaxPageConverterTest, ColourPageOnTheSoapLineTakesTheLaserSizeAndStaysJpe
   ZuImagePipeline::HeaderInfo colour = m_pConverter->HeaderInfo();
   const DWORD L = HeaderRows(colour, 2528, 300, 300);
   EXPECT_EQ(JpegSize(ReadBytes(Linux(page.m_strFileName))), std::make_pair(2528, static_cast<int>(L + 3300 - 1)));
-  EXPECT_EQ(colour.m_fPointSize, 9.0f);
+  EXPECT_EQ(float{colour.m_fPointSize}, 9.0f);  // a copy: the packed record may misalign the field
 }
 
 TEST_F(FaxPageConverterTest, AFailingResizePassLetsThePageGoOnAtItsSize) {
@@ -271,17 +271,56 @@ TEST_F(FaxPageConverterTest, AFailingResizePassLetsThePageGoOnAtItsSize) {
   ExpectFaxRows(Linux(page.m_strFileName), faxtest::Coding::kMH, 2592, L + 2200 - 1, "MH page");
 }
 
-// Bitmaps that no stage may take: each must end the conversion cleanly, leaving the page at its source.
+// Bitmaps that no stage may take: each must end the conversion with ZU_E_FAX_INPUT before any step touches it.
+Bytes PaletteBmp(int32_t width, int32_t height, uint32_t compression, const Bytes& pixels) {
+  Bytes b = BmpHeader(width, height, 8, static_cast<uint32_t>(pixels.size()));
+  Put32(b, 2, static_cast<uint32_t>(54 + 1024 + pixels.size()));
+  Put32(b, 10, 54 + 1024);
+  Put32(b, 30, compression);
+  Put32(b, 46, 256);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint8_t entry[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    b.insert(b.end(), entry, entry + 4);
+  }
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
 Bytes HostileBmp(const std::string& kind) {
   if (kind == "zero width") return BmpHeader(0, 2200, 24, 0);
   if (kind == "zero height") return BmpHeader(1700, 0, 24, 0);
-  if (kind == "huge") return BmpHeader(0x7FFFFFFF, 0x7FFFFFFF, 24, 0);
-  if (kind == "8 bits") {
-    Bytes b = BmpHeader(1700, 100, 8, 1700 * 100);
-    b.resize(b.size() + 1024 + 1700 * 100, 0x80);
+  if (kind == "1 byte") return Bytes{'B'};
+  if (kind == "53 bytes") {
+    Bytes b = PageBmp(40, 40);
+    b.resize(53);
     return b;
   }
-  if (kind == "short") {
+  if (kind == "8 bits with a palette") return PaletteBmp(1700, 100, 0, Bytes(1700 * 100, 0x80));
+  if (kind == "RLE8") {
+    Bytes rle;
+    for (int row = 0; row < 100; ++row) {
+      for (int run = 0; run < 1700; run += 250) rle.insert(rle.end(), {static_cast<uint8_t>(std::min(250, 1700 - run)), 0x40});
+      rle.insert(rle.end(), {0, 0});  // end of line
+    }
+    rle.insert(rle.end(), {0, 1});  // end of bitmap
+    return PaletteBmp(1700, 100, 1, rle);
+  }
+  if (kind == "24 bits marked RLE") {
+    Bytes b = PageBmp(40, 40);
+    Put32(b, 30, 1);
+    return b;
+  }
+  if (kind == "width 2^31-1") {
+    Bytes b = BmpHeader(0x7FFFFFFF, 10, 24, 0);
+    b.resize(b.size() + 4096, 0xFF);
+    return b;
+  }
+  if (kind == "height -2^31") {
+    Bytes b = BmpHeader(1700, INT32_MIN, 24, 0);
+    b.resize(b.size() + 4096, 0xFF);
+    return b;
+  }
+  if (kind == "rows cut short") {
     Bytes b = PageBmp(1700, 2200);
     b.resize(5000);
     return b;
@@ -290,22 +329,93 @@ Bytes HostileBmp(const std::string& kind) {
   return {};
 }
 
-TEST_F(FaxPageConverterTest, AHostileBitmapFailsCleanlyAndKeepsItsSource) {
-  SetUpQueue();
-  for (const char* kind : {"zero width", "zero height", "huge", "8 bits", "short", "not a bitmap"}) {
-    for (DWORD nKind : {kDocumentPage, kCoverPage, kScannedPage}) {
-      SCOPED_TRACE(std::string(kind) + ", page kind " + std::to_string(nKind));
+constexpr const char* kHostileKinds[] = {"zero width",          "zero height",        "1 byte",
+                                         "53 bytes",            "8 bits with a palette", "RLE8",
+                                         "24 bits marked RLE",  "width 2^31-1",       "height -2^31",
+                                         "rows cut short",      "not a bitmap"};
+
+// The device lines: the inkjet line, the SOAP laser line ("Tonerra" outside a group) and "Beamstead" ("Tonerra"
+// in that group, which takes the inkjet route).
+struct Line {
+  const char* name;
+  bool bTonerra;
+  const char16_t* group;
+};
+constexpr Line kLines[] = {{"inkjet", false, u""}, {"SOAP laser", true, u""}, {"Beamstead", true, u"Beamstead"}};
+constexpr const char16_t* kAllPipes[] = {kPipeQdBW, kPipeQdGray, kPipeQdColor, kPipeLaserBW, kPipeLaserGray};
+constexpr DWORD kPageKinds[] = {kDocumentPage, kCoverPage, kScannedPage};
+
+TEST_F(FaxPageConverterTest, AHostilePageEndsTheConversionOnEveryLineForEveryKindAndPipe) {
+  for (const Line& line : kLines) {
+    SetUpQueue(line.bTonerra, line.group);
+    for (const char* hostile : kHostileKinds) {
+      const Bytes bytes = HostileBmp(hostile);
+      for (DWORD nKind : kPageKinds) {
+        for (const char16_t* pipe : kAllPipes) {
+          SCOPED_TRACE(std::string(line.name) + " line, " + hostile + ", page kind " + std::to_string(nKind) +
+                       ", pipe " + zu::ToUtf8(pipe));
+          m_folder = zu::testing::MakeTempDir("job");
+          m_nPages = 0;
+          CCorvoAiOPageInfo bad = Page(pipe, 2, kMediaLetter, 10, 10, 1, nKind);
+          WriteBytes(Linux(bad.m_strFileName), bytes);
+          EXPECT_EQ(ZU_E_FAX_INPUT, Run({bad}));
+          EXPECT_EQ(Record(1).m_strFileName, bad.m_strFileName) << "the page stays at its source";
+          EXPECT_EQ(FolderFiles(), std::set<std::string>{"CL2PG001.bmp"}) << "no stage file is left";
+          EXPECT_EQ(ReadBytes(Linux(bad.m_strFileName)), bytes) << "the source is kept as it was";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FaxPageConverterTest, AHostilePageLeavesThePagesBeforeItConvertedAndThoseAfterItAtTheirSource) {
+  for (const Line& line : kLines) {
+    SetUpQueue(line.bTonerra, line.group);
+    const bool bSoap = line.bTonerra && line.group[0] == u'\0';
+    const char16_t* pipe = bSoap ? kPipeLaserBW : kPipeQdBW;
+    const std::string converted = bSoap ? "CL2PG001_stage3.g4f" : "CL2PG001_stage3.mh";
+    for (DWORD nKind : kPageKinds) {
+      SCOPED_TRACE(std::string(line.name) + " line, page kind " + std::to_string(nKind));
       m_folder = zu::testing::MakeTempDir("job");
       m_nPages = 0;
-      CCorvoAiOPageInfo good = Page(kPipeQdBW, 2, kMediaLetter, 1700, 2200, 1);
-      CCorvoAiOPageInfo bad = Page(kPipeQdBW, 2, kMediaLetter, 10, 10, 2, nKind);
-      CCorvoAiOPageInfo after = Page(kPipeQdBW, 2, kMediaLetter, 1700, 2200, 3);
-      WriteBytes(Linux(bad.m_strFileName), HostileBmp(kind));
+      CCorvoAiOPageInfo good = Page(pipe, 2, kMediaLetter, 1700, 2200, 1);
+      CCorvoAiOPageInfo bad = Page(pipe, 2, kMediaLetter, 10, 10, 2, nKind);
+      CCorvoAiOPageInfo after = Page(pipe, 2, kMediaLetter, 1700, 2200, 3);
+      WriteBytes(Linux(bad.m_strFileName), HostileBmp("zero width"));
       EXPECT_EQ(ZU_E_FAX_INPUT, Run({good, bad, after}));
-      EXPECT_EQ(NameOf(Record(1).m_strFileName), "CL2PG001_stage3.mh") << "the page before is converted";
+      EXPECT_EQ(NameOf(Record(1).m_strFileName), converted) << "the page before is converted";
       EXPECT_EQ(Record(2).m_strFileName, bad.m_strFileName) << "the bad page stays at its source";
       EXPECT_EQ(Record(3).m_strFileName, after.m_strFileName) << "the page after is not converted";
-      EXPECT_EQ(FolderFiles(), (std::set<std::string>{"CL2PG001_stage3.mh", "CL2PG002.bmp", "CL2PG003.bmp"}));
+      std::set<std::string> expected{converted, "CL2PG002.bmp", "CL2PG003.bmp"};
+      if (bSoap) expected.insert("CL2PG001_stage3_Modified.pbm");  // the header-less rows stay with the T.6 page
+      EXPECT_EQ(FolderFiles(), expected);
+    }
+  }
+}
+
+// A page bitmap stored top row first under a negative height (as scanners write them) is the same page as one
+// under a positive height: on every line and for every page kind it becomes the same page file.
+TEST_F(FaxPageConverterTest, ANegativeHeightGivesTheSamePageOnEveryLineForEveryKind) {
+  for (const Line& line : kLines) {
+    SetUpQueue(line.bTonerra, line.group);
+    for (DWORD nKind : kPageKinds) {
+      SCOPED_TRACE(std::string(line.name) + " line, page kind " + std::to_string(nKind));
+      Bytes pages[2];
+      for (bool bNegative : {false, true}) {
+        m_folder = zu::testing::MakeTempDir("job");
+        m_nPages = 0;
+        CCorvoAiOPageInfo page = Page(kPipeLaserBW, 2, kMediaLetter, 1700, 2200, 1, nKind);
+        if (bNegative) {
+          Bytes b = ReadBytes(Linux(page.m_strFileName));
+          Put32(b, 22, static_cast<uint32_t>(-2200));
+          WriteBytes(Linux(page.m_strFileName), b);
+        }
+        ASSERT_EQ(S_OK, Run({page}, true));
+        pages[bNegative] = ReadBytes(Linux(Record(1).m_strFileName));
+        EXPECT_EQ(FolderFiles().size(), line.bTonerra && !line.group[0] ? 2u : 1u) << "stage files are deleted";
+      }
+      ASSERT_FALSE(pages[0].empty());
+      EXPECT_TRUE(pages[0] == pages[1]) << "the page under a negative height differs";
     }
   }
 }

@@ -95,7 +95,7 @@ TEST(TTIHeader, StandardMonochromePagesTakeEighteenPoints) {
     Store store;
     HeaderInfo h;
     ComposeTTIHeader(store.pipe, u"", u"", store.Add(1, c.pipe, c.resolution), h);
-    EXPECT_EQ(h.m_fPointSize, c.points) << zu::ToUtf8(c.pipe) << " at " << c.resolution;
+    EXPECT_EQ(float{h.m_fPointSize}, c.points) << zu::ToUtf8(c.pipe) << " at " << c.resolution;
     EXPECT_EQ(Text(h.m_wszFaceName), u"Arial");
   }
 }

@@ -269,6 +269,24 @@ TEST(DovecastSettingsTextTest, RecordsFollowOneAnotherInOneText) {
   records.clear();
   EXPECT_FALSE(ReadSettingsRecords(ta + tb.substr(0, 30), records));
   EXPECT_EQ(1u, records.size()) << "the record before the cut one";
+  records.clear();
+  EXPECT_FALSE(ReadSettingsRecords(u"", records)) << "an empty text holds no record";
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(SettingsFieldsTest, ListingShowsControlCharactersInsideStrings) {
+  CDovecastSettingsInfo s;
+  s.m_wsPrinterName = std::u16string(u"A\0B", 3);
+  s.m_wsDocumentName = u"tab\there\x1B[2J\x7F\x85 \u00e9\\";
+  RecipientState r;
+  r.m_wsName = std::u16string(u"\0", 1);
+  s.m_vRecipients.push_back(r);
+  s.m_vScannedFiles.push_back(u"C:\\s\\a\rb.bmp");
+  const std::string listing = DescribeSettings(s);
+  for (const char* expected : {"printer: A\\u0000B\n", "document: tab\\u0009here\\u001B[2J\\u007F\\u0085 \xC3\xA9\\\n",
+                               "    name: \\u0000\n", "  C:\\s\\a\\u000Db.bmp\n", "cover page files: 0\n"})
+    EXPECT_NE(std::string::npos, listing.find(expected)) << expected << " in\n" << listing;
+  EXPECT_EQ(std::string::npos, listing.find('\0'));
 }
 
 }  // namespace

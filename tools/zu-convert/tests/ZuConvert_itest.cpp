@@ -38,6 +38,13 @@ std::set<std::string> Files(const std::string& folder) {
   return names;
 }
 
+// A scanned page: top row first under a negative height, as the scanner writes it.
+Bytes ScanBmp() {
+  Bytes b = ZuFaxTest::PageBmp(1700, 2200);
+  ZuFaxTest::Put32(b, 22, static_cast<uint32_t>(-2200));
+  return b;
+}
+
 std::string JobWithPages(int n) {
   const std::string folder = zu::testing::MakeTempDir("job");
   for (int i = 1; i <= n; ++i)
@@ -86,15 +93,55 @@ TEST(ZuConvertTest, TheQueueDecidesTheSoapLineAndTheKeptFiles) {
                                                   "CL2PG001_stage3.g4f"}));
 }
 
-TEST(ZuConvertTest, AHostilePageFailsAndIsKept) {
+TEST(ZuConvertTest, AHostilePageFailsWithoutASizeAndTheGivenFileIsKept) {
   const std::string folder = JobWithPages(1);
-  const std::string cover = zu::testing::MakeTempDir("cover") + "/cover.bmp";
-  ZuFaxTest::WriteBytes(cover, ZuFaxTest::BmpHeader(0x7FFFFFFF, 16, 24, 0));
-  const ToolRun run = Tool("--cover '" + cover + "' '" + folder + "'");
+  const std::string elsewhere = zu::testing::MakeTempDir("cover");
+  const std::string cover = elsewhere + "/cover.bmp";
+  const std::string scan = elsewhere + "/scan.bmp";
+  const Bytes hostile = ZuFaxTest::BmpHeader(0x7FFFFFFF, 16, 24, 0);
+  ZuFaxTest::WriteBytes(cover, hostile);
+  ZuFaxTest::WriteBytes(scan, ScanBmp());
+  const ToolRun run = Tool("--cover '" + cover + "' --scan '" + scan + "' '" + folder + "'");
   EXPECT_EQ(run.rc, 1);
   EXPECT_EQ(run.err, "zu-convert: conversion failed: 0x83E8C6F4\n");
-  EXPECT_TRUE(std::filesystem::exists(cover));
-  EXPECT_EQ(Files(std::filesystem::path(cover).parent_path().string()), std::set<std::string>{"cover.bmp"});
+  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2200\npage 1: " + folder +
+                         "/CV001.bmp failed\npage 3: " + folder + "/SC001.bmp not converted\n");
+  EXPECT_EQ(ZuFaxTest::ReadBytes(cover), hostile);
+  EXPECT_EQ(Files(elsewhere), (std::set<std::string>{"cover.bmp", "scan.bmp"}));
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"CL2PG001_stage3.mh", "CV001.bmp", "SC001.bmp"}));
+}
+
+TEST(ZuConvertTest, CoverAndScanFilesAreCopiedIntoTheJobFolderAndLeftAsTheyWere) {
+  const std::string folder = JobWithPages(1);
+  const std::string elsewhere = zu::testing::MakeTempDir("user files");
+  const Bytes coverBytes = ZuFaxTest::PageBmp(1700, 2200), scanBytes = ScanBmp();
+  ZuFaxTest::WriteBytes(elsewhere + "/cover.bmp", coverBytes);
+  ZuFaxTest::WriteBytes(elsewhere + "/scan.bmp", scanBytes);
+  ZuFaxTest::WriteBytes(folder + "/CV001.bmp", Bytes{'x'});  // taken: the copy gets the next name
+  const ToolRun run = Tool("--cover '" + elsewhere + "/cover.bmp' --scan '" + elsewhere + "/scan.bmp' --scan '" +
+                           elsewhere + "/scan.bmp' '" + folder + "'");
+  EXPECT_EQ(run.rc, 0) << run.err;
+  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2200\npage 1: " + folder +
+                         "/CV002_stage3.mh 1728 x 2200\npage 3: " + folder + "/SC001_stage3.mh 1728 x 2200\npage 4: " +
+                         folder + "/SC002_stage3.mh 1728 x 2200\n");
+  EXPECT_EQ(ZuFaxTest::ReadBytes(elsewhere + "/cover.bmp"), coverBytes);
+  EXPECT_EQ(ZuFaxTest::ReadBytes(elsewhere + "/scan.bmp"), scanBytes);
+  EXPECT_EQ(Files(elsewhere), (std::set<std::string>{"cover.bmp", "scan.bmp"})) << "no stage file beside them";
+  EXPECT_EQ(Files(folder), (std::set<std::string>{"CL2PG001_stage3.mh", "CV001.bmp", "CV002_stage3.mh",
+                                                  "SC001_stage3.mh", "SC002_stage3.mh"}));
+
+  const ToolRun missing = Tool("--cover '" + elsewhere + "/none.bmp' --scan '" + elsewhere + "/scan.bmp' '" +
+                               JobWithPages(1) + "'");
+  EXPECT_EQ(missing.rc, 1);
+  EXPECT_NE(missing.err.find("no file"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+}
+
+TEST(ZuConvertTest, HelpSaysWhatTheToolDeletes) {
+  const ToolRun run = Tool("--help");
+  EXPECT_EQ(run.rc, 0);
+  for (const char* expected : {"What is deleted", "FILE itself is left as it is", "failed", "not converted"})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << " in\n" << run.out;
 }
 
 TEST(ZuConvertTest, BadArgumentsAreUsageErrors) {

@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -115,6 +117,67 @@ TEST(ZuReg, ExportAndImportThroughFiles) {
   DWORD type = 0;
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Moved\\Sub", u"B", type),
             (std::vector<BYTE>{'x', 0, 0, 0, 'y', 0, ' ', 0, 'z', 0, 0, 0, 0, 0}));
+}
+
+// Export goes where FILE leads: a link stays a link and its target (existing or not yet) gets the text, "-" is
+// standard output, a pipe is written as it is; a failed export leaves the old file as it was.
+TEST(ZuReg, ExportWritesThroughLinksAndToStandardOutput) {
+  namespace fs = std::filesystem;
+  const std::string dir = zu::testing::MakeTempDir("export");
+  ASSERT_EQ(ZuReg({"set", "HKCU\\Software\\Linked", "A", "dword", "7"}).exit, 0);
+  const std::string expected = "ZuRegistry 1\n\n[HKEY_CURRENT_USER\\Software\\Linked]\n\"A\"=dword:00000007\n";
+
+  struct Case {
+    const char* what;
+    std::string target;   // what the link points at, as written in it
+    std::string written;  // the file that must hold the export
+  };
+  const Case cases[] = {
+      {"link to an existing file", dir + "/existing.reg", dir + "/existing.reg"},
+      {"link to a file not yet there", dir + "/new.reg", dir + "/new.reg"},
+      {"relative link", "relative.reg", dir + "/relative.reg"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "link to an existing file") std::ofstream(c.written) << "old";
+    const std::string link = dir + "/link" + std::to_string(i++);
+    fs::create_symlink(c.target, link);
+    Outcome r = ZuReg({"export", "HKCU\\Software\\Linked", link});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(fs::read_symlink(link).string(), c.target);
+    EXPECT_EQ(ReadWholeFile(c.written), expected);
+  }
+
+  // A link to a pipe (as /dev/stdout is): the pipe gets the text, nothing replaces it.
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // keeps the pipe open for the writer
+  ASSERT_GE(reader, 0);
+  fs::create_symlink(fifo, dir + "/to-pipe");
+  Outcome piped = ZuReg({"export", "HKCU\\Software\\Linked", dir + "/to-pipe"});
+  EXPECT_EQ(piped.exit, 0) << piped.err;
+  char buf[4096];
+  ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), expected);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  Outcome out = ZuReg({"export", "HKCU\\Software\\Linked", "-"});
+  ASSERT_EQ(out.exit, 0) << out.err;
+  EXPECT_EQ(out.out, expected);
+  EXPECT_FALSE(fs::exists("-"));
+
+  // A key that is not there: the old file stays whole, nothing is left beside it.
+  std::ofstream(dir + "/kept.reg") << "old";
+  Outcome missing = ZuReg({"export", "HKCU\\Software\\NotThere", dir + "/kept.reg"});
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_EQ(ReadWholeFile(dir + "/kept.reg"), "old");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    files += e.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(files, 0u) << "no temporary file left";
 }
 
 TEST(ZuReg, ExitCodesAndMessages) {

@@ -108,4 +108,27 @@ TEST_F(ZuSettingsTest, BadTextsFailToPrint) {
   }
 }
 
+TEST_F(ZuSettingsTest, PrintsAStringWithAZeroCharacterWholeAndEveryLaterRecord) {
+  ASSERT_EQ(0, Run("write printer=AXB 'recipient=Smith|Acme|555' 'cover=C:\\Covers\\cX.bmp'"));
+  std::string first = Read(Path("out"));
+  for (size_t at; (at = first.find(std::string("X\0", 2))) != std::string::npos;) first.replace(at, 2, std::string(2, '\0'));
+  ASSERT_EQ(0, Run("write job-id=2 printer=Second"));
+  Write(Path("zero.txt"), first + Read(Path("out")));
+  ASSERT_EQ(0, Run("print '" + Path("zero.txt") + "'")) << Read(Path("err"));
+  const std::string out = Read(Path("out"));
+  for (const char* expected : {"printer: A\\u0000B\n", "    name: Smith\n", "  C:\\Covers\\c\\u0000.bmp\n",
+                               "record 2\n", "printer: Second\n", "job-id: 2\n"})
+    EXPECT_NE(std::string::npos, out.find(expected)) << expected << " in\n" << out;
+  EXPECT_EQ(std::string::npos, out.find('\0')) << "no raw zero byte in the listing";
+}
+
+TEST_F(ZuSettingsTest, RefusesAnEmptyText) {
+  Write(Path("empty.txt"), "");
+  EXPECT_EQ(1, Run("print '" + Path("empty.txt") + "'"));
+  EXPECT_NE(std::string::npos, Read(Path("err")).find("empty")) << Read(Path("err"));
+  EXPECT_TRUE(Read(Path("out")).empty());
+  EXPECT_EQ(1, Run("print", Path("empty.txt"))) << "from stdin";
+  EXPECT_FALSE(Read(Path("err")).empty());
+}
+
 }  // namespace

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,10 +18,13 @@
 #include "platform/kernel/Wait.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/spooler/tests/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {
+
+const bool kFreshSpooler = zu::spool::testing::InstallFreshSpoolerPerTest();
 
 using Outcome = zu::testing::ToolOutcome;
 using zu::testing::ReadWholeFile;
@@ -223,6 +229,72 @@ TEST(ZuSpool, PortMonitorsAndTheirAnswers) {
   EXPECT_EQ(list.out, "USB001\t(no monitor)\t\nWSD-9f2a\tWSD Port Monitor\t\n");
 }
 
+// Two queued jobs, then the server record overwritten with garbage (once) or deleted (once): the next job gets an
+// identifier of its own, the queued jobs and their data stay, and the damage is reported.
+TEST(ZuSpool, ADamagedOrMissingServerRecordNeverReusesAJobId) {
+  const std::string server = zu::testing::Root() + "/spooler/server";
+  for (bool garbage : {true, false}) {
+    SCOPED_TRACE(garbage ? "garbage" : "deleted");
+    std::filesystem::remove_all(zu::testing::Root() + "/spooler");
+    Ok({"add-printer", "Fax", "--driver", "Dovecast Fax", "--port", "USB001"});
+    Ok({"set-default", "Fax"});
+    const std::string dir = zu::testing::MakeTempDir("pages");
+    std::vector<std::string> ids;
+    for (const char* data : {"one", "two"}) {
+      std::ofstream(dir + "/" + data, std::ios::binary) << data;
+      Outcome r = ZuSpool({"print", "Fax", dir + "/" + data});
+      ASSERT_EQ(r.exit, 0) << r.err;
+      ids.push_back(r.out);
+    }
+    if (garbage)
+      std::ofstream(server, std::ios::binary | std::ios::trunc) << "\x7f garbage";
+    else
+      std::filesystem::remove(server);
+    std::ofstream(dir + "/three", std::ios::binary) << "three";
+    Outcome third = ZuSpool({"print", "Fax", dir + "/three"});
+    ASSERT_EQ(third.exit, 0) << third.err;
+    ids.push_back(third.out);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u) << ids[0] << ids[1] << ids[2];
+    EXPECT_EQ(third.err.find("warning: the spooler's server record") != std::string::npos, garbage) << third.err;
+    Outcome jobs = ZuSpool({"jobs", "Fax"});
+    EXPECT_EQ(jobs.exit, 0) << jobs.err;
+    EXPECT_EQ(std::count(jobs.out.begin(), jobs.out.end(), '\n'), 3) << jobs.out;
+    const char* data[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+      DWORD id = static_cast<DWORD>(std::stoul(ids[i]));
+      EXPECT_EQ(ReadWholeFile(zu::testing::Root() + "/spooler/printers/FAX/jobs/" + std::to_string(id) + ".spl"),
+                data[i]);
+    }
+    Outcome def = ZuSpool({"get-default"});
+    if (garbage) {
+      EXPECT_EQ(def.exit, 1);
+      EXPECT_NE(def.err.find("damaged"), std::string::npos) << def.err;
+    }
+  }
+}
+
+// A damaged printer record, then add-printer of that name: a clear error, the queued jobs and their data kept.
+TEST(ZuSpool, ADamagedPrinterRecordIsNotReplaced) {
+  Ok({"add-printer", "Fax", "--driver", "Dovecast Fax", "--port", "USB001"});
+  const std::string page = zu::testing::MakeTempDir("page") + "/page";
+  std::ofstream(page, std::ios::binary) << "kept";
+  Outcome printed = ZuSpool({"print", "Fax", page});
+  ASSERT_EQ(printed.exit, 0) << printed.err;
+  const std::string folder = zu::testing::Root() + "/spooler/printers/FAX";
+  const std::string spool = folder + "/jobs/" + std::to_string(std::stoul(printed.out)) + ".spl";
+  std::ofstream(folder + "/printer", std::ios::binary | std::ios::trunc) << "garbage";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"add-printer", "Fax", "--driver", "Dovecast Fax", "--port", "USB001"},
+                                             {"jobs", "Fax"},
+                                             {"list-printers"}}) {
+    Outcome r = ZuSpool(args);
+    EXPECT_EQ(r.exit, 1) << args[0];
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << args[0] << ": " << r.err;
+  }
+  EXPECT_EQ(ReadWholeFile(folder + "/printer"), "garbage");
+  EXPECT_EQ(ReadWholeFile(spool), "kept");
+}
+
 TEST(ZuSpool, ExitCodes) {
   struct Case {
     const char* what;
@@ -239,7 +311,9 @@ TEST(ZuSpool, ExitCodes) {
       {"missing printer", {"show", "Nope"}, 1, "no such printer"},
       {"bad name", {"add-printer", "\\\\server\\queue", "--driver", "D", "--port", "P"}, 1, "error 1801"},
       {"bad type", {"set-data", "Nope", "K", "V", "REG_FANCY", "x"}, 1, "unknown type"},
-      {"no terminator on a number", {"set-data", "Nope", "K", "V", "REG_DWORD", "1", "--no-terminator"}, 1,
+      {"no terminator on a number",
+       {"set-data", "Nope", "K", "V", "REG_DWORD", "1", "--no-terminator"},
+       1,
        "--no-terminator"},
       {"no default", {"get-default"}, 1, "error 2"},
   };

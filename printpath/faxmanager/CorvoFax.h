@@ -1,0 +1,126 @@
+#pragma once
+// The job controller: the rendering side's object for one print job on the fax queue. It is itself the job's
+// settings record; it captures every rendered page into a BMP file of the job's folder, keeps the page records
+// in its page store, exchanges the job with the status channel while it sends, and removes the job's files at
+// its end. One spooler thread uses it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/utils/DeviceIDUtils.h"
+#include "platform/gdi/GdiTypes.h"
+#include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/settings/DovecastSettingsInfo.h"
+
+
+namespace ZuFax {
+
+class IFax : public ZuDovecastBusinessLogicLib::CDovecastSettingsInfo {
+ public:
+  ~IFax() override = default;
+  virtual HRESULT StartDocument() = 0;
+  virtual HRESULT StartPage(BYTE bLandscape, DWORD nPageKind) = 0;
+  virtual HRESULT EndDocument() = 0;
+  virtual bool GrowBuffer(DWORD dwAdditional) = 0;
+  virtual void FreeBuffer() = 0;
+  virtual bool SaveBufferedRasterPage() = 0;
+  virtual void CreateOutputFileName(DWORD nPageID, std::u16string& wsFileName) = 0;
+  virtual HRESULT AddPagesToImagePipe() = 0;
+  virtual HRESULT InitializeOutputCacheLocation() = 0;
+  virtual void CancelCurrentJob() = 0;
+  virtual DWORD GetCurrentJobNumber() = 0;
+  virtual void SetScanLineStride(DWORD dw) = 0;
+  virtual DWORD GetScanLineStride() = 0;
+  virtual void SetPreviousScanLineStride(DWORD dw) = 0;
+  virtual void SetPageWidth(DWORD dw) = 0;
+  virtual DWORD GetPageWidth() = 0;
+  virtual void SetPreviousPageWidth(DWORD dw) = 0;
+  virtual void SetQualityFactor(LONG l) = 0;
+  virtual LONG GetQualityFactor() = 0;
+  virtual void SetCopies(DWORD dw) = 0;
+  virtual void SetColor(bool b) = 0;
+};
+
+class CCorvoFax : public IFax {
+ public:
+  CCorvoFax();
+  CCorvoFax(const CCorvoFax&) = delete;
+  CCorvoFax& operator=(const CCorvoFax&) = delete;
+  ~CCorvoFax() override;
+
+  HRESULT StartDocument() override;
+  HRESULT StartPage(BYTE bLandscape, DWORD nPageKind) override;
+  // The end of the document and the recipient loop come with the sending; not built yet (E_NOTIMPL).
+  HRESULT EndDocument() override;
+  bool GrowBuffer(DWORD dwAdditional) override;
+  void FreeBuffer() override;
+  bool SaveBufferedRasterPage() override;
+  void CreateOutputFileName(DWORD nPageID, std::u16string& wsFileName) override;
+  // Part of the end of the document; not built yet (E_NOTIMPL).
+  HRESULT AddPagesToImagePipe() override;
+  HRESULT InitializeOutputCacheLocation() override;
+  // Cancels the controller's own spooler job (m_dwJobId); job 0 cancels nothing.
+  void CancelCurrentJob() override;
+  // The controller's job identifier while the spooler holds that job, else 0.
+  DWORD GetCurrentJobNumber() override;
+  void SetScanLineStride(DWORD dw) override { m_dwStride = dw; }
+  DWORD GetScanLineStride() override { return m_dwStride; }
+  void SetPreviousScanLineStride(DWORD dw) override { m_dwPrevStride = dw; }
+  void SetPageWidth(DWORD dw) override { m_dwWidth = dw; }
+  DWORD GetPageWidth() override { return m_dwWidth; }
+  void SetPreviousPageWidth(DWORD dw) override { m_dwPrevWidth = dw; }
+  void SetQualityFactor(LONG l) override { m_lQfactor = l; }
+  LONG GetQualityFactor() override { return m_lQfactor; }
+  void SetCopies(DWORD dw) override { m_dwCopies = dw; }
+  void SetColor(bool b) override { m_bColor = b; }
+
+  void ApplyUserSelectedSettings();
+  // Exchanges the record with the status channel and applies the user's commands; throws
+  // ZuFaxErrors::ErrorCode when the channel does not answer for 10 s or the job is cancelled.
+  void SendJobStatusUpdate();
+  // Blocks the thread for the time given; the result of a timed wait that nobody ends.
+  DWORD Wait(DWORD dwMilliseconds);
+
+  // The band capture of the rendering plug-in: appends the band's bytes to the page buffer and sums the page's
+  // header (height and image size) over its bands. False when the buffer cannot grow.
+  bool AppendBand(const BITMAPINFOHEADER& bmih, const BYTE* pBits, DWORD cbBits);
+
+  CFaxImagePipe& GetImagePipe() { return m_ImagePipe; }
+  const std::u16string& GetRenderDir() const { return m_wsRenderDir; }
+
+  BITMAPINFOHEADER m_bmihPage = {};
+  bool m_bHeaderCaptured = false;
+  BYTE* m_pPageBuffer = nullptr;
+  DWORD m_dwPageBufferSize = 0;
+  DWORD m_dwPrevStride = 0;
+  DWORD m_dwPrevWidth = 0;
+  DWORD m_dwStride = 0;
+  DWORD m_dwWidth = 0;
+  LONG m_lQfactor = 0;
+  DWORD m_dwCopies = 0;
+  bool m_bColor = false;
+  INT m_nCurrentRecipient = -1;
+  std::u16string m_wsStationName;
+  std::u16string m_wsStationNumber;
+  ZuUtils::CZuDeviceID m_DeviceID;
+  INT m_nResolution = 0;
+  INT m_nPixelDataType = 0;
+  INT m_nContrast = 50;
+  std::u16string m_wsRenderDir;
+  std::u16string m_wsExtraDir;
+  CFaxImagePipe m_ImagePipe;
+
+ private:
+  void InitializeSourceBuffer();
+  void TakeDeviceValues();
+  HRESULT CreateRenderDir(const std::u16string& wsFolder);
+  void CleanupRenderDir(const std::u16string& wsParent);
+  void CleanupJobFiles(const std::u16string& wsFolder);
+  bool KeepJobFiles();
+  // The controller's own job: its level-2 record and a handle opened for administration, or false.
+  bool GetPrinterHandle(HANDLE& hPrinter, std::unique_ptr<BYTE[]>& jobInfo);
+
+  bool m_bComInitialized = false;
+};
+
+}  // namespace ZuFax

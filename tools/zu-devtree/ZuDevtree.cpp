@@ -1,0 +1,122 @@
+// zu-devtree: fills and shows the device tree of $ZU_ROOT (the nodes behind the configuration manager and the
+// SetupAPI) from the shell. Argument handling only; the work is done by platform/setupapi (DevTreeFixture.h).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/Utf.h"
+#include "platform/setupapi/DevTreeFixture.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zu-devtree COMMAND ...\n"
+    "  add ID [OPTION]...         create or update a node\n"
+    "      --hwid ID --compat ID  a hardware or compatible identifier (repeatable)\n"
+    "      --class GUID --driver CLASSGUID\\NNNN --name TEXT --desc TEXT --prefix PARENTIDPREFIX\n"
+    "      --container GUID --config FLAGS --problem CODE --absent --restart\n"
+    "  param ID NAME TEXT         a device parameter (REG_SZ); --dword NAME N for a number\n"
+    "  value ID NAME TEXT         a REG_SZ value of the node's own key\n"
+    "  iface ID GUID PATH         a device interface with its path (\\\\?\\usb#vid_...#{guid})\n"
+    "  driver DRIVER NAME TEXT    a value of the driver key Control\\Class\\DRIVER (MatchingDeviceId ...)\n"
+    "  mount LETTER TEXT          \\DosDevices\\LETTER: of SYSTEM\\MountedDevices, holding TEXT\n"
+    "  remove ID                  remove a node with its interfaces\n"
+    "  show                       print every node, its values, parameters and interfaces\n"
+    "\n"
+    "ID is a device instance identifier ENUMERATOR\\DEVICE\\INSTANCE, e.g. USB\\VID_1234&PID_5678\\SER123.\n"
+    "--absent makes a node that is not present, --restart one whose removal asks for a restart.\n"
+    "The tree is kept in the registry of $ZU_ROOT (HKLM\\SYSTEM\\CurrentControlSet\\Enum and beside it).\n"
+    "Exit code 0 on success; 1 when the command fails; 2 for an unknown command or wrong arguments.\n";
+
+int Usage(const char* why) {
+  if (why) std::fprintf(stderr, "zu-devtree: %s\n", why);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int Done(DWORD error) {
+  if (error == 0) return 0;
+  std::fprintf(stderr, "zu-devtree: failed, error %u\n", static_cast<unsigned>(error));
+  return 1;
+}
+
+bool Number(const std::string& text, DWORD& value) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || v > 0xFFFFFFFFul) return false;
+  value = static_cast<DWORD>(v);
+  return true;
+}
+
+int Add(const std::vector<std::string>& args) {
+  zu::devtree::NodeSpec node;
+  node.wsId = zu::ToUtf16(args[1]);
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& opt = args[i];
+    if (opt == "--absent") {
+      node.bPresent = false;
+      continue;
+    }
+    if (opt == "--restart") {
+      node.bRemoveNeedsRestart = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage(("missing value for " + opt).c_str());
+    const std::u16string value = zu::ToUtf16(args[++i]);
+    if (opt == "--hwid")
+      node.hardwareIds.push_back(value);
+    else if (opt == "--compat")
+      node.compatibleIds.push_back(value);
+    else if (opt == "--class")
+      node.wsClassGuid = value;
+    else if (opt == "--driver")
+      node.wsDriver = value;
+    else if (opt == "--name")
+      node.wsFriendlyName = value;
+    else if (opt == "--desc")
+      node.wsDeviceDesc = value;
+    else if (opt == "--prefix")
+      node.wsParentIdPrefix = value;
+    else if (opt == "--container")
+      node.wsContainerId = value;
+    else if (opt == "--config" && Number(args[i], node.dwConfigFlags))
+      continue;
+    else if (opt == "--problem" && Number(args[i], node.dwProblem))
+      continue;
+    else
+      return Usage(("bad option " + opt).c_str());
+  }
+  return Done(zu::devtree::AddNode(node));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command");
+  const std::string& cmd = args[0];
+  if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  auto wide = [&](size_t i) { return zu::ToUtf16(args[i]); };
+  if (cmd == "add" && args.size() >= 2) return Add(args);
+  if (cmd == "param" && args.size() == 5 && args[2] == "--dword") {
+    DWORD value = 0;
+    if (!Number(args[4], value)) return Usage("bad number");
+    return Done(zu::devtree::SetDeviceParameterDword(wide(1), wide(3), value));
+  }
+  if (cmd == "param" && args.size() == 4) return Done(zu::devtree::SetDeviceParameter(wide(1), wide(2), wide(3)));
+  if (cmd == "value" && args.size() == 4) return Done(zu::devtree::SetNodeText(wide(1), wide(2), wide(3)));
+  if (cmd == "iface" && args.size() == 4) return Done(zu::devtree::AddInterface(wide(1), wide(2), wide(3)));
+  if (cmd == "driver" && args.size() == 4) return Done(zu::devtree::SetDriverValue(wide(1), wide(2), wide(3)));
+  if (cmd == "mount" && args.size() == 3 && args[1].size() == 1)
+    return Done(zu::devtree::SetMountedDevice(static_cast<WCHAR>(args[1][0]), wide(2)));
+  if (cmd == "remove" && args.size() == 2) return Done(zu::devtree::RemoveNode(wide(1)));
+  if (cmd == "show" && args.size() == 1) {
+    for (const std::u16string& line : zu::devtree::Describe()) std::printf("%s\n", zu::ToUtf8(line).c_str());
+    return 0;
+  }
+  return Usage(("bad arguments for \"" + cmd + "\"").c_str());
+}

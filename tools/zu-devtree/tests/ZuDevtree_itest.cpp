@@ -1,0 +1,62 @@
+// The built zu-devtree against the configuration manager of this process: what the tool writes, the calls find.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/setupapi/SetupApi.h"
+#include "platform/testing/RunTool.h"
+#include "platform/testing/TestRoot.h"
+
+namespace {
+
+zu::testing::ToolOutcome ZuDevtree(std::vector<std::string> args) {
+  static const std::string tool = zu::testing::BinaryDir() + "/tools/zu-devtree/zu-devtree";
+  return zu::testing::RunTool(tool, std::move(args));
+}
+
+TEST(ZuDevtree, FilledFromTheShellSeenByTheCalls) {
+  auto r = ZuDevtree({"add", "USB\\VID_1234&PID_5678\\SER123", "--hwid", "USB\\VID_1234&PID_5678", "--prefix",
+                      "7&1a2b3c4d&0", "--name", "Corvo Z 100", "--absent"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = ZuDevtree({"param", "USB\\VID_1234&PID_5678\\SER123", "--dword", "REST", "1"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = ZuDevtree({"show"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("USB\\VID_1234&PID_5678\\SER123\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ParentIdPrefix = 7&1a2b3c4d&0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("REST = 1"), std::string::npos) << r.out;
+
+  DEVINST dn = 0;
+  WCHAR id[] = u"usb\\vid_1234&pid_5678\\ser123";
+  EXPECT_EQ(CM_Locate_DevNodeW(&dn, id, CM_LOCATE_DEVNODE_NORMAL), CR_NO_SUCH_DEVNODE) << "not present";
+  ASSERT_EQ(CM_Locate_DevNodeW(&dn, id, CM_LOCATE_DEVNODE_PHANTOM), CR_SUCCESS);
+  WCHAR name[64] = {};
+  ULONG type = 0, cb = sizeof name;
+  EXPECT_EQ(CM_Get_DevNode_Registry_PropertyW(dn, CM_DRP_FRIENDLYNAME, &type, name, &cb, 0), CR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Corvo Z 100");
+
+  r = ZuDevtree({"remove", "USB\\VID_1234&PID_5678\\SER123"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(CM_Locate_DevNodeW(&dn, id, CM_LOCATE_DEVNODE_PHANTOM), CR_NO_SUCH_DEVNODE);
+}
+
+TEST(ZuDevtree, BadInputIsRefused) {
+  const std::vector<std::string> cases[] = {
+      {"add", "NOT\\AN\\ID\\AT\\ALL"},
+      {"add", "USB\\..\\x"},
+      {"remove", "USB\\A\\Missing"},
+      {"iface", "USB\\A\\Missing", "{53F56307-B6BF-11D0-94F2-00A0C91EFB8B}", "\\\\?\\x"},
+      {"driver", "..\\..\\Software", "X", "y"},
+      {"mount", "1", "x"},
+  };
+  for (const auto& args : cases) {
+    auto r = ZuDevtree(args);
+    EXPECT_EQ(r.exit, 1) << args[0] << " " << args[1] << ": " << r.err;
+  }
+  EXPECT_EQ(ZuDevtree({"add"}).exit, 2);
+  EXPECT_EQ(ZuDevtree({"add", "USB\\A\\B", "--problem", "x"}).exit, 2);
+  EXPECT_EQ(ZuDevtree({"frobnicate"}).exit, 2);
+}
+
+}  // namespace
