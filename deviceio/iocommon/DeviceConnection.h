@@ -2,7 +2,7 @@
 // An open byte channel to one device (socket, HTTPS, communication server, USB, stub), reference-counted.
 #include <vector>
 
-#include "deviceio/iocommon/Device.h"
+#include "devicemanager/devicemanagerlib/Device.h"
 #include "foundation/utils/Disposable.h"
 #include "foundation/utils/Progress.h"
 #include "platform/base/WinError.h"

@@ -4,7 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "deviceio/iocommon/Device.h"
+#include "devicemanager/devicemanagerlib/Device.h"
+#include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 
 namespace ZuIOStack::fakes {
 
@@ -53,19 +54,19 @@ class CFakeNetworkDevice : public ZuDeviceManager::INetworkDevice {
   const std::u16string& GetSerialNumber() override { return empty; }
   const std::u16string& GetContainerID() override { return empty; }
   DWORD GetConnectionType() override { return ZuDeviceManager::kConnectionNetwork; }
-  HRESULT GetBluetoothDevice(ZuDeviceManager::IBluetoothDevice**) override { return ZuDeviceManager::kDeviceError_WrongKind; }
+  HRESULT GetBluetoothDevice(ZuDeviceManager::IBluetoothDevice**) override { return ZuDeviceManager::ZU_E_DM_NO_INTERFACE; }
   HRESULT GetNetworkDevice(ZuDeviceManager::INetworkDevice** pp) override {
-    if (!pp) return ZuDeviceManager::kDeviceError_NullReceiver;
-    if (!network) return ZuDeviceManager::kDeviceError_WrongKind;
+    if (!pp) return ZuDeviceManager::ZU_E_DM_INVALID_ARG;
+    if (!network) return ZuDeviceManager::ZU_E_DM_NO_INTERFACE;
     *pp = this;
     return 0;
   }
-  HRESULT GetUSBDevice(ZuDeviceManager::IUSBDevice**) override { return ZuDeviceManager::kDeviceError_WrongKind; }
+  HRESULT GetUSBDevice(ZuDeviceManager::IUSBDevice**) override { return ZuDeviceManager::ZU_E_DM_NO_INTERFACE; }
   HRESULT GetFunction(DWORD t, ZuDeviceManager::IDeviceFunction** pp) override {
-    if (!pp) return ZuDeviceManager::kDeviceError_NullReceiver;
+    if (!pp) return ZuDeviceManager::ZU_E_DM_INVALID_ARG;
     auto it = functions.find(t);
     if (it == functions.end())
-      return functions.empty() ? ZuDeviceManager::kDeviceError_NoFunctions : ZuDeviceManager::kDeviceError_NoSuchFunction;
+      return functions.empty() ? ZuDeviceManager::ZU_E_DM_NO_FUNCTION : ZuDeviceManager::ZU_E_DM_FUNCTION_MISSING;
     *pp = it->second.get();
     return 0;
   }
