@@ -107,6 +107,7 @@ void CLogModule::PrepareLogFile(CLogSettings* pSettings) {
   CLogFileInfo* pFile = pSettings->m_pLogFile;
   const DWORD dwOptions = pSettings->m_dwOptions;
   std::u16string wsName = pFile != nullptr ? pFile->m_wsFileName : u"";
+  bool bHeader = (pSettings->m_dwCategories & kLogHeader) != 0;
   if (!wsName.empty()) {
     size_t sep = LastSeparator(wsName);
     std::u16string wsFolder, wsPart;
@@ -118,24 +119,34 @@ void CLogModule::PrepareLogFile(CLogSettings* pSettings) {
       wsPart = wsName.substr(sep + 1);
     }
     if (IsSpoolerProcess()) CreateFolders(wsFolder);
+    DWORD dwDisposition = (dwOptions & kLogOptTruncate) ? CREATE_ALWAYS : OPEN_ALWAYS;
     if (dwOptions & kLogOptUniqueName) {
       std::u16string wsUnique = UniqueFileName(wsFolder, wsPart);
       if (!wsUnique.empty()) {
         wsName = wsUnique;
         pFile->m_wsFileName = wsUnique;
+      } else if (pFile->m_bRollOverDue) {
+        // No new file: the full one is kept, not emptied, and its lines go on behind its limit text.
+        dwDisposition = OPEN_ALWAYS;
+        bHeader = false;
       }
     }
-    HANDLE hFile = CreateFileW(wsName.c_str(), GENERIC_WRITE, 0, nullptr,
-                               (dwOptions & kLogOptTruncate) ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    HANDLE hFile = CreateFileW(wsName.c_str(), GENERIC_WRITE, 0, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
     if (hFile != INVALID_HANDLE_VALUE) {
+      pFile->m_dwBytesWritten = FileSize(hFile);
       CloseHandle(hFile);
       // The file just made, wherever a search would look first.
       pFile->m_wsFileName = FullPath(wsName);
-      if (dwOptions & kLogOptTruncate) pFile->m_dwBytesWritten = 0;
     }
+    pFile->m_bRollOverDue = false;
   }
-  if (pSettings->m_dwCategories & kLogHeader) WriteHeader(pSettings);
+  if (bHeader) {
+    if (pFile != nullptr) pFile->m_bWritingHeader = true;
+    WriteHeader(pSettings);
+    if (pFile != nullptr) pFile->m_bWritingHeader = false;
+  }
+  if (pFile != nullptr) pFile->m_dwHeaderEnd = pFile->m_dwBytesWritten;
   pSettings->ClearPreparation();
 }
 
@@ -167,8 +178,18 @@ void CLogModule::WriteLogFileLine(CLogSettings* pSettings, const std::u16string&
   if (pSettings == nullptr || pSettings->m_pLogFile == nullptr || pSettings->m_pLogFile->m_wsFileName.empty()) return;
   CLogFileInfo* pFile = pSettings->m_pLogFile;
   const DWORD dwOptions = pSettings->m_dwOptions;
-  const DWORD dwLimit = (dwOptions & kLogOptSizeLimitKB) * 1024;
-  if (dwLimit != 0 && pFile->m_dwBytesWritten >= dwLimit) return;
+  const bool bRollOver = (dwOptions & kLogOptRollOver) == kLogOptRollOver;
+  // The new file of a roll-over is made for the line that needs it, so that no file holds only its header.
+  if (bRollOver && pFile->m_bRollOverDue && !pFile->m_bWritingHeader) {
+    pFile->m_bPrepare = true;
+    PrepareLogFile(pSettings);
+  }
+  // With roll-over the header is never cut and the limit counts the lines behind it: a header longer than the
+  // limit (a long command line) still leaves room for lines in every file, and each file holds at least one.
+  const DWORD dwLimit = bRollOver && pFile->m_bWritingHeader ? 0 : (dwOptions & kLogOptSizeLimitKB) * 1024;
+  const DWORD dwBase = bRollOver ? pFile->m_dwHeaderEnd : 0;
+  auto reached = [&](DWORD dwSize) { return dwLimit != 0 && dwSize >= dwBase && dwSize - dwBase >= dwLimit; };
+  if (reached(pFile->m_dwBytesWritten)) return;
   HANDLE hFile = OpenLogFile(pFile->m_wsFileName);
   const std::u16string& wsIndent = Indentation();
   if (hFile == INVALID_HANDLE_VALUE) {
@@ -186,18 +207,15 @@ void CLogModule::WriteLogFileLine(CLogSettings* pSettings, const std::u16string&
     return;
   }
   DWORD dwSize = FileSize(hFile);
-  if (dwLimit == 0 || dwSize < dwLimit) {
+  if (!reached(dwSize)) {
     dwSize += FlushQueuedLines(hFile);
     dwSize += WriteText(hFile, wsPrefix);
     dwSize += WriteText(hFile, wsIndent);
     if (!wsText.empty()) dwSize += WriteText(hFile, wsText + u"\r\n");
-    if (dwLimit != 0 && dwSize >= dwLimit) {
+    if (reached(dwSize)) {
       dwSize += WriteText(hFile, zu::FormatW(u"*** FILE SIZE LIMIT REACHED, LOGGING DISABLED FOR %s MODULE ***",
                                              m_wsModuleName.c_str()));
-      if ((dwOptions & kLogOptRollOver) == kLogOptRollOver) {
-        pFile->m_bPrepare = true;
-        dwSize = 0;
-      }
+      if (bRollOver) pFile->m_bRollOverDue = true;
     }
     pFile->m_dwBytesWritten = dwSize;
   }

@@ -22,6 +22,12 @@ class CLogFileInfo {
   std::u16string m_wsFileName;
   DWORD m_dwBytesWritten = 0;
   std::u16string m_wsIndentation;
+  // Roll-over: the file reached its limit and the next line starts a new one.
+  bool m_bRollOverDue = false;
+  // Roll-over: the header block is being written (it is never cut), and the size where it ended, from which
+  // the limit counts.
+  bool m_bWritingHeader = false;
+  DWORD m_dwHeaderEnd = 0;
   // The configured name the record was made for (expanded, lower case): it finds the record again after
   // m_wsFileName has changed.
   std::u16string m_wsConfiguredName;

@@ -25,6 +25,7 @@ const ExportTable& Ws2_32Exports() {
       ZU_EXPORT(closesocket),
       ZU_EXPORT(freeaddrinfo),
       ZU_EXPORT(getaddrinfo),
+      ZU_EXPORT(getsockname),
       ZU_EXPORT(listen),
       ZU_EXPORT(recv),
       ZU_EXPORT(send),

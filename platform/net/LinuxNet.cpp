@@ -18,6 +18,7 @@
 #include "platform/base/Utf.h"
 #include "platform/net/Adapters.h"
 #include "platform/net/HostResolver.h"
+#include "platform/net/LinuxSockaddr.h"
 
 namespace zu::net {
 namespace {
@@ -92,30 +93,6 @@ int ToWinSockError(int eai) {
     default:
       return kWsaNoRecovery;
   }
-}
-
-bool FromSockaddr(const sockaddr* sa, IpAddress& address) {
-  address = IpAddress();
-  if (!sa) return false;
-  if (sa->sa_family == AF_INET) {
-    sockaddr_in in;
-    std::memcpy(&in, sa, sizeof in);
-    address.family = kFamilyInet;
-    std::memcpy(address.bytes.data(), &in.sin_addr, 4);
-    address.port = ntohs(in.sin_port);
-    return true;
-  }
-  if (sa->sa_family == AF_INET6) {
-    sockaddr_in6 in6;
-    std::memcpy(&in6, sa, sizeof in6);
-    address.family = kFamilyInet6;
-    std::memcpy(address.bytes.data(), &in6.sin6_addr, 16);
-    address.port = ntohs(in6.sin6_port);
-    address.scopeId = in6.sin6_scope_id;
-    address.flowInfo = ntohl(in6.sin6_flowinfo);
-    return true;
-  }
-  return false;
 }
 
 bool SameAddress(const IpAddress& a, const IpAddress& b) {

@@ -8,6 +8,9 @@
 
 namespace zu::net {
 
+// Whether WSAStartup was called more often than WSACleanup in this process.
+bool WinSockStarted();
+
 inline USHORT SwapShort(std::uint16_t v) { return static_cast<USHORT>((v >> 8) | ((v & 0xFF) << 8)); }
 inline ULONG SwapLong(std::uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);

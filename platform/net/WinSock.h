@@ -3,7 +3,9 @@
 //
 // The structures are Windows' (AF_INET6 is 23, addrinfo keeps ai_canonname before ai_addr, u_long is 32-bit), so
 // this header never goes into a file together with the Linux socket headers: the implementation keeps the Linux
-// calls in files of their own.
+// calls in files of their own. The structures that share a name with the C library's (in_addr, sockaddr …) are
+// defined in zu::winsock and named here by using-declarations, so that the two definitions are two types of one
+// program (no ODR clash when both sides are linked, with LTO too).
 //
 // Built: WSAStartup/WSACleanup (counted per process; versions above 2.2 get 2.2, 0.x WSAVERNOTSUPPORTED),
 // getaddrinfo/freeaddrinfo over the C library's resolver (names in the ANSI code page; with neither socket type
@@ -12,9 +14,10 @@
 // buffer gives WSAEFAULT and the length needed, a text that is no address WSAEINVAL). Each of these needs
 // WSAStartup first (WSANOTINITIALISED), as on Windows.
 //
-// Not built yet: the socket and event functions fail with ERROR_CALL_NOT_IMPLEMENTED as their last error (read
-// by WSAGetLastError) and return their Windows failure value (SOCKET_ERROR, INVALID_SOCKET, WSA_INVALID_EVENT,
-// FALSE).
+// Sockets (WinSockSockets.cpp over SocketObject.h): a SOCKET is a handle of the layer, so ReadFile, WriteFile,
+// CancelIo and GetOverlappedResult work on it; an overlapped read with nothing to read pends until bytes arrive or
+// the peer closes (0 bytes), and FD_CONNECT and FD_CLOSE set the WSA event (a manual-reset event). A socket is in
+// blocking mode until WSAEventSelect. Not built: WSADuplicateSocketW (ERROR_CALL_NOT_IMPLEMENTED).
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 
@@ -90,10 +93,13 @@ constexpr int SO_TYPE = 0x1008;
 constexpr int TCP_NODELAY = 0x0001;
 constexpr int IPV6_V6ONLY = 27;
 
+namespace zu::winsock {
 struct linger {
   u_short l_onoff;
   u_short l_linger;
 };
+}  // namespace zu::winsock
+using zu::winsock::linger;
 
 // shutdown.
 constexpr int SD_RECEIVE = 0;
@@ -144,6 +150,7 @@ constexpr DWORD WSA_FLAG_OVERLAPPED = 0x01;
 constexpr DWORD WSA_FLAG_NO_HANDLE_INHERIT = 0x80;
 
 // Addresses.
+namespace zu::winsock {
 struct in_addr {
   union {
     struct {
@@ -156,16 +163,6 @@ struct in_addr {
   } S_un;
 };
 static_assert(sizeof(in_addr) == 4);
-#define s_addr S_un.S_addr
-using IN_ADDR = in_addr;
-using IPAddr = ULONG;
-using IPMask = ULONG;
-
-constexpr ULONG INADDR_ANY = 0x00000000;
-constexpr ULONG INADDR_LOOPBACK = 0x7F000001;
-constexpr ULONG INADDR_BROADCAST = 0xFFFFFFFF;
-constexpr ULONG INADDR_NONE = 0xFFFFFFFF;
-
 struct in6_addr {
   union {
     UCHAR Byte[16];
@@ -173,43 +170,32 @@ struct in6_addr {
   } u;
 };
 static_assert(sizeof(in6_addr) == 16);
-using IN6_ADDR = in6_addr;
-
 struct sockaddr {
   ADDRESS_FAMILY sa_family;
   CHAR sa_data[14];
 };
 static_assert(sizeof(sockaddr) == 16);
-using SOCKADDR = sockaddr;
-using PSOCKADDR = sockaddr*;
-using LPSOCKADDR = sockaddr*;
-
 struct sockaddr_in {
   ADDRESS_FAMILY sin_family;
   USHORT sin_port;  // network byte order
-  IN_ADDR sin_addr;
+  in_addr sin_addr;
   CHAR sin_zero[8];
 };
 static_assert(sizeof(sockaddr_in) == 16);
-using SOCKADDR_IN = sockaddr_in;
-
 struct SCOPE_ID {
   ULONG Value;  // zone in the low 28 bits, level in the high 4
 };
-
 struct sockaddr_in6 {
   ADDRESS_FAMILY sin6_family;
   USHORT sin6_port;
   ULONG sin6_flowinfo;
-  IN6_ADDR sin6_addr;
+  in6_addr sin6_addr;
   union {
     ULONG sin6_scope_id;
     SCOPE_ID sin6_scope_struct;
   };
 };
 static_assert(sizeof(sockaddr_in6) == 28);
-using SOCKADDR_IN6 = sockaddr_in6;
-
 struct sockaddr_storage {
   ADDRESS_FAMILY ss_family;
   CHAR __ss_pad1[6];
@@ -217,16 +203,11 @@ struct sockaddr_storage {
   CHAR __ss_pad2[112];
 };
 static_assert(sizeof(sockaddr_storage) == 128);
-using SOCKADDR_STORAGE = sockaddr_storage;
-
 struct SOCKET_ADDRESS {
-  LPSOCKADDR lpSockaddr;
+  sockaddr* lpSockaddr;
   INT iSockaddrLength;
 };
 static_assert(sizeof(SOCKET_ADDRESS) == 16);
-using PSOCKET_ADDRESS = SOCKET_ADDRESS*;
-
-// Name resolution: the Windows order of the members.
 struct addrinfo {
   int ai_flags;
   int ai_family;
@@ -238,6 +219,40 @@ struct addrinfo {
   addrinfo* ai_next;
 };
 static_assert(sizeof(addrinfo) == 48);
+}  // namespace zu::winsock
+using zu::winsock::in_addr;
+using zu::winsock::in6_addr;
+using zu::winsock::sockaddr;
+using zu::winsock::sockaddr_in;
+using zu::winsock::SCOPE_ID;
+using zu::winsock::sockaddr_in6;
+using zu::winsock::sockaddr_storage;
+using zu::winsock::SOCKET_ADDRESS;
+using zu::winsock::addrinfo;
+#define s_addr S_un.S_addr
+using IN_ADDR = in_addr;
+using IPAddr = ULONG;
+using IPMask = ULONG;
+
+constexpr ULONG INADDR_ANY = 0x00000000;
+constexpr ULONG INADDR_LOOPBACK = 0x7F000001;
+constexpr ULONG INADDR_BROADCAST = 0xFFFFFFFF;
+constexpr ULONG INADDR_NONE = 0xFFFFFFFF;
+
+using IN6_ADDR = in6_addr;
+
+using SOCKADDR = sockaddr;
+using PSOCKADDR = sockaddr*;
+using LPSOCKADDR = sockaddr*;
+
+using SOCKADDR_IN = sockaddr_in;
+using SOCKADDR_IN6 = sockaddr_in6;
+
+using SOCKADDR_STORAGE = sockaddr_storage;
+
+using PSOCKET_ADDRESS = SOCKET_ADDRESS*;
+
+// Name resolution (addrinfo keeps the Windows order of the members).
 using ADDRINFOA = addrinfo;
 using PADDRINFOA = addrinfo*;
 
@@ -247,6 +262,7 @@ constexpr int AI_NUMERICHOST = 0x00000004;
 constexpr int AI_NUMERICSERV = 0x00000008;
 constexpr int AI_ADDRCONFIG = 0x00000400;
 constexpr int AI_V4MAPPED = 0x00000800;
+
 
 // Protocol descriptions (WSASocketW, WSADuplicateSocketW, the address-text functions).
 constexpr size_t MAX_PROTOCOL_CHAIN = 7;
@@ -374,6 +390,7 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
 int bind(SOCKET s, const sockaddr* name, int namelen);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen);
+int getsockname(SOCKET s, sockaddr* name, int* namelen);
 int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF lpCallerData, LPWSABUF lpCalleeData,
                LPQOS lpSQOS, LPQOS lpGQOS);
 int recv(SOCKET s, char* buf, int len, int flags);

@@ -26,7 +26,6 @@ int Fail(int error) {
   return SOCKET_ERROR;
 }
 
-bool Started() { return g_nStartups.load() > 0; }
 
 std::string FromAnsi(PCSTR text) { return text ? zu::ToUtf8(zu::Cp1252ToUtf16(text)) : std::string(); }
 
@@ -54,6 +53,8 @@ addrinfo* NewEntry(const zu::net::ResolvedAddress& result, int flags) {
 }
 
 }  // namespace
+
+bool zu::net::WinSockStarted() { return g_nStartups.load() > 0; }
 
 int WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData) {
   const BYTE major = static_cast<BYTE>(wVersionRequested & 0xFF);
@@ -84,7 +85,7 @@ INT getaddrinfo(PCSTR pNodeName, PCSTR pServiceName, const ADDRINFOA* pHints, PA
     return WSAEINVAL;
   }
   *ppResult = nullptr;
-  if (!Started()) {
+  if (!zu::net::WinSockStarted()) {
     WSASetLastError(WSANOTINITIALISED);
     return WSANOTINITIALISED;
   }
@@ -123,7 +124,7 @@ void freeaddrinfo(PADDRINFOA pAddrInfo) {
 
 INT WSAStringToAddressW(LPWSTR AddressString, INT AddressFamily, LPWSAPROTOCOL_INFOW, LPSOCKADDR lpAddress,
                         LPINT lpAddressLength) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
+  if (!zu::net::WinSockStarted()) return Fail(WSANOTINITIALISED);
   if (!lpAddressLength) return Fail(WSAEFAULT);
   const int size = SockaddrSize(AddressFamily);
   zu::net::IpAddress address;
@@ -141,7 +142,7 @@ INT WSAStringToAddressW(LPWSTR AddressString, INT AddressFamily, LPWSAPROTOCOL_I
 
 INT WSAAddressToStringW(LPSOCKADDR lpsaAddress, DWORD dwAddressLength, LPWSAPROTOCOL_INFOW,
                         LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
+  if (!zu::net::WinSockStarted()) return Fail(WSANOTINITIALISED);
   if (!lpsaAddress || !lpdwAddressStringLength) return Fail(WSAEFAULT);
   zu::net::IpAddress address;
   if (dwAddressLength < sizeof(ADDRESS_FAMILY)) return Fail(WSAEFAULT);

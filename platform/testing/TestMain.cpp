@@ -3,13 +3,11 @@
 
 namespace zu::testing {
 void InitRoot();
-void RemoveRoot();
 }  // namespace zu::testing
 
+// The root goes when the process ends (TestRoot.cpp), after everything that may still touch it.
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   zu::testing::InitRoot();
-  int rc = RUN_ALL_TESTS();
-  zu::testing::RemoveRoot();
-  return rc;
+  return RUN_ALL_TESTS();
 }

@@ -9,9 +9,21 @@
 namespace zu::testing {
 namespace {
 
+// Never destroyed: the root is removed after the static destructors have run.
 std::string& RootStorage() {
-  static std::string root;
-  return root;
+  static std::string* root = new std::string;
+  return *root;
+}
+
+// Runs after main's thread-local and static destructors (the executable's finalisers come after every exit
+// handler). Those destructors may still reach the root (a thread's message queue ends at exit and wakes the
+// root's waiters, which maps the root's kernel segment), and a root removed before them is made again.
+__attribute__((destructor)) void RemoveRootAtExit() {
+  std::string& root = RootStorage();
+  if (root.empty() || getenv("ZU_KEEP_ROOT")) return;
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  root.clear();
 }
 
 }  // namespace
@@ -21,12 +33,6 @@ void InitRoot() {
   if (!mkdtemp(base.data())) throw std::runtime_error("cannot create the test root");
   RootStorage() = base;
   setenv("ZU_ROOT", base.c_str(), 1);
-}
-
-void RemoveRoot() {
-  if (RootStorage().empty() || getenv("ZU_KEEP_ROOT")) return;
-  std::error_code ec;
-  std::filesystem::remove_all(RootStorage(), ec);
 }
 
 const std::string& Root() { return RootStorage(); }

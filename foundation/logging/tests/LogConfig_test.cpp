@@ -91,15 +91,18 @@ TEST_F(LogConfigTest, ConfigurationThatLeavesTracingOffIsReadOncePerPollInterval
 
 // What one module's read adds (here a source-file record) counts for the others of the image at once, even while
 // their own settings are current and let nothing through.
+// The source file is this test's own: its record stays in the image's block while any module lives (a static
+// one of another test), and would catch the lines of the tests after it.
 TEST_F(LogConfigTest, AnotherModulesReadAppliesAtOnce) {
   Configure(RootKey(), 0, 0, 0, u"");
-  Configure(ModuleKey(u"Second") + u"\\LogConfig_test.cpp", kEntryExit, 0, 0, folder.Windows(u"t.log"));
+  Configure(ModuleKey(u"Second") + u"\\ReadByAnother.cpp", kEntryExit, 0, 0, folder.Windows(u"t.log"));
+  CLogSourceFile readByAnother("src/ReadByAnother.cpp");
   CLogSourceFile other("src/Other.cpp");
   CLogModule first("First", u"Apr 20 2021", u"11:14:08", 30);
-  { CLogFunction f(&first, &file, u"A::beforeSecondRead", 1); }
+  { CLogFunction f(&first, &readByAnother, u"A::beforeSecondRead", 1); }
   CLogModule second("Second", u"Apr 20 2021", u"11:14:08", 30);
   { CLogFunction f(&second, &other, u"B::readsItsKeys", 2); }
-  { CLogFunction f(&first, &file, u"A::afterSecondRead", 3); }
+  { CLogFunction f(&first, &readByAnother, u"A::afterSecondRead", 3); }
   EXPECT_EQ((std::vector<std::string>{"(->) A::afterSecondRead", "(<-) A::afterSecondRead"}),
             ReadLines(folder.Linux("t.log")));
 }

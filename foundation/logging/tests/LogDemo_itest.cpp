@@ -1,6 +1,8 @@
 // A traced program configured through the registry tool writes its log file as the users of the log read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <signal.h>
@@ -194,8 +196,11 @@ TEST_F(LogDemoTest, SizeLimitAndFileOptions) {
       bool ends = bytes.size() >= limit.size() && bytes.compare(bytes.size() - limit.size(), limit.size(), limit) == 0;
       if (ends) {
         ++withLimit;
-        EXPECT_GE(bytes.size(), 2048u + limit.size());
-        EXPECT_LT(bytes.size(), 2048u + limit.size() + 400) << "the limit follows the line that reached it";
+        // With roll-over the limit counts from the end of the header.
+        size_t base = c.rollOver ? LinesEnd(bytes, 6) : 0;
+        ASSERT_NE(std::string::npos, base);
+        EXPECT_GE(bytes.size(), base + 2048u + limit.size());
+        EXPECT_LT(bytes.size(), base + 2048u + limit.size() + 400) << "the limit follows the line that reached it";
       }
     }
     if (c.limited) {
@@ -205,6 +210,55 @@ TEST_F(LogDemoTest, SizeLimitAndFileOptions) {
       EXPECT_EQ(0u, withLimit);
     }
   }
+}
+
+// A header longer than the limit (the command line of a job is the whole job text): every line of the run is
+// in exactly one of the roll-over files, each behind its own header.
+TEST_F(LogDemoTest, RollOverWithAHeaderLongerThanTheLimitKeepsEveryLine) {
+  const std::string limit = zu::ToUtf8(u"*** FILE SIZE LIMIT REACHED, LOGGING DISABLED FOR Utils MODULE ***");
+  const std::string padding(3000, 'x');
+  // The lines of the run, without the header: once in one file without a limit, then in the roll-over files.
+  auto run = [&](const std::string& options, size_t& files) {
+    ClearLogKey();
+    TestFolder caseFolder;
+    Reg(kModuleKey, "LogCategories", "dword", "0x40001FFF");
+    Reg(kModuleKey, "LogOptions", "dword", options);
+    Reg(kModuleKey, "LogFileName", "sz", zu::ToUtf8(caseFolder.Windows(u"demo.log")));
+    EXPECT_EQ(0, RunProgram({ZU_LOG_DEMO, "4", padding}));
+    std::vector<std::string> all;
+    std::vector<std::u16string> names = FilesIn(caseFolder.windowsDir, u"dem*.tmp");
+    files = names.size();
+    for (const std::u16string& name : names) {
+      SCOPED_TRACE(zu::ToUtf8(name));
+      std::vector<std::string> lines = ReadLines(caseFolder.Linux(zu::ToUtf8(name)));
+      EXPECT_GT(lines.size(), 6u) << "a file holds more than its header";
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (i < 6) {
+          EXPECT_EQ(0u, lines[i].rfind("(++) ", 0)) << "the file starts with its header: " << lines[i];
+          continue;
+        }
+        EXPECT_NE(0u, lines[i].rfind("(++) ", 0)) << "one header a file";
+        if (lines[i] == limit) {
+          EXPECT_EQ(lines.size() - 1, i) << "the limit text ends the file";
+          continue;
+        }
+        all.push_back(lines[i]);
+      }
+    }
+    EXPECT_EQ(1u, Count(ReadLines(caseFolder.Linux(zu::ToUtf8(names.at(0)))), padding)) << "the command line";
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  size_t unlimitedFiles = 0, files = 0;
+  std::vector<std::string> expected = run("0x00030000", unlimitedFiles);
+  std::vector<std::string> got = run("0x00030001", files);
+  ASSERT_EQ(1u, unlimitedFiles);
+  ASSERT_GE(expected.size(), 40u);
+  EXPECT_EQ(expected, got);
+  // Each file holds at least 1 KB of lines but the last; lines are below 200 bytes.
+  EXPECT_GE(files, 3u);
+  EXPECT_LE(files, expected.size());
+  std::printf("%zu lines in %zu files\n", got.size(), files);
 }
 
 TEST_F(LogDemoTest, FileHeldByAnotherProcessGetsItsLinesLater) {

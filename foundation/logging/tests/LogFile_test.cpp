@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 #include <regex>
 
 #include "foundation/logging/ExtMonitorSettings.h"
@@ -156,6 +157,51 @@ TEST_F(LogFileTest, RollOverStartsANewUniqueFileWithItsHeader) {
   EXPECT_EQ(40u, total);
 }
 
+// The limit counts from the end of the header: a header longer than the limit still leaves every file its
+// lines, and a line that follows the one reaching the limit outside any function (the error text of an exit)
+// opens the next file instead of being lost.
+TEST_F(LogFileTest, RollOverKeepsEveryLineWhateverTheHeaderLength) {
+  const std::u16string longStamp(1500, u'7');
+  const std::u16string stamps[] = {u"Apr 20 2021", longStamp};
+  for (const std::u16string& stamp : stamps) {
+    SCOPED_TRACE(stamp.size());
+    ClearLogKey();
+    TestFolder caseFolder;
+    testing::Configure(ModuleKey(u"LogTest"), kEntryExit | kLogInfo | kLogHeader | kLogErrorText,
+                       kLogOptRollOver | 0x0001, 0, caseFolder.Windows(u"fax.log"));
+    {
+      CLogModule module("LogTest", stamp.c_str(), u"11:14:08", 30);
+      for (int i = 0; i < 40; ++i) {
+        CLogFunction f(&module, &file, u"ZuTest::CThing::Repeat", 1);
+        f.Log(kLogInfo, 2, u"line %d", i);
+        f.SetResult(static_cast<HRESULT>(ERROR_ACCESS_DENIED));
+      }
+    }
+    std::vector<std::u16string> names = FilesIn(caseFolder.windowsDir, u"fax*.tmp");
+    ASSERT_GE(names.size(), 3u);
+    std::vector<int> numbers;
+    size_t errors = 0, exits = 0;
+    for (const std::u16string& name : names) {
+      SCOPED_TRACE(zu::ToUtf8(name));
+      std::vector<std::string> lines = ReadLines(caseFolder.Linux(zu::ToUtf8(name)));
+      ASSERT_GT(lines.size(), 6u) << "more than a header";
+      EXPECT_EQ(6u, Count(lines, "(++) "));
+      EXPECT_EQ(6u, Count(std::vector<std::string>(lines.begin(), lines.begin() + 6), "(++) "));
+      for (const std::string& line : lines) {
+        if (line.rfind("(I0) line ", 0) == 0) numbers.push_back(std::stoi(line.substr(10)));
+      }
+      errors += Count(lines, "(**) [Err: 0x00000005]");
+      exits += Count(lines, "(<-) CThing::Repeat");
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<int> all(40);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(all, numbers) << "each line once";
+    EXPECT_EQ(40u, exits);
+    EXPECT_EQ(40u, errors);
+  }
+}
+
 TEST_F(LogFileTest, LinesWaitWhileAnotherWriterHoldsTheFile) {
   Configure(kEntryExit | kLogInfo, 0, folder.Windows(u"t.log"));
   zu::VirtualClock clock;  // the 120 ms of retries pass at once
@@ -216,6 +262,8 @@ TEST_F(LogFileTest, UnopenableFileQueuesAtOnce) {
 }
 
 TEST_F(LogFileTest, SpoolerSideHostConfinesTheLogFileToTheLogFolder) {
+  // Files that other tests of the process left in the log folder.
+  const std::vector<std::u16string> before = FilesIn(LogFolder(), u"*");
   SetSpoolerProcess(true);
   struct Case {
     const char* name;
@@ -244,7 +292,7 @@ TEST_F(LogFileTest, SpoolerSideHostConfinesTheLogFileToTheLogFolder) {
       DeleteFileW((LogFolder() + u"\\" + c.expected).c_str());
     }
   }
-  EXPECT_TRUE(FilesIn(LogFolder(), u"*").empty());
+  EXPECT_EQ(before, FilesIn(LogFolder(), u"*"));
 }
 
 // Records every call it gets. The monitor block is process-wide and may outlive a test (the system's modules

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "foundation/logging/LogSettings.h"
+#include "foundation/logging/SharedMemBlock.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf.h"
 #include "platform/file/Find.h"
@@ -46,9 +49,31 @@ inline std::vector<std::u16string> FilesIn(const std::u16string& folder, const s
   return names;
 }
 
+// The image's block lives while any module does (a static one of the code under test lives to the process end),
+// and with it the source-file records and the log-file records found by configured name: one test's files would
+// take the lines of the next (and of its own next run). Drops the source-file records and renames the log-file
+// records out of reach; a module still holding one writes on to its file until its next read.
+inline void ForgetBlockRecords() {
+  CSharedMemBlock block(CSharedMemBlock::Kind::RegValues);
+  auto* pValues = static_cast<CLogRegValues*>(
+      block.Open([]() -> CSharedMemBlockBase* { return new (std::nothrow) CLogRegValues; }));
+  if (pValues != nullptr && block.Lock() != nullptr) {
+    {
+      std::lock_guard<std::recursive_mutex> output(pValues->m_OutputLock);
+      pValues->m_SourceFileSettings.clear();
+      for (auto& pFile : pValues->m_LogFiles) pFile->m_wsConfiguredName = u"<forgotten>";
+    }
+    // Answers kept without the block's mutex hold only until the next read.
+    pValues->m_dwReadCount.fetch_add(1);
+    block.Unlock();
+  }
+  block.Release();
+}
+
 inline void ClearLogKey() {
   RegDeleteTreeW(HKEY_CURRENT_USER, kLogRootKey);
   RegDeleteKeyW(HKEY_CURRENT_USER, kLogRootKey);
+  ForgetBlockRecords();
 }
 
 inline HKEY CreateKey(const std::u16string& path) {
@@ -117,6 +142,21 @@ inline std::vector<std::string> ReadLines(const std::string& linuxPath) {
     start = end + 2;
   }
   return lines;
+}
+
+// The bytes of the file's first n lines with their "\r\n" (UTF-16LE); npos when it has fewer.
+inline size_t LinesEnd(const std::string& bytes, size_t n) {
+  const std::string crlf("\r\0\n\0", 4);
+  size_t end = 0;
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = end;
+    do {
+      at = bytes.find(crlf, at);
+    } while (at != std::string::npos && at % 2 != 0 && ++at);
+    if (at == std::string::npos) return std::string::npos;
+    end = at + crlf.size();
+  }
+  return end;
 }
 
 inline std::string Join(const std::vector<std::string>& lines) {

@@ -237,11 +237,15 @@ TEST(FileUtils, CreateDirectory) {
   });
   EXPECT_TRUE(HasLine(lines, "error=183")) << ZuLogging::testing::Join(lines);
 
-  const ULONGLONG before = GetTickCount64();
-  SetLastError(0xdeadbeef);
-  EXPECT_FALSE(CFileUtils::CreateDirectoryW(f.W(u"missing\\child")));
-  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-  EXPECT_LT(GetTickCount64() - before, 250u) << "only access denied is retried";
+  {
+    // A retry would sleep, and a sleep moves the virtual clock.
+    zu::VirtualClock clock;
+    const ULONGLONG before = GetTickCount64();
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CFileUtils::CreateDirectoryW(f.W(u"missing\\child")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetTickCount64() - before, 0u) << "only access denied is retried";
+  }
 
   fs::create_directories(zu::testing::Root() + "/unc/mkd/share");
   EXPECT_TRUE(CFileUtils::CreateDirectoryW(u"\\\\mkd\\share\\made")) << "a network path";

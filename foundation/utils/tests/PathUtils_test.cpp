@@ -4,6 +4,7 @@
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
 #include "platform/file/File.h"
+#include "platform/file/PathMap.h"
 #include "platform/module/Library.h"
 #include "platform/testing/TestRoot.h"
 
@@ -142,7 +143,9 @@ TEST(PathUtils, CreatePathHierarchyRelativeAndRoots) {
   // A root is its own parent: the walk ends there instead of asking for the same parent again.
   EXPECT_EQ(CPathUtils::CreatePathHierarchy(u"C:\\"), S_OK);
   EXPECT_EQ(CPathUtils::CreatePathHierarchy(u"\\"), S_OK);
-  // A share is never made: below a missing one the walk fails, below an existing one it works.
+  // A share is never made: below a missing one the walk fails, below an existing one it works. (An earlier run
+  // of the test in this process made the share.)
+  std::filesystem::remove_all(zu::testing::Root() + "/unc/hier");
   EXPECT_EQ(CPathUtils::CreatePathHierarchy(u"\\\\hier\\share\\dir"), E_FAIL);
   std::filesystem::create_directories(zu::testing::Root() + "/unc/hier/share");
   EXPECT_EQ(CPathUtils::CreatePathHierarchy(u"\\\\hier\\share\\dir\\sub"), S_OK);
@@ -175,6 +178,8 @@ TEST_F(DataDirectory, UserFolderNeverReadsTheConfiguredDataFolder) {
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, szLocal), S_OK);
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, szCommon), S_OK);
 
+  // An earlier run of the test in this process made the user folder.
+  std::filesystem::remove_all(zu::ToLinuxPath(std::u16string(szLocal) + u"\\Corvo\\PathProduct"));
   const std::u16string user = CPathUtils::GetZuwerkDataDirectory(false, false);
   EXPECT_EQ(user, std::u16string(szLocal) + u"\\Corvo\\PathProduct");
   EXPECT_FALSE(IsLinuxDir(user)) << "not asked to create it";

@@ -41,6 +41,7 @@ TEST(Exceptions, RaiseHandsTheRecordToTheTranslator) {
   record.ExceptionInformation[0] = 1;
   record.ExceptionInformation[1] = 0x7FFE0000;
 
+  t_seen = Seen{};  // an earlier run of the test on this thread
   zu::RaiseStructuredException(record);  // no translator: returns, nothing called
   EXPECT_EQ(t_seen.calls, 0);
 

@@ -91,7 +91,14 @@ TEST(Environment, ExpansionTable) {
 
 TEST(ShellFolders, CsidlAndKnownFoldersFollowTheEnvironmentAndExist) {
   SetEnvironmentVariableW(u"ProgramData", u"C:\\ProgramData");  // whatever an earlier case in this process did
+  WCHAR previous[MAX_PATH];
+  const DWORD nPrevious = GetEnvironmentVariableW(u"ProgramFiles", previous, MAX_PATH);
   SetEnvironmentVariableW(u"ProgramFiles", u"C:\\PF");
+  // Later tests of the process see the value it had.
+  struct Restore {
+    const WCHAR* value;
+    ~Restore() { SetEnvironmentVariableW(u"ProgramFiles", value); }
+  } restore{nPrevious != 0 && nPrevious < MAX_PATH ? previous : nullptr};
   WCHAR path[MAX_PATH];
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
   EXPECT_EQ(zu::ToUtf8(path), "C:\\PF");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -148,6 +149,16 @@ TEST_F(FileIoTest, AccessIsEnforcedPerHandle) {
 // One open holds the file; a second asks. Windows checks both ways: the new access against the old sharing and
 // the old access against the new sharing.
 TEST_F(FileIoTest, ShareModeTable) {
+  // The share records of files other tests of the process still hold open.
+  auto records = [] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(zu::testing::Root() + "/.share", ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = records();
   Put(L("d/s.txt"), "s");
   constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE;
   constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SD = FILE_SHARE_DELETE;
@@ -183,7 +194,7 @@ TEST_F(FileIoTest, ShareModeTable) {
   HANDLE x = CreateFileW(u"C:\\d\\s.txt", R | W, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(x, INVALID_HANDLE_VALUE);
   CloseHandle(x);
-  EXPECT_TRUE(std::filesystem::is_empty(zu::testing::Root() + "/.share"));
+  EXPECT_EQ(before, records());
 }
 
 TEST_F(FileIoTest, RefusedCreateLeavesNoFileAndKeepsData) {
@@ -288,17 +299,22 @@ TEST_F(FileIoTest, TimesRoundTrip) {
 }
 
 TEST_F(FileIoTest, DeviceNamesGoToTheirOpener) {
+  // Openers stay registered for the life of the process: each run of the test has a device of its own, and the
+  // opener owns what it writes to.
+  static int run = 0;
+  const std::u16string number = zu::ToUtf16(std::to_string(++run));
+  const std::u16string device = u"\\\\?\\usb#vid_" + number + u"#1";
   SetLastError(0xdeadbeef);
-  EXPECT_EQ(CreateFileW(u"\\\\?\\usb#vid_1", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(device.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  std::u16string seen;
-  zu::file::RegisterDeviceOpener(u"\\\\?\\USB#", [&](std::u16string_view name, DWORD, DWORD) {
-    seen = name;
+  auto seen = std::make_shared<std::u16string>();
+  zu::file::RegisterDeviceOpener(u"\\\\?\\USB#VID_" + number + u"#", [seen](std::u16string_view name, DWORD, DWORD) {
+    *seen = name;
     return std::make_shared<zu::kernel::KernelObject>(zu::kernel::ObjectKind::Other);
   });
-  HANDLE h = CreateFileW(u"\\\\?\\usb#vid_1", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileW(device.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(zu::ToUtf8(seen), "\\\\?\\usb#vid_1");
+  EXPECT_EQ(*seen, device);
   EXPECT_EQ(GetFileType(h), FILE_TYPE_UNKNOWN);
   CloseHandle(h);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
 
 namespace {
@@ -205,23 +206,34 @@ TEST(Wait, HandOffsBetweenTwoThreadsAreNeverLost) {
   };
   constexpr int kRounds = 2000;
   for (const Case& c : cases) {
+    // On the virtual clock a lost signal leaves both threads blocked, which moves time to the time-out at once,
+    // while a round slowed down by a loaded machine moves nothing.
+    zu::VirtualClock clock;
     std::unique_ptr<Channel> ping = c.make(0), pong = c.make(1);
     std::atomic<int> partnerLost{-1};
+    std::atomic<bool> registered{false};
     std::thread partner([&] {
+      zu::VirtualClock::RegisterThread();
+      registered = true;
       for (int i = 0; i < kRounds; ++i) {
         if (!ping->Take()) {
           partnerLost = i;
-          return;
+          break;
         }
         pong->Post();
       }
+      zu::VirtualClock::UnregisterThread();
     });
+    // A wait of this thread before the partner counts would move time on its own.
+    while (!registered) std::this_thread::yield();
     int lost = -1;
     for (int i = 0; i < kRounds && lost < 0; ++i) {
       ping->Post();
       if (!pong->Take()) lost = i;
     }
     if (lost >= 0) ping->Post();  // lets a partner still waiting end
+    // Joining is no layer wait: unregistered, this thread no longer holds time back for a partner still waiting.
+    zu::VirtualClock::UnregisterThread();
     partner.join();
     EXPECT_EQ(lost, -1) << c.name << ": round trip lost";
     EXPECT_EQ(partnerLost.load(), -1) << c.name << ": signal to the partner lost";
@@ -243,9 +255,18 @@ TEST(Wait, MutexReleasesAreNeverLost) {
     }
     return -1;
   };
+  zu::VirtualClock clock;
   int otherLost = -1;
-  std::thread other([&] { otherLost = run(); });
+  std::atomic<bool> registered{false};
+  std::thread other([&] {
+    zu::VirtualClock::RegisterThread();
+    registered = true;
+    otherLost = run();
+    zu::VirtualClock::UnregisterThread();
+  });
+  while (!registered) std::this_thread::yield();
   const int lost = run();
+  zu::VirtualClock::UnregisterThread();
   other.join();
   EXPECT_EQ(lost, -1) << "a release that woke nobody";
   EXPECT_EQ(otherLost, -1) << "a release that woke nobody";

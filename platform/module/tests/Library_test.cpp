@@ -114,7 +114,7 @@ TEST_F(LibraryTest, FullPathLoadsFromAnywhere) {
   EXPECT_TRUE(FreeLibrary(h));
 
   fs::create_directories(zu::testing::Root() + "/c/Plugins");
-  fs::copy_file(so, zu::testing::Root() + "/c/Plugins/OnC.so");
+  fs::copy_file(so, zu::testing::Root() + "/c/Plugins/OnC.so", fs::copy_options::overwrite_existing);
   HMODULE c = LoadLibraryW(u"C:\\Plugins\\OnC.dll");
   ASSERT_NE(c, nullptr) << GetLastError();
   ASSERT_GT(GetModuleFileNameW(c, name, MAX_PATH), 0u);
@@ -320,13 +320,17 @@ TEST_F(LibraryTest, ModuleHandles) {
 }
 
 TEST_F(LibraryTest, PinnedModuleStaysLoaded) {
-  HMODULE h = LoadLibraryW(WindowsDll(CopyProbe("Pinned")).c_str());
+  // A pinned module stays for the life of the process: each run of the test pins a module of its own.
+  static int run = 0;
+  const std::string name = "Pinned" + std::to_string(++run);
+  const std::u16string dll = zu::ToUtf16(name) + u".dll";
+  HMODULE h = LoadLibraryW(WindowsDll(CopyProbe(name)).c_str());
   ASSERT_NE(h, nullptr);
   HMODULE pinned = nullptr;
-  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, u"Pinned.dll", &pinned));
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, dll.c_str(), &pinned));
   EXPECT_TRUE(FreeLibrary(h));
   EXPECT_TRUE(FreeLibrary(h));
-  EXPECT_EQ(GetModuleHandleW(u"Pinned.dll"), h);
+  EXPECT_EQ(GetModuleHandleW(dll.c_str()), h);
   EXPECT_EQ(Log().size(), 1u);
 }
 

@@ -330,7 +330,9 @@ TEST_F(ProcessTest, CommandLineOfAProcessStartedOutsideTheLayer) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   Report r = Read();
-  EXPECT_EQ(r.commandLine, exe + " \"a b\" \"c\\\"d\"");
+  // The program is quoted like any argument when it holds a blank (a checkout below a folder with spaces).
+  const std::string program = exe.find(' ') == std::string::npos ? exe : "\"" + exe + "\"";
+  EXPECT_EQ(r.commandLine, program + " \"a b\" \"c\\\"d\"");
   EXPECT_EQ(r.passedVariable, "absent");
 }
 

@@ -57,6 +57,7 @@ int WaitFor(pid_t pid) {
 TEST(RegistryProcesses, ConcurrentWritersLoseNoUpdate) {
   constexpr int kWriters = 4;
   constexpr int kRounds = 50;
+  RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Concurrent");  // the counts of an earlier run in this root
   HKEY key = CreateKey(HKEY_CURRENT_USER, u"Software\\Concurrent");
   ASSERT_NE(key, nullptr);
   // All writers start together on a pipe closed by the parent.

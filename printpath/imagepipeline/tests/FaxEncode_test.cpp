@@ -13,6 +13,7 @@
 #include "printpath/imagepipeline/TransformChain.h"
 #include "printpath/imagepipeline/tests/FaxPages.h"
 #include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/imagepipeline/tests/Md5.h"
 
 namespace ZuImagePipeline {
 namespace {
@@ -106,16 +107,23 @@ std::vector<Page> PeerPages() {
   return pages;
 }
 
+// Every page decodes in libtiff to its source bits, and the streams of each mode keep their bytes: the sum of
+// all pages' streams of a mode, in page order.
 TEST(FaxEncodePeer, LibtiffDecodesEveryPageToTheSourceBits) {
   struct Mode {
     Coding coding;
     LONG yResolution;
+    const char* md5;
   };
-  const Mode modes[] = {
-      {Coding::kMH, k200Dpi}, {Coding::kMR, k100Dpi}, {Coding::kMR, k200Dpi}, {Coding::kMMR, k200Dpi}};
+  const Mode modes[] = {{Coding::kMH, k200Dpi, "450606e2f70b8fcddfc39b7827f75f89"},
+                        {Coding::kMR, k100Dpi, "b618e3b470a8014f9814747f2d9d471e"},
+                        {Coding::kMR, k200Dpi, "932161efbeea2a1cdf5e70131e37f0a0"},
+                        {Coding::kMMR, k200Dpi, "8a9f16f510186e04f3933908bdc50764"}};
+  std::vector<pipetest::Md5> sums(std::size(modes));
   for (const Page& page : PeerPages()) {
     const Page expected = page.Masked();
-    for (const Mode& mode : modes) {
+    for (size_t m = 0; m < std::size(modes); ++m) {
+      const Mode& mode = modes[m];
       SCOPED_TRACE(page.name + " " + faxtest::CodingName(mode.coding) + " at " +
                    std::to_string(mode.yResolution / kOneDpi) + " dpi");
       Bytes stream;
@@ -123,7 +131,12 @@ TEST(FaxEncodePeer, LibtiffDecodesEveryPageToTheSourceBits) {
       const faxtest::DecodeResult decoded = faxtest::DecodeWithLibtiff(stream, mode.coding, page.width, page.height);
       EXPECT_TRUE(decoded.ok) << decoded.diagnostics;
       EXPECT_TRUE(decoded.rows == expected.rows) << "decoded rows differ from the source";
+      sums[m].Add(stream);
     }
+  }
+  for (size_t m = 0; m < std::size(modes); ++m) {
+    EXPECT_EQ(modes[m].md5, sums[m].Hex()) << faxtest::CodingName(modes[m].coding) << " at "
+                                           << modes[m].yResolution / kOneDpi << " dpi";
   }
 }
 

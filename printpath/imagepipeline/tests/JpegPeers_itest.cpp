@@ -9,6 +9,7 @@
 #include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
 #include "printpath/imagepipeline/TonemapTransform.h"
 #include "printpath/imagepipeline/tests/JpegTestUtil.h"
+#include "printpath/imagepipeline/tests/Md5.h"
 
 namespace ZuImagePipeline {
 namespace {
@@ -108,6 +109,7 @@ TEST_F(JpegPeersTest, StagePageReadsInDjpegAndMatchesCjpeg) {
 
   const Raster fromOurs = Djpeg(ours, "ours");
   ASSERT_EQ(rgb.pixels.size(), fromOurs.pixels.size());
+  EXPECT_EQ("4d2be22d29a956009c85e847a8c59fbe", pipetest::Md5Hex(ours)) << "the page keeps its bytes";
   EXPECT_EQ(0, Tool("djpeg -verbose '" + Path("ours.jpg") + "'", "/dev/null"));
   for (const char* line : {"JFIF APP0 marker: version 1.00, density 200x200  1",
                            "Start Of Frame 0xc0: width=1728, height=2200, components=3",
@@ -182,6 +184,7 @@ TEST_F(JpegPeersTest, ColourFaxPageCarriesItsMarkerAndCieLab) {
   EXPECT_EQ(marker, Bytes(fax.begin() + 2, fax.begin() + 2 + static_cast<long>(marker.size())));
   pipetest::WriteFile(Path("fax.jpg"), fax);
   EXPECT_EQ(0, Tool("djpeg -pnm '" + Path("fax.jpg") + "'", Path("fax.ppm"))) << m_stderr;
+  EXPECT_EQ("0787503709964d0f886ab8dbcce3865e", pipetest::Md5Hex(fax)) << "the page keeps its bytes";
 
   // The components as coded, against the formulas applied to the decoded stage-2 rows.
   const LibjpegDecoded raw = LibjpegDecodeRaw(fax);

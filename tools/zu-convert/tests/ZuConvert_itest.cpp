@@ -21,8 +21,8 @@ struct ToolRun {
 
 ToolRun Tool(const std::string& args) {
   const std::string dir = zu::testing::MakeTempDir("run");
-  const std::string command = zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert " + args + " > '" + dir +
-                              "/out' 2> '" + dir + "/err'";
+  const std::string command = "'" + zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert' " + args + " > '" +
+                              dir + "/out' 2> '" + dir + "/err'";
   ToolRun run;
   const int status = std::system(command.c_str());
   run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -19,7 +19,8 @@ class ZuPipeTest : public ::testing::Test {
   void SetUp() override { m_dir = zu::testing::MakeTempDir("zupipe"); }
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }
   int Run(const std::string& args) {
-    const std::string line = zu::testing::BinaryDir() + "/tools/zu-pipe/zu-pipe " + args + " 2> '" + Path("err") + "'";
+    const std::string line =
+        "'" + zu::testing::BinaryDir() + "/tools/zu-pipe/zu-pipe' " + args + " 2> '" + Path("err") + "'";
     const int rc = std::system(line.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }

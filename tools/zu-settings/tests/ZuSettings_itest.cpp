@@ -18,8 +18,8 @@ class ZuSettingsTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }
   // Runs the tool with stdout and stderr into files; the exit code.
   int Run(const std::string& args, const std::string& input = "") {
-    std::string line = zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings " + args + " > '" + Path("out") +
-                       "' 2> '" + Path("err") + "'";
+    std::string line = "'" + zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings' " + args + " > '" +
+                       Path("out") + "' 2> '" + Path("err") + "'";
     if (!input.empty()) line += " < '" + input + "'";
     const int rc = std::system(line.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -1,0 +1,80 @@
+#include "deviceio/httpclient/ContentBufferManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using ZuIOStack::CContentBufferManager;
+using ZuIOStack::SContentBuffer;
+
+SContentBuffer Record(std::string& s) {
+  return {reinterpret_cast<unsigned char*>(s.data()), static_cast<DWORD>(s.size()), static_cast<DWORD>(s.size())};
+}
+
+TEST(ContentBuffers, ChunksOfFourFromTenBytes) {
+  CContentBufferManager m;
+  ASSERT_EQ(m.Initialize(1, 4), 0u);
+  std::string data = "0123456789";
+  SContentBuffer r = Record(data);
+  ASSERT_EQ(m.AddContent(&r), 0u);
+  EXPECT_EQ(m.GetContentBufferUsed(), 10u);
+  EXPECT_TRUE(m.IsTopBufferFull());
+  const char* expected[] = {"0123", "4567", "89"};
+  for (const char* e : expected) {
+    SContentBuffer out;
+    ASSERT_EQ(m.RemoveContent(&out), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.pBuffer), out.ulUsed), e);
+    m.FreeContentBuffer(&out);
+  }
+  EXPECT_EQ(m.GetContentBufferUsed(), 0u);
+}
+
+TEST(ContentBuffers, OneBufferGrowsByExactlyWhatIsNeeded) {
+  CContentBufferManager m;
+  ASSERT_EQ(m.Initialize(0, 100), 0u);
+  std::string data(60, 'x');
+  SContentBuffer r = Record(data);
+  ASSERT_EQ(m.AddContent(&r), 0u);
+  ASSERT_EQ(m.AddContent(&r), 0u);
+  EXPECT_EQ(m.GetBufferSize(), 120u);
+  EXPECT_EQ(m.GetContentBufferUsed(), 120u);
+}
+
+TEST(ContentBuffers, EdgeCodes) {
+  CContentBufferManager m;
+  ASSERT_EQ(m.Initialize(0, 0), 0u);
+  EXPECT_EQ(m.GetContentBuffer(), nullptr);
+  std::string data = "abc";
+  SContentBuffer r = Record(data);
+  r.ulUsed = 0;
+  EXPECT_EQ(m.AddContent(&r), CContentBufferManager::kNothingToDo);
+  EXPECT_EQ(m.AddContent(nullptr), CContentBufferManager::kNoData);
+  r.ulUsed = 3;
+  ASSERT_EQ(m.AddContent(&r), 0u);
+  EXPECT_EQ(m.GetBufferSize(), 3u) << "the first addition allocates exactly its bytes";
+  ASSERT_EQ(m.Initialize(1, 0), 0u);
+  EXPECT_EQ(m.AddContent(&r), CContentBufferManager::kNoChunkSize);
+  ASSERT_EQ(m.Initialize(7, 4), 0u);
+  EXPECT_EQ(m.AddContent(&r), CContentBufferManager::kWrongMode);
+  EXPECT_EQ(m.GetContentBufferUsed(), 0u);
+}
+
+TEST(ContentBuffers, ReadDataTakesAndEmpties) {
+  CContentBufferManager m;
+  m.Initialize(0, 0);
+  std::string data = "hello";
+  SContentBuffer r = Record(data);
+  m.AddContent(&r);
+  unsigned char out[8];
+  DWORD n = 0;
+  ASSERT_EQ(m.ReadData(out, 3, &n), 0u);
+  EXPECT_EQ(n, 3u);
+  ASSERT_EQ(m.ReadData(out + 3, 3, &n), 0u);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 5), "hello");
+  EXPECT_EQ(m.GetContentBufferUsed(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// zu-http: requests to a device on one HTTP client, as the system makes them.
+//   zu-http [options] METHOD ADDRESS URI
+// Prints for each request the status, the response headers, the client's HRESULT, the body size and the
+// addresses the client was redirected to; saves the last body with --output.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "deviceio/httpclient/HTTPClient.h"
+#include "platform/base/Utf.h"
+
+namespace {
+
+using namespace ZuIOStack;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kPasswordVariable = "ZU_HTTP_PASSWORD";
+
+void PrintHelp() {
+  std::printf(
+      "usage: zu-http [options] METHOD ADDRESS URI\n"
+      "  METHOD   GET | PUT | POST | DELETE | HEAD\n"
+      "  ADDRESS  the device: 10.0.0.5, 127.0.0.1:8080, [::1]:8080\n"
+      "  URI      path and query, put after the root (\"/DevMgmt/DiscoveryTree.xml\")\n"
+      "options:\n"
+      "  --root PATH          path before every URI (default none)\n"
+      "  --header 'N: V'      an extra request header, repeatable\n"
+      "  --body FILE          the request body    --type TYPE   its Content-Type\n"
+      "  --user NAME          credentials; the password is read from the environment variable %s\n"
+      "  --read-timeout MS    the connection's read time-out (default 30000)\n"
+      "  --repeat N           send the request N times on the same client (default 1)\n"
+      "  --output FILE        save the last response body\n"
+      "  --help               this text\n"
+      "Printed per request: 'request N', 'status: S', 'header: NAME: VALUE', 'hresult: 0xXXXXXXXX',\n"
+      "'body: N bytes', 'redirected: LOCATION', 'reconnected: true|false'. Exit 0 when every request\n"
+      "succeeded, 1 when one failed, 2 for a usage error.\n",
+      kPasswordVariable);
+}
+
+bool MethodCode(const std::string& text, DWORD& code) {
+  const char* names[] = {"GET", "PUT", "POST", "DELETE", "HEAD"};
+  for (DWORD i = 0; i < 5; ++i)
+    if (text == names[i]) {
+      code = i;
+      return true;
+    }
+  return false;
+}
+
+struct Options {
+  DWORD method = kHttpGet;
+  std::string address, uri, root, bodyFile, type, user, output;
+  std::vector<std::string> headers;
+  DWORD readTimeout = 30000;
+  unsigned repeat = 1;
+};
+
+bool ParseNumber(const char* text, unsigned long& value) {
+  char* end = nullptr;
+  value = std::strtoul(text, &end, 10);
+  return *text && !*end;
+}
+
+// 0 to go on, otherwise the exit code.
+int Parse(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help") {
+      PrintHelp();
+      return -1;
+    }
+    const bool takesValue = a == "--root" || a == "--header" || a == "--body" || a == "--type" || a == "--user" ||
+                            a == "--read-timeout" || a == "--repeat" || a == "--output";
+    if (takesValue) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zu-http: %s needs a value\n", a.c_str());
+        return kExitUsage;
+      }
+      const char* v = argv[++i];
+      unsigned long n = 0;
+      if (a == "--root") o.root = v;
+      if (a == "--header") o.headers.push_back(v);
+      if (a == "--body") o.bodyFile = v;
+      if (a == "--type") o.type = v;
+      if (a == "--user") o.user = v;
+      if (a == "--output") o.output = v;
+      if (a == "--read-timeout" || a == "--repeat") {
+        if (!ParseNumber(v, n) || n > 0xFFFFFFFFul || (a == "--repeat" && n == 0)) {
+          std::fprintf(stderr, "zu-http: %s needs a number, not '%s'\n", a.c_str(), v);
+          return kExitUsage;
+        }
+        (a == "--repeat" ? o.repeat : o.readTimeout) = static_cast<DWORD>(n);
+      }
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "zu-http: unknown option %s (see --help)\n", a.c_str());
+      return kExitUsage;
+    }
+    positional.push_back(a);
+  }
+  if (positional.size() != 3 || !MethodCode(positional[0], o.method)) {
+    std::fprintf(stderr, "usage: zu-http [options] METHOD ADDRESS URI (see --help)\n");
+    return kExitUsage;
+  }
+  o.address = positional[1];
+  o.uri = positional[2];
+  return 0;
+}
+
+bool SaveBody(const std::string& path, const unsigned char* p, size_t n) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n))) {
+      std::error_code ec;
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int rc = Parse(argc, argv, o)) return rc < 0 ? 0 : rc;
+  std::vector<unsigned char> body;
+  if (!o.bodyFile.empty()) {
+    std::ifstream in(o.bodyFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "zu-http: cannot read %s\n", o.bodyFile.c_str());
+      return kExitFailure;
+    }
+    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16(o.address));
+  if (!pConnection) {
+    std::fprintf(stderr, "zu-http: '%s' is no device address\n", o.address.c_str());
+    return kExitUsage;
+  }
+  pConnection->SetReadTimeout(o.readTimeout);
+  IHTTPClient* pClient = CHTTPClientFactory::CreateHTTPClient(pConnection);
+  pConnection->Dispose();
+  if (!pClient) return kExitFailure;
+  pClient->SetRoot(zu::ToUtf16(o.root).c_str());
+  if (!o.user.empty()) {
+    const char* password = std::getenv(kPasswordVariable);
+    pClient->SetUserName(zu::ToUtf16(o.user).c_str());
+    pClient->SetPassword(zu::ToUtf16(password ? password : "").c_str());
+  }
+  int rc = 0;
+  for (unsigned n = 1; n <= o.repeat; ++n) {
+    CHTTPNavigateParams params;
+    params.SetURI(zu::ToUtf16(o.uri).c_str());
+    params.SetHTTPRequestMethod(o.method);
+    for (const std::string& h : o.headers) params.SetExtraHeaders(zu::ToUtf16(h).c_str());
+    if (!o.bodyFile.empty()) {
+      static const unsigned char kEmpty = 0;
+      params.SetData(body.empty() ? &kEmpty : body.data());
+      params.SetDataLength(static_cast<DWORD>(body.size()), false);
+      params.SetDataType(zu::ToUtf16(o.type).c_str());
+    }
+    const HRESULT hr = pClient->Navigate(&params, nullptr);
+    std::printf("request %u\nstatus: %u\n", n, pClient->GetStatusCode());
+    HeaderMap headers;
+    pClient->GetHeaders(headers);
+    for (const auto& [name, value] : headers)
+      std::printf("header: %s: %s\n", zu::ToUtf8(name).c_str(), zu::ToUtf8(value).c_str());
+    std::printf("hresult: 0x%08X\n", static_cast<unsigned>(hr));
+    auto* pHttp = static_cast<CHTTPClient*>(pClient);
+    std::printf("body: %u bytes\n", pHttp->GetContentBufferUsed());
+    std::list<std::u16string> redirected;
+    if (pHttp->GetRedirectedAddresses(redirected))
+      for (const std::u16string& ws : redirected) std::printf("redirected: %s\n", zu::ToUtf8(ws).c_str());
+    std::printf("reconnected: %s\n", pClient->GetDeviceConnection()->GetReconnectionState() ? "true" : "false");
+    std::fflush(stdout);
+    if (FAILED(hr)) rc = kExitFailure;
+    if (n == o.repeat && !o.output.empty() && SUCCEEDED(hr)) {
+      const unsigned char* p = pClient->GetContent();
+      if (!SaveBody(o.output, p, p ? pHttp->GetContentBufferUsed() : 0)) {
+        std::fprintf(stderr, "zu-http: cannot write %s\n", o.output.c_str());
+        rc = kExitFailure;
+      }
+    }
+  }
+  pClient->Dispose();
+  return rc;
+}

@@ -1,0 +1,187 @@
+// zu-http against a capture server (the exact request bytes) and nginx (chunked bodies, trailers, redirections,
+// a server that closes every connection).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "deviceio/httpclient/tests/Peers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ZuIOStack::peers::Nginx;
+using ZuIOStack::peers::Output;
+using ZuIOStack::peers::PythonPeer;
+using ZuIOStack::peers::Run;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder of the test's own, removed at the end.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/zu-http-test-XXXXXX";
+    path = mkdtemp(pattern);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);  // nginx's workers read it
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+Output Tool(std::vector<std::string> args) {
+  args.insert(args.begin(), ZU_HTTP_TOOL);
+  return Run(args);
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  std::string Request(std::vector<std::string> args, bool v6 = false) {
+    const fs::path capture = m_dir.path / (std::to_string(m_count++) + ".bin");
+    std::vector<std::string> extra = {"--capture", capture.string()};
+    if (v6) extra.push_back("--v6");
+    PythonPeer peer(ZU_HTTP_PEERS, "capture", extra);
+    const std::string host = v6 ? "[::1]" : "127.0.0.1";
+    for (std::string& a : args)
+      if (a == "ADDRESS") a = host + ":" + std::to_string(peer.Port());
+    m_port = std::to_string(peer.Port());
+    const Output out = Tool(args);
+    EXPECT_EQ(out.exitCode, 0) << out.text;
+    EXPECT_NE(out.text.find("status: 200\n"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("hresult: 0x00000000\n"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("body: 2 bytes\n"), std::string::npos) << out.text;
+    return ReadFile(capture);
+  }
+  TempDir m_dir;
+  int m_count = 0;
+  std::string m_port;
+};
+
+TEST_F(Capture, GetSendsExactlyTheRequestLineAndHost) {
+  const std::string got = Request({"GET", "ADDRESS", "/DevMgmt/DiscoveryTree.xml"});
+  EXPECT_EQ(got, "GET /DevMgmt/DiscoveryTree.xml HTTP/1.1\r\nHOST: 127.0.0.1:" + m_port + "\r\n\r\n");
+}
+
+TEST_F(Capture, PutSendsLengthTypeHostBlankLineAndBody) {
+  const fs::path body = m_dir.path / "body.xml";
+  std::ofstream(body, std::ios::binary) << "<a>12</a>\n";
+  const std::string got = Request({"PUT", "ADDRESS", "/x", "--body", body.string(), "--type", "text/xml"});
+  EXPECT_EQ(got, "PUT /x HTTP/1.1\r\nContent-Length: 10\r\nContent-Type: text/xml\r\nHOST: 127.0.0.1:" + m_port +
+                     "\r\n\r\n<a>12</a>\n");
+}
+
+TEST_F(Capture, HostValuesAndHeaderOrder) {
+  std::string got = Request({"GET", "ADDRESS", "/"}, true);
+  EXPECT_EQ(got, "GET / HTTP/1.1\r\nHOST: [::1]:" + m_port + "\r\n\r\n");
+  got = Request({"GET", "ADDRESS", "/", "--header", "Host: printer"});
+  EXPECT_EQ(got, "GET / HTTP/1.1\r\nHost: printer\r\n\r\n");
+  got = Request({"GET", "ADDRESS", "/", "--header", "a: 1", "--header", "X-b: 2"});
+  EXPECT_EQ(got, "GET / HTTP/1.1\r\nHOST: 127.0.0.1:" + m_port + "\r\nX-b: 2\r\na: 1\r\n\r\n");
+}
+
+TEST(ZuHttpTool, HelpAndUsage) {
+  const Output help = Tool({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.text.find("usage: zu-http"), std::string::npos);
+  EXPECT_EQ(Tool({"FETCH", "127.0.0.1", "/"}).exitCode, 2);
+  EXPECT_EQ(Tool({"GET", "printer", "/"}).exitCode, 2);
+  EXPECT_EQ(Tool({"GET", "127.0.0.1", "/", "--repeat", "x"}).exitCode, 2);
+}
+
+// nginx with the servers of a test; every port is a free one of this test.
+class NginxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int& p : m_ports) {
+      p = ZuIOStack::peers::FreePort();
+      ASSERT_NE(p, 0);
+    }
+    m_second = ZuIOStack::peers::FreePort("127.0.0.2");
+    std::mt19937 random(7);
+    std::string big;
+    for (int i = 0; i < 300 * 1024; ++i) big += static_cast<char>('a' + random() % 26);
+    fs::create_directories(m_root.path / "www");
+    std::ofstream(m_root.path / "www" / "big.txt", std::ios::binary) << big;
+    std::ofstream(m_root.path / "www" / "p", std::ios::binary) << "second";
+    std::ofstream(m_root.path / "www" / "announced.txt", std::ios::binary) << "abc";
+    m_big = big;
+  }
+  std::string Port(int i) const { return std::to_string(m_ports[i]); }
+
+  std::string Servers() const {
+    const std::string www = (m_root.path / "www").string();
+    return "  server {\n    listen 127.0.0.1:" + Port(0) + ";\n    root " + www + ";\n    absolute_redirect off;\n" +
+           "    location /big.txt { sub_filter 'zzzz' 'ZZZZ'; sub_filter_once off; sub_filter_types *;\n" +
+           "      add_trailer X-T done; }\n" +
+           "    location /announced.txt { sub_filter 'zzzz' 'ZZZZ'; sub_filter_types *; add_header Trailer X-T; }\n" +
+           "    location /moved { return 301 http://127.0.0.2:" + std::to_string(m_second) + "/p; }\n" +
+           "    location /loop { return 301 http://127.0.0.1:" + Port(0) + "/loop; }\n" +
+           "    location /relative { return 301 /p; }\n" + "    location /forbidden { return 403; }\n  }\n" +
+           "  server {\n    listen 127.0.0.2:" + std::to_string(m_second) + ";\n    root " + www + ";\n  }\n" +
+           "  server {\n    listen 127.0.0.1:" + Port(1) + ";\n    root " + www + ";\n    keepalive_timeout 0;\n  }\n";
+  }
+
+  TempDir m_root;
+  int m_ports[2] = {};
+  int m_second = 0;
+  std::string m_big;
+};
+
+TEST_F(NginxTest, ChunkedBodiesTrailersRedirectionsAndRenewal) {
+  ASSERT_NE(m_second, 0) << "127.0.0.2 is not usable on this machine";
+  Nginx nginx(Servers());
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  const std::string first = "127.0.0.1:" + Port(0);
+
+  // A body that sub_filter makes chunked, with its trailer.
+  const fs::path saved = m_root.path / "saved.txt";
+  Output out = Tool({"GET", first, "/big.txt", "--output", saved.string()});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("header: Transfer-Encoding: chunked\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("header: X-T: done\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("body: " + std::to_string(m_big.size()) + " bytes\n"), std::string::npos) << out.text;
+  EXPECT_TRUE(ReadFile(saved) == m_big) << "the saved body differs from the file served";
+
+  out = Tool({"GET", first, "/announced.txt"});
+  EXPECT_NE(out.text.find("hresult: 0x83E8F5FF\n"), std::string::npos) << out.text;
+
+  // Followed to the second server, without the caller's Authorization.
+  out = Tool({"GET", first, "/moved", "--header", "Authorization: Basic c2VjcmV0"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("status: 200\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("redirected: http://127.0.0.2:" + std::to_string(m_second) + "/p\n"), std::string::npos)
+      << out.text;
+  EXPECT_NE(out.text.find("body: 6 bytes\n"), std::string::npos) << out.text;
+
+  out = Tool({"GET", first, "/loop"});
+  EXPECT_NE(out.text.find("hresult: 0x83E8F5F7\n"), std::string::npos) << out.text;
+  out = Tool({"GET", first, "/relative"});
+  EXPECT_NE(out.text.find("hresult: 0x83E8F5F6\n"), std::string::npos) << out.text;
+  out = Tool({"GET", first, "/forbidden"});
+  EXPECT_NE(out.text.find("hresult: 0x83E8F5F7\n"), std::string::npos) << out.text;
+
+  // A server that closes every connection: the second request reaches the same port on a renewed connection.
+  out = Tool({"GET", "127.0.0.1:" + Port(1), "/p", "--repeat", "2"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("request 2\nstatus: 200\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("reconnected: true\n"), std::string::npos) << out.text;
+
+  const std::string log = nginx.AccessLog();
+  const std::string second = std::to_string(m_second);
+  EXPECT_NE(log.find(second + " GET /p HTTP/1.1 host=127.0.0.2:" + second + " auth=-"), std::string::npos) << log;
+  EXPECT_NE(log.find(Port(0) + " GET /moved HTTP/1.1 host=" + first + " auth=Basic c2VjcmV0"), std::string::npos)
+      << log;
+  size_t renewed = 0;
+  for (size_t pos = 0; (pos = log.find(Port(1) + " GET /p HTTP/1.1", pos)) != std::string::npos; ++pos) ++renewed;
+  EXPECT_EQ(renewed, 2u) << log;
+}
+
+}  // namespace
