@@ -219,19 +219,21 @@ bool ConvertOnce(const PageCase& c, const std::string& folder, const std::string
   auto pSteps = std::make_unique<TimedSteps>();
   TimedSteps* steps = pSteps.get();
   HRESULT hr = E_FAIL;
+  std::vector<StageFigure> figures;
   {
     CFaxImagePipe store(std::make_unique<CFaxPageConverter>(std::move(pSteps)));
     store.AddFaxPage(page);
     hr = store.ConvertSourceFaxPages(u"Corvo Fax", u"Corvo Office", u"+1 555 0100");
     if (SUCCEEDED(hr)) store.GetFaxPage(1, page);
+    figures = steps->figures;  // the steps go with the store
   }
   if (FAILED(hr)) return false;
   if (c.kind == Kind::kT6) {
-    auto timed = std::make_unique<TimedSteps>();
-    if (!T6Stage(*timed, folder, page.m_nWidth, page.m_nHeight)) return false;
-    for (auto& f : timed->figures) steps->figures.push_back(f);
+    TimedSteps timed;
+    if (!T6Stage(timed, folder, page.m_nWidth, page.m_nHeight)) return false;
+    figures.insert(figures.end(), timed.figures.begin(), timed.figures.end());
   }
-  if (pFigures != nullptr) *pFigures = steps->figures;
+  if (pFigures != nullptr) *pFigures = figures;
   for (const auto& e : std::filesystem::directory_iterator(folder))
     if (e.is_regular_file()) std::filesystem::remove(e.path());
   return true;
