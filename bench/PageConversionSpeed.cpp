@@ -429,7 +429,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   zubench::RatioReporter reporter("chain");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintStages();
+  if (benchmark::GetBenchmarkFilter() == "." || benchmark::GetBenchmarkFilter().empty() ||
+      benchmark::GetBenchmarkFilter() == "all") {
+    PrintStages();  // not for a chosen few
+  }
   benchmark::Shutdown();
   return 0;
 }

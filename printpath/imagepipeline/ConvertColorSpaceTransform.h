@@ -5,6 +5,8 @@
 
 namespace ZuImagePipeline {
 
+struct ColorTables;
+
 class CConvertColorSpaceTransform : public CRowTransform {
  public:
   enum Mode : DWORD {
@@ -33,8 +35,8 @@ class CConvertColorSpaceTransform : public CRowTransform {
 
  private:
   void BuildGamma(DWORD dwGamma);
-  void YCbCrToLab(const BYTE* in, BYTE* out) const;
-  void LabToYCbCr(const BYTE* in, BYTE* out) const;
+  void YCbCrToLab(const ColorTables& t, const BYTE* in, BYTE* out) const;
+  void LabToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out) const;
 
   DWORD m_dwMode = kYCbCrToRgb;
   BYTE m_abGamma[256];
