@@ -411,11 +411,12 @@ void PrintStages() {
 int main(int argc, char** argv) {
   for (const PageCase& c : Cases()) {
     const std::string name = "Page/" + CaseName(c);
-    benchmark::RegisterBenchmark((name + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Fixed counts: the chain's time is its children's, which the CPU clock of this process does not see.
+    benchmark::RegisterBenchmark((name + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
     if (c.kind == Kind::kMH || c.kind == Kind::kT6 || c.kind == Kind::kColour) {
       benchmark::RegisterBenchmark((name + "/chain").c_str(), BM_Chain, c)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->Iterations(3);
     }
   }
   for (DWORD media : {kMediaLetter, kMediaLegal}) {

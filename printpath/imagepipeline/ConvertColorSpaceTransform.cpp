@@ -10,6 +10,8 @@ namespace ZuImagePipeline {
 
 namespace {
 
+constexpr size_t kLabCacheSize = size_t{1} << 16;  // 512 KB
+
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Highlights from Y 210 up are lifted before the conversion to CIELAB.
@@ -148,6 +150,7 @@ void MultiplyMatrix(const INT (&m)[3][3], const int* v, int* out) {
     out[row] = Clamp255(static_cast<int>(sum >> 16));
   }
 }
+
 
 // Snaps near-neutral colours to exact neutrals, more eagerly towards white.
 void SnapNeutral(int* y, int* cb, int* cr) {
@@ -327,9 +330,30 @@ bool CConvertColorSpaceTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
     case kRgbToYCbCr:
       RgbRowToYCbCr(t, pbIn, pbOut, width);
       return true;
-    case kYCbCrToLab:
-      for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) YCbCrToLab(t, pbIn, pbOut);
+    case kYCbCrToLab: {
+      // A page holds far fewer colours than pixels (paper, text, smooth areas): each colour's result is kept in a
+      // small direct-mapped cache, and a pixel like the one before takes its result at once.
+      if (m_labCache.empty()) m_labCache.assign(kLabCacheSize, ~uint64_t{0});
+      uint64_t* cache = m_labCache.data();
+      uint32_t lastKey = 0xFFFFFFFFu, lastValue = 0;
+      for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) {
+        const uint32_t key = pbIn[0] | (uint32_t{pbIn[1]} << 8) | (uint32_t{pbIn[2]} << 16);
+        if (key != lastKey) {
+          uint64_t& slot = cache[((key * 2654435761u) >> 16) & (kLabCacheSize - 1)];
+          if (static_cast<uint32_t>(slot >> 32) != key) {
+            BYTE lab[3];
+            YCbCrToLab(t, pbIn, lab);
+            slot = (uint64_t{key} << 32) | lab[0] | (uint32_t{lab[1]} << 8) | (uint32_t{lab[2]} << 16);
+          }
+          lastKey = key;
+          lastValue = static_cast<uint32_t>(slot);
+        }
+        pbOut[0] = static_cast<BYTE>(lastValue);
+        pbOut[1] = static_cast<BYTE>(lastValue >> 8);
+        pbOut[2] = static_cast<BYTE>(lastValue >> 16);
+      }
       return true;
+    }
     default:
       for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) {
         if (!ConvertPixel(pbIn, pbOut)) return false;

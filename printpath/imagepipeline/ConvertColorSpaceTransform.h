@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 // Converts 24-bit pixels between RGB, YCbCr, the 8-bit CIELAB encoding of colour fax, and HSL; shallower rows are
 // copied.
 #include "printpath/imagepipeline/RowTransform.h"
@@ -40,6 +42,8 @@ class CConvertColorSpaceTransform : public CRowTransform {
 
   DWORD m_dwMode = kYCbCrToRgb;
   BYTE m_abGamma[256];
+  // Results of the CIELAB conversion by colour, direct-mapped: (colour << 32) | result, all ones when empty.
+  std::vector<uint64_t> m_labCache;
 };
 
 }  // namespace ZuImagePipeline
