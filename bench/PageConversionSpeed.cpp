@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/BenchRatios.h"
+#include "bench/BenchPages.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
@@ -66,28 +67,12 @@ std::string CaseName(const PageCase& c) {
          (c.content == Content::kText ? "_text" : "_photo");
 }
 
-void Put32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // A 300-dpi captured page, top row first: lines of black text-like strokes, or a photo-like page (smooth colour
 // ramps, a hue field, noise) with a few text lines at its top.
 bool WritePage(const std::string& path, uint32_t width, uint32_t height, Content content) {
   const uint32_t stride = (width * 3 + 3) & ~3u;
-  unsigned char header[54] = {'B', 'M'};
-  Put32(header + 2, 54 + stride * height);
-  Put32(header + 10, 54);
-  Put32(header + 14, 40);
-  Put32(header + 18, width);
-  Put32(header + 22, height);
-  header[26] = 1;
-  header[28] = 24;
-  Put32(header + 34, stride * height);
-  Put32(header + 38, 11811);
-  Put32(header + 42, 11811);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = zubench::CreatePageBitmap(path.c_str(), width, height);
   if (f == nullptr) return false;
-  std::fwrite(header, 1, sizeof header, f);
   std::vector<unsigned char> row(stride, 0);
   uint32_t noise = 1;
   for (uint32_t y = 0; y < height; ++y) {

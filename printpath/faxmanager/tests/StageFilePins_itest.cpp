@@ -12,6 +12,7 @@
 
 #include "foundation/utils/MD5.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/faxmanager/tests/ConversionMatrix.h"
 
 namespace ZuFaxTest {
 namespace {
@@ -28,41 +29,9 @@ const Pin kPins[] = {
 #include "printpath/faxmanager/tests/StageFilePins.inc"
 };
 
-enum class Line { kInkjet, kSoapLaser, kBeamstead };
-
-struct PinCase {
-  const char16_t* pipe;
-  DWORD resolution;
-  DWORD media;
-  Line line;
-};
-
-std::string CaseName(const PinCase& c) {
-  const char* line = c.line == Line::kInkjet ? "Inkjet" : c.line == Line::kSoapLaser ? "SoapLaser" : "Beamstead";
-  const char* media = c.media == kMediaLetter ? "Letter" : c.media == kMediaA4 ? "A4" : "Legal";
-  return std::string(line) + "_" + zu::ToUtf8(c.pipe).substr(1) + "_R" + std::to_string(c.resolution) + "_" + media;
-}
-
-void PrintTo(const PinCase& c, std::ostream* os) { *os << CaseName(c); }
-
-std::vector<PinCase> Matrix() {
-  std::vector<PinCase> cases;
-  for (DWORD resolution = 1; resolution <= 4; ++resolution) {
-    for (DWORD media : {kMediaLetter, kMediaA4, kMediaLegal}) {
-      for (const char16_t* pipe : {kPipeQdBW, kPipeQdGray, kPipeQdColor})
-        cases.push_back({pipe, resolution, media, Line::kInkjet});
-      for (const char16_t* pipe : {kPipeLaserBW, kPipeLaserGray}) {
-        cases.push_back({pipe, resolution, media, Line::kSoapLaser});
-        cases.push_back({pipe, resolution, media, Line::kBeamstead});
-      }
-    }
-  }
-  return cases;
-}
-
-// The capture's page at 200 or 300 dpi: black bars like lines of text across the top half, and below them
-// colour ramps, a hue circle and a noise patch, so that every tone, dither level and colour transform entry is
-// reached and a changed weight shows.
+// The captured page: lines of dark text-like bars across the top half, and below them colour ramps, a noise
+// patch and a gray ramp, so that many tones, dither levels and colour-transform entries are reached and a changed
+// weight shows.
 Bytes PhotoAndTextPage(int32_t width, int32_t height) {
   const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
   Bytes b = BmpHeader(width, height, 24, stride * static_cast<uint32_t>(height));
@@ -100,18 +69,14 @@ std::string Md5Of(const std::string& path) {
   return md5.HexDigestA();
 }
 
-class StageFilePins : public ConversionTest, public ::testing::WithParamInterface<PinCase> {};
+class StageFilePins : public ConversionTest, public ::testing::WithParamInterface<MatrixCase> {};
 
 TEST_P(StageFilePins, EveryStageFileKeepsItsBytes) {
-  const PinCase& c = GetParam();
+  const MatrixCase& c = GetParam();
   const std::string name = CaseName(c);
   // Job files kept on every line, so that every stage file stays in the folder.
   SetUpQueue(c.line != Line::kInkjet, c.line == Line::kBeamstead ? u"Beamstead" : u"", u"1");
-  const bool high = c.resolution >= 3;
-  const int32_t width = high ? (c.media == kMediaA4 ? 2480 : 2550) : (c.media == kMediaA4 ? 1654 : 1700);
-  const int32_t height = c.media == kMediaA4 ? (high ? 3508 : 2339)
-                         : c.media == kMediaLegal ? (high ? 4200 : 2800)
-                                                  : (high ? 3300 : 2200);
+  const auto [width, height] = CapturedSize(c.resolution, c.media);
   // Page number 2: the first page's header line carries the clock's date.
   CCorvoAiOPageInfo page = Page(c.pipe, c.resolution, c.media, 8, 8, 2);
   WriteBytes(Linux(page.m_strFileName), PhotoAndTextPage(width, height));
@@ -138,8 +103,7 @@ TEST_P(StageFilePins, EveryStageFileKeepsItsBytes) {
   EXPECT_EQ(got, pinned) << name << ":\n" << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPipes, StageFilePins, ::testing::ValuesIn(Matrix()),
-                         [](const ::testing::TestParamInfo<PinCase>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(AllPipes, StageFilePins, ::testing::ValuesIn(Matrix()), ParamName);
 
 }  // namespace
 }  // namespace ZuFaxTest
