@@ -4,90 +4,33 @@
 
 namespace ZuDeviceModel {
 
-using ZuVedraXml::CZuVedraXml;
 namespace R = Resources;
 
-namespace {
-
-HRESULT Present(bool exists) {
-  return exists ? S_OK : E_FAIL;
-}
-
-}  // namespace
-
 CDiscoveryTreeXmlDocumentFactory::CDiscoveryTreeXmlDocumentFactory()
-    : CVedraXsdFactory(R::VedraDiscoveryTree.TypeName(), u"VEDRA.xsd") {}
-
-HRESULT CDiscoveryTreeXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.DiscoveryTree.exists());
-}
+    : CVedraRootFactory(R::VedraDiscoveryTree.TypeName(), u"VEDRA.xsd") {}
 
 CVedraManifestXmlDocumentFactory::CVedraManifestXmlDocumentFactory(const std::u16string& resourceType)
-    : CVedraXsdFactory(resourceType, u"vedra-manifest.xsd") {}
+    : CVedraRootFactory(resourceType, u"vedra-manifest.xsd") {}
 
-HRESULT CVedraManifestXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.Manifest.exists());
-}
-
-CFWJobXmlDocumentFactory::CFWJobXmlDocumentFactory() : CVedraXsdFactory(R::JobJob.TypeName(), u"Jobs.xsd") {}
-
-HRESULT CFWJobXmlDocumentFactory::CreateRootElement(CZuVedraXml& document) {
-  document.Job.append();
-  return S_OK;
-}
+CFWJobXmlDocumentFactory::CFWJobXmlDocumentFactory() : CVedraRootFactory(R::JobJob.TypeName(), u"Jobs.xsd") {}
 
 HRESULT CFWJobXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.Job.exists() || document.JobList.exists());
+  return document.Job.exists() || document.JobList.exists() ? S_OK : E_FAIL;
 }
 
-CFWJobsXmlDocumentFactory::CFWJobsXmlDocumentFactory() : CVedraXsdFactory(R::JobJobs.TypeName(), u"Jobs.xsd") {}
-
-HRESULT CFWJobsXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.JobList.exists());
-}
+CFWJobsXmlDocumentFactory::CFWJobsXmlDocumentFactory() : CVedraRootFactory(R::JobJobs.TypeName(), u"Jobs.xsd") {}
 
 CInternalPrintCapXmlDocumentFactory::CInternalPrintCapXmlDocumentFactory()
-    : CVedraXsdFactory(R::IpcapInternalPrintCap.TypeName(), u"InternalPrintCap.xsd") {}
-
-HRESULT CInternalPrintCapXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.InternalPrintCap.exists());
-}
+    : CVedraRootFactory(R::IpcapInternalPrintCap.TypeName(), u"InternalPrintCap.xsd") {}
 
 CInternalPrintDynXmlDocumentFactory::CInternalPrintDynXmlDocumentFactory()
-    : CVedraXsdFactory(R::IpdynInternalPrintDyn.TypeName(), u"InternalPrintDyn.xsd") {}
-
-HRESULT CInternalPrintDynXmlDocumentFactory::CreateRootElement(CZuVedraXml& document) {
-  document.InternalPrintDyn.append();
-  return S_OK;
-}
-
-HRESULT CInternalPrintDynXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.InternalPrintDyn.exists());
-}
+    : CVedraRootFactory(R::IpdynInternalPrintDyn.TypeName(), u"InternalPrintDyn.xsd") {}
 
 CProductConfigDynXmlDocumentFactory::CProductConfigDynXmlDocumentFactory()
-    : CVedraXsdFactory(R::VedraProductConfigDyn.TypeName(), u"ProductConfigDyn.xsd") {}
-
-HRESULT CProductConfigDynXmlDocumentFactory::CreateRootElement(CZuVedraXml& document) {
-  document.ProductConfigDyn.append();
-  return S_OK;
-}
-
-HRESULT CProductConfigDynXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.ProductConfigDyn.exists());
-}
+    : CVedraRootFactory(R::VedraProductConfigDyn.TypeName(), u"ProductConfigDyn.xsd") {}
 
 CProductStatusDynXmlDocumentFactory::CProductStatusDynXmlDocumentFactory()
-    : CVedraXsdFactory(R::VedraProductStatusDyn.TypeName(), u"ProductStatusDyn.xsd") {}
-
-HRESULT CProductStatusDynXmlDocumentFactory::CreateRootElement(CZuVedraXml& document) {
-  document.ProductStatusDyn.append();
-  return S_OK;
-}
-
-HRESULT CProductStatusDynXmlDocumentFactory::IsExpectedRootElementPresent(CZuVedraXml& document) {
-  return Present(document.ProductStatusDyn.exists());
-}
+    : CVedraRootFactory(R::VedraProductStatusDyn.TypeName(), u"ProductStatusDyn.xsd") {}
 
 HRESULT CTestXmlDocumentFactoryAggregator::Initialize() {
   IXsdFactory* const factories[] = {

@@ -7,67 +7,76 @@
 
 namespace ZuDeviceModel {
 
-using CVedraXsdFactory = CXsdFactoryBase<ZuVedraXml::CZuVedraXml>;
+using ZuVedraXml::CZuVedraXml;
+using CVedraXsdFactory = CXsdFactoryBase<CZuVedraXml>;
 
-class CDiscoveryTreeXmlDocumentFactory : public CVedraXsdFactory {
+// A factory whose documents have one root member of the common binding. With Appends, an empty document gets
+// that root; without, CreateEmptyDocument fails as the base does.
+template <auto Root, bool Appends>
+class CVedraRootFactory : public CVedraXsdFactory {
+ public:
+  using CVedraXsdFactory::CVedraXsdFactory;
+  HRESULT CreateRootElement(CZuVedraXml& document) override {
+    if constexpr (Appends) {
+      (document.*Root).append();
+      return S_OK;
+    } else {
+      return CVedraXsdFactory::CreateRootElement(document);
+    }
+  }
+  HRESULT IsExpectedRootElementPresent(CZuVedraXml& document) override {
+    return (document.*Root).exists() ? S_OK : E_FAIL;
+  }
+};
+
+class CDiscoveryTreeXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::DiscoveryTree, false> {
  public:
   CDiscoveryTreeXmlDocumentFactory();
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CDiscoveryTreeXmlDocumentFactory"; }
 };
 
 // A manifest factory serves the manifest resource type that its creator names.
-class CVedraManifestXmlDocumentFactory : public CVedraXsdFactory {
+class CVedraManifestXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::Manifest, false> {
  public:
   explicit CVedraManifestXmlDocumentFactory(const std::u16string& resourceType);
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CVedraManifestXmlDocumentFactory"; }
 };
 
 // "job:Job" accepts a job list as well as a job.
-class CFWJobXmlDocumentFactory : public CVedraXsdFactory {
+class CFWJobXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::Job, true> {
  public:
   CFWJobXmlDocumentFactory();
-  HRESULT CreateRootElement(ZuVedraXml::CZuVedraXml& document) override;
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
+  HRESULT IsExpectedRootElementPresent(CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CFWJobXmlDocumentFactory"; }
 };
 
-class CFWJobsXmlDocumentFactory : public CVedraXsdFactory {
+class CFWJobsXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::JobList, false> {
  public:
   CFWJobsXmlDocumentFactory();
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CFWJobsXmlDocumentFactory"; }
 };
 
-class CInternalPrintCapXmlDocumentFactory : public CVedraXsdFactory {
+class CInternalPrintCapXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::InternalPrintCap, false> {
  public:
   CInternalPrintCapXmlDocumentFactory();
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CInternalPrintCapXmlDocumentFactory"; }
 };
 
-class CInternalPrintDynXmlDocumentFactory : public CVedraXsdFactory {
+class CInternalPrintDynXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::InternalPrintDyn, true> {
  public:
   CInternalPrintDynXmlDocumentFactory();
-  HRESULT CreateRootElement(ZuVedraXml::CZuVedraXml& document) override;
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CInternalPrintDynXmlDocumentFactory"; }
 };
 
-class CProductConfigDynXmlDocumentFactory : public CVedraXsdFactory {
+class CProductConfigDynXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::ProductConfigDyn, true> {
  public:
   CProductConfigDynXmlDocumentFactory();
-  HRESULT CreateRootElement(ZuVedraXml::CZuVedraXml& document) override;
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CProductConfigDynXmlDocumentFactory"; }
 };
 
-class CProductStatusDynXmlDocumentFactory : public CVedraXsdFactory {
+class CProductStatusDynXmlDocumentFactory : public CVedraRootFactory<&CZuVedraXml::ProductStatusDyn, true> {
  public:
   CProductStatusDynXmlDocumentFactory();
-  HRESULT CreateRootElement(ZuVedraXml::CZuVedraXml& document) override;
-  HRESULT IsExpectedRootElementPresent(ZuVedraXml::CZuVedraXml& document) override;
   const char* GetTypeName() const override { return "CProductStatusDynXmlDocumentFactory"; }
 };
 

@@ -28,8 +28,8 @@ IXsdFactory* CXmlDocumentFactoryAggregator::Find(const std::u16string& resourceT
   return found == m_factories.end() ? nullptr : found->second;
 }
 
-HRESULT CXmlDocumentFactoryAggregator::Deserialize(const std::u16string& resourceType,
-                                                   const std::u16string& location, IXmlDocument** document) {
+HRESULT CXmlDocumentFactoryAggregator::Deserialize(const std::u16string& resourceType, const std::u16string& location,
+                                                   IXmlDocument** document) {
   if (document) *document = nullptr;
   IXsdFactory* factory = Find(resourceType);
   return factory ? factory->Deserialize(location, document) : ZU_E_XML_NO_FACTORY;

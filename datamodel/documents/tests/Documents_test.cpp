@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,8 +22,8 @@ namespace {
 
 using testing::CTestFaxFactory;
 using testing::CTestFaxXml;
-using ZuVedraXml::CZuVedraXml;
 using ZuUtils::CDisposableSet;
+using ZuVedraXml::CZuVedraXml;
 
 std::string Hex(HRESULT hr) {
   char text[16];
