@@ -22,6 +22,7 @@
 #include "platform/spooler/SpoolCommands.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/TestRoot.h"
+#include "devicemanager/devicemanagerlib/tests/QueueFixture.h"
 
 namespace ZuDeviceManagerTest {
 
@@ -115,21 +116,8 @@ class NetworkDeviceTest : public ::testing::Test {
   }
 
   // A print queue whose printer data names the node.
-  void AddQueue(const std::u16string& wsQueue, const std::u16string& wsNode) {
-    std::string message;
-    zu::spool::PrinterOptions options;
-    options.driver = u"Corvo Z 100 PCL";
-    options.port = u"IP_127.0.0.5";
-    ASSERT_EQ(zu::spool::AddPrinterCommand(wsQueue, options, message), 0u) << message;
-    std::u16string name = wsQueue;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &defaults));
-    std::u16string data = wsNode;
-    EXPECT_EQ(SetPrinterDataExW(h, u"PnPData", u"DeviceInstanceId", REG_SZ, reinterpret_cast<LPBYTE>(data.data()),
-                                static_cast<DWORD>((data.size() + 1) * 2)),
-              0u);
-    ClosePrinter(h);
+  static void AddQueue(const std::u16string& wsQueue, const std::u16string& wsNode) {
+    AddQueueOfNode(wsQueue, u"Corvo Z 100 PCL", u"IP_127.0.0.5", wsNode);
   }
 
   // A port key of the TCP/IP port monitor with the values given (empty ones left out).

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "devicemanager/devicemanagerlib/DevNodeCache.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
+#include "devicemanager/devicemanagerlib/tests/QueueFixture.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
@@ -13,7 +16,6 @@
 #include "platform/base/Utf.h"
 #include "platform/setupapi/DevTreeFixture.h"
 #include "platform/spooler/SpoolCommands.h"
-#include "platform/spooler/Spooler.h"
 
 namespace ZuDeviceManager {
 namespace {
@@ -85,22 +87,7 @@ class USBDeviceTest : public ::testing::Test {
     ZuUtils::CSxSConfig::SetProductFolder(kProduct);
   }
 
-  static void AddQueue() {
-    std::string message;
-    zu::spool::PrinterOptions options;
-    options.driver = u"Queue Driver";
-    options.port = u"USB001";
-    ASSERT_EQ(zu::spool::AddPrinterCommand(u"Office Printer", options, message), 0u) << message;
-    std::u16string name = u"Office Printer";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &defaults));
-    std::u16string data = kPrintNode;
-    EXPECT_EQ(SetPrinterDataExW(h, u"PnPData", u"DeviceInstanceId", REG_SZ, reinterpret_cast<LPBYTE>(data.data()),
-                                static_cast<DWORD>((data.size() + 1) * 2)),
-              0u);
-    ClosePrinter(h);
-  }
+  static void AddQueue() { AddQueueOfNode(u"Office Printer", u"Queue Driver", u"USB001", kPrintNode); }
 
   static std::u16string Text(CUSBDevice& device, DWORD dwType, int nWhich) {
     IDeviceFunction* pFunction = nullptr;
@@ -242,6 +229,20 @@ TEST_F(USBDeviceTest, CollectionHoldsTheProductAlone) {
   mouse.wsId = u"USB\\VID_046D&PID_C077\\6&2A&0&2";
   mouse.wsClassGuid = u"{745A17A0-74D3-11D0-B6FE-00A0C90F57DA}";
   ASSERT_EQ(zu::devtree::AddNode(mouse), 0u);
+  {
+    // Without a product identifier every device but the hub counts.
+    CUSBDevices all;
+    ASSERT_EQ(all.GetInstalledDevices(nullptr), S_OK);
+    std::vector<std::u16string> serials;
+    for (DWORD i = 0; i < all.GetCount(); ++i) serials.push_back(all.GetDevice(i)->GetSerialNumber());
+    const auto has = [&](const char16_t* serial) {
+      return std::find(serials.begin(), serials.end(), serial) != serials.end();
+    };
+    EXPECT_TRUE(has(u"SER123"));
+    EXPECT_TRUE(has(u"6&2A&0&2"));
+    EXPECT_FALSE(has(u"5&12345&0&1")) << "a hub is never a device";
+    EXPECT_FALSE(has(u"7&1A2B3C4D&0&0000")) << "nor an interface";
+  }
   SetUSBID(u"VID_1234&PID_5678");
   CUSBDevices devices;
   ASSERT_EQ(devices.GetInstalledDevices(nullptr), S_OK);
