@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "platform/testing/RunTool.h"
 
 namespace ZuDeviceManager {
 namespace {
@@ -92,6 +93,26 @@ TEST_F(NetworkDeviceTest, DiscoveryPortLeadsToTheSerialNumbersFile) {
   EXPECT_TRUE(device.IsInstalled());
   EXPECT_EQ(device.GetIPAddress(), u"127.0.0.5");
   EXPECT_TRUE(testing::RecordedSearches().empty());
+}
+
+TEST_F(NetworkDeviceTest, DiscoveryPortSerialThatNamesNoFile) {
+  // The file a serial number climbing out of the folder would name.
+  const std::u16string wsOutside =
+      ZuUtils::CPathUtils::CombinePath(ZuUtils::CPathUtils::StripFilename(m_wsFolder), u"x.ini");
+  WriteDemoFile();
+  ZuUtils::CFileUtils::DeleteFileW(wsOutside);
+  ASSERT_TRUE(ZuUtils::CFileUtils::MoveFileW(FilePath(u"CN12345"), wsOutside));
+  AddDiscoveryPort(u"CorvoDisco_2");
+  const DWORD one = 1;
+  SetAnswer(u"IsCorvoDiscoPort", 0, Bytes(&one, sizeof one));
+  SetAnswer(u"GetSerialNumber", 0, Bytes(u"..\\x", 10));
+  const std::string before = zu::testing::ReadWholeFile(LinuxPath(wsOutside));
+  CNetworkDevice device;
+  EXPECT_EQ(device.Init(u"CorvoDisco_2", nullptr, false), ZU_E_DM_NOT_FOUND);
+  EXPECT_EQ(device.GetSerialNumber(), u"") << "the file outside was not read";
+  EXPECT_FALSE(device.IsInstalled());
+  EXPECT_FALSE(device.SaveDeviceInfo());
+  EXPECT_EQ(zu::testing::ReadWholeFile(LinuxPath(wsOutside)), before);
 }
 
 TEST_F(NetworkDeviceTest, StandardPortAnswersWithItsConfiguration) {
