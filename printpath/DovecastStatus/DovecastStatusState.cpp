@@ -56,6 +56,10 @@ std::u16string ClosingMarkName(const std::u16string& wsPrinterName) {
   return ObjectPrefix() + wsPrinterName + u" Status Closing";
 }
 
+std::u16string StartGuardName(const std::u16string& wsPrinterName) {
+  return ObjectPrefix() + wsPrinterName + u" Status Start";
+}
+
 CDovecastStatusState::CDovecastStatusState() = default;
 
 CDovecastStatusState::~CDovecastStatusState() {
@@ -78,6 +82,8 @@ std::u16string CDovecastStatusState::DisplayName(const std::u16string& wsName, c
 void CDovecastStatusState::Init(const std::u16string& wsName, CDovecastSettingsInfo job,
                                 StatusUpdateCallback pCallback) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDovecastStatus::CDovecastStatusState::Init", u"%s", wsName.c_str());
+  // A second run of the same monitor finds its list and worker as the first left them.
+  if (m_bOwnsSharedList) return;
   m_wsInstanceName = wsName;
   m_Channel.Initialize(wsName.c_str());
   if (!m_Channel.CreateSharedMemory()) {
@@ -315,6 +321,16 @@ bool CDovecastStatusState::ConfirmExit() {
   }
   if (bHeld) channel.UnlockSharedMemory();
   return zuLog.Return(bMore);
+}
+
+void CDovecastStatusState::MarkClosing() {
+  ZU_LOG_FUNCTION(u"ZuDovecastStatus::CDovecastStatusState::MarkClosing");
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  CFaxStatusNotification channel;
+  channel.InitializeLike(m_Channel);
+  const bool bHeld = channel.ReadFromSharedMemory();
+  if (m_hClosingMark != nullptr) SetEvent(m_hClosingMark);
+  if (bHeld) channel.UnlockSharedMemory();
 }
 
 }  // namespace ZuDovecastStatus

@@ -79,6 +79,8 @@ class CDovecastStatusState {
   // recipient that is not final or not shown yet (the exit request is then withdrawn); otherwise the closing
   // mark is set while the mutex is held, so that every later publisher sees it and starts a monitor of its own.
   bool ConfirmExit();
+  // The closing mark without the check: the user has closed the monitor.
+  void MarkClosing();
 
   // The sort key of a status, creation tick and recipient index.
   static DWORD SortKey(DWORD dwStatus, DWORD dwCreationTick, DWORD dwRecipientIndex);
@@ -122,5 +124,7 @@ class CDovecastStatusState {
 
 // The name of the event that a closing monitor sets under the channel's mutex.
 std::u16string ClosingMarkName(const std::u16string& wsPrinterName);
+// The mutex that a starting monitor holds from its decision to become the monitor until it owns the shared list.
+std::u16string StartGuardName(const std::u16string& wsPrinterName);
 
 }  // namespace ZuDovecastStatus
