@@ -131,8 +131,8 @@ void StatusUISide::OnStatusEvent(INT nCode, va_list args) {
     case ZuDovecastStatus::kStatusEventBalloon:
       if (m_pStatus) {
         const std::string text = Utf8(m_pStatus->GetBalloonText());
-        m_pStatus->AcknowledgeBalloon();
-        Show("Balloon " + Quote(text));
+        const DWORD dwTick = m_pStatus->AcknowledgeBalloon();
+        Show("Balloon " + Quote(text) + " tick=" + std::to_string(dwTick));
       }
       break;
     default:
