@@ -20,6 +20,7 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/DovecastStatus/DovecastStatusProcess.h"
+#include "printpath/DovecastStatus/DovecastStatusState.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
 
@@ -214,6 +215,28 @@ TEST_F(StatusMonitorTest, BalloonModeEndsTheMonitorSixtyVirtualSecondsAfterAllAr
   // Not before 60 s after the summary (the exact boundary is the state's test: the monitor's winding down lets
   // virtual time run on while its last thread works).
   EXPECT_GT(endTick - balloonTick, 60000u) << out;
+}
+
+TEST_F(StatusMonitorTest, AJobPublishedWhileTheMonitorClosesGetsAMonitorOfItsOwn) {
+  Script("on Call id=1 do exe WaitEntry 21 0 ; exe Close\n");
+  auto closing = std::make_unique<ZuDovecastStatus::CDovecastStatusState>();
+  closing->Init(u"Fax", MakeJob(20, 0x1000, {6}), nullptr);
+  ASSERT_TRUE(closing->HasSharedList());
+  closing->MarkClosing();
+  Monitor monitor(MakeJob(21, 0x2000, {6}));
+  ASSERT_TRUE(monitor.Started());
+  // The new process must not hand its job to the closing list; it waits for that list to go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    CFaxStatusNotification channel(u"Fax");
+    ASSERT_TRUE(channel.ReadFromSharedMemory());
+    channel.UnlockSharedMemory();
+    ASSERT_EQ(1u, channel.GetJobList().size());
+    EXPECT_EQ(20u, channel.GetJobList()[0].m_dwJobId);
+  }
+  closing.reset();
+  ASSERT_EQ(0, monitor.Wait()) << Log();
+  EXPECT_NE(std::string::npos, Log().find("exe WaitEntry 21 0 -> shown")) << Log();
 }
 
 TEST_F(StatusMonitorTest, NoApplicationNameNoMonitor) {
