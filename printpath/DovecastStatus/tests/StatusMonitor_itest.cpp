@@ -239,6 +239,30 @@ TEST_F(StatusMonitorTest, AJobPublishedWhileTheMonitorClosesGetsAMonitorOfItsOwn
   EXPECT_NE(std::string::npos, Log().find("exe WaitEntry 21 0 -> shown")) << Log();
 }
 
+TEST_F(StatusMonitorTest, ACancelTheComputerCannotCarryOutShowsTheFrontPanelNotice) {
+  Script("on Call id=1 do exe WaitEntry 30 0 ; exe Mark 30 0 ; exe Cancel ; exe Shutdown 1 ; exe Close\n");
+  Monitor monitor(MakeJob(30, 0x1000, {3}));
+  ASSERT_TRUE(monitor.Started());
+  ASSERT_EQ(0, monitor.Wait()) << Log();
+  const std::string log = Log();
+  const size_t notice = log.find("Message 3305 \"This job was sucessfully posted to the printer");
+  ASSERT_NE(std::string::npos, notice) << log;
+  EXPECT_EQ(std::string::npos, log.find("Message 3305", notice + 1)) << "one notice for one refused cancel";
+  EXPECT_NE(std::string::npos, log.find("exe Shutdown 1 -> true")) << log;
+}
+
+TEST_F(StatusMonitorTest, TheCmdOptionEndsTheMonitorWithoutItsWindow) {
+  Script("");
+  std::u16string text;
+  MakeJob(31, 0x1000, {2}).Serialize(text);
+  const zu::testing::ToolOutcome run =
+      zu::testing::RunTool(ZU_STATUS_MONITOR_HOST, {zu::ToUtf8(text) + " /cmd Align"});
+  EXPECT_EQ(0, run.exit) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("BeginStartup")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Call features")) << "no final call: " << log;
+}
+
 TEST_F(StatusMonitorTest, NoApplicationNameNoMonitor) {
   SetText(u"AssociatedPrintDriverName", u"");
   Script("");
