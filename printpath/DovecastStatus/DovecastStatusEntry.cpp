@@ -6,8 +6,8 @@
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/PrintUtil.h"
 #include "platform/com/Com.h"
+#include "platform/file/Resource.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/module/Library.h"
 #include "printpath/DovecastStatus/DovecastStatusBusinessLogicFactory.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
@@ -84,11 +84,8 @@ void WaitForListGone(const std::u16string& wsPrinter) {
 }
 
 std::u16string OwnModuleFolder() {
-  HMODULE hSelf = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&OwnModuleFolder), &hSelf))
-    hSelf = nullptr;
-  return ZuUtils::CPathUtils::GetPathOfExecutable(hSelf);
+  static const char kAnchor = 0;
+  return ZuUtils::CPathUtils::GetPathOfExecutable(zu::file::ModuleOfAddress(&kAnchor));
 }
 
 // The library is looked for in the module's folder only: a configured name that leads elsewhere is refused.

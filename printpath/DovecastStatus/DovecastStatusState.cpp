@@ -302,35 +302,34 @@ void CDovecastStatusState::FormatPageNumber(const FaxJobListEntry& entry, const 
 
 bool CDovecastStatusState::ConfirmExit() {
   ZU_LOG_BOOL_FUNCTION(u"ZuDovecastStatus::CDovecastStatusState::ConfirmExit");
+  return zuLog.Return(CloseUnlessMore(true));
+}
+
+void CDovecastStatusState::MarkClosing() {
+  ZU_LOG_FUNCTION(u"ZuDovecastStatus::CDovecastStatusState::MarkClosing");
+  CloseUnlessMore(false);
+}
+
+bool CDovecastStatusState::CloseUnlessMore(bool bCheck) {
   std::lock_guard<std::recursive_mutex> guard(m_Lock);
   CFaxStatusNotification channel;
   channel.InitializeLike(m_Channel);
   const bool bHeld = channel.ReadFromSharedMemory();
   bool bMore = false;
-  if (bHeld) {
+  if (bHeld && bCheck) {
     for (const CDovecastSettingsInfo& job : channel.GetJobList())
       for (const RecipientState& r : job.m_vRecipients)
         if (!IsFinalStatus(r.m_nStatus) || !FindEntry(m_FaxJobList, job.m_dwJobId, static_cast<DWORD>(r.m_nIndex)))
           bMore = true;
   }
   if (bMore) {
-    ZU_LOG(ZuLogging::kLogInfo, u"A job arrived while closing: the monitor stays");
+    ZU_LOG_MODULE(ZuLogging::kLogInfo, u"A job arrived while closing: the monitor stays");
     m_bExitRequested = false;
   } else if (m_hClosingMark != nullptr) {
     SetEvent(m_hClosingMark);
   }
   if (bHeld) channel.UnlockSharedMemory();
-  return zuLog.Return(bMore);
-}
-
-void CDovecastStatusState::MarkClosing() {
-  ZU_LOG_FUNCTION(u"ZuDovecastStatus::CDovecastStatusState::MarkClosing");
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CFaxStatusNotification channel;
-  channel.InitializeLike(m_Channel);
-  const bool bHeld = channel.ReadFromSharedMemory();
-  if (m_hClosingMark != nullptr) SetEvent(m_hClosingMark);
-  if (bHeld) channel.UnlockSharedMemory();
+  return bMore;
 }
 
 }  // namespace ZuDovecastStatus

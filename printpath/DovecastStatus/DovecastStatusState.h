@@ -101,6 +101,9 @@ class CDovecastStatusState {
 
  private:
   void MergeJobs();
+  // Under the channel's mutex: with bCheck, true (and the exit withdrawn) when the list holds more to show;
+  // otherwise the closing mark is set.
+  bool CloseUnlessMore(bool bCheck);
 
   std::u16string m_wsInstanceName;
   std::u16string m_wsDisplayName;
