@@ -95,8 +95,8 @@ class StatusMonitorTest : public ::testing::Test {
     m_log = dir + "/status.log";
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", m_script.c_str(), 1);
   }
-  void SetText(const std::u16string& value, const std::u16string& text) {
-    zu::spool::testing::Printer p(u"Fax", PRINTER_ACCESS_ADMINISTER);
+  void SetText(const std::u16string& value, const std::u16string& text, const std::u16string& printer = u"Fax") {
+    zu::spool::testing::Printer p(printer, PRINTER_ACCESS_ADMINISTER);
     ASSERT_NE(p.get(), nullptr);
     ASSERT_EQ(ERROR_SUCCESS,
               SetPrinterDataExW(p.get(), u"PrinterDriverData", value.c_str(), REG_SZ,
@@ -261,6 +261,57 @@ TEST_F(StatusMonitorTest, TheCmdOptionEndsTheMonitorWithoutItsWindow) {
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("BeginStartup")) << log;
   EXPECT_EQ(std::string::npos, log.find("Call features")) << "no final call: " << log;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(StatusMonitorTest, TwoMonitorsStartingAtOnceMakeOne) {
+  Script("on Call id=1 do exe WaitEntry 40 0 ; exe WaitEntry 41 0 ; exe Close\n");
+  Monitor a(MakeJob(40, 0x1000, {6}));
+  Monitor b(MakeJob(41, 0x2000, {6}));
+  ASSERT_TRUE(a.Started() && b.Started());
+  EXPECT_EQ(0, a.Wait());
+  EXPECT_EQ(0, b.Wait());
+  const std::string log = Log();
+  EXPECT_EQ(1u, Count(log, "Create name=")) << log;
+  EXPECT_NE(std::string::npos, log.find("exe WaitEntry 41 0 -> shown")) << log;
+  EXPECT_NE(std::string::npos, log.find("exe WaitEntry 40 0 -> shown")) << log;
+}
+
+TEST_F(StatusMonitorTest, AnotherQueueOfTheSameDeviceVisitsTheBlockAndShowsItsOwnWindow) {
+  zu::spool::testing::AddPrinterNamed(u"Fax 2");
+  SetText(u"DovecastStatusUI", u"DovecastStatusUI.dll", u"Fax 2");
+  SetText(u"AssociatedPrintDriverName", u"ABC123:NW", u"Fax 2");
+  Script("on Call id=1 do exe Window 0x77 ; exe WaitEntry 50 0\n");
+  Monitor first(MakeJob(50, 0x1000, {6}));
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(WaitForLog("exe WaitEntry 50 0 -> shown")) << Log();
+  HANDLE block = OpenFileMappingW(FILE_MAP_WRITE, FALSE, u"ABC123-NW-DovecastStatus-MapFile");
+  ASSERT_NE(nullptr, block);
+  auto* view = static_cast<BYTE*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(nullptr, view);
+  view[ZuDovecastStatus::kInstanceRequestOffset] = 5;
+  view[ZuDovecastStatus::kInstanceTextOffset] = 'x';
+
+  // The second queue's monitor has a script of its own.
+  const std::string secondScript = zu::testing::MakeTempDir("ui2") + "/second.script";
+  std::ofstream(secondScript) << "log " << m_log << "\non Call id=1 do exe WaitEntry 51 0 ; exe Close\n";
+  setenv("ZU_UI_SCRIPT_DovecastStatusUI", secondScript.c_str(), 1);
+  Monitor second(MakeJob(51, 0x2000, {6}, u"Fax 2"));
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(0, second.Wait()) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(2u, Count(log, "Create name=\"ABC123:NW\"")) << log;
+  EXPECT_NE(std::string::npos, log.find("exe WaitEntry 51 0 -> shown")) << "its own window: " << log;
+  EXPECT_EQ(0, view[ZuDovecastStatus::kInstanceRequestOffset]) << "request word cleared";
+  EXPECT_EQ(0, view[ZuDovecastStatus::kInstanceTextOffset]) << "request text cleared";
+  EXPECT_EQ(0x77, view[ZuDovecastStatus::kInstanceWindowOffset]) << "the first monitor stays registered";
+  UnmapViewOfFile(view);
+  CloseHandle(block);
 }
 
 TEST_F(StatusMonitorTest, NoApplicationNameNoMonitor) {
