@@ -215,6 +215,7 @@ bool ReadToken(std::istream& in, std::string& out) {
 }
 
 constexpr LONG kMaxSide = 100000;
+constexpr size_t kMaxBytes = size_t(1) << 30;  // a page larger than this is no page of a fixture
 
 bool ReadPnm(const std::string& path, Image& img, std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -231,6 +232,7 @@ bool ReadPnm(const std::string& path, Image& img, std::string* error) {
   in.get();  // the one white-space character before the samples
   img.samples = magic == "P6" ? 3 : 1;
   size_t count = static_cast<size_t>(img.width) * img.height * img.samples;
+  if (count > kMaxBytes) return *error = "PNM too large", false;
   img.pixels.resize(count);
   if (bits) {
     size_t stride = (static_cast<size_t>(img.width) + 7) / 8;
@@ -268,6 +270,7 @@ std::vector<uint8_t> RenderPage(const std::string& path, const ScanArea& area, b
   size_t stride = ((static_cast<size_t>(bits) * width + 31) / 32) * 4;
   size_t headerRoom = fileHeader ? sizeof(BITMAPFILEHEADER) : 0;
   size_t offBits = headerRoom + sizeof(BITMAPINFOHEADER) + 4 * colours;
+  if (stride * height > kMaxBytes) return *error = "scan area too large", std::vector<uint8_t>{};
   std::vector<uint8_t> out(offBits + stride * height);
 
   BITMAPINFOHEADER bi{};

@@ -245,8 +245,8 @@ class DataCallback : public ::testing::Test {
     callback->AddRef();
   }
   void TearDown() override { callback->Release(); }
-  HRESULT Header(LONG size = 1000) {
-    WIA_DATA_CALLBACK_HEADER h{sizeof h, WiaImgFmt_MEMORYBMP, size, 1};
+  HRESULT Header(LONG size = 1000, const GUID& format = WiaImgFmt_MEMORYBMP) {
+    WIA_DATA_CALLBACK_HEADER h{sizeof h, format, size, 1};
     return callback->BandedDataCallback(IT_MSG_DATA_HEADER, 0, 0, 0, sizeof h, 0, sizeof h,
                                         reinterpret_cast<BYTE*>(&h));
   }
@@ -271,28 +271,40 @@ std::vector<BYTE> InfoBand(LONG width, LONG height, WORD bits, DWORD colours, DW
 }
 
 TEST_F(DataCallback, HostileBandsFailWithoutTouchingMemory) {
-  ASSERT_EQ(S_OK, Header());
   std::vector<BYTE> good = InfoBand(10, -2, 24, 0);
   struct Case {
     const char* name;
     LONG offset, length;
     std::vector<BYTE> buffer;
     bool null;
-    HRESULT expected;
+    HRESULT memoryBitmap;
+    HRESULT file;  // other formats are stored as delivered: the header is not theirs to check
   } cases[] = {
-      {"negative length", 0, -1, good, false, E_INVALIDARG},
-      {"negative offset", -5, 40, good, false, E_INVALIDARG},
-      {"null buffer", 0, 40, good, true, E_INVALIDARG},
-      {"offset near 2^31", 0x7FFFFFF0, 40, good, false, E_OUTOFMEMORY},
-      {"biSize 12", 0, 40, InfoBand(10, -2, 24, 0, 12), false, E_FAIL},
-      {"short header", 0, 20, good, false, E_FAIL},
-      {"width 0", 0, 40, InfoBand(0, -2, 24, 0), false, E_INVALIDARG},
-      {"negative width", 0, 40, InfoBand(-10, -2, 24, 0), false, E_INVALIDARG},
-      {"biClrUsed 2^30", 0, 40, InfoBand(10, -2, 8, 1u << 30), false, E_INVALIDARG},
-      {"rows past 32 bits", 0, 40, InfoBand(0x40000000, -4, 32, 0), false, E_INVALIDARG},
+      {"negative length", 0, -1, good, false, E_INVALIDARG, E_INVALIDARG},
+      {"negative offset", -5, 40, good, false, E_INVALIDARG, E_INVALIDARG},
+      {"null buffer", 0, 40, good, true, E_INVALIDARG, E_INVALIDARG},
+      {"offset near 2^31", 0x7FFFFFF0, 40, good, false, E_OUTOFMEMORY, E_OUTOFMEMORY},
+      {"biSize 12", 0, 40, InfoBand(10, -2, 24, 0, 12), false, E_FAIL, S_OK},
+      {"short header", 0, 20, good, false, E_FAIL, S_OK},
+      {"width 0", 0, 40, InfoBand(0, -2, 24, 0), false, E_INVALIDARG, S_OK},
+      {"negative width", 0, 40, InfoBand(-10, -2, 24, 0), false, E_INVALIDARG, S_OK},
+      {"biClrUsed 2^30", 0, 40, InfoBand(10, -2, 8, 1u << 30), false, E_INVALIDARG, S_OK},
+      {"rows past 32 bits", 0, 40, InfoBand(0x40000000, -4, 32, 0), false, E_INVALIDARG, S_OK},
   };
-  for (auto& c : cases) {
-    EXPECT_EQ(c.expected, Band(10, c.offset, c.length, c.null ? nullptr : c.buffer.data())) << c.name;
+  for (bool memoryBitmap : {true, false}) {
+    RecordingCaller fresh;
+    auto* cb = new CWiaDataCallback(&fresh, false);
+    cb->AddRef();
+    WIA_DATA_CALLBACK_HEADER h{sizeof h, memoryBitmap ? WiaImgFmt_MEMORYBMP : WiaImgFmt_BMP, 1000, 1};
+    ASSERT_EQ(S_OK, cb->BandedDataCallback(IT_MSG_DATA_HEADER, 0, 0, 0, sizeof h, 0, sizeof h,
+                                           reinterpret_cast<BYTE*>(&h)));
+    for (auto& c : cases) {
+      EXPECT_EQ(memoryBitmap ? c.memoryBitmap : c.file,
+                cb->BandedDataCallback(IT_MSG_DATA, 0, 10, c.offset, c.length, 0, c.length,
+                                       c.null ? nullptr : c.buffer.data()))
+          << c.name << (memoryBitmap ? " (memory bitmap)" : " (file)");
+    }
+    cb->Release();
   }
 }
 
