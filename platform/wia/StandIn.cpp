@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -250,37 +251,44 @@ class InfoStorage final : public Storage, public RefCounted<InfoStorage> {
   ZU_WIA_REFCOUNT
 };
 
-class FormatEnum final : public IEnumWIA_FORMAT_INFO, public RefCounted<FormatEnum> {
+// An enumerator over a list made when it is created; Next hands out make(entry) for each entry.
+template <class Interface, class Entry, class Out>
+class ListEnum final : public Interface, public RefCounted<ListEnum<Interface, Entry, Out>> {
  public:
-  explicit FormatEnum(std::vector<GUID> formats) : formats_(std::move(formats)) {}
+  using Make = std::function<Out(const Entry&)>;
+  ListEnum(const IID& iid, std::vector<Entry> entries, Make make)
+      : iid_(iid), entries_(std::move(entries)), make_(std::move(make)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IEnumWIA_FORMAT_INFO) return Answer(static_cast<IEnumWIA_FORMAT_INFO*>(this), ppv);
+    if (riid == IID_IUnknown || riid == iid_) return Answer(static_cast<Interface*>(this), ppv);
     return E_NOINTERFACE;
   }
-  ZU_WIA_REFCOUNT
-  HRESULT STDMETHODCALLTYPE Next(ULONG celt, WIA_FORMAT_INFO* rgelt, ULONG* fetched) override {
-    if (!rgelt) return E_INVALIDARG;
+  ULONG STDMETHODCALLTYPE AddRef() override { return this->Add(); }
+  ULONG STDMETHODCALLTYPE Release() override { return this->Drop(); }
+  HRESULT STDMETHODCALLTYPE Next(ULONG celt, Out* out, ULONG* fetched) override {
+    if (!out) return E_INVALIDARG;
     ULONG n = 0;
-    for (; n < celt && next_ < formats_.size(); ++n, ++next_) rgelt[n] = {formats_[next_], TYMED_CALLBACK};
+    for (; n < celt && next_ < entries_.size(); ++n, ++next_) out[n] = make_(entries_[next_]);
     if (fetched) *fetched = n;
     return n == celt ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override {
-    next_ = std::min(formats_.size(), next_ + celt);
-    return next_ < formats_.size() ? S_OK : S_FALSE;
+    next_ = std::min(entries_.size(), next_ + celt);
+    return next_ < entries_.size() ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override { return next_ = 0, S_OK; }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumWIA_FORMAT_INFO**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetCount(ULONG* pcelt) override {
-    if (!pcelt) return E_INVALIDARG;
-    *pcelt = static_cast<ULONG>(formats_.size());
+  HRESULT STDMETHODCALLTYPE Clone(Interface**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCount(ULONG* count) override {
+    if (!count) return E_INVALIDARG;
+    *count = static_cast<ULONG>(entries_.size());
     return S_OK;
   }
 
  private:
-  std::vector<GUID> formats_;
+  const IID& iid_;
+  std::vector<Entry> entries_;
+  Make make_;
   size_t next_ = 0;
 };
 
@@ -329,7 +337,9 @@ class Item final : public IWiaItem, public Storage, public IWiaDataTransfer, pub
   HRESULT STDMETHODCALLTYPE idtEnumWIA_FORMAT_INFO(IEnumWIA_FORMAT_INFO** ppEnum) override {
     if (!ppEnum) return E_INVALIDARG;
     std::lock_guard lock(device_->mutex);
-    *ppEnum = new FormatEnum(device_->fixture.formats);
+    *ppEnum = new ListEnum<IEnumWIA_FORMAT_INFO, GUID, WIA_FORMAT_INFO>(
+        IID_IEnumWIA_FORMAT_INFO, device_->fixture.formats,
+        [](const GUID& format) { return WIA_FORMAT_INFO{format, TYMED_CALLBACK}; });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE idtGetExtendedTransferInfo(WIA_EXTENDED_TRANSFER_INFO*) override { return E_NOTIMPL; }
@@ -338,44 +348,6 @@ class Item final : public IWiaItem, public Storage, public IWiaDataTransfer, pub
   HRESULT Transfer(const WIA_DATA_TRANSFER_INFO& info, IWiaDataCallback* callback, int* pagesSent);
 
   bool root_;
-};
-
-class ItemEnum final : public IEnumWiaItem, public RefCounted<ItemEnum> {
- public:
-  explicit ItemEnum(std::shared_ptr<DeviceState> device) : device_(std::move(device)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IEnumWiaItem) return Answer(static_cast<IEnumWiaItem*>(this), ppv);
-    return E_NOINTERFACE;
-  }
-  ZU_WIA_REFCOUNT
-  HRESULT STDMETHODCALLTYPE Next(ULONG celt, IWiaItem** items, ULONG* fetched) override {
-    if (!items) return E_INVALIDARG;
-    ULONG n = 0;
-    if (celt > 0 && !done_) {
-      items[0] = new Item(device_, false);
-      done_ = true;
-      n = 1;
-    }
-    if (fetched) *fetched = n;
-    return n == celt ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override {
-    if (celt) done_ = true;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override { return done_ = false, S_OK; }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumWiaItem**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetCount(ULONG* celt) override {
-    if (!celt) return E_INVALIDARG;
-    *celt = 1;
-    return S_OK;
-  }
-
- private:
-  std::shared_ptr<DeviceState> device_;
-  bool done_ = false;
 };
 
 constexpr LONG WiaItemTypeFolder = 0x4, WiaItemTypeImage = 0x10, WiaItemTypeFile = 0x2, WiaItemTypeRoot = 0x8,
@@ -390,7 +362,8 @@ HRESULT Item::GetItemType(LONG* pItemType) {
 HRESULT Item::EnumChildItems(IEnumWiaItem** ppIEnumWiaItem) {
   if (!ppIEnumWiaItem) return E_INVALIDARG;
   if (!root_) return *ppIEnumWiaItem = nullptr, E_INVALIDARG;
-  *ppIEnumWiaItem = new ItemEnum(device_);
+  *ppIEnumWiaItem = new ListEnum<IEnumWiaItem, std::shared_ptr<DeviceState>, IWiaItem*>(
+      IID_IEnumWiaItem, {device_}, [](const std::shared_ptr<DeviceState>& d) { return new Item(d, false); });
   return S_OK;
 }
 
@@ -474,61 +447,32 @@ HRESULT Item::Transfer(const WIA_DATA_TRANSFER_INFO& info, IWiaDataCallback* cal
   return callback->BandedDataCallback(IT_MSG_TERMINATION, IT_STATUS_TRANSFER_TO_CLIENT, 100, 0, 0, 0, 0, nullptr);
 }
 
-class DevInfoEnum final : public IEnumWIA_DEV_INFO, public RefCounted<DevInfoEnum> {
- public:
-  DevInfoEnum() {
-    for (auto& d : LoadDevices()) {
-      auto state = std::make_shared<DeviceState>();
-      // What the device information storage answers.
-      PropertyMap info;
-      auto text = [](const std::u16string& s) {
-        Property p;
-        p.type = Property::Type::Text;
-        p.text = s;
-        p.flags = WIA_PROP_READ | WIA_PROP_NONE;
-        return p;
-      };
-      info[WIA_DIP_DEV_ID] = text(zu::ToUtf16(d.folder));
-      info[WIA_DIP_DEV_NAME] = text(d.name);
-      info[WIA_DIP_DEV_DESC] = text(d.description);
-      info[WIA_DIP_VEND_DESC] = text(d.vendor);
-      Property type;
-      type.value = static_cast<LONG>((static_cast<ULONG>(d.stiType) << 16) | (d.stiSubtype & 0xFFFF));
-      info[WIA_DIP_DEV_TYPE] = type;
-      state->fixture.root = std::move(info);
-      devices_.push_back(std::move(state));
-    }
+// The device information of every fixture, read when the enumeration starts.
+IEnumWIA_DEV_INFO* NewDevInfoEnum() {
+  std::vector<std::shared_ptr<DeviceState>> devices;
+  for (auto& d : LoadDevices()) {
+    auto state = std::make_shared<DeviceState>();
+    auto text = [](const std::u16string& s) {
+      Property p;
+      p.type = Property::Type::Text;
+      p.text = s;
+      p.flags = WIA_PROP_READ | WIA_PROP_NONE;
+      return p;
+    };
+    PropertyMap& info = state->fixture.root;
+    info[WIA_DIP_DEV_ID] = text(zu::ToUtf16(d.folder));
+    info[WIA_DIP_DEV_NAME] = text(d.name);
+    info[WIA_DIP_DEV_DESC] = text(d.description);
+    info[WIA_DIP_VEND_DESC] = text(d.vendor);
+    Property type;
+    type.value = static_cast<LONG>((static_cast<ULONG>(d.stiType) << 16) | (d.stiSubtype & 0xFFFF));
+    info[WIA_DIP_DEV_TYPE] = type;
+    devices.push_back(std::move(state));
   }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IEnumWIA_DEV_INFO) return Answer(static_cast<IEnumWIA_DEV_INFO*>(this), ppv);
-    return E_NOINTERFACE;
-  }
-  ZU_WIA_REFCOUNT
-  HRESULT STDMETHODCALLTYPE Next(ULONG celt, IWiaPropertyStorage** rgelt, ULONG* fetched) override {
-    if (!rgelt) return E_INVALIDARG;
-    ULONG n = 0;
-    for (; n < celt && next_ < devices_.size(); ++n, ++next_) rgelt[n] = new InfoStorage(devices_[next_]);
-    if (fetched) *fetched = n;
-    return n == celt ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override {
-    next_ = std::min(devices_.size(), next_ + celt);
-    return next_ < devices_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override { return next_ = 0, S_OK; }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumWIA_DEV_INFO**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetCount(ULONG* celt) override {
-    if (!celt) return E_INVALIDARG;
-    *celt = static_cast<ULONG>(devices_.size());
-    return S_OK;
-  }
-
- private:
-  std::vector<std::shared_ptr<DeviceState>> devices_;
-  size_t next_ = 0;
-};
+  return new ListEnum<IEnumWIA_DEV_INFO, std::shared_ptr<DeviceState>, IWiaPropertyStorage*>(
+      IID_IEnumWIA_DEV_INFO, std::move(devices),
+      [](const std::shared_ptr<DeviceState>& d) { return new InfoStorage(d); });
+}
 
 class DevMgr final : public IWiaDevMgr, public RefCounted<DevMgr> {
  public:
@@ -541,7 +485,7 @@ class DevMgr final : public IWiaDevMgr, public RefCounted<DevMgr> {
   ZU_WIA_REFCOUNT
   HRESULT STDMETHODCALLTYPE EnumDeviceInfo(LONG, IEnumWIA_DEV_INFO** ppIEnum) override {
     if (!ppIEnum) return E_INVALIDARG;
-    *ppIEnum = new DevInfoEnum;
+    *ppIEnum = NewDevInfoEnum();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(BSTR bstrDeviceID, IWiaItem** ppWiaItemRoot) override {
