@@ -46,9 +46,17 @@ ScanParameters Letter(DWORD colour = kColourColour, DWORD source = kSourceFlatbe
 
 const char* kFlatbed = R"({"name": "Flat", "type": 1, "root": {"3074": 8500, "3075": 11000, "3086": 2}, "item": {"4116": 4194304}})";
 
-BITMAPFILEHEADER FileHeader(const std::string& b) {
-  BITMAPFILEHEADER h{};
-  std::memcpy(&h, b.data(), sizeof h);
+// The file header's fields, unpacked (the packed struct's fields can't be bound to references).
+struct FileHead {
+  WORD bfType;
+  DWORD bfSize;
+  DWORD bfOffBits;
+};
+FileHead FileHeader(const std::string& b) {
+  FileHead h{};
+  std::memcpy(&h.bfType, b.data(), 2);
+  std::memcpy(&h.bfSize, b.data() + 2, 4);
+  std::memcpy(&h.bfOffBits, b.data() + 10, 4);
   return h;
 }
 BITMAPINFOHEADER InfoHeader(const std::string& b) {
@@ -88,7 +96,7 @@ TEST_F(WiaTransfer, PagesOfTheSaneReferenceBecomeWholeBmpFiles) {
     EXPECT_EQ(0u, caller.streams[0]->refs.load()) << "the stream is released";
     std::string bytes = caller.streams[0]->Bytes();
     ASSERT_GE(bytes.size(), 54u);
-    BITMAPFILEHEADER bf = FileHeader(bytes);
+    FileHead bf = FileHeader(bytes);
     BITMAPINFOHEADER bi = InfoHeader(bytes);
     EXPECT_EQ(0x4D42, bf.bfType);
     EXPECT_EQ(c.offBits, bf.bfOffBits);
