@@ -19,7 +19,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const std::string name = run.run_name.str();
+      // The name without the suffixes of fixed iteration counts or time kinds ("/iterations:3", "/real_time").
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         m_medians[name] = run.GetAdjustedRealTime();
       } else if (run.run_type == Run::RT_Iteration && run.iterations != 0) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
@@ -27,27 +28,11 @@ using namespace ZuFax;
 
 const char16_t* const kPipes[] = {kPipeQdBW, kPipeQdGray, kPipeQdColor, kPipeLaserBW, kPipeLaserGray};
 
-void Put32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // A white page with black text-like bars, top row first under a positive height.
 bool WritePage(const std::string& path, uint32_t width, uint32_t height) {
   const uint32_t stride = (width * 3 + 3) & ~3u;
-  unsigned char header[54] = {'B', 'M'};
-  Put32(header + 2, 54 + stride * height);
-  Put32(header + 10, 54);
-  Put32(header + 14, 40);
-  Put32(header + 18, width);
-  Put32(header + 22, height);
-  header[26] = 1;
-  header[28] = 24;
-  Put32(header + 34, stride * height);
-  Put32(header + 38, 11811);  // 300 dpi
-  Put32(header + 42, 11811);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = zubench::CreatePageBitmap(path.c_str(), width, height);
   if (f == nullptr) return false;
-  std::fwrite(header, 1, sizeof header, f);
   std::vector<unsigned char> row(stride);
   for (uint32_t y = 0; y < height; ++y) {
     const bool line = (y / 40) % 3 == 0;

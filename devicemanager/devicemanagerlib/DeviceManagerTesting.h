@@ -11,3 +11,10 @@ void FailInitialization(HRESULT hr);
 void ResetLibrary();
 
 }  // namespace ZuDeviceManager::testing
+
+namespace ZuDeviceManager::testing {
+
+// The folder of network device files is computed again on next use (after a test changed the product).
+void ForgetNetworkDevicesFolder();
+
+}  // namespace ZuDeviceManager::testing

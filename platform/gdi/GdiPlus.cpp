@@ -325,12 +325,14 @@ Status Graphics::SetInterpolationMode(InterpolationMode mode) {
 Status Graphics::Clear(const Color& color) {
   if (m_state != Ok) return SetStatus(m_state);
   Surface& d = m_target->m_image->surface;
-  for (LONG y = 0; y < d.height; ++y) {
-    for (LONG x = 0; x < d.width; ++x) {
-      d.Set(x, y, RGB(color.GetR(), color.GetG(), color.GetB()));
-      if (m_target->m_image->hasAlpha) d.Row(y)[4 * x + 3] = color.GetA();
-    }
+  if (d.height <= 0 || d.width <= 0) return SetStatus(Ok);
+  // One row is set pixel by pixel, the others are copies of it.
+  for (LONG x = 0; x < d.width; ++x) {
+    d.Set(x, 0, RGB(color.GetR(), color.GetG(), color.GetB()));
+    if (m_target->m_image->hasAlpha) d.Row(0)[4 * x + 3] = color.GetA();
   }
+  const size_t cbPixels = (static_cast<size_t>(d.width) * d.bpp + 7) / 8;
+  for (LONG y = 1; y < d.height; ++y) std::memcpy(d.Row(y), d.Row(0), cbPixels);
   return SetStatus(Ok);
 }
 

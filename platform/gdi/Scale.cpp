@@ -61,11 +61,12 @@ void AddArea(Axis& axis, LONG srcSize, double from, double to) {
   }
 }
 
-Axis MakeAxis(LONG srcSize, LONG dstSize, Interpolation f, bool prefilter) {
+// The taps of the destination positions from to to (first is indexed from `from`).
+Axis MakeAxis(LONG srcSize, LONG dstSize, Interpolation f, bool prefilter, LONG from, LONG to) {
   Axis axis;
-  axis.first.reserve(static_cast<size_t>(dstSize) + 1);
+  axis.first.reserve(static_cast<size_t>(to - from) + 1);
   const double scale = static_cast<double>(srcSize) / dstSize;
-  for (LONG i = 0; i < dstSize; ++i) {
+  for (LONG i = from; i < to; ++i) {
     axis.first.push_back(axis.taps.size());
     if (f == Interpolation::kNearest) {
       const LONG j = static_cast<LONG>(std::floor((i + 0.5) * scale));
@@ -80,6 +81,16 @@ Axis MakeAxis(LONG srcSize, LONG dstSize, Interpolation f, bool prefilter) {
   }
   axis.first.push_back(axis.taps.size());
   return axis;
+}
+
+// Every position takes its own source position whole (the sizes are equal and the filter lands on the pixels).
+bool IsIdentity(const Axis& axis, LONG from) {
+  for (size_t i = 0; i + 1 < axis.first.size(); ++i) {
+    if (axis.first[i + 1] - axis.first[i] != 1) return false;
+    const Tap& t = axis.taps[axis.first[i]];
+    if (t.index != from + static_cast<LONG>(i) || t.weight != 1.0f) return false;
+  }
+  return true;
 }
 
 // Adds weight × the row's pixels (alpha-premultiplied blue, green, red, alpha) to sums.
@@ -127,6 +138,74 @@ void StorePixel(Surface& d, bool dAlpha, LONG x, LONG y, const float* p) {
   if (dAlpha) px[3] = Clamp8(255.0f * (a + keep * under));
 }
 
+
+// Opaque 24-bit source over an opaque 24-bit destination: the general path's arithmetic, operation for operation
+// in the same order, without its per-pixel format and alpha branches. Alpha is 255 everywhere, so its weighted sum
+// is one figure per row; an identity axis skips its pass, since a single tap of weight 1 gives the value itself,
+// and where the weight sum is exactly one the destination under the pixel does not show.
+void ScaleOpaque24(const Surface& source, Surface& destination, const RECT& target, const Axis& xs, const Axis& ys,
+                   LONG x0, LONG x1, LONG y0, LONG y1) {
+  const size_t cbRow = 3 * static_cast<size_t>(source.width);
+  std::vector<float> sums(cbRow);
+  const bool xIdentity = IsIdentity(xs, x0 - target.left);
+  for (LONG y = y0; y < y1; ++y) {
+    const LONG i = y - y0;
+    float alpha = 0;
+    const size_t tapFirst = ys.first[i], tapEnd = ys.first[i + 1];
+    const BYTE* single = nullptr;
+    if (tapEnd - tapFirst == 1 && ys.taps[tapFirst].weight == 1.0f) {
+      single = source.Row(ys.taps[tapFirst].index);
+      alpha = 255.0f;
+    } else {
+      std::fill(sums.begin(), sums.end(), 0.0f);
+      for (size_t t = tapFirst; t < tapEnd; ++t) {
+        const BYTE* row = source.Row(ys.taps[t].index);
+        const float w = ys.taps[t].weight;
+        float* __restrict out = sums.data();
+        for (size_t k = 0; k < cbRow; ++k) out[k] += w * row[k];
+        alpha += w * 255.0f;
+      }
+    }
+    BYTE* dst = destination.Row(y) + 3 * static_cast<size_t>(x0);
+    if (xIdentity) {
+      const size_t from = 3 * static_cast<size_t>(x0 - target.left), count = 3 * static_cast<size_t>(x1 - x0);
+      const float a = std::clamp(alpha, 0.0f, 255.0f) / 255.0f;
+      const float keep = 1.0f - a;
+      if (single != nullptr) {
+        std::copy_n(single + from, count, dst);
+      } else if (keep == 0.0f) {
+        for (size_t k = 0; k < count; ++k) dst[k] = Clamp8(sums[from + k]);
+      } else {
+        for (size_t k = 0; k < count; ++k) dst[k] = Clamp8(sums[from + k] + keep * dst[k]);
+      }
+      continue;
+    }
+    for (LONG x = x0; x < x1; ++x, dst += 3) {
+      const LONG k = x - x0;
+      float p0 = 0, p1 = 0, p2 = 0, pa = 0;
+      for (size_t t = xs.first[k]; t < xs.first[k + 1]; ++t) {
+        const float w = xs.taps[t].weight;
+        const size_t at = 3 * static_cast<size_t>(xs.taps[t].index);
+        if (single != nullptr) {
+          p0 += w * static_cast<float>(single[at]);
+          p1 += w * static_cast<float>(single[at + 1]);
+          p2 += w * static_cast<float>(single[at + 2]);
+        } else {
+          p0 += w * sums[at];
+          p1 += w * sums[at + 1];
+          p2 += w * sums[at + 2];
+        }
+        pa += w * alpha;
+      }
+      const float a = std::clamp(pa, 0.0f, 255.0f) / 255.0f;
+      const float keep = 1.0f - a;
+      dst[0] = Clamp8(p0 + keep * dst[0]);
+      dst[1] = Clamp8(p1 + keep * dst[1]);
+      dst[2] = Clamp8(p2 + keep * dst[2]);
+    }
+  }
+}
+
 }  // namespace
 
 bool Scale(const Surface& source, bool sourceAlpha, Surface& destination, bool destinationAlpha, const RECT& target,
@@ -139,17 +218,22 @@ bool Scale(const Surface& source, bool sourceAlpha, Surface& destination, bool d
   const LONG y0 = std::max<LONG>(0, target.top), y1 = std::min<LONG>(destination.height, target.bottom);
   if (x0 >= x1 || y0 >= y1) return true;
   try {
-    const Axis xs = MakeAxis(source.width, dstW, interpolation, prefilter);
-    const Axis ys = MakeAxis(source.height, dstH, interpolation, prefilter);
+    // Only the positions that land inside the destination.
+    const Axis xs = MakeAxis(source.width, dstW, interpolation, prefilter, x0 - target.left, x1 - target.left);
+    const Axis ys = MakeAxis(source.height, dstH, interpolation, prefilter, y0 - target.top, y1 - target.top);
+    if (source.bpp == 24 && !sourceAlpha && destination.bpp == 24 && !destinationAlpha) {
+      ScaleOpaque24(source, destination, target, xs, ys, x0, x1, y0, y1);
+      return true;
+    }
     std::vector<float> sums(4 * static_cast<size_t>(source.width));
     for (LONG y = y0; y < y1; ++y) {
-      const LONG i = y - target.top;
+      const LONG i = y - y0;
       std::fill(sums.begin(), sums.end(), 0.0f);
       for (size_t t = ys.first[i]; t < ys.first[i + 1]; ++t) {
         AccumulateRow(source, sourceAlpha, ys.taps[t].index, ys.taps[t].weight, sums.data());
       }
       for (LONG x = x0; x < x1; ++x) {
-        const LONG k = x - target.left;
+        const LONG k = x - x0;
         float p[4] = {0, 0, 0, 0};
         for (size_t t = xs.first[k]; t < xs.first[k + 1]; ++t) {
           const float* s = sums.data() + 4 * static_cast<size_t>(xs.taps[t].index);

@@ -6,6 +6,7 @@
 #include "platform/com/Stream.h"
 #include "platform/com/TaskMem.h"
 #include "platform/module/ExportTable.h"
+#include "platform/wia/Wia.h"
 
 namespace zu::module {
 
@@ -34,6 +35,10 @@ const ExportTable& Ole32Exports() {
       ZU_EXPORT(StringFromCLSID),
       ZU_EXPORT(StringFromGUID2),
       ZU_EXPORT(StringFromIID),
+      // Property variants.
+      ZU_EXPORT(FreePropVariantArray),
+      ZU_EXPORT(PropVariantClear),
+      ZU_EXPORT(PropVariantInit),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

@@ -76,7 +76,8 @@ Outcome ScaleInBands(Gdiplus::Bitmap& source, const std::u16string& wsDestinatio
   bool ok = file.WriteExactly(&fh, sizeof fh) && file.WriteExactly(&ih, sizeof ih);
   {
     Gdiplus::Graphics graphics(&band);
-    std::vector<BYTE> row(stride, 0);
+    // A band's rows go to the file in one write.
+    std::vector<BYTE> block(static_cast<size_t>(stride) * static_cast<size_t>(std::min(height, kBandRows)), 0);
     for (INT bottom = height; ok && bottom > 0;) {
       const INT top = std::max(0, bottom - kBandRows);
       // Black, as a new bitmap starts: the band is drawn over, and a weight sum a hair under one lets through
@@ -87,11 +88,12 @@ Outcome ScaleInBands(Gdiplus::Bitmap& source, const std::u16string& wsDestinatio
       const Gdiplus::Rect rows(0, 0, width, bottom - top);
       ok = ok && band.LockBits(&rows, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat24bppRGB, &data) == Gdiplus::Ok;
       if (!ok) break;
-      for (INT y = bottom - top - 1; ok && y >= 0; --y) {
+      const INT count = bottom - top;
+      for (INT y = count - 1; y >= 0; --y) {
         std::copy_n(static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
-                    static_cast<size_t>(width) * 3, row.begin());
-        ok = file.WriteExactly(row.data(), stride);
+                    static_cast<size_t>(width) * 3, block.begin() + static_cast<ptrdiff_t>(count - 1 - y) * stride);
       }
+      ok = file.WriteExactly(block.data(), stride * static_cast<DWORD>(count));
       band.UnlockBits(&data);
       bottom = top;
     }

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "printpath/imagepipeline/ColorTables.h"
 
 namespace ZuImagePipeline {
 
 namespace {
+
+constexpr size_t kLabCacheSize = size_t{1} << 16;  // 512 KB
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -29,6 +32,117 @@ void RgbToYCbCr(const ColorTables& t, int r, int g, int b, BYTE* out) {
   out[2] = t.abCrFromDiff[r - y + 255];
 }
 
+// RgbToYCbCr eight pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
+// is a multiply and a shift (luminance) or a rounded multiply, a dead zone and a clamp (chrominance), with
+// constants searched for at first use and accepted only if they give every entry of the tables exactly; without
+// such constants the scalar loop runs. A step reads past its eighth pixel, so the last two pixels of a row are
+// left to the scalar loop; all of a step's pixels are read before any is written (a row may be converted in place).
+struct FastYCbCr {
+  bool usable = false;
+  int yMul[3] = {};  // R, G, B: entry = (v * yMul) >> kYShift
+  int cMul[2] = {};  // Cb, Cr: c = (d * cMul + kCHalf) >> kCShift, 0 inside -4..4, then 128 + c clamped
+  static constexpr int kYShift = 16, kCShift = 16, kCHalf = 1 << (kCShift - 1);
+};
+
+bool FindLumaMultiplier(const INT* table, int* mul) {
+  const long long guess = (static_cast<long long>(table[255]) << FastYCbCr::kYShift) / 255;
+  for (long long m = guess - 512; m <= guess + 512; ++m) {
+    bool all = m > 0;
+    for (int v = 0; v < 256 && all; ++v) all = static_cast<INT>((v * m) >> FastYCbCr::kYShift) == table[v];
+    if (all) {
+      *mul = static_cast<int>(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+int FastChroma(int d, int mul) {
+  int c = (d * mul + FastYCbCr::kCHalf) >> FastYCbCr::kCShift;
+  if (c >= -4 && c <= 4) c = 0;
+  return Clamp255(128 + c);
+}
+
+bool FindChromaMultiplier(const BYTE* table, int* mul) {
+  // The slope of the table's rise from the dead zone's edge to the clamp.
+  for (int m = 1; m < (1 << FastYCbCr::kCShift); ++m) {
+    bool all = true;
+    for (int d = -255; d <= 255 && all; ++d) all = FastChroma(d, m) == table[d + 255];
+    if (all) {
+      *mul = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+const FastYCbCr& GetFastYCbCr(const ColorTables& t) {
+  static const FastYCbCr fast = [&t] {
+    FastYCbCr f;
+    f.usable = __builtin_cpu_supports("avx2") && FindLumaMultiplier(t.aiYFromR, &f.yMul[0]) &&
+               FindLumaMultiplier(t.aiYFromG, &f.yMul[1]) && FindLumaMultiplier(t.aiYFromB, &f.yMul[2]) &&
+               FindChromaMultiplier(t.abCbFromDiff, &f.cMul[0]) && FindChromaMultiplier(t.abCrFromDiff, &f.cMul[1]);
+    return f;
+  }();
+  return fast;
+}
+
+__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i mul) {
+  __m256i c = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, mul), _mm256_set1_epi32(FastYCbCr::kCHalf)),
+                                FastYCbCr::kCShift);
+  const __m256i dead = _mm256_cmpgt_epi32(_mm256_set1_epi32(5), _mm256_abs_epi32(c));
+  c = _mm256_andnot_si256(dead, c);
+  c = _mm256_add_epi32(c, _mm256_set1_epi32(128));
+  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, const BYTE* in, BYTE* out,
+                                                         DWORD width) {
+  // Per 128-bit half (four pixels in its low 12 bytes): one channel into the low byte of each 32-bit lane, and
+  // back: bytes 0-2 of each lane packed into the low 12 bytes.
+  const __m256i red = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
+                                       -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
+  // Stepping the red indexes by one gives green, by two blue; the -1 entries stay negative (high bit set).
+  const __m256i green = _mm256_add_epi8(red, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
+  const __m256i blue = _mm256_add_epi8(green, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
+  const __m256i mr = _mm256_set1_epi32(f.yMul[0]), mg = _mm256_set1_epi32(f.yMul[1]), mb = _mm256_set1_epi32(f.yMul[2]);
+  const __m256i mcb = _mm256_set1_epi32(f.cMul[0]), mcr = _mm256_set1_epi32(f.cMul[1]);
+  const __m256i eight = _mm256_set1_epi32(8);
+  DWORD x = 0;
+  for (; x + 10 <= width; x += 8, in += 24, out += 24) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256i r = _mm256_shuffle_epi8(v, red), g = _mm256_shuffle_epi8(v, green), b = _mm256_shuffle_epi8(v, blue);
+    __m256i y = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(r, mr), FastYCbCr::kYShift),
+                                 _mm256_srai_epi32(_mm256_mullo_epi32(g, mg), FastYCbCr::kYShift));
+    y = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_mullo_epi32(b, mb), FastYCbCr::kYShift));
+    y = _mm256_srai_epi32(_mm256_add_epi32(y, eight), 4);
+    y = _mm256_min_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    const __m256i cb = ChromaAvx2(_mm256_sub_epi32(b, y), mcb);
+    const __m256i cr = ChromaAvx2(_mm256_sub_epi32(r, y), mcr);
+    const __m256i ycc = _mm256_or_si256(y, _mm256_or_si256(_mm256_slli_epi32(cb, 8), _mm256_slli_epi32(cr, 16)));
+    const __m256i packed = _mm256_shuffle_epi8(ycc, pack);
+    const __m128i plo = _mm256_castsi256_si128(packed), phi = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), plo);
+    const INT loTail = _mm_cvtsi128_si32(_mm_srli_si128(plo, 8));
+    std::memcpy(out + 8, &loTail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), phi);
+    const INT hiTail = _mm_cvtsi128_si32(_mm_srli_si128(phi, 8));
+    std::memcpy(out + 20, &hiTail, 4);
+  }
+  return x;
+}
+
+void RgbRowToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width) {
+  const FastYCbCr& fast = GetFastYCbCr(t);
+  DWORD x = fast.usable ? RgbRowToYCbCrAvx2(fast, in, out, width) : 0;
+  for (in += 3 * x, out += 3 * x; x < width; ++x, in += 3, out += 3) RgbToYCbCr(t, in[0], in[1], in[2], out);
+}
+
 void MultiplyMatrix(const INT (&m)[3][3], const int* v, int* out) {
   for (int row = 0; row < 3; ++row) {
     const long long sum = static_cast<long long>(m[row][0]) * v[0] + static_cast<long long>(m[row][1]) * v[1] +
@@ -36,6 +150,7 @@ void MultiplyMatrix(const INT (&m)[3][3], const int* v, int* out) {
     out[row] = Clamp255(static_cast<int>(sum >> 16));
   }
 }
+
 
 // Snaps near-neutral colours to exact neutrals, more eagerly towards white.
 void SnapNeutral(int* y, int* cb, int* cr) {
@@ -144,8 +259,7 @@ bool CConvertColorSpaceTransform::Prepare(ImageInfo* /*pOutput*/) {
   return true;
 }
 
-void CConvertColorSpaceTransform::YCbCrToLab(const BYTE* in, BYTE* out) const {
-  const ColorTables& t = GetColorTables();
+void CConvertColorSpaceTransform::YCbCrToLab(const ColorTables& t, const BYTE* in, BYTE* out) const {
   int y = in[0], cb = in[1], cr = in[2];
   if (y >= 210) y = kHighlightLift[y - 210];
   SnapNeutral(&y, &cb, &cr);
@@ -169,8 +283,7 @@ void CConvertColorSpaceTransform::YCbCrToLab(const BYTE* in, BYTE* out) const {
   out[2] = static_cast<BYTE>(Clamp255(b));
 }
 
-void CConvertColorSpaceTransform::LabToYCbCr(const BYTE* in, BYTE* out) const {
-  const ColorTables& t = GetColorTables();
+void CConvertColorSpaceTransform::LabToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out) const {
   const int yt = t.abInverseL[in[0]];
   const int fy = (t.aiF[yt] + 8) >> 4;
   const int xyz[3] = {t.abCube[Clamp255(((in[1] * 22282 - 2819328) >> 16) + fy)], yt,
@@ -183,8 +296,8 @@ void CConvertColorSpaceTransform::LabToYCbCr(const BYTE* in, BYTE* out) const {
 bool CConvertColorSpaceTransform::ConvertPixel(const BYTE* in, BYTE* out) const {
   const ColorTables& t = GetColorTables();
   switch (m_dwMode) {
-    case kYCbCrToLab: YCbCrToLab(in, out); return true;
-    case kLabToYCbCr: LabToYCbCr(in, out); return true;
+    case kYCbCrToLab: YCbCrToLab(t, in, out); return true;
+    case kLabToYCbCr: LabToYCbCr(t, in, out); return true;
     case kYCbCrToRgb: {
       int rgb[3];
       YCbCrToRgb(t, in[0], in[1], in[2], rgb);
@@ -211,10 +324,42 @@ bool CConvertColorSpaceTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
     return true;
   }
   const DWORD width = static_cast<DWORD>(m_kept.m_lWidth);
-  for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) {
-    if (!ConvertPixel(pbIn, pbOut)) return false;
+  // The modes of the page conversion run their own loops, the tables taken once a row.
+  const ColorTables& t = GetColorTables();
+  switch (m_dwMode) {
+    case kRgbToYCbCr:
+      RgbRowToYCbCr(t, pbIn, pbOut, width);
+      return true;
+    case kYCbCrToLab: {
+      // A page holds far fewer colours than pixels (paper, text, smooth areas): each colour's result is kept in a
+      // small direct-mapped cache, and a pixel like the one before takes its result at once.
+      if (m_labCache.empty()) m_labCache.assign(kLabCacheSize, ~uint64_t{0});
+      uint64_t* cache = m_labCache.data();
+      uint32_t lastKey = 0xFFFFFFFFu, lastValue = 0;
+      for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) {
+        const uint32_t key = pbIn[0] | (uint32_t{pbIn[1]} << 8) | (uint32_t{pbIn[2]} << 16);
+        if (key != lastKey) {
+          uint64_t& slot = cache[((key * 2654435761u) >> 16) & (kLabCacheSize - 1)];
+          if (static_cast<uint32_t>(slot >> 32) != key) {
+            BYTE lab[3];
+            YCbCrToLab(t, pbIn, lab);
+            slot = (uint64_t{key} << 32) | lab[0] | (uint32_t{lab[1]} << 8) | (uint32_t{lab[2]} << 16);
+          }
+          lastKey = key;
+          lastValue = static_cast<uint32_t>(slot);
+        }
+        pbOut[0] = static_cast<BYTE>(lastValue);
+        pbOut[1] = static_cast<BYTE>(lastValue >> 8);
+        pbOut[2] = static_cast<BYTE>(lastValue >> 16);
+      }
+      return true;
+    }
+    default:
+      for (DWORD x = 0; x < width; ++x, pbIn += 3, pbOut += 3) {
+        if (!ConvertPixel(pbIn, pbOut)) return false;
+      }
+      return true;
   }
-  return true;
 }
 
 }  // namespace ZuImagePipeline

@@ -1,9 +1,13 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 // Converts 24-bit pixels between RGB, YCbCr, the 8-bit CIELAB encoding of colour fax, and HSL; shallower rows are
 // copied.
 #include "printpath/imagepipeline/RowTransform.h"
 
 namespace ZuImagePipeline {
+
+struct ColorTables;
 
 class CConvertColorSpaceTransform : public CRowTransform {
  public:
@@ -33,11 +37,13 @@ class CConvertColorSpaceTransform : public CRowTransform {
 
  private:
   void BuildGamma(DWORD dwGamma);
-  void YCbCrToLab(const BYTE* in, BYTE* out) const;
-  void LabToYCbCr(const BYTE* in, BYTE* out) const;
+  void YCbCrToLab(const ColorTables& t, const BYTE* in, BYTE* out) const;
+  void LabToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out) const;
 
   DWORD m_dwMode = kYCbCrToRgb;
   BYTE m_abGamma[256];
+  // Results of the CIELAB conversion by colour, direct-mapped: (colour << 32) | result, all ones when empty.
+  std::vector<uint64_t> m_labCache;
 };
 
 }  // namespace ZuImagePipeline

@@ -266,13 +266,19 @@ std::string ThisModuleName() {
   return name;
 }
 
-std::unique_ptr<ScriptedUISide> CreateScriptedUISide(ZuBusinessLogic::IEXESide* pEXESide) {
+Script LoadModuleScript(std::string& logPath) {
   const std::string scriptPath = ScriptPathFor(ThisModuleName());
   bool found = false;
   const std::string text = ReadFile(scriptPath, found);
   Script script = ParseScript(text);
   if (!found) script.errors.insert(script.errors.begin(), "no script at " + scriptPath);
-  const std::string logPath = LogPathFor(scriptPath, script);
+  logPath = LogPathFor(scriptPath, script);
+  return script;
+}
+
+std::unique_ptr<ScriptedUISide> CreateScriptedUISide(ZuBusinessLogic::IEXESide* pEXESide) {
+  std::string logPath;
+  Script script = LoadModuleScript(logPath);
   return std::make_unique<ScriptedUISide>(pEXESide, std::move(script), logPath);
 }
 

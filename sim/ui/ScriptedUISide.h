@@ -65,6 +65,8 @@ std::string ScriptPathFor(const std::string& moduleName);
 std::string LogPathFor(const std::string& scriptPath, const Script& script);
 // The file name of the module holding this code, without folder and ".so".
 std::string ThisModuleName();
+// Reads the module's script (a missing one is an empty script, noted in the log) and where its log goes.
+Script LoadModuleScript(std::string& logPath);
 // Reads the module's script (a missing one is an empty script, noted in the log) and builds the side.
 std::unique_ptr<ScriptedUISide> CreateScriptedUISide(ZuBusinessLogic::IEXESide* pEXESide);
 

@@ -8,65 +8,13 @@
 
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/faxmanager/tests/ConversionMatrix.h"
 #include "printpath/imagepipeline/tests/LibtiffFax.h"
 
 namespace ZuFaxTest {
 namespace {
 
 using namespace ZuFax;
-
-enum class Line { kInkjet, kSoapLaser, kBeamstead };
-
-const char* LineName(Line line) {
-  switch (line) {
-    case Line::kInkjet: return "Inkjet";
-    case Line::kSoapLaser: return "SoapLaser";
-    case Line::kBeamstead: return "Beamstead";
-  }
-  return "?";
-}
-
-struct MatrixCase {
-  const char16_t* pipe;
-  DWORD resolution;
-  DWORD media;
-  Line line;
-};
-
-std::string CaseName(const MatrixCase& c) {
-  std::string pipe = zu::ToUtf8(c.pipe).substr(1);
-  const char* media = c.media == kMediaLetter ? "Letter" : c.media == kMediaA4 ? "A4" : "Legal";
-  return std::string(LineName(c.line)) + "_" + pipe + "_R" + std::to_string(c.resolution) + "_" + media;
-}
-
-std::string ParamName(const ::testing::TestParamInfo<MatrixCase>& info) { return CaseName(info.param); }
-
-void PrintTo(const MatrixCase& c, std::ostream* os) { *os << CaseName(c); }
-
-std::vector<MatrixCase> Matrix() {
-  std::vector<MatrixCase> cases;
-  for (DWORD resolution = 1; resolution <= 4; ++resolution) {
-    for (DWORD media : {kMediaLetter, kMediaA4, kMediaLegal}) {
-      for (const char16_t* pipe : {kPipeQdBW, kPipeQdGray, kPipeQdColor})
-        cases.push_back({pipe, resolution, media, Line::kInkjet});
-      for (const char16_t* pipe : {kPipeLaserBW, kPipeLaserGray}) {
-        cases.push_back({pipe, resolution, media, Line::kSoapLaser});
-        cases.push_back({pipe, resolution, media, Line::kBeamstead});
-      }
-    }
-  }
-  return cases;
-}
-
-// The captured page: 200 dpi at resolution values 1 and 2, 300 dpi at 3 and 4.
-std::pair<int32_t, int32_t> CapturedSize(DWORD resolution, DWORD media) {
-  const bool high = resolution >= 3;
-  switch (media) {
-    case kMediaA4: return high ? std::make_pair(2480, 3508) : std::make_pair(1654, 2339);
-    case kMediaLegal: return high ? std::make_pair(2550, 4200) : std::make_pair(1700, 2800);
-    default: return high ? std::make_pair(2550, 3300) : std::make_pair(1700, 2200);
-  }
-}
 
 DWORD HeaderRows(const ZuImagePipeline::HeaderInfo& info, const ZuImagePipeline::ImageInfo& at) {
   ZuImagePipeline::CHeaderTransform header;

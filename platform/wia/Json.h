@@ -1,0 +1,26 @@
+#pragma once
+// A small JSON reader for the stand-in's device.json: objects keep their key order, numbers are doubles.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zu::wia {
+
+struct JsonValue {
+  enum class Kind { Null, Bool, Number, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  double number = 0;
+  std::string text;
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;
+
+  const JsonValue* Find(const std::string& key) const;
+};
+
+// Empty on a syntax error (error says where).
+std::optional<JsonValue> ParseJson(const std::string& text, std::string* error);
+
+}  // namespace zu::wia

@@ -1,0 +1,56 @@
+#include <cstring>
+
+#include "platform/wia/StandIn.h"
+#include "platform/wia/Wia.h"
+
+void PropVariantInit(PROPVARIANT* pvar) {
+  if (pvar) std::memset(pvar, 0, sizeof *pvar);
+}
+
+HRESULT PropVariantClear(PROPVARIANT* pvar) {
+  if (!pvar) return S_OK;
+  switch (pvar->vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_R4:
+    case VT_R8:
+      break;
+    case VT_BSTR:
+      SysFreeString(pvar->bstrVal);
+      break;
+    case VT_LPWSTR:
+      CoTaskMemFree(pvar->pwszVal);
+      break;
+    case VT_CLSID:
+      CoTaskMemFree(pvar->puuid);
+      break;
+    case VT_VECTOR | VT_I4:
+    case VT_VECTOR | VT_UI4:
+      CoTaskMemFree(pvar->cal.pElems);
+      break;
+    case VT_VECTOR | VT_CLSID:
+      CoTaskMemFree(pvar->cauuid.pElems);
+      break;
+    default:
+      return DISP_E_BADVARTYPE;
+  }
+  PropVariantInit(pvar);
+  return S_OK;
+}
+
+HRESULT FreePropVariantArray(ULONG cVariants, PROPVARIANT* rgvars) {
+  if (!rgvars && cVariants) return E_INVALIDARG;
+  HRESULT hr = S_OK;
+  for (ULONG i = 0; i < cVariants; ++i) {
+    if (PropVariantClear(&rgvars[i]) != S_OK) hr = DISP_E_BADVARTYPE;
+  }
+  return hr;
+}
+
+namespace {
+// The device manager is a local server on Windows; here its stand-in is registered whenever WIA is linked in.
+const bool standInRegistered = (zu::wia::RegisterStandIn(), true);
+}  // namespace

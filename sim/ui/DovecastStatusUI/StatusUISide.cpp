@@ -1,0 +1,182 @@
+#include "sim/ui/DovecastStatusUI/StatusUISide.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace zu::sim::ui {
+namespace {
+
+using ZuDovecastStatus::FaxJobListEntry;
+
+constexpr std::chrono::seconds kWaitLimit{30};
+
+struct Text {
+  UINT uId;
+  const char16_t* pszText;
+};
+
+// The window's own table: the texts the monitor leaves to its user interface.
+constexpr Text kTexts[] = {
+    {3001, u"Spooling..."},
+    {3002, u"Processing..."},
+    {3003, u"Sending..."},
+    {3004, u"Dialing..."},
+    {3005, u"Connecting..."},
+    {3006, u"Sent"},
+    {3007, u"%s - %d attempt(s) remaining..."},
+    {3008, u"Failed - %s"},
+    {3009, u"Cancelled"},
+    {3010, u"Line busy"},
+    {3011, u"No answer"},
+    {3012, u"No dial tone"},
+    {3013, u"Printer busy"},
+    {3014, u"Printer not connected"},
+    {3015, u"Recipient cannot accept color faxes"},
+    {3016, u" (Cancelling...)"},
+    {3017, u"Recipient connection lost"},
+    {3101, u"There are unsent faxes.  They will be cancelled if you exit.  Do you want to exit?"},
+    {3301, u"%d of %d"},
+    {3302, u"%d"},
+    {3305,
+     u"This job was sucessfully posted to the printer and is in the process of being sent. To cancel it go to the "
+     u"printers front panel and select \"Fax Jobs Status\" under Fax\\Fax Menu\\Send Options."},
+};
+
+UINT StatusTextId(DWORD dwStatus) {
+  switch (dwStatus) {
+    case 0: case 1: return 3001;
+    case 3: return 3003;
+    case 4: return 3004;
+    case 5: return 3005;
+    case 6: return 3006;
+    case 8: return 3007;
+    case 9: return 3008;
+    case 10: return 3009;
+    default: return 3002;
+  }
+}
+
+UINT ReasonTextId(DWORD dwReason) {
+  switch (dwReason) {
+    case 1: return 3010;
+    case 2: return 3011;
+    case 3: return 3012;
+    case 4: return 3015;
+    case 7: case 8: return 3014;
+    case 13: return 3013;
+    default: return 3017;
+  }
+}
+
+}  // namespace
+
+std::u16string StatusUIText(UINT uId) {
+  for (const Text& t : kTexts)
+    if (t.uId == uId) return t.pszText;
+  return u"";
+}
+
+StatusUISide::StatusUISide(ZuBusinessLogic::IEXESide* pEXESide, Script script, const std::string& logPath)
+    : ScriptedUISide(pEXESide, std::move(script), logPath),
+      m_pStatus(dynamic_cast<ZuDovecastStatus::IDovecastStatusEXESide*>(pEXESide)) {
+  if (!m_pStatus) Log().Write("status error: the EXE side has no status interface");
+}
+
+DWORD StatusUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dwId, va_list args) {
+  const DWORD dwResult = ScriptedUISide::Call(pFeatures, dwId, args);
+  if (dwId != ZuDovecastStatus::kStatusCallNormal && dwId != ZuDovecastStatus::kStatusCallWithFlag) return dwResult;
+  // The window stays until the monitor or the user closes it.
+  std::unique_lock<std::mutex> guard(m_viewLock);
+  m_viewChanged.wait(guard, [this] { return m_bClosed; });
+  guard.unlock();
+  Log().Write("Window closed");
+  return dwResult;
+}
+
+DWORD StatusUISide::Invoke() {
+  Log().Write("Invoke");
+  return 0;
+}
+
+void StatusUISide::Close() {
+  {
+    std::lock_guard<std::mutex> guard(m_viewLock);
+    m_bClosed = true;
+  }
+  m_viewChanged.notify_all();
+}
+
+void StatusUISide::Show(const std::string& line) {
+  Log().Write(line);
+  if (m_bConsole) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void StatusUISide::OnStatusEvent(INT nCode, va_list args) {
+  switch (nCode) {
+    case ZuDovecastStatus::kStatusEventListChanged:
+      ShowList();
+      break;
+    case ZuDovecastStatus::kStatusEventMessage: {
+      const UINT uId = static_cast<UINT>(va_arg(args, int));
+      Show("Message " + std::to_string(uId) + " " + Quote(Utf8(StatusUIText(uId))));
+      break;
+    }
+    case ZuDovecastStatus::kStatusEventClose:
+      Show("Status close");
+      Close();
+      break;
+    case ZuDovecastStatus::kStatusEventBalloon:
+      if (m_pStatus) {
+        const std::string text = Utf8(m_pStatus->GetBalloonText());
+        const DWORD dwTick = m_pStatus->AcknowledgeBalloon();
+        Show("Balloon " + Quote(text) + " tick=" + std::to_string(dwTick));
+      }
+      break;
+    default:
+      Show("Status event " + std::to_string(nCode));
+  }
+}
+
+// Runs on the monitor's worker, between two updates of the list: the only time the list is read.
+void StatusUISide::ShowList() {
+  if (!m_pStatus) return;
+  const std::u16string wsSuffix = StatusUIText(3016);
+  for (const FaxJobListEntry& e : m_pStatus->GetFaxJobList()) {
+    m_pStatus->FormatStatus(e, StatusUIText(StatusTextId(e.m_dwStatus)), StatusUIText(ReasonTextId(e.m_dwReason)),
+                            wsSuffix);
+    m_pStatus->FormatPageNumber(e, StatusUIText(e.m_dwStatus == 3 ? 3301 : 3302));
+  }
+  std::string view = "List " + Quote(Utf8(m_pStatus->GetDisplayName())) + " " +
+                     std::to_string(m_pStatus->GetFaxJobList().size()) + " entries";
+  std::vector<Shown> shown;
+  for (const FaxJobListEntry& e : m_pStatus->GetFaxJobList()) {
+    view += "\nEntry " + std::to_string(e.m_dwPosition) + " job=" + std::to_string(e.m_dwJobId) +
+            " recipient=" + std::to_string(e.m_dwRecipientIndex) + " name=" + Quote(Utf8(e.m_wsDisplayName)) +
+            " number=" + Quote(Utf8(e.m_wsFaxNumber)) + " document=" + Quote(Utf8(e.m_wsDocumentName)) +
+            " status=" + Quote(Utf8(e.m_wsStatusText)) + " pages=" + Quote(Utf8(e.m_wsPageText)) +
+            (e.m_bSelected ? " selected" : "");
+    shown.push_back({e.m_dwJobId, e.m_dwRecipientIndex, e.m_dwStatus});
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_viewLock);
+    m_shown = std::move(shown);
+    if (view == m_lastView) return;
+    m_lastView = view;
+  }
+  m_viewChanged.notify_all();
+  Show(view);
+}
+
+bool StatusUISide::WaitForEntry(DWORD dwJob, DWORD dwIndex, long long status) {
+  std::unique_lock<std::mutex> guard(m_viewLock);
+  return m_viewChanged.wait_for(guard, kWaitLimit, [&] {
+    for (const Shown& s : m_shown)
+      if (s.job == dwJob && s.index == dwIndex && (status < 0 || s.status == status)) return true;
+    return false;
+  });
+}
+
+}  // namespace zu::sim::ui
