@@ -87,6 +87,13 @@ bool CXmlFileCache::IsCacheableUri(const std::u16string& wsUri) {
   return true;
 }
 
+HRESULT CXmlFileCache::MakeMutexName(const std::u16string& wsKey1, const std::u16string& wsKey2,
+                                     std::u16string& wsName) {
+  WCHAR szName[260] = {};
+  _snwprintf(szName, 259, u"XmlFileCache#%s#%s", wsKey1.c_str(), wsKey2.c_str());
+  return ZuUtils::CKernelObjectUtils::GenerateObjectName(ZuUtils::ObjectNameScopeGlobal, szName, wsName);
+}
+
 std::u16string CXmlFileCache::CacheFilePath(const std::u16string& wsUri) const {
   return ZuUtils::CPathUtils::CombinePath(m_wsCacheRootPath, ZuUtils::CPathUtils::NormalizeSlashes(wsUri));
 }
@@ -111,10 +118,8 @@ HRESULT CXmlFileCache::Initialize(const std::u16string& wsKey1, const std::u16st
     ZU_LOG(ZuLogging::kLogError, u"CXmlFileCache::Initialize: failed to create security attributes for mutex.");
     return zuLog.SetResult(security.hr);
   }
-  WCHAR szName[260] = {};
-  _snwprintf(szName, 259, u"XmlFileCache#%s#%s", wsKey1.c_str(), wsKey2.c_str());
   std::u16string wsMutexName;
-  HRESULT hr = ZuUtils::CKernelObjectUtils::GenerateObjectName(ZuUtils::ObjectNameScopeGlobal, szName, wsMutexName);
+  HRESULT hr = MakeMutexName(wsKey1, wsKey2, wsMutexName);
   if (FAILED(hr)) {
     ZU_LOG(ZuLogging::kLogError, u"CXmlFileCache::Initialize: failed to generate mutex name.");
     return zuLog.SetResult(hr);

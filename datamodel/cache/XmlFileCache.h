@@ -87,6 +87,8 @@ class CXmlFileCache : public IDisposableImpl, public IXmlFileCache {
   // A URI that names a file inside the cache root: it starts with "/", does not end with one, and holds no "..",
   // "\", ":" or NUL. Any other URI is read without the disk.
   static bool IsCacheableUri(const std::u16string& wsUri);
+  // The global name of the mutex that guards the cache folder of the device with these keys.
+  static HRESULT MakeMutexName(const std::u16string& wsKey1, const std::u16string& wsKey2, std::u16string& wsName);
 
  protected:
   HRESULT EvaluateCachePath(const std::u16string& wsKey1, const std::u16string& wsKey2);
