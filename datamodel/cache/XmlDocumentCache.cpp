@@ -175,10 +175,10 @@ HRESULT CXmlDocumentCache::GetDocument(const std::u16string& wsType, const std::
                                              pProgress, bDrain);
   if (FAILED(hr)) return zuLog.SetResult(hr);
   if (sText.empty()) return zuLog.SetResult(hr);
-  m_RawTexts[wsType] = sText;
-
   IXmlDocument* pDocument = nullptr;
   hr = m_pFactory->DeserializeFromText(wsType, sText, &pDocument);
+  // The raw text is replaced even when it does not parse.
+  m_RawTexts[wsType] = std::move(sText);
   if (FAILED(hr)) {
     if (pDocument) pDocument->Dispose();
     return zuLog.SetResult(hr);
