@@ -44,9 +44,14 @@ void SetDataFolder(const std::string& windowsFolder) {
   ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Prod");
 }
 
+// The files and folders below the root, without the platform's own kernel-object state.
 std::set<std::string> ListRoot() {
+  const std::string kernel = zu::testing::Root() + "/kernel";
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(zu::testing::Root())) names.insert(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(zu::testing::Root())) {
+    const std::string name = entry.path().string();
+    if (name.compare(0, kernel.size(), kernel) != 0) names.insert(name);
+  }
   return names;
 }
 
