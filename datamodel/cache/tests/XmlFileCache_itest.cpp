@@ -82,6 +82,15 @@ struct StaticDevice {
     fs::remove_all(docs, ec);
   }
   std::string Log() const { return zu::testing::ReadWholeFile((nginx->Dir() / "cache.log").string()); }
+  // nginx writes a line after it has answered, so the client may be faster than the log.
+  std::string LogWith(const std::string& needle, size_t count) const {
+    std::string log = Log();
+    for (int i = 0; i < 1000 && Count(log, needle) < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      log = Log();
+    }
+    return log;
+  }
   std::u16string Address() const { return zu::ToUtf16("127.0.0.1:" + std::to_string(port)); }
 };
 
@@ -127,7 +136,8 @@ TEST(XmlFileCachePeers, StaticResourceFetchedOnceAndStoredAsTheBody) {
   ASSERT_EQ(s.Read(u"/DevMgmt/InternalPrintCap.xml", false, etag, second, &times), S_OK);
   EXPECT_TRUE(etag.empty());
   EXPECT_EQ(first, second);
-  EXPECT_EQ(Count(device.Log(), "GET /DevMgmt/InternalPrintCap.xml"), 1u) << device.Log();
+  const std::string log = device.LogWith("GET /DevMgmt/InternalPrintCap.xml", 1);
+  EXPECT_EQ(Count(log, "GET /DevMgmt/InternalPrintCap.xml"), 1u) << log;
 
   // The file is what curl gets for the URL: the body, without a header or a tag.
   const std::string file = s.Linux(u"/DevMgmt/InternalPrintCap.xml");
@@ -183,9 +193,9 @@ TEST(XmlFileCachePeers, DynamicReadWithNginxsTag) {
   EXPECT_EQ(document, nullptr);
   EXPECT_EQ(etag, tag);
   // nginx saw the tag byte for byte.
-  EXPECT_NE(device.Log().find("GET /DevMgmt/ProductStatusDyn.xml HTTP/1.1|304|" + zu::ToUtf8(tag)),
-            std::string::npos)
-      << device.Log();
+  const std::string line = "GET /DevMgmt/ProductStatusDyn.xml HTTP/1.1|304|" + zu::ToUtf8(tag) + "\n";
+  const std::string log = device.LogWith(line, 1);
+  EXPECT_EQ(Count(log, line), 1u) << log;
   std::string raw;
   EXPECT_EQ(documents->GetLastRawXMLData(type, raw, nullptr, false), S_OK);
   EXPECT_EQ(raw, Fixture("ProductStatusDyn"));
@@ -253,7 +263,8 @@ TEST(XmlFileCachePeers, SecondInitializeEmptiesTheFolder) {
   EXPECT_FALSE(fs::exists(s.Linux(u"/DevMgmt/InternalPrintCap.xml")));
   etag.clear();
   ASSERT_EQ(s.Read(u"/DevMgmt/InternalPrintCap.xml", false, etag, text), S_OK);
-  EXPECT_EQ(Count(device.Log(), "GET /DevMgmt/InternalPrintCap.xml"), 2u) << device.Log();
+  const std::string log = device.LogWith("GET /DevMgmt/InternalPrintCap.xml", 2);
+  EXPECT_EQ(Count(log, "GET /DevMgmt/InternalPrintCap.xml"), 2u) << log;
 }
 
 // The second process: zu-devmodel holding the device's cache mutex.
