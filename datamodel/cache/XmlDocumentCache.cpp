@@ -30,30 +30,24 @@ CXmlDocumentCacheEntry* CXmlDocumentCacheEntry::clone() const {
 
 CXmlDocumentCacheEntry* CXmlDocumentCacheEntry::create() const { return new CXmlDocumentCacheEntry(); }
 
-const std::u16string& CXmlDocumentCacheEntry::ResourceType() const {
-  ZU_ENTRY_TRACE(u"ResourceType", u"get");
-  return m_wsResourceType;
-}
-void CXmlDocumentCacheEntry::ResourceType(const std::u16string& ws) {
-  ZU_ENTRY_TRACE(u"ResourceType", u"set");
-  m_wsResourceType = ws;
-}
-const std::u16string& CXmlDocumentCacheEntry::ResourceURI() const {
-  ZU_ENTRY_TRACE(u"ResourceURI", u"get");
-  return m_wsResourceURI;
-}
-void CXmlDocumentCacheEntry::ResourceURI(const std::u16string& ws) {
-  ZU_ENTRY_TRACE(u"ResourceURI", u"set");
-  m_wsResourceURI = ws;
-}
-const std::u16string& CXmlDocumentCacheEntry::Revision() const {
-  ZU_ENTRY_TRACE(u"Revision", u"get");
-  return m_wsRevision;
-}
-void CXmlDocumentCacheEntry::Revision(const std::u16string& ws) {
-  ZU_ENTRY_TRACE(u"Revision", u"set");
-  m_wsRevision = ws;
-}
+// A traced getter and setter of one field.
+#define ZU_ENTRY_FIELD(Type, Name, member)                            \
+  const Type& CXmlDocumentCacheEntry::Name() const {                  \
+    ZU_ENTRY_TRACE(u## #Name, u"get");                                \
+    return member;                                                    \
+  }                                                                   \
+  void CXmlDocumentCacheEntry::Name(const Type& value) {              \
+    ZU_ENTRY_TRACE(u## #Name, u"set");                                \
+    member = value;                                                   \
+  }
+
+ZU_ENTRY_FIELD(std::u16string, ResourceType, m_wsResourceType)
+ZU_ENTRY_FIELD(std::u16string, ResourceURI, m_wsResourceURI)
+ZU_ENTRY_FIELD(std::u16string, Revision, m_wsRevision)
+ZU_ENTRY_FIELD(SYSTEMTIME, Updated, m_stUpdated)
+ZU_ENTRY_FIELD(SYSTEMTIME, Expires, m_stExpires)
+ZU_ENTRY_FIELD(std::u16string, ETag, m_wsETag)
+
 DWORD CXmlDocumentCacheEntry::Volatile() const {
   ZU_ENTRY_TRACE(u"Volatile", u"get");
   return m_ulVolatile;
@@ -61,22 +55,6 @@ DWORD CXmlDocumentCacheEntry::Volatile() const {
 void CXmlDocumentCacheEntry::Volatile(DWORD ul) {
   ZU_ENTRY_TRACE(u"Volatile", u"set");
   m_ulVolatile = ul;
-}
-const SYSTEMTIME& CXmlDocumentCacheEntry::Updated() const {
-  ZU_ENTRY_TRACE(u"Updated", u"get");
-  return m_stUpdated;
-}
-void CXmlDocumentCacheEntry::Updated(const SYSTEMTIME& st) {
-  ZU_ENTRY_TRACE(u"Updated", u"set");
-  m_stUpdated = st;
-}
-const SYSTEMTIME& CXmlDocumentCacheEntry::Expires() const {
-  ZU_ENTRY_TRACE(u"Expires", u"get");
-  return m_stExpires;
-}
-void CXmlDocumentCacheEntry::Expires(const SYSTEMTIME& st) {
-  ZU_ENTRY_TRACE(u"Expires", u"set");
-  m_stExpires = st;
 }
 IXmlDocument* CXmlDocumentCacheEntry::Document() const {
   ZU_ENTRY_TRACE(u"Document", u"get");
@@ -87,14 +65,6 @@ void CXmlDocumentCacheEntry::Document(IXmlDocument* pDocument) {
   if (m_pDocument == pDocument) return;
   if (m_pDocument) m_pDocument->Dispose();
   m_pDocument = pDocument;
-}
-const std::u16string& CXmlDocumentCacheEntry::ETag() const {
-  ZU_ENTRY_TRACE(u"ETag", u"get");
-  return m_wsETag;
-}
-void CXmlDocumentCacheEntry::ETag(const std::u16string& ws) {
-  ZU_ENTRY_TRACE(u"ETag", u"set");
-  m_wsETag = ws;
 }
 
 CXmlDocumentCache::CXmlDocumentCache(IXmlDocumentFactory* pFactory, IXmlFileCache* pFileCache)

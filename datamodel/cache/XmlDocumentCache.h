@@ -47,22 +47,22 @@ class CXmlDocumentCacheEntry {
   virtual CXmlDocumentCacheEntry* create() const;
 
   const std::u16string& ResourceType() const;
-  void ResourceType(const std::u16string& ws);
+  void ResourceType(const std::u16string& value);
   const std::u16string& ResourceURI() const;
-  void ResourceURI(const std::u16string& ws);
+  void ResourceURI(const std::u16string& value);
   const std::u16string& Revision() const;
-  void Revision(const std::u16string& ws);
+  void Revision(const std::u16string& value);
   DWORD Volatile() const;
   void Volatile(DWORD ul);
   const SYSTEMTIME& Updated() const;
-  void Updated(const SYSTEMTIME& st);
+  void Updated(const SYSTEMTIME& value);
   const SYSTEMTIME& Expires() const;
-  void Expires(const SYSTEMTIME& st);
+  void Expires(const SYSTEMTIME& value);
   IXmlDocument* Document() const;
   // Takes over the caller's reference; the previous document is released.
   void Document(IXmlDocument* pDocument);
   const std::u16string& ETag() const;
-  void ETag(const std::u16string& ws);
+  void ETag(const std::u16string& value);
 
  private:
   std::u16string m_wsResourceType;

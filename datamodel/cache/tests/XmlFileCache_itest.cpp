@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/tests/Peers.h"
@@ -28,25 +29,10 @@ namespace ZuDeviceModel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Fixture;
+using testing::Hex;
+using testing::SetDataFolder;
 namespace peers = ZuIOStack::peers;
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
-void SetDataFolder(const std::string& windowsFolder) {
-  fs::create_directories(zu::testing::Root() + "/c/Prod");
-  std::ofstream(zu::testing::Root() + "/c/Prod/config.ini") << "[Directories]\r\nDataFolder=" << windowsFolder
-                                                            << "\r\n";
-  ZuUtils::CSxSConfig::ResetForTesting();
-  ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Prod");
-}
-
-std::string Fixture(const std::string& name) {
-  return zu::testing::ReadWholeFile(zu::testing::SourceDir() + "/../../vedraxml/tests/fixtures/" + name + ".xml");
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "datamodel/cache/tests/FakeClient.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
@@ -25,24 +26,12 @@ namespace ZuDeviceModel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Fixture;
+using testing::Hex;
+using testing::SetDataFolder;
 using testing::CFakeClient;
 using testing::CFakeConnection;
 using testing::Reply;
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
-// Points the machine-wide data folder at a Windows path through the product's config.ini.
-void SetDataFolder(const std::string& windowsFolder) {
-  fs::create_directories(zu::testing::Root() + "/c/Prod");
-  std::ofstream(zu::testing::Root() + "/c/Prod/config.ini") << "[Directories]\r\nDataFolder=" << windowsFolder
-                                                            << "\r\n";
-  ZuUtils::CSxSConfig::ResetForTesting();
-  ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Prod");
-}
 
 // The files and folders below the root, without the platform's own kernel-object state.
 std::set<std::string> ListRoot() {
@@ -53,13 +42,6 @@ std::set<std::string> ListRoot() {
     if (name.compare(0, kernel.size(), kernel) != 0) names.insert(name);
   }
   return names;
-}
-
-std::string Fixture(const std::string& name) {
-  const std::string bytes =
-      zu::testing::ReadWholeFile(zu::testing::SourceDir() + "/../../vedraxml/tests/fixtures/" + name + ".xml");
-  EXPECT_FALSE(bytes.empty()) << name;
-  return bytes;
 }
 
 // A file cache initialised over a fresh scripted client; both are released at the end.
