@@ -1,8 +1,19 @@
-// What "Wininet.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Wininet.dll" answers to GetProcAddress.
 #include "platform/module/ExportTable.h"
+#include "platform/wininet/WinInet.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(WininetExports)
+const ExportTable& WininetExports() {
+  static const Export entries[] = {
+      ZU_EXPORT(HttpAddRequestHeadersW), ZU_EXPORT(HttpOpenRequestW),    ZU_EXPORT(HttpQueryInfoA),
+      ZU_EXPORT(HttpQueryInfoW),         ZU_EXPORT(HttpSendRequestW),    ZU_EXPORT(InternetCloseHandle),
+      ZU_EXPORT(InternetConnectW),       ZU_EXPORT(InternetErrorDlg),    ZU_EXPORT(InternetOpenW),
+      ZU_EXPORT(InternetQueryOptionW),   ZU_EXPORT(InternetReadFile),    ZU_EXPORT(InternetReadFileExA),
+      ZU_EXPORT(InternetSetOptionW),
+  };
+  static const ExportTable table = {entries, sizeof entries / sizeof entries[0]};
+  return table;
+}
 
 }  // namespace zu::module
