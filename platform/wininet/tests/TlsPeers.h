@@ -19,6 +19,10 @@ class Certificates {
     char pattern[] = "/tmp/zu-tls-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
     m_dir = pattern;
+    // Readable by nginx's workers, which drop root.
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
     std::filesystem::create_directories(m_dir / "db");
     std::ofstream(m_dir / "db/index.txt");
     std::ofstream(m_dir / "db/serial") << "1000\n";

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
+
+#include "platform/base/Utf.h"
 
 #include "platform/wininet/WinInet.h"
 #include "platform/wininet/tests/TlsPeers.h"
@@ -28,9 +32,12 @@ Outcome Request(int port, const char16_t* verb, const char16_t* object, DWORD se
   HINTERNET request = HttpOpenRequestW(connect, verb, object, nullptr, nullptr, nullptr,
                                        INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT, 1);
   EXPECT_NE(request, nullptr);
-  if (securityFlags) EXPECT_TRUE(InternetSetOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &securityFlags, 4));
-  if (!headers.empty())
+  if (securityFlags) {
+    EXPECT_TRUE(InternetSetOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &securityFlags, 4));
+  }
+  if (!headers.empty()) {
     EXPECT_TRUE(HttpAddRequestHeadersW(request, headers.c_str(), DWORD(-1), HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA));
+  }
   SetLastError(0xdeadbeef);
   o.sent = HttpSendRequestW(request, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),
                             static_cast<DWORD>(body.size()));
@@ -209,6 +216,119 @@ TEST_F(WinInetTls, CloseFromAnotherThreadEndsASendThatHangs) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+class WinInetNginx : public WinInetTls {
+ protected:
+  void SetUp() override {
+    setenv("ZU_WININET_CA_FILE", s_certs->Path("ca.crt").c_str(), 1);
+    m_port = FreePort();
+    std::ofstream big(s_certs->Dir() / "big.bin", std::ios::binary);
+    unsigned x = 12345;
+    for (int i = 0; i < 12000000; ++i) {
+      x = x * 1103515245 + 12345;
+      m_big += static_cast<char>(x >> 16);
+    }
+    big << m_big;
+    big.close();
+    m_nginx = std::make_unique<ZuIOStack::peers::Nginx>(
+        "server {\n listen 127.0.0.1:" + std::to_string(m_port) + " ssl;\n ssl_certificate " +
+        s_certs->Path("signed.crt") + ";\n ssl_certificate_key " + s_certs->Path("signed.key") + ";\n root " +
+        s_certs->Dir().string() + ";\n location /echo {\n  add_header X-Host $http_host;\n"
+        "  add_header X-Type $content_type;\n  add_header X-Length $content_length;\n  add_header X-Zu $http_x_zu;\n"
+        "  add_header X-Method $request_method;\n  return 200 \"ok\";\n }\n}\n");
+    ASSERT_TRUE(m_nginx->Running()) << m_nginx->ErrorLog();
+  }
+  void TearDown() override {
+    m_nginx.reset();
+    WinInetTls::TearDown();
+  }
+  static std::string Header(const std::string& raw, const std::string& name) {
+    size_t at = raw.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "(none)";
+    at += name.size() + 4;
+    return raw.substr(at, raw.find("\r\n", at) - at);
+  }
+  int m_port = 0;
+  std::string m_big;
+  std::unique_ptr<ZuIOStack::peers::Nginx> m_nginx;
+};
+
+TEST_F(WinInetNginx, HeadersAsTheCallerSetsThemOverTheLayersOwn) {
+  struct Case {
+    const char16_t* verb;
+    std::u16string headers;
+    std::string body;
+    const char *host, *type, *length, *zu;
+  } cases[] = {
+      {u"GET", u"", "", "127.0.0.1:", "(none)", "(none)", "(none)"},
+      {u"PUT", u"X-Zu: a\r\nX-Zu: b\r\n", "abc", "127.0.0.1:", "(none)", "3", "a, b"},
+      {u"POST", u"Host: device.example\r\nContent-Type: text/xml\r\n", "<a/>", "device.example", "text/xml", "4",
+       "(none)"},
+      {u"PUT", u"Content-Length: 2\r\n", "xy", "127.0.0.1:", "(none)", "2", "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zu::ToUtf8(c.headers));
+    Outcome o = Request(m_port, c.verb, u"/echo", 0, c.headers, c.body);
+    ASSERT_TRUE(o.sent) << o.error;
+    EXPECT_EQ(o.status, 200u) << o.headers;
+    EXPECT_EQ(Header(o.headers, "X-Host").substr(0, std::strlen(c.host)), c.host);
+    EXPECT_EQ(Header(o.headers, "X-Type"), c.type);
+    EXPECT_EQ(Header(o.headers, "X-Length"), c.length);
+    EXPECT_EQ(Header(o.headers, "X-Zu"), c.zu);
+    EXPECT_EQ(o.body, "ok");
+  }
+}
+
+TEST_F(WinInetNginx, ALargeBodyStreamsInPiecesAndArrivesWhole) {
+  Outcome o = Request(m_port, u"GET", u"/big.bin");
+  ASSERT_TRUE(o.sent) << o.error;
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_EQ(Header(o.headers, "Content-Length"), "12000000");
+  EXPECT_TRUE(o.body == m_big) << o.body.size();
+}
+
+TEST_F(WinInetNginx, QueriesAndMalformedHeadersAnswerWithTheirErrors) {
+  HINTERNET session = InternetOpenW(u"Corvo", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET connect = InternetConnectW(session, u"127.0.0.1", static_cast<INTERNET_PORT>(m_port), nullptr, nullptr,
+                                       INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET request = HttpOpenRequestW(connect, u"GET", u"/echo", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 1);
+  DWORD size = 64;
+  char16_t text[64] = u"X-Method";
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(HttpQueryInfoW(request, HTTP_QUERY_CUSTOM, text, &size, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  for (const char16_t* bad : {u"No colon here", u": empty name", u"Bad Name: x", u""}) {
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(HttpAddRequestHeadersW(request, bad, DWORD(-1), HTTP_ADDREQ_FLAG_ADD));
+    EXPECT_NE(GetLastError(), 0xdeadbeefu);
+  }
+  ASSERT_TRUE(HttpSendRequestW(request, nullptr, 0, nullptr, 0)) << GetLastError();
+  size = sizeof text;
+  ASSERT_TRUE(HttpQueryInfoW(request, HTTP_QUERY_CUSTOM, text, &size, nullptr));
+  EXPECT_EQ(std::u16string(text, size / 2), u"GET");
+  size = sizeof text;
+  std::memcpy(text, u"X-Absent", 18);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(HttpQueryInfoW(request, HTTP_QUERY_CUSTOM, text, &size, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+  size = 2;
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, text, &size, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(size, 8u);
+  ASSERT_TRUE(HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, text, &size, nullptr));
+  EXPECT_EQ(std::u16string(text, size / 2), u"200");
+  INTERNET_BUFFERSA wrong = {};
+  wrong.dwStructSize = 40;
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(InternetReadFileExA(request, &wrong, IRF_SYNC, 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  for (HINTERNET h : {request, connect, session}) EXPECT_TRUE(InternetCloseHandle(h));
 }
 
 }  // namespace
