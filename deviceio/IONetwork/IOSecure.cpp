@@ -278,6 +278,7 @@ HRESULT CIOSecureT<TBase>::Navigate(IHTTPNavigateParams* pParams, IHTTPClient* p
   ZuUtils::CProgressAggregator progress(pProgress, 3);
   std::u16string wsVerb;
   if (!pParams->GetHTTPMethodText(wsVerb)) return zuLog.SetResult(IOError_Fail);
+  while (!wsVerb.empty() && wsVerb.back() == u' ') wsVerb.pop_back();  // the request line's text carries a space
   const std::u16string wsObject = std::u16string(client.GetRoot()) + (pParams->GetURI() ? pParams->GetURI() : u"");
   HINTERNET hRequest =
       HttpOpenRequestW(m_hConnect, wsVerb.c_str(), wsObject.c_str(), nullptr, nullptr, nullptr, kOpenRequestFlags, 1);
