@@ -132,22 +132,10 @@ TEST_F(IOSecurePeers, ACertificateRefusedFailsAndAsksAgainAcceptedHoldsForTheCon
 }
 
 TEST_F(IOSecurePeers, ASilentPeerIsCutByTheWatchdog) {
-  const int port = FreePort();
-  int fd = -1;
-  pid_t pid = Spawn({"python3", "-c",
-                     "import socket,time; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1);"
-                     "s.bind(('127.0.0.1'," + std::to_string(port) + ")); s.listen(4); print('up', flush=True);"
-                     "c=s.accept(); time.sleep(600)"},
-                    &fd);
-  char ch;
-  while (read(fd, &ch, 1) == 1 && ch != '\n') {
-  }
-  CHTTPClient* pClient = Client(port, u"", 300);
+  SilentListener listener;
+  CHTTPClient* pClient = Client(listener.Port(), u"", 300);
   EXPECT_EQ(Get(pClient, u"/").hr, Error_Fail);
   pClient->Dispose();
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(fd);
 }
 
 class IOSecureNginx : public IOSecurePeers {

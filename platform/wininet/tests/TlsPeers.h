@@ -98,4 +98,30 @@ class SServer {
   int m_port = 0;
 };
 
+// A loopback listener that accepts and then never speaks, stopped when the object goes.
+class SilentListener {
+ public:
+  SilentListener() : m_port(FreePort()) {
+    m_pid = Spawn({"python3", "-c",
+                   "import socket,time; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1);"
+                   "s.bind(('127.0.0.1'," + std::to_string(m_port) + ")); s.listen(4); print('up', flush=True);"
+                   "c=s.accept(); time.sleep(600)"},
+                  &m_fd);
+    char ch;
+    while (read(m_fd, &ch, 1) == 1 && ch != '\n') {
+    }
+  }
+  ~SilentListener() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    close(m_fd);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_port;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+};
+
 }  // namespace zu::wininet::test

@@ -184,17 +184,8 @@ TEST_F(WinInetTls, ThePromptRefusesByDefaultAndAnAcceptedErrorIsIgnoredOnTheRequ
 }
 
 TEST_F(WinInetTls, CloseFromAnotherThreadEndsASendThatHangs) {
-  // A listener that accepts and never speaks TLS.
-  const int port = FreePort();
-  int fd = -1;
-  pid_t pid = Spawn({"python3", "-c",
-                     "import socket,time,sys; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1);"
-                     "s.bind(('127.0.0.1'," + std::to_string(port) + ")); s.listen(4); print('up', flush=True);"
-                     "c=s.accept(); time.sleep(600)"},
-                    &fd);
-  char ch;
-  while (read(fd, &ch, 1) == 1 && ch != '\n') {
-  }
+  SilentListener listener;
+  const int port = listener.Port();
   HINTERNET session = InternetOpenW(u"Corvo", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   HINTERNET connect = InternetConnectW(session, u"127.0.0.1", static_cast<INTERNET_PORT>(port), nullptr, nullptr,
                                        INTERNET_SERVICE_HTTP, 0, 0);
@@ -213,9 +204,6 @@ TEST_F(WinInetTls, CloseFromAnotherThreadEndsASendThatHangs) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   InternetCloseHandle(connect);
   InternetCloseHandle(session);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(fd);
 }
 
 }  // namespace
