@@ -8,6 +8,8 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "platform/base/Utf.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Time.h"
 #include "platform/wininet/tests/TlsPeers.h"
 
 using namespace ZuIOStack;
@@ -133,8 +135,17 @@ TEST_F(IOSecurePeers, ACertificateRefusedFailsAndAsksAgainAcceptedHoldsForTheCon
 
 TEST_F(IOSecurePeers, ASilentPeerIsCutByTheWatchdog) {
   SilentListener listener;
-  CHTTPClient* pClient = Client(listener.Port(), u"", 300);
-  EXPECT_EQ(Get(pClient, u"/").hr, Error_Fail);
+  CHTTPClient* pClient = Client(listener.Port(), u"", 2000);
+  {
+    zu::VirtualClock clock;
+    // This thread waits inside libcurl, not in a layer wait: only the watchdog holds time back.
+    zu::VirtualClock::UnregisterThread();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Get(pClient, u"/").hr, Error_Fail);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 2000u);
+    EXPECT_LE(elapsed, 2300u);
+  }
   pClient->Dispose();
 }
 
