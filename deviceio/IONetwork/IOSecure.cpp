@@ -134,9 +134,12 @@ HRESULT CIOSecureT<TBase>::OpenHandles(ZuUtils::IProgress* pProgress) {
     return IOError_Fail;
   }
   if (!progress.NextStep(0)) return IOError_Cancelled;
-  const DWORD ulPort = std::u16string_view(this->m_wsPort).find_first_not_of(u"0123456789") == std::u16string::npos
-                           ? static_cast<DWORD>(std::stoul(zu::ToUtf8(this->m_wsPort)))
-                           : 0;
+  const unsigned long ulPort = std::strtoul(zu::ToUtf8(this->m_wsPort).c_str(), nullptr, 10);
+  if (ulPort > 0xFFFF) {
+    // Cut to 16 bits it would name another port.
+    ZU_LOG(ZuLogging::kLogError, u"InternetConnect failed, last error = %d", ERROR_INVALID_PARAMETER);
+    return IOError_Fail;
+  }
   m_hConnect = InternetConnectW(m_hSession, this->m_wsHost.c_str(), static_cast<INTERNET_PORT>(ulPort), nullptr,
                                 nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   if (!m_hConnect) {

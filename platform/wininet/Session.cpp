@@ -1,4 +1,5 @@
 // Sessions, connections and the options of every handle.
+#include <cctype>
 #include <cstring>
 
 #include "platform/base/Utf.h"
@@ -46,9 +47,14 @@ HINTERNET InternetConnectW(HINTERNET hInternet, LPCWSTR lpszServerName, INTERNET
   if (!session) return nullptr;
   if (lpszServerName == nullptr || *lpszServerName == 0) return Fail(ERROR_INVALID_PARAMETER, HINTERNET{});
   if (dwService != INTERNET_SERVICE_HTTP) return Fail(ERROR_CALL_NOT_IMPLEMENTED, HINTERNET{});
+  std::string host = zu::ToUtf8(lpszServerName);
+  // The host becomes part of a URL: nothing in it may end the authority and send the request elsewhere.
+  for (unsigned char ch : host)
+    if (!std::isalnum(ch) && ch != '.' && ch != '-' && ch != '_' && ch != ':' && ch != '%')
+      return Fail(ERROR_INTERNET_NAME_NOT_RESOLVED, HINTERNET{});
   auto c = std::make_shared<Connection>();
   c->session = session;
-  c->host = zu::ToUtf8(lpszServerName);
+  c->host = std::move(host);
   c->port = nServerPort;
   c->timeouts = session->timeouts;
   return Insert(std::move(c));

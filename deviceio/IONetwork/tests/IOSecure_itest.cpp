@@ -35,6 +35,12 @@ TEST(IOSecure, PortRuleAndOpenCloseCount) {
     EXPECT_TRUE(connection.IsHTTPCapable());
     EXPECT_EQ(connection.GetConnectionType(), kConnectionTypeNetwork);
   }
+  for (const char16_t* bad : {u"127.0.0.9:65536", u"127.0.0.9:99999999999999999999"}) {
+    CIOSecureNetwork connection;
+    ASSERT_EQ(connection.Initialize(bad), 0);
+    EXPECT_EQ(connection.Open(nullptr), IOError_Fail) << Text(bad);
+    EXPECT_FALSE(connection.IsOpen());
+  }
   CIOSecureNetwork connection;
   EXPECT_EQ(connection.Open(nullptr), IOError_Fail);  // no host
   ASSERT_EQ(connection.Initialize(u"127.0.0.9:8443"), 0);
