@@ -1,5 +1,7 @@
 #include "deviceio/IONetwork/IONetwork.h"
 
+#include "deviceio/IONetwork/IOSecure.h"
+
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -28,7 +30,7 @@ CIONetwork::~CIONetwork() {
 }
 
 CIONetwork* CIONetwork::NewConnection(bool bSecure) {
-  if (bSecure) return nullptr;  // the HTTPS connection is not built yet
+  if (bSecure) return new (std::nothrow) CIOSecureNetwork();
   return new (std::nothrow) CIONetwork();
 }
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "deviceio/IONetwork/IONetwork.h"
+#include "deviceio/IONetwork/IOSecure.h"
 
 namespace ZuIOStack {
 
 IDeviceConnection* CreateNetworkConnection(bool bSecure) {
-  if (bSecure) return nullptr;
+  if (bSecure) return new (std::nothrow) CIOSecureNetwork();
   return new (std::nothrow) CIONetwork();
 }
 

@@ -14,6 +14,7 @@
 
 #include "deviceio/httpclient/HTTPClient.h"
 #include "platform/base/Utf.h"
+#include "platform/wininet/WinInet.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ void PrintHelp() {
       "  --read-timeout MS    the connection's read time-out (default 30000)\n"
       "  --repeat N           send the request N times on the same client (default 1)\n"
       "  --output FILE        save the last response body\n"
+      "  --secure             HTTPS through WinINet (port none, 80 or 8088 becomes 443)\n"
+      "  --accept-cert        accept a certificate error when asked (default: refuse); each one is printed\n"
+      "                       as 'certificate accepted: ERROR'\n"
       "  --help               this text\n"
       "Printed per request: 'request N', 'status: S', 'header: NAME: VALUE', 'hresult: 0xXXXXXXXX',\n"
       "'body: N bytes', 'redirected: LOCATION', 'reconnected: true|false'. Exit 0 when every request\n"
@@ -60,6 +64,8 @@ struct Options {
   std::vector<std::string> headers;
   DWORD readTimeout = 30000;
   unsigned repeat = 1;
+  bool secure = false;
+  bool acceptCert = false;
 };
 
 bool ParseNumber(const char* text, unsigned long& value) {
@@ -73,6 +79,10 @@ int Parse(int argc, char** argv, Options& o) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--secure" || a == "--accept-cert") {
+      (a == "--secure" ? o.secure : o.acceptCert) = true;
+      continue;
+    }
     if (a == "--help") {
       PrintHelp();
       return -1;
@@ -146,7 +156,13 @@ int main(int argc, char** argv) {
     }
     body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16(o.address));
+  // Without the option, ZU_CERT_PROMPT decides, and refuses when unset.
+  if (o.acceptCert)
+    zu::wininet::SetCertificatePrompt([](DWORD error, const std::u16string&) {
+      std::printf("certificate accepted: %u\n", error);
+      return true;
+    });
+  IDeviceConnection* pConnection = CreateNewConnection(o.secure, zu::ToUtf16(o.address));
   if (!pConnection) {
     std::fprintf(stderr, "zu-http: '%s' is no device address\n", o.address.c_str());
     return kExitUsage;

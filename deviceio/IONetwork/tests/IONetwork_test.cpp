@@ -103,12 +103,16 @@ TEST(IONetwork, DeviceBindingFailures) {
   EXPECT_EQ(Text(connection.GetPort()), "443");
 }
 
-TEST(IONetwork, CloneKeepsDeviceOrAddressAndSecureGivesNullForNow) {
+TEST(IONetwork, CloneKeepsDeviceOrAddressAndSecureGivesTheHttpsConnection) {
   fakes::CFakeNetworkDevice device;
   device.AddFunction(ZuDeviceManager::kFunctionFax, u"127.0.0.3:8295");
   CIONetwork bound;
   ASSERT_EQ(bound.Initialize(&device, {ZuDeviceManager::kFunctionFax}), 0);
-  EXPECT_EQ(bound.Clone(true), nullptr);
+  IDeviceConnection* pSecure = bound.Clone(true);
+  ASSERT_NE(pSecure, nullptr);
+  EXPECT_TRUE(pSecure->IsHTTPCapable());
+  EXPECT_EQ(Text(pSecure->GetServiceAddress()), "127.0.0.3:8295");
+  EXPECT_EQ(pSecure->Dispose(), 0);
   IDeviceConnection* pCopy = bound.Clone(false);
   ASSERT_NE(pCopy, nullptr);
   EXPECT_EQ(Text(pCopy->GetServiceAddress()), "127.0.0.3:8295");

@@ -290,11 +290,12 @@ TEST(HTTPClientRedirect, WithoutUsableLocation) {
   } cases[] = {
       {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", Error_Redirect},
       {"HTTP/1.1 301 Moved\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", Error_NoLocation},
-      {"HTTP/1.1 307 Temporary\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", Error_NoLocation},
+      // Repeated over TLS on the same port, where nothing listens.
+      {"HTTP/1.1 307 Temporary\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", Error_Redirect},
       {"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", 0},
   };
   for (const auto& c : cases) {
-    Rig rig;
+    Rig rig(u"127.0.0.1", u"1");
     rig.connection->reads = {c.response};
     EXPECT_EQ(rig.client->Navigate(u"/here", kHttpGet, nullptr), c.result) << c.response;
     std::list<std::u16string> addresses;
