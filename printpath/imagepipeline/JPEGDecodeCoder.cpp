@@ -6,6 +6,10 @@
 
 #include "printpath/imagepipeline/JPEGTables.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ZuImagePipeline {
 
 namespace {
@@ -46,6 +50,93 @@ inline void Idct8(int32_t i0, int32_t i1, int32_t i2, int32_t i3, int32_t i4, in
   out[4 * step] = e3 + o4;
   out[3 * step] = e3 - o4;
 }
+
+
+#if defined(__x86_64__)
+#define ZU_AVX2 __attribute__((target("avx2")))
+
+// Mul() on eight lanes: the same truncation to 16 bits, product and rounding shift.
+ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) {
+  const __m256i x16 = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x16, _mm256_set1_epi32(c)), _mm256_set1_epi32(4096)),
+                           13);
+}
+
+// Idct8() on eight lanes at once: in[k] holds input k of every lane, out[n] output n.
+ZU_AVX2 inline void Idct8Avx2(const __m256i in[8], __m256i out[8]) {
+  const __m256i t10 = _mm256_add_epi32(in[0], in[4]), t11 = _mm256_sub_epi32(in[0], in[4]);
+  const __m256i t13 = _mm256_add_epi32(in[2], in[6]);
+  const __m256i t12 = _mm256_sub_epi32(MulAvx2(_mm256_sub_epi32(in[2], in[6]), kSqrt2), t13);
+  const __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  const __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+
+  const __m256i z13 = _mm256_add_epi32(in[5], in[3]), z10 = _mm256_sub_epi32(in[5], in[3]);
+  const __m256i z11 = _mm256_add_epi32(in[1], in[7]), z12 = _mm256_sub_epi32(in[1], in[7]);
+  const __m256i o7 = _mm256_add_epi32(z11, z13);
+  const __m256i o11 = MulAvx2(_mm256_sub_epi32(z11, z13), kSqrt2);
+  const __m256i w = MulAvx2(_mm256_add_epi32(z10, z12), kR0765);
+  const __m256i o10 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), w), MulAvx2(z10, kR1082));
+  const __m256i o12 = _mm256_sub_epi32(MulAvx2(z12, kR2613), w);
+  const __m256i o6 = _mm256_sub_epi32(o12, o7);
+  const __m256i o5 = _mm256_sub_epi32(o11, o6);
+  const __m256i o4 = _mm256_add_epi32(o10, o5);
+
+  out[0] = _mm256_add_epi32(e0, o7);
+  out[7] = _mm256_sub_epi32(e0, o7);
+  out[1] = _mm256_add_epi32(e1, o6);
+  out[6] = _mm256_sub_epi32(e1, o6);
+  out[2] = _mm256_add_epi32(e2, o5);
+  out[5] = _mm256_sub_epi32(e2, o5);
+  out[4] = _mm256_add_epi32(e3, o4);
+  out[3] = _mm256_sub_epi32(e3, o4);
+}
+
+ZU_AVX2 inline void Transpose8x8(__m256i r[8]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// Both passes in full: the scalar form's shortcuts for columns and rows without AC terms give what the full
+// pass gives. The column pass runs along the lanes as loaded; the row pass between two transpositions.
+ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  __m256i a[8], b[8];
+  for (int y = 0; y < 8; ++y) a[y] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiCoef + 8 * y));
+  Idct8Avx2(a, b);  // b[y], lane x: the column pass
+  Transpose8x8(b);
+  Idct8Avx2(b, a);  // a[x], lane y: the row pass
+  Transpose8x8(a);
+  const __m256i round = _mm256_set1_epi32(4112);
+  for (int y = 0; y < 8; y += 2) {
+    const __m256i r0 = _mm256_srai_epi32(_mm256_add_epi32(a[y], round), 5);
+    const __m256i r1 = _mm256_srai_epi32(_mm256_add_epi32(a[y + 1], round), 5);
+    // Saturating packs clamp to 0..255 as ClampSample() does.
+    const __m256i w16 = _mm256_packs_epi32(r0, r1);  // per lane half: r0[0..3] r1[0..3] | r0[4..7] r1[4..7]
+    const __m256i b8 = _mm256_packus_epi16(w16, w16);
+    const uint64_t lo = static_cast<uint64_t>(_mm256_extract_epi64(b8, 0));
+    const uint64_t hi = static_cast<uint64_t>(_mm256_extract_epi64(b8, 2));
+    // lo: r0[0..3] r1[0..3], hi: r0[4..7] r1[4..7]
+    const uint64_t row0 = (lo & 0xFFFFFFFFull) | (hi << 32);
+    const uint64_t row1 = (lo >> 32) | (hi & 0xFFFFFFFF00000000ull);
+    std::memcpy(pbOut + y * dwStride, &row0, 8);
+    std::memcpy(pbOut + (y + 1) * dwStride, &row1, 8);
+  }
+}
+#define ZU_HAVE_AVX2_IDCT 1
+#endif
 
 inline int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 inline BYTE ClampSample(int32_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -271,6 +362,17 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 }
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+#if defined(ZU_HAVE_AVX2_IDCT)
+  static const bool bAvx2 = __builtin_cpu_supports("avx2");
+  if (bAvx2) {
+    InverseDctStoreAvx2(aiCoef, pbOut, dwStride);
+    return;
+  }
+#endif
+  JpegInverseDctStoreScalar(aiCoef, pbOut, dwStride);
+}
+
+void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
   int32_t ws[64];
   InverseDctColumns(aiCoef, ws);
   for (int y = 0; y < 8; ++y) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "printpath/imagepipeline/JPEGDecodeCoder.h"
 #include "printpath/imagepipeline/JPEGEncodeCoder.h"
 
 namespace ZuImagePipeline {
@@ -85,6 +86,54 @@ TEST(JpegDctTest, FlatBlockGivesItsDcTermAlone) {
     JpegForwardDctScalar(b.data(), kStride, coef);
     EXPECT_EQ(64 * (v - 128), coef[0]) << v;
     for (int n = 1; n < 64; ++n) ASSERT_EQ(0, coef[n]) << v << " coefficient " << n;
+  }
+}
+
+void ExpectSameSamples(const int32_t coef[64], const char* what, int i) {
+  Block scalar(8 * kStride, 0x5A), vector(8 * kStride, 0x5A);
+  JpegInverseDctStoreScalar(coef, scalar.data(), kStride);
+  JpegInverseDctStore(coef, vector.data(), kStride);
+  ASSERT_EQ(scalar, vector) << what << " block " << i;  // the gaps between the lines included
+}
+
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
+  // The decoder's coefficients are clamped to 16 bits: the extremes, alone and everywhere, each sign.
+  int i = 0;
+  for (int32_t v : {1, -1, 255, -256, 4112, -4112, 32767, -32768}) {
+    for (int at = 0; at < 64; ++at) {
+      int32_t coef[64] = {};
+      coef[at] = v;
+      ExpectSameSamples(coef, "one term", i++);
+    }
+    int32_t all[64], alternating[64];
+    for (int n = 0; n < 64; ++n) {
+      all[n] = v;
+      alternating[n] = (n + n / 8) % 2 ? v : -v;
+    }
+    ExpectSameSamples(all, "every term", i++);
+    ExpectSameSamples(alternating, "alternating terms", i++);
+  }
+}
+
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
+  std::mt19937 rng(340);
+  std::uniform_int_distribution<int32_t> full(-32768, 32767), moderate(-2048, 2047), count(1, 64), at(0, 63);
+  for (int i = 0; i < 100000; ++i) {
+    int32_t coef[64] = {};
+    switch (i % 3) {
+      case 0:  // every term over the whole range
+        for (int32_t& c : coef) c = full(rng);
+        break;
+      case 1:  // a few terms of the size real images give
+        for (int n = count(rng) / 8; n >= 0; --n) coef[at(rng)] = moderate(rng);
+        break;
+      default:  // a DC term and the low frequencies
+        coef[0] = moderate(rng) * 8;
+        coef[1] = moderate(rng);
+        coef[8] = moderate(rng);
+        coef[9] = moderate(rng) / 4;
+    }
+    ExpectSameSamples(coef, "random", i);
   }
 }
 
