@@ -6,9 +6,7 @@
 
 #include "printpath/imagepipeline/JPEGTables.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "printpath/imagepipeline/JPEGSimd.h"
 
 namespace ZuImagePipeline {
 
@@ -52,15 +50,10 @@ inline void Idct8(int32_t i0, int32_t i1, int32_t i2, int32_t i3, int32_t i4, in
 }
 
 
-#if defined(__x86_64__)
+#if defined(ZU_JPEG_AVX2)
 #define ZU_AVX2 __attribute__((target("avx2")))
 
-// Mul() on eight lanes: the same truncation to 16 bits, product and rounding shift.
-ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) {
-  const __m256i x16 = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x16, _mm256_set1_epi32(c)), _mm256_set1_epi32(4096)),
-                           13);
-}
+ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) { return jpegsimd::MulRound<13>(x, c); }
 
 // Idct8() on eight lanes at once: in[k] holds input k of every lane, out[n] output n.
 ZU_AVX2 inline void Idct8Avx2(const __m256i in[8], __m256i out[8]) {
@@ -91,34 +84,15 @@ ZU_AVX2 inline void Idct8Avx2(const __m256i in[8], __m256i out[8]) {
   out[3] = _mm256_sub_epi32(e3, o4);
 }
 
-ZU_AVX2 inline void Transpose8x8(__m256i r[8]) {
-  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
-}
-
 // Both passes in full: the scalar form's shortcuts for columns and rows without AC terms give what the full
 // pass gives. The column pass runs along the lanes as loaded; the row pass between two transpositions.
 ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
   __m256i a[8], b[8];
   for (int y = 0; y < 8; ++y) a[y] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiCoef + 8 * y));
   Idct8Avx2(a, b);  // b[y], lane x: the column pass
-  Transpose8x8(b);
+  jpegsimd::Transpose8x8(b);
   Idct8Avx2(b, a);  // a[x], lane y: the row pass
-  Transpose8x8(a);
+  jpegsimd::Transpose8x8(a);
   const __m256i round = _mm256_set1_epi32(4112);
   for (int y = 0; y < 8; y += 2) {
     const __m256i r0 = _mm256_srai_epi32(_mm256_add_epi32(a[y], round), 5);
@@ -363,8 +337,7 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
 #if defined(ZU_HAVE_AVX2_IDCT)
-  static const bool bAvx2 = __builtin_cpu_supports("avx2");
-  if (bAvx2) {
+  if (jpegsimd::HasAvx2()) {
     InverseDctStoreAvx2(aiCoef, pbOut, dwStride);
     return;
   }

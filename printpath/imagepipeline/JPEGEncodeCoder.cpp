@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "printpath/imagepipeline/JPEGSimd.h"
 
 namespace ZuImagePipeline {
 
@@ -48,15 +46,10 @@ inline void Fdct8(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int32_t d4, in
 }
 
 
-#if defined(__x86_64__)
+#if defined(ZU_JPEG_AVX2)
 #define ZU_AVX2 __attribute__((target("avx2")))
 
-// Mul() on eight lanes: the same truncation to 16 bits, product and rounding shift.
-ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) {
-  const __m256i x16 = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x16, _mm256_set1_epi32(c)), _mm256_set1_epi32(8192)),
-                           14);
-}
+ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) { return jpegsimd::MulRound<14>(x, c); }
 
 // Fdct8() on eight lanes at once: d[i] holds input i of every lane, out[k] output k.
 ZU_AVX2 inline void Fdct8Avx2(const __m256i d[8], __m256i out[8]) {
@@ -85,25 +78,6 @@ ZU_AVX2 inline void Fdct8Avx2(const __m256i d[8], __m256i out[8]) {
   out[7] = _mm256_sub_epi32(z11, z4);
 }
 
-ZU_AVX2 inline void Transpose8x8(__m256i r[8]) {
-  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
-}
-
 // The scalar passes with the lanes running along the other axis: rows are transposed so that a pass runs down
 // eight lines at once, and back.
 ZU_AVX2 void ForwardDctAvx2(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
@@ -113,9 +87,9 @@ ZU_AVX2 void ForwardDctAvx2(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) 
     const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + y * dwStride));
     r[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), bias);
   }
-  Transpose8x8(r);
+  jpegsimd::Transpose8x8(r);
   Fdct8Avx2(r, o);  // o[u], lane y: the row pass
-  Transpose8x8(o);
+  jpegsimd::Transpose8x8(o);
   Fdct8Avx2(o, r);  // r[v], lane u: the column pass
   for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(aiOut + 8 * v), r[v]);
 }
@@ -181,8 +155,7 @@ void JpegForwardDctScalar(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
 
 void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
 #if defined(ZU_HAVE_AVX2_DCT)
-  static const bool bAvx2 = __builtin_cpu_supports("avx2");
-  if (bAvx2) {
+  if (jpegsimd::HasAvx2()) {
     ForwardDctAvx2(pb, dwStride, aiOut);
     return;
   }
