@@ -6,6 +6,8 @@
 
 #include "printpath/imagepipeline/JPEGTables.h"
 
+#include "printpath/imagepipeline/JPEGSimd.h"
+
 namespace ZuImagePipeline {
 
 namespace {
@@ -46,6 +48,69 @@ inline void Idct8(int32_t i0, int32_t i1, int32_t i2, int32_t i3, int32_t i4, in
   out[4 * step] = e3 + o4;
   out[3 * step] = e3 - o4;
 }
+
+
+#if defined(ZU_JPEG_AVX2)
+#define ZU_AVX2 __attribute__((target("avx2")))
+
+ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) { return jpegsimd::MulRound<13>(x, c); }
+
+// Idct8() on eight lanes at once: in[k] holds input k of every lane, out[n] output n.
+ZU_AVX2 inline void Idct8Avx2(const __m256i in[8], __m256i out[8]) {
+  const __m256i t10 = _mm256_add_epi32(in[0], in[4]), t11 = _mm256_sub_epi32(in[0], in[4]);
+  const __m256i t13 = _mm256_add_epi32(in[2], in[6]);
+  const __m256i t12 = _mm256_sub_epi32(MulAvx2(_mm256_sub_epi32(in[2], in[6]), kSqrt2), t13);
+  const __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  const __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+
+  const __m256i z13 = _mm256_add_epi32(in[5], in[3]), z10 = _mm256_sub_epi32(in[5], in[3]);
+  const __m256i z11 = _mm256_add_epi32(in[1], in[7]), z12 = _mm256_sub_epi32(in[1], in[7]);
+  const __m256i o7 = _mm256_add_epi32(z11, z13);
+  const __m256i o11 = MulAvx2(_mm256_sub_epi32(z11, z13), kSqrt2);
+  const __m256i w = MulAvx2(_mm256_add_epi32(z10, z12), kR0765);
+  const __m256i o10 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), w), MulAvx2(z10, kR1082));
+  const __m256i o12 = _mm256_sub_epi32(MulAvx2(z12, kR2613), w);
+  const __m256i o6 = _mm256_sub_epi32(o12, o7);
+  const __m256i o5 = _mm256_sub_epi32(o11, o6);
+  const __m256i o4 = _mm256_add_epi32(o10, o5);
+
+  out[0] = _mm256_add_epi32(e0, o7);
+  out[7] = _mm256_sub_epi32(e0, o7);
+  out[1] = _mm256_add_epi32(e1, o6);
+  out[6] = _mm256_sub_epi32(e1, o6);
+  out[2] = _mm256_add_epi32(e2, o5);
+  out[5] = _mm256_sub_epi32(e2, o5);
+  out[4] = _mm256_add_epi32(e3, o4);
+  out[3] = _mm256_sub_epi32(e3, o4);
+}
+
+// Both passes in full: the scalar form's shortcuts for columns and rows without AC terms give what the full
+// pass gives. The column pass runs along the lanes as loaded; the row pass between two transpositions.
+ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  __m256i a[8], b[8];
+  for (int y = 0; y < 8; ++y) a[y] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiCoef + 8 * y));
+  Idct8Avx2(a, b);  // b[y], lane x: the column pass
+  jpegsimd::Transpose8x8(b);
+  Idct8Avx2(b, a);  // a[x], lane y: the row pass
+  jpegsimd::Transpose8x8(a);
+  const __m256i round = _mm256_set1_epi32(4112);
+  for (int y = 0; y < 8; y += 2) {
+    const __m256i r0 = _mm256_srai_epi32(_mm256_add_epi32(a[y], round), 5);
+    const __m256i r1 = _mm256_srai_epi32(_mm256_add_epi32(a[y + 1], round), 5);
+    // Saturating packs clamp to 0..255 as ClampSample() does.
+    const __m256i w16 = _mm256_packs_epi32(r0, r1);  // per lane half: r0[0..3] r1[0..3] | r0[4..7] r1[4..7]
+    const __m256i b8 = _mm256_packus_epi16(w16, w16);
+    const uint64_t lo = static_cast<uint64_t>(_mm256_extract_epi64(b8, 0));
+    const uint64_t hi = static_cast<uint64_t>(_mm256_extract_epi64(b8, 2));
+    // lo: r0[0..3] r1[0..3], hi: r0[4..7] r1[4..7]
+    const uint64_t row0 = (lo & 0xFFFFFFFFull) | (hi << 32);
+    const uint64_t row1 = (lo >> 32) | (hi & 0xFFFFFFFF00000000ull);
+    std::memcpy(pbOut + y * dwStride, &row0, 8);
+    std::memcpy(pbOut + (y + 1) * dwStride, &row1, 8);
+  }
+}
+#define ZU_HAVE_AVX2_IDCT 1
+#endif
 
 inline int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 inline BYTE ClampSample(int32_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -271,6 +336,16 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 }
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+#if defined(ZU_HAVE_AVX2_IDCT)
+  if (jpegsimd::HasAvx2()) {
+    InverseDctStoreAvx2(aiCoef, pbOut, dwStride);
+    return;
+  }
+#endif
+  JpegInverseDctStoreScalar(aiCoef, pbOut, dwStride);
+}
+
+void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
   int32_t ws[64];
   InverseDctColumns(aiCoef, ws);
   for (int y = 0; y < 8; ++y) {

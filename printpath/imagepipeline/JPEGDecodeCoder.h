@@ -110,6 +110,8 @@ void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]);
 void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]);
 // The same, clamped to 0..255 and stored as 8 lines dwStride apart.
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
+// The same one lane at a time: the reference the vector form must match.
+void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
 
 // The lightness clipping of colour-fax blocks: clamps 64 values to 0..255 and spends the clipped excess and
 // shortfall on the near-white and near-black pixels.

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "printpath/imagepipeline/JPEGSimd.h"
 
 namespace ZuImagePipeline {
 
@@ -46,6 +44,57 @@ inline void Fdct8(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int32_t d4, in
   out[1 * step] = z11 + z4;
   out[7 * step] = z11 - z4;
 }
+
+
+#if defined(ZU_JPEG_AVX2)
+#define ZU_AVX2 __attribute__((target("avx2")))
+
+ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) { return jpegsimd::MulRound<14>(x, c); }
+
+// Fdct8() on eight lanes at once: d[i] holds input i of every lane, out[k] output k.
+ZU_AVX2 inline void Fdct8Avx2(const __m256i d[8], __m256i out[8]) {
+  const __m256i t0 = _mm256_add_epi32(d[0], d[7]), t7 = _mm256_sub_epi32(d[0], d[7]);
+  const __m256i t1 = _mm256_add_epi32(d[1], d[6]), t6 = _mm256_sub_epi32(d[1], d[6]);
+  const __m256i t2 = _mm256_add_epi32(d[2], d[5]), t5 = _mm256_sub_epi32(d[2], d[5]);
+  const __m256i t3 = _mm256_add_epi32(d[3], d[4]), t4 = _mm256_sub_epi32(d[3], d[4]);
+
+  const __m256i e10 = _mm256_add_epi32(t0, t3), e13 = _mm256_sub_epi32(t0, t3);
+  const __m256i e11 = _mm256_add_epi32(t1, t2), e12 = _mm256_sub_epi32(t1, t2);
+  out[0] = _mm256_add_epi32(e10, e11);
+  out[4] = _mm256_sub_epi32(e10, e11);
+  const __m256i z1 = MulAvx2(_mm256_add_epi32(e12, e13), kC4);
+  out[2] = _mm256_add_epi32(e13, z1);
+  out[6] = _mm256_sub_epi32(e13, z1);
+
+  const __m256i o10 = _mm256_add_epi32(t4, t5), o11 = _mm256_add_epi32(t5, t6), o12 = _mm256_add_epi32(t6, t7);
+  const __m256i z5 = MulAvx2(_mm256_sub_epi32(o10, o12), kC6);
+  const __m256i z2 = _mm256_add_epi32(MulAvx2(o10, kC2mC6), z5);
+  const __m256i z4 = _mm256_add_epi32(MulAvx2(o12, kC2pC6), z5);
+  const __m256i z3 = MulAvx2(o11, kC4);
+  const __m256i z11 = _mm256_add_epi32(t7, z3), z13 = _mm256_sub_epi32(t7, z3);
+  out[5] = _mm256_add_epi32(z13, z2);
+  out[3] = _mm256_sub_epi32(z13, z2);
+  out[1] = _mm256_add_epi32(z11, z4);
+  out[7] = _mm256_sub_epi32(z11, z4);
+}
+
+// The scalar passes with the lanes running along the other axis: rows are transposed so that a pass runs down
+// eight lines at once, and back.
+ZU_AVX2 void ForwardDctAvx2(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
+  const __m256i bias = _mm256_set1_epi32(128);
+  __m256i r[8], o[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + y * dwStride));
+    r[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), bias);
+  }
+  jpegsimd::Transpose8x8(r);
+  Fdct8Avx2(r, o);  // o[u], lane y: the row pass
+  jpegsimd::Transpose8x8(o);
+  Fdct8Avx2(o, r);  // r[v], lane u: the column pass
+  for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(aiOut + 8 * v), r[v]);
+}
+#define ZU_HAVE_AVX2_DCT 1
+#endif
 
 inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
@@ -91,7 +140,7 @@ bool BuildJpegHuffmanCodes(const JpegHuffmanDefinition& def, JpegHuffmanCodes* p
   return true;
 }
 
-void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
+void JpegForwardDctScalar(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
   int32_t tmp[64];
   for (int y = 0; y < 8; ++y) {
     const BYTE* p = pb + y * dwStride;
@@ -104,45 +153,106 @@ void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
   }
 }
 
+void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
+#if defined(ZU_HAVE_AVX2_DCT)
+  if (jpegsimd::HasAvx2()) {
+    ForwardDctAvx2(pb, dwStride, aiOut);
+    return;
+  }
+#endif
+  JpegForwardDctScalar(pb, dwStride, aiOut);
+}
+
 void CJPEGEncodeCoder::SetQuantTable(int t, const BYTE abZigzag[64]) {
   for (int n = 0; n < 64; ++n) {
     const double s = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
     const int32_t m = static_cast<int32_t>(std::floor(32768.0 * s / abZigzag[kJpegZigzagOrder[n]] + 0.5));
-    m_aiMultiplier[t][n] = m;
-    m_aiThreshold[t][n] = m == 0 ? 32767 : 16384 / m;
+    const int k = kJpegZigzagOrder[n];
+    m_aiMultiplier[t][k] = m;
+    m_aiThreshold[t][k] = m == 0 ? 32767 : 16384 / m;
   }
 }
 
-void CJPEGEncodeCoder::WriteWord(uint32_t w) {
+namespace {
+
+// Writes a whole word of the accumulator, each 0xFF byte followed by a stuffed zero.
+inline BYTE* WriteWord(BYTE* pbOut, uint32_t w) {
   if (!HasFFByte(w)) {
-    m_pbOut[0] = static_cast<BYTE>(w >> 24);
-    m_pbOut[1] = static_cast<BYTE>(w >> 16);
-    m_pbOut[2] = static_cast<BYTE>(w >> 8);
-    m_pbOut[3] = static_cast<BYTE>(w);
-    m_pbOut += 4;
-    return;
+    const uint32_t be = __builtin_bswap32(w);
+    std::memcpy(pbOut, &be, 4);
+    return pbOut + 4;
   }
   for (int shift = 24; shift >= 0; shift -= 8) {
     const BYTE b = static_cast<BYTE>(w >> shift);
-    *m_pbOut++ = b;
-    if (b == 0xFF) *m_pbOut++ = 0;
+    *pbOut++ = b;
+    if (b == 0xFF) *pbOut++ = 0;
   }
+  return pbOut;
+}
+
+// The coder's bit state in locals for the length of one block, so that it stays in registers while bytes are
+// stored.
+struct BitSink {
+  uint64_t acc;
+  int bits;
+  BYTE* out;
+
+  void Put(uint32_t dwBits, int cBits) {
+    acc = (acc << cBits) | dwBits;
+    bits += cBits;
+    if (bits >= 32) {
+      bits -= 32;
+      out = WriteWord(out, static_cast<uint32_t>(acc >> bits));
+    }
+  }
+};
+
+// True when all 64 samples of the block are the same.
+inline bool IsFlat(const BYTE* pb, size_t dwStride) {
+  uint64_t first;
+  std::memcpy(&first, pb, 8);
+  if (first != (first & 0xFF) * 0x0101010101010101ull) return false;
+  for (int y = 1; y < 8; ++y) {
+    uint64_t row;
+    std::memcpy(&row, pb + y * dwStride, 8);
+    if (row != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CJPEGEncodeCoder::Put(uint32_t dwBits, int cBits) {
+  BitSink sink{m_qwAcc, m_cBits, m_pbOut};
+  sink.Put(dwBits, cBits);
+  m_qwAcc = sink.acc;
+  m_cBits = sink.bits;
+  m_pbOut = sink.out;
 }
 
 void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* piPrevDc) {
-  int32_t coef[64];
-  JpegForwardDct(pb, dwStride, coef);
-
   const int32_t* mult = m_aiMultiplier[t];
   const int32_t* thr = m_aiThreshold[t];
-  int16_t quant[64];
-  for (int n = 0; n < 64; ++n) {
-    const int32_t c = coef[n];
-    const int32_t a = c < 0 ? -c : c;
-    int32_t v = (a * mult[n] + 16384) >> 15;
-    v = a > thr[n] ? v : 0;
-    v = v > 1023 ? 1023 : v;  // the largest magnitude the AC tables can code
-    quant[n] = static_cast<int16_t>(c < 0 ? -v : v);
+  BitSink sink{m_qwAcc, m_cBits, m_pbOut};
+
+  // A flat block transforms to its DC term alone, 64 (sample - 128): no transform is needed to know it.
+  int32_t coef[64];
+  int16_t zz[64];
+  uint64_t mask = 0;
+  if (IsFlat(pb, dwStride)) {
+    coef[0] = 64 * (static_cast<int32_t>(pb[0]) - 128);
+  } else {
+    JpegForwardDct(pb, dwStride, coef);
+    zz[0] = 0;
+    for (int k = 1; k < 64; ++k) {
+      const int32_t c = coef[kJpegNaturalOrder[k]];
+      const int32_t a = c < 0 ? -c : c;
+      int32_t v = (a * mult[k] + 16384) >> 15;
+      v = a > thr[k] ? v : 0;
+      v = v > 1023 ? 1023 : v;  // the largest magnitude the AC tables can code
+      zz[k] = static_cast<int16_t>(c < 0 ? -v : v);
+    }
+    mask = NonZeroMask(zz);
   }
 
   // DC: rounded with the sign, as a difference to the component's previous block.
@@ -154,13 +264,8 @@ void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* 
   {
     const int size = BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff));
     const uint32_t bits = static_cast<uint32_t>(diff + (diff >> 31)) & ((1u << size) - 1);
-    Put((dcCodes.adwCode[size] << size) | bits, dcCodes.abLength[size] + size);
+    sink.Put((dcCodes.adwCode[size] << size) | bits, dcCodes.abLength[size] + size);
   }
-
-  int16_t zz[64];
-  zz[0] = 0;
-  for (int k = 1; k < 64; ++k) zz[k] = quant[kJpegNaturalOrder[k]];
-  uint64_t mask = NonZeroMask(zz);
 
   const JpegHuffmanCodes& ac = *m_apAc[t];
   int last = 0;
@@ -169,17 +274,20 @@ void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* 
     mask &= mask - 1;
     int run = k - last - 1;
     while (run >= 16) {
-      Put(ac.adwCode[0xF0], ac.abLength[0xF0]);
+      sink.Put(ac.adwCode[0xF0], ac.abLength[0xF0]);
       run -= 16;
     }
     const int v = zz[k];
     const int size = BitLength(static_cast<uint32_t>(v < 0 ? -v : v));
     const uint32_t bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << size) - 1);
     const int sym = (run << 4) | size;
-    Put((ac.adwCode[sym] << size) | bits, ac.abLength[sym] + size);
+    sink.Put((ac.adwCode[sym] << size) | bits, ac.abLength[sym] + size);
     last = k;
   }
-  if (last != 63 || m_bEobAlways) Put(ac.adwCode[0], ac.abLength[0]);
+  if (last != 63 || m_bEobAlways) sink.Put(ac.adwCode[0], ac.abLength[0]);
+  m_qwAcc = sink.acc;
+  m_cBits = sink.bits;
+  m_pbOut = sink.out;
 }
 
 void CJPEGEncodeCoder::Flush() {

@@ -43,17 +43,9 @@ class CJPEGEncodeCoder {
   void Flush();
 
  private:
-  void Put(uint32_t dwBits, int cBits) {
-    m_qwAcc = (m_qwAcc << cBits) | dwBits;
-    m_cBits += cBits;
-    if (m_cBits >= 32) {
-      m_cBits -= 32;
-      WriteWord(static_cast<uint32_t>(m_qwAcc >> m_cBits));
-    }
-  }
-  void WriteWord(uint32_t w);
+  void Put(uint32_t dwBits, int cBits);
 
-  int32_t m_aiMultiplier[2][64] = {};  // natural order
+  int32_t m_aiMultiplier[2][64] = {};  // zigzag order
   int32_t m_aiThreshold[2][64] = {};
   const JpegHuffmanCodes* m_apDc[2] = {};
   const JpegHuffmanCodes* m_apAc[2] = {};
@@ -68,5 +60,7 @@ class CJPEGEncodeCoder {
 // The forward DCT of one block, rows then columns (exposed for tests): samples minus 128 in, coefficients carrying
 // the scale 8 a(u) a(v) out, natural order.
 void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]);
+// The same one lane at a time: the reference the vector form must match.
+void JpegForwardDctScalar(const BYTE* pb, size_t dwStride, int32_t aiOut[64]);
 
 }  // namespace ZuImagePipeline

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ZuImagePipeline {
 
 namespace {
@@ -235,8 +239,58 @@ void SplitFull(const BYTE* src, DWORD width, BYTE* y, BYTE* cb, BYTE* cr) {
   }
 }
 
+#if defined(__x86_64__)
+// Byte shuffles that gather, from the three 16-byte parts of 16 pixels, the 16 Y samples and the 8 Cb and 8 Cr
+// samples of every other pixel (Cb in the low half): masks[part][0] for Y, masks[part][1] for Cb and Cr.
+struct SplitMasks {
+  alignas(16) BYTE ab[3][2][16];
+  SplitMasks() {
+    for (int part = 0; part < 3; ++part) {
+      for (int j = 0; j < 16; ++j) {
+        const int yAt = 3 * j, cAt = j < 8 ? 6 * j + 1 : 6 * (j - 8) + 2;
+        ab[part][0][j] = yAt >= 16 * part && yAt < 16 * part + 16 ? static_cast<BYTE>(yAt - 16 * part) : 0x80;
+        ab[part][1][j] = cAt >= 16 * part && cAt < 16 * part + 16 ? static_cast<BYTE>(cAt - 16 * part) : 0x80;
+      }
+    }
+  }
+};
+
+// Sixteen pixels a step; the pixels left over to the caller. Returns the pixels done.
+__attribute__((target("ssse3"))) DWORD SplitHalfChromaSsse3(const BYTE* src, DWORD width, BYTE* y, BYTE* cb,
+                                                            BYTE* cr) {
+  static const SplitMasks masks;
+  __m128i m[3][2];
+  for (int part = 0; part < 3; ++part) {
+    for (int k = 0; k < 2; ++k) m[part][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.ab[part][k]));
+  }
+  DWORD x = 0;
+  for (; x + 16 <= width; x += 16, src += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+    const __m128i ys = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[0][0]), _mm_shuffle_epi8(b, m[1][0])),
+                                    _mm_shuffle_epi8(c, m[2][0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), ys);
+    if (cb != nullptr) {
+      const __m128i cs = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[0][1]), _mm_shuffle_epi8(b, m[1][1])),
+                                      _mm_shuffle_epi8(c, m[2][1]));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + (x >> 1)), cs);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + (x >> 1)), _mm_unpackhi_epi64(cs, cs));
+    }
+  }
+  return x;
+}
+#endif
+
 void SplitHalfChroma(const BYTE* src, DWORD width, BYTE* y, BYTE* cb, BYTE* cr) {
   DWORD x = 0;
+#if defined(__x86_64__)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3) {
+    x = SplitHalfChromaSsse3(src, width, y, cb, cr);
+    src += 3 * x;
+  }
+#endif
   for (; x + 1 < width; x += 2, src += 6) {
     y[x] = src[0];
     y[x + 1] = src[3];

@@ -1,0 +1,141 @@
+// The vector transforms of the JPEG coders against their one-lane forms: every coefficient and sample the same,
+// over random blocks and the blocks at the edges of the sample range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "printpath/imagepipeline/JPEGDecodeCoder.h"
+#include "printpath/imagepipeline/JPEGEncodeCoder.h"
+
+namespace ZuImagePipeline {
+namespace {
+
+constexpr size_t kStride = 13;  // lines of a block further apart than its width, as in the coders' line buffers
+
+using Block = std::vector<BYTE>;
+
+Block MakeBlock(const std::function<BYTE(int x, int y)>& f) {
+  Block b(8 * kStride, 0xA5);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) b[y * kStride + x] = f(x, y);
+  return b;
+}
+
+// Edge blocks: both extremes, stripes and checkerboards of them, one odd sample, ramps.
+std::vector<Block> EdgeBlocks() {
+  std::vector<Block> blocks;
+  for (int v : {0, 1, 127, 128, 129, 254, 255}) blocks.push_back(MakeBlock([=](int, int) { return BYTE(v); }));
+  for (int lo : {0, 255})
+    for (int hi : {0, 255}) {
+      blocks.push_back(MakeBlock([=](int x, int y) { return BYTE((x + y) % 2 ? hi : lo); }));
+      blocks.push_back(MakeBlock([=](int x, int) { return BYTE(x % 2 ? hi : lo); }));
+      blocks.push_back(MakeBlock([=](int, int y) { return BYTE(y % 2 ? hi : lo); }));
+      blocks.push_back(MakeBlock([=](int x, int y) { return BYTE(x < 4 && y < 4 ? hi : lo); }));
+      for (int at = 0; at < 64; ++at)
+        blocks.push_back(MakeBlock([=](int x, int y) { return BYTE(y * 8 + x == at ? hi : lo); }));
+    }
+  blocks.push_back(MakeBlock([](int x, int y) { return BYTE(x * 36 + y); }));
+  blocks.push_back(MakeBlock([](int x, int y) { return BYTE(255 - y * 36 - x); }));
+  return blocks;
+}
+
+void ExpectSameCoefficients(const Block& b, const char* what, int i) {
+  int32_t scalar[64], vector[64];
+  JpegForwardDctScalar(b.data(), kStride, scalar);
+  JpegForwardDct(b.data(), kStride, vector);
+  for (int n = 0; n < 64; ++n) {
+    ASSERT_EQ(scalar[n], vector[n]) << what << " block " << i << " coefficient " << n;
+  }
+}
+
+TEST(JpegDctTest, ForwardTransformMatchesTheScalarFormOnEdgeBlocks) {
+  const std::vector<Block> blocks = EdgeBlocks();
+  for (size_t i = 0; i < blocks.size(); ++i) ExpectSameCoefficients(blocks[i], "edge", static_cast<int>(i));
+}
+
+TEST(JpegDctTest, ForwardTransformMatchesTheScalarFormOnRandomBlocks) {
+  std::mt19937 rng(34);
+  std::uniform_int_distribution<int> any(0, 255), small(-6, 6), pick(0, 2);
+  for (int i = 0; i < 100000; ++i) {
+    Block b;
+    switch (i % 3) {
+      case 0:  // noise over the whole range
+        b = MakeBlock([&](int, int) { return BYTE(any(rng)); });
+        break;
+      case 1:  // only the extremes, as text gives
+        b = MakeBlock([&](int, int) { return BYTE(pick(rng) == 0 ? 0 : 255); });
+        break;
+      default: {  // a smooth field with a little noise, as photos give
+        const int base = any(rng), dx = small(rng), dy = small(rng);
+        b = MakeBlock([&](int x, int y) { return BYTE(std::clamp(base + dx * x + dy * y + small(rng), 0, 255)); });
+      }
+    }
+    ExpectSameCoefficients(b, "random", i);
+  }
+}
+
+// The encoder codes a flat block without transforming it, from this.
+TEST(JpegDctTest, FlatBlockGivesItsDcTermAlone) {
+  for (int v = 0; v < 256; ++v) {
+    const Block b = MakeBlock([=](int, int) { return BYTE(v); });
+    int32_t coef[64];
+    JpegForwardDctScalar(b.data(), kStride, coef);
+    EXPECT_EQ(64 * (v - 128), coef[0]) << v;
+    for (int n = 1; n < 64; ++n) ASSERT_EQ(0, coef[n]) << v << " coefficient " << n;
+  }
+}
+
+void ExpectSameSamples(const int32_t coef[64], const char* what, int i) {
+  Block scalar(8 * kStride, 0x5A), vector(8 * kStride, 0x5A);
+  JpegInverseDctStoreScalar(coef, scalar.data(), kStride);
+  JpegInverseDctStore(coef, vector.data(), kStride);
+  ASSERT_EQ(scalar, vector) << what << " block " << i;  // the gaps between the lines included
+}
+
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
+  // The decoder's coefficients are clamped to 16 bits: the extremes, alone and everywhere, each sign.
+  int i = 0;
+  for (int32_t v : {1, -1, 255, -256, 4112, -4112, 32767, -32768}) {
+    for (int at = 0; at < 64; ++at) {
+      int32_t coef[64] = {};
+      coef[at] = v;
+      ExpectSameSamples(coef, "one term", i++);
+    }
+    int32_t all[64], alternating[64];
+    for (int n = 0; n < 64; ++n) {
+      all[n] = v;
+      alternating[n] = (n + n / 8) % 2 ? v : -v;
+    }
+    ExpectSameSamples(all, "every term", i++);
+    ExpectSameSamples(alternating, "alternating terms", i++);
+  }
+}
+
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
+  std::mt19937 rng(340);
+  std::uniform_int_distribution<int32_t> full(-32768, 32767), moderate(-2048, 2047), count(1, 64), at(0, 63);
+  for (int i = 0; i < 100000; ++i) {
+    int32_t coef[64] = {};
+    switch (i % 3) {
+      case 0:  // every term over the whole range
+        for (int32_t& c : coef) c = full(rng);
+        break;
+      case 1:  // a few terms of the size real images give
+        for (int n = count(rng) / 8; n >= 0; --n) coef[at(rng)] = moderate(rng);
+        break;
+      default:  // a DC term and the low frequencies
+        coef[0] = moderate(rng) * 8;
+        coef[1] = moderate(rng);
+        coef[8] = moderate(rng);
+        coef[9] = moderate(rng) / 4;
+    }
+    ExpectSameSamples(coef, "random", i);
+  }
+}
+
+}  // namespace
+}  // namespace ZuImagePipeline
