@@ -161,4 +161,68 @@ class Nginx {
   int m_fd = -1;
 };
 
+// apache2 in the foreground (one process, -X) with a configuration of its own below a temporary folder: the
+// test gives the directives after the common ones (modules, pid, logs, the listening port). Its access log
+// records "%u %>s %r auth=%{Authorization}i" per request.
+class Apache {
+ public:
+  Apache(int port, const std::string& directives) {
+    char pattern[] = "/tmp/zu-apache-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    m_dir = pattern;
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    const std::string d = m_dir.string();
+    const std::string mods = "/usr/lib/apache2/modules/";
+    std::ofstream conf(m_dir / "httpd.conf");
+    conf << "ServerRoot " << d << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port << "\n"
+         << "PidFile " << d << "/httpd.pid\nDefaultRuntimeDir " << d << "\nErrorLog " << d << "/error.log\n"
+         << "LogLevel info\nMutex file:" << d << " default\n";
+    for (const char* m : {"mpm_prefork", "authn_core", "authn_file", "authz_core", "authz_user", "auth_digest",
+                          "auth_basic", "socache_shmcb"})
+      conf << "LoadModule " << m << "_module " << mods << "mod_" << m << ".so\n";
+    if (geteuid() == 0) conf << "User nobody\nGroup nogroup\n";
+    conf << "LogFormat \"%u %>s %r auth=%{Authorization}i\" zu\nCustomLog " << d << "/access.log zu\n"
+         << "DocumentRoot " << d << "/www\n<Directory " << d << "/www>\n  Require all granted\n</Directory>\n"
+         << directives;
+    conf.close();
+    std::filesystem::create_directories(m_dir / "www");
+    m_pid = Spawn({"/usr/sbin/apache2", "-X", "-f", (m_dir / "httpd.conf").string()}, &m_fd);
+    for (int i = 0; i < 500 && !std::filesystem::exists(m_dir / "httpd.pid"); ++i) {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        m_pid = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~Apache() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    close(m_fd);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  bool Running() const { return m_pid > 0 && std::filesystem::exists(m_dir / "httpd.pid"); }
+  const std::filesystem::path& Dir() const { return m_dir; }
+  std::string File(const char* name) const {
+    std::ifstream in(m_dir / name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string AccessLog() const { return File("access.log"); }
+  std::string ErrorLog() const { return File("error.log"); }
+
+ private:
+  std::filesystem::path m_dir;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+};
+
 }  // namespace ZuIOStack::peers
