@@ -2,6 +2,8 @@
 // a server that closes every connection).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -182,6 +184,36 @@ TEST_F(NginxTest, ChunkedBodiesTrailersRedirectionsAndRenewal) {
   size_t renewed = 0;
   for (size_t pos = 0; (pos = log.find(Port(1) + " GET /p HTTP/1.1", pos)) != std::string::npos; ++pos) ++renewed;
   EXPECT_EQ(renewed, 2u) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The tool answers a challenge with --user and the password from the environment, and prints neither secret.
+TEST(ZuHttpAuthentication, AnswersBasicAndDigestChallenges) {
+  const struct {
+    const char* challenge;
+    const char* scheme;
+  } cases[] = {{"Basic realm=\"dev\"", "Basic "}, {"Digest realm=\"dev\", qop=\"auth\", nonce=\"n1\"", "Digest "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.challenge);
+    TempDir dir;
+    const fs::path capture = dir.path / "c.bin";
+    PythonPeer peer(ZU_HTTP_PEERS, "challenge", {"--header", c.challenge, "--capture", capture.string()});
+    setenv("ZU_HTTP_PASSWORD", "tool-secret-42", 1);
+    const Output out = Tool({"--user", "admin", "GET", "127.0.0.1:" + std::to_string(peer.Port()), "/x"});
+    unsetenv("ZU_HTTP_PASSWORD");
+    EXPECT_NE(out.text.find("status: 401\n"), std::string::npos) << out.text;
+    const std::string requests = ReadFile(capture);
+    const size_t second = requests.find("GET /x", 1);
+    ASSERT_NE(second, std::string::npos) << requests;
+    const size_t at = requests.find("Authorization: ", second);
+    ASSERT_NE(at, std::string::npos) << requests;
+    EXPECT_EQ(requests.substr(at + 15, std::strlen(c.scheme)), c.scheme);
+    EXPECT_EQ(out.text.find("tool-secret-42"), std::string::npos);
+    EXPECT_EQ(out.text.find("Authorization"), std::string::npos);
+  }
 }
 
 }  // namespace
