@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deviceio/httpclient/Base64.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/httpclient/tests/Peers.h"
 #include "foundation/logging/LogKinds.h"
@@ -182,6 +183,20 @@ TEST_F(NginxBasic, RightWrongAndLongCredentials) {
   EXPECT_EQ(r.hr, 0);
   EXPECT_EQ(r.status, 401u);
   EXPECT_EQ(Log(4).size(), 4u) << "a wrong password costs exactly two requests";
+
+  // The same credentials encoded with a line break after 76 characters are refused: why the header has none.
+  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(m_port)));
+  ASSERT_NE(pConnection, nullptr);
+  auto* pClient = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+  pConnection->Dispose();
+  CHTTPNavigateParams params;
+  params.SetURI(u"/x.txt");
+  ZuCrypt::CBase64<WCHAR> broken(zu::ToUtf16(user + ":" + password).c_str(), true);
+  params.AddExtraHeader(u"Authorization", u"Basic " + std::u16string(broken.GetText()));
+  EXPECT_EQ(pClient->Navigate(&params, nullptr), 0);
+  EXPECT_NE(pClient->GetStatusCode(), 200u);
+  EXPECT_GE(pClient->GetStatusCode(), 400u);
+  pClient->Dispose();
 }
 
 TEST_F(NginxBasic, ShortCredentials) {
