@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ZuIOStack::peers::TempDir;
 using namespace ZuIOStack;
 
 struct Result {
@@ -81,19 +82,6 @@ std::string Field(const std::string& header, const std::string& name) {
   return "<absent>";
 }
 
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/zu-auth-test-XXXXXX";
-    path = mkdtemp(pattern);
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 TEST(AuthenticationPeers, PythonChallengers) {
   const struct {

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ZuIOStack::peers::TempDir;
 using namespace ZuIOStack;
 
 IDeviceConnection* Connection(int port, DWORD readTimeout = 30000) {
@@ -61,17 +62,6 @@ Received ReadAll(CBufferedHTTPTransaction& t) {
   return r;
 }
 
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/zu-buffered-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 TEST(BufferedHTTPTransaction, BodiesArriveWholeInOrder) {
   const struct {

@@ -97,6 +97,49 @@ inline int FreePort(const char* host = "127.0.0.1") {
   return out.exitCode == 0 ? std::stoi(out.text) : 0;
 }
 
+// Waits until a started server wrote its pid file (it listens then); -1 in *pPid when it ended first.
+inline void AwaitPidFile(pid_t* pPid, const std::filesystem::path& pidFile) {
+  for (int i = 0; i < 500 && !std::filesystem::exists(pidFile); ++i) {
+    if (waitpid(*pPid, nullptr, WNOHANG) == *pPid) {
+      *pPid = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Asks a server to stop with the signal, kills it after two seconds, and removes its folder.
+inline void StopServer(pid_t pid, int signal, int fd, const std::filesystem::path& dir) {
+  if (pid > 0) {
+    kill(pid, signal);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(fd);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A folder of the test's own that servers' workers can read, removed at the end.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/zu-http-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    path = pattern;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
 // nginx in the foreground with a configuration of its own below a temporary folder. The server blocks are
 // written by the test; pid, logs and temporary paths are the folder's.
 class Nginx {
@@ -118,37 +161,14 @@ class Nginx {
     std::vector<std::string> args = {"nginx", "-p", d, "-c", (m_dir / "nginx.conf").string()};
     if (access("/usr/sbin/nginx", X_OK) == 0) args[0] = "/usr/sbin/nginx";
     m_pid = Spawn(args, &m_fd);
-    // nginx writes its pid file once its ports listen.
-    for (int i = 0; i < 500 && !std::filesystem::exists(m_dir / "nginx.pid"); ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-        m_pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    AwaitPidFile(&m_pid, m_dir / "nginx.pid");
   }
   bool Running() const { return m_pid > 0 && std::filesystem::exists(m_dir / "nginx.pid"); }
   std::string ErrorLog() const {
     std::ifstream in(m_dir / "error.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  ~Nginx() {
-    if (m_pid <= 0) {
-      close(m_fd);
-      std::error_code ec;
-      std::filesystem::remove_all(m_dir, ec);
-      return;
-    }
-    kill(m_pid, SIGQUIT);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    close(m_fd);
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
+  ~Nginx() { StopServer(m_pid, SIGQUIT, m_fd, m_dir); }
   const std::filesystem::path& Dir() const { return m_dir; }
   std::string AccessLog() const {
     std::ifstream in(m_dir / "access.log");
@@ -189,27 +209,9 @@ class Apache {
     conf.close();
     std::filesystem::create_directories(m_dir / "www");
     m_pid = Spawn({"/usr/sbin/apache2", "-X", "-f", (m_dir / "httpd.conf").string()}, &m_fd);
-    for (int i = 0; i < 500 && !std::filesystem::exists(m_dir / "httpd.pid"); ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-        m_pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    AwaitPidFile(&m_pid, m_dir / "httpd.pid");
   }
-  ~Apache() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 300 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    close(m_fd);
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
+  ~Apache() { StopServer(m_pid, SIGTERM, m_fd, m_dir); }
   bool Running() const { return m_pid > 0 && std::filesystem::exists(m_dir / "httpd.pid"); }
   const std::filesystem::path& Dir() const { return m_dir; }
   std::string File(const char* name) const {

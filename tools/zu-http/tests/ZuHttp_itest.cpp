@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ZuIOStack::peers::TempDir;
 using ZuIOStack::peers::Nginx;
 using ZuIOStack::peers::Output;
 using ZuIOStack::peers::PythonPeer;
@@ -24,20 +25,6 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of the test's own, removed at the end.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/zu-http-test-XXXXXX";
-    path = mkdtemp(pattern);
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);  // nginx's workers read it
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 Output Tool(std::vector<std::string> args) {
   args.insert(args.begin(), ZU_HTTP_TOOL);
