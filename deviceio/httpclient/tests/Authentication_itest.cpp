@@ -296,15 +296,20 @@ TEST_F(NginxBasic, TheFullestTraceHoldsNoSecret) {
   const fs::path traces = fs::path(std::getenv("ZU_ROOT")) / "c" / "zu-trace";
   fs::create_directories(traces);
   ClearLogKey();
-  Configure(RootKey(), 0xFFFFFFFF, ZuLogging::kLogOptIndent | ZuLogging::kLogOptDuration, 0xFFFFFFFF, u"C:\\zu-trace\\auth.log");
-  const Result r = Get(m_port, "tracer", password);
-  EXPECT_EQ(r.status, 200u);
-  // A Digest exchange with the same secret.
+  Configure(RootKey(), 0xFFFFFFFF, ZuLogging::kLogOptIndent | ZuLogging::kLogOptDuration, 0xFFFFFFFF,
+            u"C:\\zu-trace\\auth.log");
   TempDir dir;
   peers::PythonPeer peer(ZU_HTTP_PEERS, "challenge",
                          {"--header", "Digest realm=\"dev\", qop=\"auth\", nonce=\"abc\"", "--capture",
                           (dir.path / "c.bin").string()});
-  Get(peer.Port(), "tracer", password);
+  // The traced exchanges, Basic and Digest with the same secret, run in a child that ends at once, so that this
+  // process never ends with the trace on.
+  EXPECT_EXIT(
+      {
+        const bool ok = Get(m_port, "tracer", password).status == 200 && Get(peer.Port(), "tracer", password).status == 401;
+        std::_Exit(ok ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
   const std::string digest = Authorization(ReadFile(dir.path / "c.bin").substr(10));
   ASSERT_FALSE(digest.empty());
   ClearLogKey();
