@@ -275,6 +275,37 @@ TEST_F(ApacheDigest, UnderARoot) {
   EXPECT_EQ(Field(log[1], "uri"), "/base/x.txt");
 }
 
+// A client that writes the Digest uri without its root, as the request line does not.
+class CUriWithoutRootClient : public CHTTPClient {
+ public:
+  using CHTTPClient::CHTTPClient;
+  std::u16string BuildAuthorization() override {
+    const std::u16string wsRoot = m_wsRoot;
+    m_wsRoot.clear();
+    std::u16string ws = CHTTPClient::BuildAuthorization();
+    m_wsRoot = wsRoot;
+    return ws;
+  }
+};
+
+TEST_F(ApacheDigest, AUriWithoutTheRootIsRefused) {
+  Start("/base");
+  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(m_port)));
+  ASSERT_NE(pConnection, nullptr);
+  auto* pClient = new CUriWithoutRootClient(pConnection);
+  pClient->AddRef();
+  pConnection->Dispose();
+  pClient->SetRoot(u"/base");
+  CHTTPNavigateParams params;
+  params.SetURI(u"/x.txt");
+  params.SetUserName(u"user");
+  params.SetPassword(u"pw");
+  EXPECT_EQ(pClient->Navigate(&params, nullptr), 0);
+  EXPECT_EQ(pClient->GetStatusCode(), 400u);
+  pClient->Dispose();
+  EXPECT_NE(m_apache->ErrorLog().find("uri mismatch"), std::string::npos) << m_apache->ErrorLog();
+}
+
 // Every log file below the root, as UTF-8 (the trace writes UTF-16).
 std::string AllTraces(const fs::path& folder) {
   std::string all;
