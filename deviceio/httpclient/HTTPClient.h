@@ -100,11 +100,11 @@ class CHTTPClient : public IDisposableImpl, public IHTTPClient {
   HRESULT SendRequest(ZuUtils::IProgress* pProgress);
   HRESULT SendData(const unsigned char* pBytes, DWORD ulCount, DWORD* pulWritten, ZuUtils::IProgress* pProgress);
   HRESULT EmptyDeviceRespone();
-  // The value of the "Authorization" header for the current params' scheme; empty adds none. The schemes
-  // themselves come with authentication.
+  // Authentication (Authentication.cpp). The value of the "Authorization" header for the current params'
+  // scheme; empty adds none.
   virtual std::u16string BuildAuthorization();
-  // Reads the challenge of a 401 into the current params (authentication).
-  virtual void SetupAuthentication() {}
+  // Reads the challenge of a 401 into the current params.
+  virtual void SetupAuthentication();
 
   // Response (HTTPResponse.cpp).
   HRESULT ReadResponse(ZuUtils::IProgress* pProgress);

@@ -98,6 +98,9 @@ class IHTTPNavigateParams {
   // Added last, after the operations above: removes an extra header (the client drops "Authorization" before
   // a redirection to another origin).
   virtual void RemoveExtraHeader(const std::u16string& wsName) = 0;
+  // Whether the last challenge carried an opaque value (even an empty one): only then is it sent back.
+  virtual bool HasOpaque() = 0;
+  virtual void SetHasOpaque(bool bHas) = 0;
 
  protected:
   ~IHTTPNavigateParams() = default;
@@ -177,6 +180,8 @@ class CHTTPNavigateParams : public IHTTPNavigateParams {
   DWORD GetContentChunkSize() override { return m_ulContentChunkSize; }
   void SetContentChunkSize(DWORD ul) override { m_ulContentChunkSize = ul; }
   void RemoveExtraHeader(const std::u16string& wsName) override { m_ExtraHeaders.erase(wsName); }
+  bool HasOpaque() override { return m_bHasOpaque; }
+  void SetHasOpaque(bool b) override { m_bHasOpaque = b; }
 
  private:
   std::u16string m_wsURI;
@@ -207,6 +212,7 @@ class CHTTPNavigateParams : public IHTTPNavigateParams {
   std::u16string m_wsCNonce;
   DWORD m_ulNonceCount = 0;
   std::u16string m_wsNonceCountText;
+  bool m_bHasOpaque = false;
 };
 
 }  // namespace ZuIOStack

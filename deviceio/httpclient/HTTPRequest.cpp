@@ -19,8 +19,6 @@ constexpr DWORD kDrainBlock = 4096;
 
 }  // namespace
 
-std::u16string CHTTPClient::BuildAuthorization() { return std::u16string(); }
-
 HRESULT CHTTPClient::BuildRequest() {
   IHTTPNavigateParams* pParams = m_pCurrentParams;
   std::u16string wsMethod;

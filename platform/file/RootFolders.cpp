@@ -52,11 +52,12 @@ bool MakeStandardFolders(const std::string& root) {
 }  // namespace
 
 void EnsureRootFolders(const std::string& root) {
-  static std::mutex lock;
-  static std::set<std::string> made;
-  std::lock_guard<std::mutex> guard(lock);
-  if (made.count(root)) return;
-  if (MakeStandardFolders(root)) made.insert(root);
+  // Never destroyed: exit-time destructors (the leak report's trace) still map paths.
+  static auto* lock = new std::mutex;
+  static auto* made = new std::set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  if (made->count(root)) return;
+  if (MakeStandardFolders(root)) made->insert(root);
 }
 
 }  // namespace zu

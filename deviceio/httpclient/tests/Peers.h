@@ -97,6 +97,49 @@ inline int FreePort(const char* host = "127.0.0.1") {
   return out.exitCode == 0 ? std::stoi(out.text) : 0;
 }
 
+// Waits until a started server wrote its pid file (it listens then); -1 in *pPid when it ended first.
+inline void AwaitPidFile(pid_t* pPid, const std::filesystem::path& pidFile) {
+  for (int i = 0; i < 500 && !std::filesystem::exists(pidFile); ++i) {
+    if (waitpid(*pPid, nullptr, WNOHANG) == *pPid) {
+      *pPid = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Asks a server to stop with the signal, kills it after two seconds, and removes its folder.
+inline void StopServer(pid_t pid, int signal, int fd, const std::filesystem::path& dir) {
+  if (pid > 0) {
+    kill(pid, signal);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(fd);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A folder of the test's own that servers' workers can read, removed at the end.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/zu-http-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    path = pattern;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
 // nginx in the foreground with a configuration of its own below a temporary folder. The server blocks are
 // written by the test; pid, logs and temporary paths are the folder's.
 class Nginx {
@@ -118,42 +161,65 @@ class Nginx {
     std::vector<std::string> args = {"nginx", "-p", d, "-c", (m_dir / "nginx.conf").string()};
     if (access("/usr/sbin/nginx", X_OK) == 0) args[0] = "/usr/sbin/nginx";
     m_pid = Spawn(args, &m_fd);
-    // nginx writes its pid file once its ports listen.
-    for (int i = 0; i < 500 && !std::filesystem::exists(m_dir / "nginx.pid"); ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-        m_pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    AwaitPidFile(&m_pid, m_dir / "nginx.pid");
   }
   bool Running() const { return m_pid > 0 && std::filesystem::exists(m_dir / "nginx.pid"); }
   std::string ErrorLog() const {
     std::ifstream in(m_dir / "error.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  ~Nginx() {
-    if (m_pid <= 0) {
-      close(m_fd);
-      std::error_code ec;
-      std::filesystem::remove_all(m_dir, ec);
-      return;
-    }
-    kill(m_pid, SIGQUIT);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    close(m_fd);
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
+  ~Nginx() { StopServer(m_pid, SIGQUIT, m_fd, m_dir); }
   const std::filesystem::path& Dir() const { return m_dir; }
   std::string AccessLog() const {
     std::ifstream in(m_dir / "access.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+
+ private:
+  std::filesystem::path m_dir;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+};
+
+// apache2 in the foreground (one process, -X) with a configuration of its own below a temporary folder: the
+// test gives the directives after the common ones (modules, pid, logs, the listening port). Its access log
+// records "%u %>s %r auth=%{Authorization}i" per request.
+class Apache {
+ public:
+  Apache(int port, const std::string& directives) {
+    char pattern[] = "/tmp/zu-apache-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    m_dir = pattern;
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    const std::string d = m_dir.string();
+    const std::string mods = "/usr/lib/apache2/modules/";
+    std::ofstream conf(m_dir / "httpd.conf");
+    conf << "ServerRoot " << d << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port << "\n"
+         << "PidFile " << d << "/httpd.pid\nDefaultRuntimeDir " << d << "\nErrorLog " << d << "/error.log\n"
+         << "LogLevel info\nMutex file:" << d << " default\n";
+    for (const char* m : {"mpm_prefork", "authn_core", "authn_file", "authz_core", "authz_user", "auth_digest",
+                          "auth_basic", "socache_shmcb"})
+      conf << "LoadModule " << m << "_module " << mods << "mod_" << m << ".so\n";
+    if (geteuid() == 0) conf << "User nobody\nGroup nogroup\n";
+    conf << "LogFormat \"%u %>s %r auth=%{Authorization}i\" zu\nCustomLog " << d << "/access.log zu\n"
+         << "DocumentRoot " << d << "/www\n<Directory " << d << "/www>\n  Require all granted\n</Directory>\n"
+         << directives;
+    conf.close();
+    std::filesystem::create_directories(m_dir / "www");
+    m_pid = Spawn({"/usr/sbin/apache2", "-X", "-f", (m_dir / "httpd.conf").string()}, &m_fd);
+    AwaitPidFile(&m_pid, m_dir / "httpd.pid");
+  }
+  ~Apache() { StopServer(m_pid, SIGTERM, m_fd, m_dir); }
+  bool Running() const { return m_pid > 0 && std::filesystem::exists(m_dir / "httpd.pid"); }
+  const std::filesystem::path& Dir() const { return m_dir; }
+  std::string File(const char* name) const {
+    std::ifstream in(m_dir / name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string AccessLog() const { return File("access.log"); }
+  std::string ErrorLog() const { return File("error.log"); }
 
  private:
   std::filesystem::path m_dir;

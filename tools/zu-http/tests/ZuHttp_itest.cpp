@@ -2,6 +2,8 @@
 // a server that closes every connection).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ZuIOStack::peers::TempDir;
 using ZuIOStack::peers::Nginx;
 using ZuIOStack::peers::Output;
 using ZuIOStack::peers::PythonPeer;
@@ -22,20 +25,6 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of the test's own, removed at the end.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/zu-http-test-XXXXXX";
-    path = mkdtemp(pattern);
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);  // nginx's workers read it
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 Output Tool(std::vector<std::string> args) {
   args.insert(args.begin(), ZU_HTTP_TOOL);
@@ -182,6 +171,36 @@ TEST_F(NginxTest, ChunkedBodiesTrailersRedirectionsAndRenewal) {
   size_t renewed = 0;
   for (size_t pos = 0; (pos = log.find(Port(1) + " GET /p HTTP/1.1", pos)) != std::string::npos; ++pos) ++renewed;
   EXPECT_EQ(renewed, 2u) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The tool answers a challenge with --user and the password from the environment, and prints neither secret.
+TEST(ZuHttpAuthentication, AnswersBasicAndDigestChallenges) {
+  const struct {
+    const char* challenge;
+    const char* scheme;
+  } cases[] = {{"Basic realm=\"dev\"", "Basic "}, {"Digest realm=\"dev\", qop=\"auth\", nonce=\"n1\"", "Digest "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.challenge);
+    TempDir dir;
+    const fs::path capture = dir.path / "c.bin";
+    PythonPeer peer(ZU_HTTP_PEERS, "challenge", {"--header", c.challenge, "--capture", capture.string()});
+    setenv("ZU_HTTP_PASSWORD", "tool-secret-42", 1);
+    const Output out = Tool({"--user", "admin", "GET", "127.0.0.1:" + std::to_string(peer.Port()), "/x"});
+    unsetenv("ZU_HTTP_PASSWORD");
+    EXPECT_NE(out.text.find("status: 401\n"), std::string::npos) << out.text;
+    const std::string requests = ReadFile(capture);
+    const size_t second = requests.find("GET /x", 1);
+    ASSERT_NE(second, std::string::npos) << requests;
+    const size_t at = requests.find("Authorization: ", second);
+    ASSERT_NE(at, std::string::npos) << requests;
+    EXPECT_EQ(requests.substr(at + 15, std::strlen(c.scheme)), c.scheme);
+    EXPECT_EQ(out.text.find("tool-secret-42"), std::string::npos);
+    EXPECT_EQ(out.text.find("Authorization"), std::string::npos);
+  }
 }
 
 }  // namespace

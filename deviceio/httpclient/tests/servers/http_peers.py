@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Loopback HTTP peers for the client's tests: a capture server and servers with one fault each.
 
-    http_peers.py MODE [--v6] [--capture FILE]
+    http_peers.py MODE [--v6] [--capture FILE] [--header TEXT] [--size N]
+
+challenge: every request gets a 401 with "WWW-Authenticate: TEXT" (--header); --capture records the requests.
+body: a body of N random bytes (--size) with its Content-Length; the body is first written to the --capture file.
 
 Binds a free port on 127.0.0.1 (::1 with --v6), prints it on the first line of stdout and serves until it is
 killed. Every connection is served on a thread of its own; a request is read up to its blank line and the body of
 its Content-Length.
 """
+import os
 import socket
 import sys
 import threading
@@ -50,16 +54,16 @@ def read_request(conn):
     return head + b"\r\n\r\n" + rest
 
 
-def serve(conn, mode, capture, lock):
+def serve(conn, mode, capture, lock, steps):
     with conn:
         while True:
             request = read_request(conn)
             if request is None:
                 return
-            if capture:
+            if capture and mode != "body":
                 with lock, open(capture, "ab") as f:
                     f.write(request)
-            for step in RESPONSES[mode]:
+            for step in steps:
                 if isinstance(step, float):
                     time.sleep(step)
                 else:
@@ -74,6 +78,15 @@ def main():
     mode = args[0]
     v6 = "--v6" in args
     capture = args[args.index("--capture") + 1] if "--capture" in args else None
+    steps = RESPONSES.get(mode, [])
+    if mode == "challenge":
+        header = args[args.index("--header") + 1].encode("latin-1")
+        steps = [b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + header + b"\r\nContent-Length: 0\r\n\r\n"]
+    elif mode == "body":
+        body = os.urandom(int(args[args.index("--size") + 1]))
+        with open(capture, "wb") as f:
+            f.write(body)
+        steps = [b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body), body]
     family = socket.AF_INET6 if v6 else socket.AF_INET
     listener = socket.socket(family, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -83,7 +96,7 @@ def main():
     lock = threading.Lock()
     while True:
         conn, _ = listener.accept()
-        threading.Thread(target=serve, args=(conn, mode, capture, lock), daemon=True).start()
+        threading.Thread(target=serve, args=(conn, mode, capture, lock, steps), daemon=True).start()
 
 
 if __name__ == "__main__":
