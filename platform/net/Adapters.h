@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
+
 namespace zu::net {
 
 // Address families with their Windows values.
@@ -52,16 +54,16 @@ struct Adapter {
 // The table a test set, else the system's adapters in the order getifaddrs gives them.
 std::vector<Adapter> CurrentAdapters();
 // From now on the IP Helper of this process reports exactly these adapters (an empty table: none at all).
-void SetAdaptersForTesting(std::vector<Adapter> adapters);
+ZU_API void SetAdaptersForTesting(std::vector<Adapter> adapters);
 // Back to the system's adapters.
-void UseSystemAdapters();
+ZU_API void UseSystemAdapters();
 
 // The system's adapters (getifaddrs); up means IFF_UP and IFF_RUNNING.
 std::vector<Adapter> SystemAdapters();
 
 // A numeric address text: "1.2.3.4", "1.2.3.4:80", "fe80::1", "fe80::1%12", "[fe80::1%12]:80". Family 0 takes
 // either; dotted IPv4 must have four parts. False for anything else (names, "%eth0", ports above 65535).
-bool ParseIpAddress(std::string_view text, int family, IpAddress& address);
+ZU_API bool ParseIpAddress(std::string_view text, int family, IpAddress& address);
 // The text WSAAddressToString gives: "1.2.3.4", "1.2.3.4:80", "fe80::1%12", "[fe80::1]:80".
 std::string FormatIpAddress(const IpAddress& address);
 

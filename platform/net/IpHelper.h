@@ -331,20 +331,21 @@ using PICMP_ECHO_REPLY = ICMP_ECHO_REPLY*;
 constexpr ULONG IP_SUCCESS = 0;
 constexpr ULONG IP_REQ_TIMED_OUT = 11010;
 
-ULONG GetAdaptersInfo(PIP_ADAPTER_INFO AdapterInfo, PULONG SizePointer);
-ULONG GetAdaptersAddresses(ULONG Family, ULONG Flags, PVOID Reserved, PIP_ADAPTER_ADDRESSES AdapterAddresses,
-                           PULONG SizePointer);
-DWORD GetIfEntry(PMIB_IFROW pIfRow);
-DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen);
-DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
-DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
-DWORD AddIPAddress(IPAddr Address, IPMask IpMask, DWORD IfIndex, PULONG NTEContext, PULONG NTEInstance);
-DWORD DeleteIPAddress(ULONG NTEContext);
+ZU_WINAPI ULONG GetAdaptersInfo(PIP_ADAPTER_INFO AdapterInfo, PULONG SizePointer);
+ZU_WINAPI ULONG GetAdaptersAddresses(ULONG Family, ULONG Flags, PVOID Reserved,
+                                     PIP_ADAPTER_ADDRESSES AdapterAddresses, PULONG SizePointer);
+ZU_WINAPI DWORD GetIfEntry(PMIB_IFROW pIfRow);
+ZU_WINAPI DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen);
+ZU_WINAPI DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
+ZU_WINAPI DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo);
+ZU_WINAPI DWORD AddIPAddress(IPAddr Address, IPMask IpMask, DWORD IfIndex, PULONG NTEContext, PULONG NTEInstance);
+ZU_WINAPI DWORD DeleteIPAddress(ULONG NTEContext);
 // A handle for echo requests; INVALID_HANDLE_VALUE on failure.
-HANDLE IcmpCreateFile();
+ZU_WINAPI HANDLE IcmpCreateFile();
 // The number of replies in ReplyBuffer; 0 on failure (see the last error).
-DWORD IcmpSendEcho(HANDLE IcmpHandle, IPAddr DestinationAddress, LPVOID RequestData, WORD RequestSize,
-                   PIP_OPTION_INFORMATION RequestOptions, LPVOID ReplyBuffer, DWORD ReplySize, DWORD Timeout);
-BOOL IcmpCloseHandle(HANDLE IcmpHandle);
+ZU_WINAPI DWORD IcmpSendEcho(HANDLE IcmpHandle, IPAddr DestinationAddress, LPVOID RequestData, WORD RequestSize,
+                             PIP_OPTION_INFORMATION RequestOptions, LPVOID ReplyBuffer, DWORD ReplySize,
+                             DWORD Timeout);
+ZU_WINAPI BOOL IcmpCloseHandle(HANDLE IcmpHandle);
 // Without an OVERLAPPED: blocks until an address changes. With one: ERROR_IO_PENDING and a handle to wait on.
-DWORD NotifyAddrChange(PHANDLE Handle, OVERLAPPED* overlapped);
+ZU_WINAPI DWORD NotifyAddrChange(PHANDLE Handle, OVERLAPPED* overlapped);

@@ -1,47 +1,41 @@
-// The IP Helper's unbuilt entries (the adapter lists are IpHelperAdapters.cpp): each call fails as an unbuilt
-// entry does.
+// The IP Helper's unbuilt entries (the adapter lists are IpHelperAdapters.cpp).
+#include "platform/base/NotBuilt.h"
 #include "platform/net/IpHelper.h"
 
 namespace {
 
-DWORD NotBuilt() {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return ERROR_CALL_NOT_IMPLEMENTED;
-}
+constexpr DWORD kNotBuilt = ERROR_CALL_NOT_IMPLEMENTED;
 
 }  // namespace
 
 DWORD GetIfEntry(PMIB_IFROW) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 DWORD GetInterfaceInfo(PIP_INTERFACE_INFO, PULONG) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 DWORD AddIPAddress(IPAddr, IPMask, DWORD, PULONG, PULONG) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 DWORD DeleteIPAddress(ULONG) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }
 
 HANDLE IcmpCreateFile() {
-  NotBuilt();
-  return INVALID_HANDLE_VALUE;
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, INVALID_HANDLE_VALUE);
 }
 DWORD IcmpSendEcho(HANDLE, IPAddr, LPVOID, WORD, PIP_OPTION_INFORMATION, LPVOID, DWORD, DWORD) {
-  NotBuilt();
-  return 0;
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, DWORD{0});
 }
 BOOL IcmpCloseHandle(HANDLE) {
-  NotBuilt();
-  return FALSE;
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, BOOL{FALSE});
 }
 DWORD NotifyAddrChange(PHANDLE, OVERLAPPED*) {
-  return NotBuilt();
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, kNotBuilt);
 }

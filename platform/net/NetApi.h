@@ -33,5 +33,5 @@ using LPWKSTA_INFO_100 = WKSTA_INFO_100*;
 inline constexpr LPCWSTR kLanGroupKey = u"SYSTEM\\CurrentControlSet\\Services\\LanmanWorkstation\\Parameters";
 inline constexpr LPCWSTR kLanGroupValue = u"LanGroup";
 
-NET_API_STATUS NetWkstaGetInfo(LMSTR servername, DWORD level, LPBYTE* bufptr);
-NET_API_STATUS NetApiBufferFree(LPVOID Buffer);
+ZU_WINAPI NET_API_STATUS NetWkstaGetInfo(LMSTR servername, DWORD level, LPBYTE* bufptr);
+ZU_WINAPI NET_API_STATUS NetApiBufferFree(LPVOID Buffer);

@@ -378,37 +378,37 @@ constexpr int EAI_SERVICE = WSATYPE_NOT_FOUND;
 constexpr int EAI_SOCKTYPE = WSAESOCKTNOSUPPORT;
 
 // Start-up and errors. WSAGetLastError and WSASetLastError are the thread's last error.
-int WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData);
-int WSACleanup();
-int WSAGetLastError();
-void WSASetLastError(int iError);
+ZU_WINAPI int WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData);
+ZU_WINAPI int WSACleanup();
+ZU_WINAPI int WSAGetLastError();
+ZU_WINAPI void WSASetLastError(int iError);
 
 // Sockets.
-SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocolInfo, GROUP g, DWORD dwFlags);
-int WSADuplicateSocketW(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOW lpProtocolInfo);
-int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
-int bind(SOCKET s, const sockaddr* name, int namelen);
-int listen(SOCKET s, int backlog);
-SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen);
-int getsockname(SOCKET s, sockaddr* name, int* namelen);
-int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF lpCallerData, LPWSABUF lpCalleeData,
-               LPQOS lpSQOS, LPQOS lpGQOS);
-int recv(SOCKET s, char* buf, int len, int flags);
-int send(SOCKET s, const char* buf, int len, int flags);
-int shutdown(SOCKET s, int how);
-int closesocket(SOCKET s);
+ZU_WINAPI SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocolInfo, GROUP g, DWORD dwFlags);
+ZU_WINAPI int WSADuplicateSocketW(SOCKET s, DWORD dwProcessId, LPWSAPROTOCOL_INFOW lpProtocolInfo);
+ZU_WINAPI int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+ZU_WINAPI int bind(SOCKET s, const sockaddr* name, int namelen);
+ZU_WINAPI int listen(SOCKET s, int backlog);
+ZU_WINAPI SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen);
+ZU_WINAPI int getsockname(SOCKET s, sockaddr* name, int* namelen);
+ZU_WINAPI int WSAConnect(SOCKET s, const sockaddr* name, int namelen, LPWSABUF lpCallerData, LPWSABUF lpCalleeData,
+                         LPQOS lpSQOS, LPQOS lpGQOS);
+ZU_WINAPI int recv(SOCKET s, char* buf, int len, int flags);
+ZU_WINAPI int send(SOCKET s, const char* buf, int len, int flags);
+ZU_WINAPI int shutdown(SOCKET s, int how);
+ZU_WINAPI int closesocket(SOCKET s);
 
 // Event objects and network events.
-WSAEVENT WSACreateEvent();
-BOOL WSAResetEvent(WSAEVENT hEvent);
-BOOL WSACloseEvent(WSAEVENT hEvent);
-int WSAEventSelect(SOCKET s, WSAEVENT hEventObject, LONG lNetworkEvents);
-int WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpNetworkEvents);
+ZU_WINAPI WSAEVENT WSACreateEvent();
+ZU_WINAPI BOOL WSAResetEvent(WSAEVENT hEvent);
+ZU_WINAPI BOOL WSACloseEvent(WSAEVENT hEvent);
+ZU_WINAPI int WSAEventSelect(SOCKET s, WSAEVENT hEventObject, LONG lNetworkEvents);
+ZU_WINAPI int WSAEnumNetworkEvents(SOCKET s, WSAEVENT hEventObject, LPWSANETWORKEVENTS lpNetworkEvents);
 
 // Names and address texts. getaddrinfo returns the error (0 on success) and sets it as the last error.
-INT getaddrinfo(PCSTR pNodeName, PCSTR pServiceName, const ADDRINFOA* pHints, PADDRINFOA* ppResult);
-void freeaddrinfo(PADDRINFOA pAddrInfo);
-INT WSAStringToAddressW(LPWSTR AddressString, INT AddressFamily, LPWSAPROTOCOL_INFOW lpProtocolInfo,
-                        LPSOCKADDR lpAddress, LPINT lpAddressLength);
-INT WSAAddressToStringW(LPSOCKADDR lpsaAddress, DWORD dwAddressLength, LPWSAPROTOCOL_INFOW lpProtocolInfo,
-                        LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength);
+ZU_WINAPI INT getaddrinfo(PCSTR pNodeName, PCSTR pServiceName, const ADDRINFOA* pHints, PADDRINFOA* ppResult);
+ZU_WINAPI void freeaddrinfo(PADDRINFOA pAddrInfo);
+ZU_WINAPI INT WSAStringToAddressW(LPWSTR AddressString, INT AddressFamily, LPWSAPROTOCOL_INFOW lpProtocolInfo,
+                                  LPSOCKADDR lpAddress, LPINT lpAddressLength);
+ZU_WINAPI INT WSAAddressToStringW(LPSOCKADDR lpsaAddress, DWORD dwAddressLength, LPWSAPROTOCOL_INFOW lpProtocolInfo,
+                                  LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength);

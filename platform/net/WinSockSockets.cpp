@@ -1,6 +1,7 @@
 // WinSock sockets and their events over the socket objects of SocketObject.h. A SOCKET is a handle of the
 // layer's table, so ReadFile, WriteFile, CancelIo and GetOverlappedResult work on it as on Windows; the WSA events
 // are manual-reset events of the kernel family.
+#include "platform/base/NotBuilt.h"
 #include "platform/kernel/Sync.h"
 #include "platform/net/Sockaddr.h"
 #include "platform/net/SocketObject.h"
@@ -77,8 +78,7 @@ SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocol
 
 // Handing a socket to another process is not built (no Part uses it).
 int WSADuplicateSocketW(SOCKET, DWORD, LPWSAPROTOCOL_INFOW) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return SOCKET_ERROR;
+  return zu::NotBuilt(zu::trace::Channel::Net, __func__, SOCKET_ERROR);
 }
 
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {

@@ -13,6 +13,8 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Locale.h"
 #include "platform/kernel/SystemVersion.h"
+#include "platform/net/IpHelper.h"
+#include "platform/net/WinSock.h"
 #include "platform/setupapi/CfgMgr.h"
 #include "platform/setupapi/SetupDi.h"
 #include "platform/shell/ShellExecute.h"
@@ -115,6 +117,17 @@ std::vector<Case> Cases() {
       {"ShellExecuteW", "shell",
        [] { return ShellExecuteW(nullptr, u"open", u"x.txt", nullptr, nullptr, 1) == nullptr; }},
       {"ExtractIconW", "shell", [] { return ExtractIconW(nullptr, u"x.exe", 0) == nullptr; }},
+      {"WSADuplicateSocketW", "net", [] { return WSADuplicateSocketW(INVALID_SOCKET, 0, nullptr) == SOCKET_ERROR; }},
+      {"GetIfEntry", "net", [] { return GetIfEntry(nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"GetInterfaceInfo", "net", [] { return GetInterfaceInfo(nullptr, nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"IpReleaseAddress", "net", [] { return IpReleaseAddress(nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"IpRenewAddress", "net", [] { return IpRenewAddress(nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"AddIPAddress", "net", [] { return AddIPAddress(0, 0, 0, nullptr, nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"DeleteIPAddress", "net", [] { return DeleteIPAddress(0) == ERROR_CALL_NOT_IMPLEMENTED; }},
+      {"IcmpCreateFile", "net", [] { return IcmpCreateFile() == INVALID_HANDLE_VALUE; }},
+      {"IcmpSendEcho", "net", [] { return IcmpSendEcho(nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0) == 0; }},
+      {"IcmpCloseHandle", "net", [] { return !IcmpCloseHandle(nullptr); }},
+      {"NotifyAddrChange", "net", [] { return NotifyAddrChange(nullptr, nullptr) == ERROR_CALL_NOT_IMPLEMENTED; }},
   };
 }
 

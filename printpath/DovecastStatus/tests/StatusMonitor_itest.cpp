@@ -17,6 +17,7 @@
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/DovecastStatus/DovecastStatusProcess.h"
@@ -27,6 +28,8 @@
 extern char** environ;
 
 namespace {
+
+const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
 
 using ZuDovecastBusinessLogicLib::CDovecastSettingsInfo;
 using ZuDovecastStatus::CFaxStatusNotification;

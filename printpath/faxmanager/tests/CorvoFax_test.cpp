@@ -11,8 +11,11 @@
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/FreshSpooler.h"
 
 namespace {
+
+const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
 
 namespace fs = std::filesystem;
 using ZuFax::CCorvoFax;

@@ -18,13 +18,13 @@
 #include "platform/kernel/Wait.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
-#include "platform/spooler/tests/FreshSpooler.h"
+#include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {
 
-const bool kFreshSpooler = zu::spool::testing::InstallFreshSpoolerPerTest();
+const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
 
 using Outcome = zu::testing::ToolOutcome;
 using zu::testing::ReadWholeFile;
