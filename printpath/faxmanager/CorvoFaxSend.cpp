@@ -312,7 +312,9 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
 
     const auto retryUnlessCancelled = [this](const char16_t* pszLine) {
       ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
-      if (CurrentRecipient().m_bCancelCommand == 0) CurrentRecipient().m_nStatus = kStatusRetryWait;
+      // An outcome the device already gave (no dial tone, not a colour fax) is not turned into a retry.
+      RecipientState& r = CurrentRecipient();
+      if (r.m_bCancelCommand == 0 && !IsFinalStatus(r.m_nStatus)) r.m_nStatus = kStatusRetryWait;
       throw ZuFaxErrors::ErrorCode(S_OK);
     };
     const auto retry = [this](const char16_t* pszLine) {
