@@ -26,6 +26,9 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
   if (m_nCurrentRecipient < 0 || static_cast<size_t>(m_nCurrentRecipient) >= m_vRecipients.size())
     return zuLog.SetResult(E_UNEXPECTED);
   HRESULT hr = S_OK;
+  // The device's stop sets the cancel command, which the status exchange that follows may take back from the
+  // monitor's copy; the device job is cancelled all the same.
+  bool bStoppedByDevice = false;
   try {
     std::vector<std::u16string> files;
     m_ImagePipe.GetRecipientsListOfOutputFiles(m_nCurrentRecipient + 1, files);
@@ -161,6 +164,7 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
         case kResultStop:
           r.m_nStatus = kStatusCancelled;
           r.m_bCancelCommand = 1;
+          bStoppedByDevice = true;
           bFinal = true;
           break;
         default:
@@ -174,7 +178,7 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
     }
     throw ZuFaxErrors::ErrorCode(S_OK);
   } catch (ZuFaxErrors::ErrorCode code) {
-    if (CurrentRecipient().m_bCancelCommand != 0) hr = pJob->CancelFax();
+    if (CurrentRecipient().m_bCancelCommand != 0 || bStoppedByDevice) hr = pJob->CancelFax();
     if (code != S_OK) throw;
     SendJobStatusUpdate();
   }

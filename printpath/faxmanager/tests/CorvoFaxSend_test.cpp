@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "faxservice/testing/ScriptedFaxService.h"
+#include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
+#include "platform/file/Profile.h"
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
@@ -501,6 +503,217 @@ TEST_F(CorvoFaxSendTest, PageFilesOutsideTheJobFolderAreNeverRemoved) {
   fax.reset();
   EXPECT_TRUE(fs::exists(zu::ToLinuxPath(outside + u"\\scan.tif")));
   EXPECT_FALSE(fs::exists(jobDir));
+}
+
+}  // namespace
+
+namespace {
+
+FaxLogEntry SendEntry(LONGLONG id, LONGLONG download, DWORD result, bool redial = false) {
+  FaxLogEntry e;
+  e.FaxEntryID = id;
+  e.DownloadID = download;
+  e.SessionType = ZuDeviceModel::kSessionSend;
+  e.ResultCode = result;
+  e.RedialPending = redial;
+  return e;
+}
+
+class CorvoFaxSoapTest : public CorvoFaxSendTest {
+ protected:
+  void SetUp() override {
+    CorvoFaxSendTest::SetUp();
+    SetDeviceType(u"Tonerra");
+  }
+
+  void SetDeviceType(const std::u16string& value) {
+    zu::spool::testing::Printer p(u"Fax", PRINTER_ACCESS_ADMINISTER);
+    ASSERT_EQ(SetPrinterDataExW(p.get(), u"PrinterDriverData", u"DeviceType", REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                                static_cast<DWORD>((value.size() + 1) * 2)),
+              ERROR_SUCCESS);
+  }
+
+  void SetDeviceGroup(const std::u16string& group) {
+    ZuUtils::CSxSConfig::ClearCache();
+    ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Product");
+    fs::create_directories(zu::ToLinuxPath(u"C:\\Product"));
+    const std::u16string ini = ZuUtils::CSxSConfig::GetConfigFilePath();
+    fs::create_directories(fs::path(zu::ToLinuxPath(ini)).parent_path());
+    ASSERT_TRUE(WritePrivateProfileStringW(u"DeviceInfo", u"DeviceGroup", group.c_str(), ini.c_str()));
+    ZuUtils::CSxSConfig::ResetForTesting();
+    ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Product");
+  }
+};
+
+TEST_F(CorvoFaxSoapTest, JobTypeFollowsTheDeviceTypeAndGroup) {
+  struct Case {
+    const char16_t* type;  // null: no value
+    const char16_t* group;
+    DWORD job;
+  };
+  const Case cases[] = {{u"Tonerra", u"", ZuDeviceModel::kFaxJobSoap},
+                        {u"Tonerra", u"Ink", ZuDeviceModel::kFaxJobSoap},
+                        {u"Tonerra", u"Beamstead", ZuDeviceModel::kFaxJobXml},
+                        {u"tonerra", u"", ZuDeviceModel::kFaxJobXml},
+                        {u"InkJet", u"", ZuDeviceModel::kFaxJobXml}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zu::ToUtf8(std::u16string(c.type) + u"/" + c.group));
+    Fresh();
+    SetDeviceType(c.type);
+    SetDeviceGroup(c.group);
+    AddRecipients(1);
+    RenderPages(1);
+    script().logReads = {{}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+    ASSERT_EQ(Run(), S_OK);
+    ASSERT_EQ(script().jobTypes, std::vector<DWORD>{c.job});
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+    // The SOAP job gets no sender fields and no station in the header.
+    EXPECT_EQ(script().Calls("set_FaxDriverType").empty(), c.job == ZuDeviceModel::kFaxJobSoap);
+    EXPECT_EQ(script().Calls("get_StationInfo").empty(), c.job == ZuDeviceModel::kFaxJobSoap);
+  }
+}
+
+TEST_F(CorvoFaxSoapTest, PagesAreStreamedFromTheirFilesWithMmr) {
+  AddRecipients(1);
+  RenderPages(2);
+  script().logReads = {{SendEntry(1, 3, ZuDeviceModel::kResultOk)},
+                       {SendEntry(1, 3, ZuDeviceModel::kResultOk), SendEntry(2, 5, ZuDeviceModel::kResultPending)},
+                       {SendEntry(2, 5, ZuDeviceModel::kResultOk)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(conversion->header, u"|");
+  std::vector<std::u16string> files;
+  fax->GetImagePipe().GetRecipientsListOfOutputFiles(1, files);
+  const auto images = script().Calls("SendFaxPageImage");
+  ASSERT_EQ(images.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(images[i].text, files[i]);
+    EXPECT_TRUE(images[i].bytes.empty());
+    EXPECT_EQ(script().Calls("SendFaxPageConfig")[i].config.m_wsCompression, u"mmr");
+  }
+  EXPECT_EQ(script().Calls("set_FaxResolution").size(), 1u);
+  EXPECT_EQ(script().Calls("get_FaxTxPhoneNumber").size(), 1u);
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+}
+
+TEST_F(CorvoFaxSoapTest, BusyDeviceAtStartIsRetriedOnTheSchedule) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().Answer("StartFax", {E_ACCESSDENIED});
+  INT shownWhileBusy = -1;
+  INT reasonOnRetry = -1;
+  script().On("StartFax", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 2) reasonOnRetry = fax->m_vRecipients[0].m_nReason;
+    return S_OK;
+  });
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 2) shownWhileBusy = Published()[0].m_vRecipients[0].m_nStatus;
+    return S_OK;
+  });
+  script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(shownWhileBusy, kStatusRetryWait);
+  EXPECT_EQ(reasonOnRetry, kReasonLineUnavailable);
+  const auto starts = script().Calls("StartFax");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_GE(starts[1].tick - starts[0].tick, 60000u + 5000u);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+TEST_F(CorvoFaxSoapTest, BusyLineWithARedialIsFollowedUntilItIsSent) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().logReads = {{},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+  INT shown = -1, reason = -1;
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 4) {
+      shown = Published()[0].m_vRecipients[0].m_nStatus;
+      reason = fax->m_vRecipients[0].m_nReason;
+    }
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(shown, kStatusLineBusy);
+  EXPECT_EQ(reason, kReasonLineBusy);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  const auto reads = script().Calls("GetFaxLogEntries");
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(reads[3].tick - reads[2].tick, 5000u);
+  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+}
+
+TEST_F(CorvoFaxSoapTest, LogResultsGiveTheRecipientsOutcome) {
+  struct Case {
+    DWORD result;
+    bool redial;
+    INT status, reason;
+    bool cancel;
+  };
+  const Case cases[] = {{ZuDeviceModel::kResultBusy, false, kStatusLineBusy, kReasonLineBusy, false},
+                        {ZuDeviceModel::kResultNoAnswer, false, kStatusNoAnswer, kReasonNoAnswer, false},
+                        {ZuDeviceModel::kResultCommError, false, kStatusFailed, kReasonCommunication, false},
+                        {ZuDeviceModel::kResultNoDialTone, false, kStatusFailed, kReasonOtherResult, false},
+                        {99, false, kStatusFailed, kReasonOtherResult, false},
+                        {ZuDeviceModel::kResultStop, false, kStatusCancelled, kReasonNone, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    script().logReads = {{}, {SendEntry(1, 5, c.result, c.redial)}};
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.status);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nReason, c.reason);
+    EXPECT_EQ(script().Calls("CancelFax").size(), c.cancel ? 1u : 0u);
+    EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+  }
+}
+
+TEST_F(CorvoFaxSoapTest, TheLaterEntryOfTheFaxsDownloadIdDecides) {
+  AddRecipients(1);
+  RenderPages(1);
+  const FaxLogEntry old = SendEntry(1, 3, ZuDeviceModel::kResultCommError);
+  script().logReads = {{old},
+                       {old, SendEntry(2, 5, ZuDeviceModel::kResultPending), SendEntry(3, 6, ZuDeviceModel::kResultOk)},
+                       {old, SendEntry(2, 5, ZuDeviceModel::kResultCommError, true),
+                        SendEntry(4, 5, ZuDeviceModel::kResultOk), SendEntry(3, 6, ZuDeviceModel::kResultStop)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+}
+
+TEST_F(CorvoFaxSoapTest, FaxMissingFromTheLogShowsTheDeviceUnreachableFromThe21stRead) {
+  AddRecipients(2);
+  RenderPages(1);
+  // The read before the fax and 21 empty ones, the one that finds it and the one that follows it; then the
+  // second recipient's fax.
+  std::vector<std::vector<FaxLogEntry>> reads(22);
+  const FaxLogEntry first = SendEntry(1, 5, ZuDeviceModel::kResultOk);
+  reads.push_back({first});
+  reads.push_back({first});
+  reads.push_back({first});
+  reads.push_back({first, SendEntry(2, 6, ZuDeviceModel::kResultOk)});
+  script().logReads = reads;
+  std::vector<INT> shown;
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 22 || call.nth == 23) {
+      const auto published = Published();
+      shown.push_back(published[0].m_vRecipients[0].m_nStatus);
+      shown.push_back(published[0].m_vRecipients[1].m_nStatus);
+    }
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  const std::vector<INT> expected = {kStatusPending, kStatusPending, kStatusUnreachable, kStatusUnreachable};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  const auto calls = script().Calls("GetFaxLogEntries");
+  EXPECT_EQ(calls[22].tick - calls[1].tick, 21u * 10000u);
 }
 
 }  // namespace
