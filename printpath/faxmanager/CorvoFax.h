@@ -132,6 +132,13 @@ class CCorvoFax : public IFax {
   // Every recipient not yet final becomes failed and the record is published; for the ends of a document that
   // cannot be sent.
   void FailUnsentRecipients();
+  // The current recipient's page files with the number and the page count set on the job; ends the document
+  // (0x83E8C6E9) when the recipient has none.
+  std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
+  // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
+  [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
+  // The page's configuration for the device; monochrome pages use the compression given.
+  ZuDeviceModel::FaxPageConfig MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const;
   bool IsOwnJobFolder(const std::u16string& wsFolder) const;
   ZuDovecastBusinessLogicLib::RecipientState& CurrentRecipient();
   void TakeDeviceValues();

@@ -276,14 +276,8 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
   HRESULT hr = S_OK;
   std::unique_ptr<BYTE[]> pBuffer;
   try {
-    std::vector<std::u16string> files;
-    m_ImagePipe.GetRecipientsListOfOutputFiles(m_nCurrentRecipient + 1, files);
-    if (files.empty()) {
-      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::SendFaxRecipient: GetListOfOutputFiles FAILED");
-      throw ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED;
-    }
-    pJob->set_FaxTxPhoneNumber(CurrentRecipient().m_wsFaxNumber);
-    pJob->set_NumPages(static_cast<DWORD>(files.size()));
+    const std::vector<std::u16string> files =
+        PrepareRecipientJob(pJob, u"CCorvoFax::SendFaxRecipient: GetListOfOutputFiles FAILED");
     pJob->set_FaxUserName(m_wsFaxUserName);
     pJob->set_FaxUserDomain(m_wsFaxUserDomain);
     pJob->set_FaxMachineName(m_wsFaxMachineName);
@@ -293,22 +287,10 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
 
     ZU_LOG(ZuLogging::kLogInfo, u"CreateCorvoAiODevice: Starting Fax");
     hr = pJob->StartFax();
-    if (FAILED(hr)) {
-      CurrentRecipient().m_nStatus = kStatusNotStarted;
-      SendJobStatusUpdate();
-      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendFaxRecipient:StartFax FAILED");
-      Wait(kStepWaitMs);
-      throw ZuFaxErrors::ErrorCode(S_OK);
-    }
+    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendFaxRecipient:StartFax FAILED");
     std::u16string wsJobUri;
     hr = pJob->get_JobUri(wsJobUri);
-    if (FAILED(hr)) {
-      CurrentRecipient().m_nStatus = kStatusNotStarted;
-      SendJobStatusUpdate();
-      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendFaxRecipient:get_JobUri FAILED");
-      Wait(kStepWaitMs);
-      throw ZuFaxErrors::ErrorCode(S_OK);
-    }
+    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendFaxRecipient:get_JobUri FAILED");
 
     const auto retryUnlessCancelled = [this](const char16_t* pszLine) {
       ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
@@ -322,7 +304,6 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
       CurrentRecipient().m_nStatus = kStatusRetryWait;
       throw ZuFaxErrors::ErrorCode(S_OK);
     };
-    const bool bColor = m_nPixelDataType == 24;
     m_nCurrentPage = 0;
     for (const std::u16string& wsFile : files) {
       ++m_nCurrentPage;
@@ -347,23 +328,7 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
         throw ZuFaxErrors::ErrorCode(S_OK);
       }
 
-      FaxPageConfig config;
-      config.m_nPageNumber = static_cast<DWORD>(m_nCurrentPage);
-      CCorvoAiOPageInfo page;
-      if (SUCCEEDED(m_ImagePipe.GetFaxPage(wsFile, page))) {
-        config.m_nHeight = page.m_nHeight;
-        config.m_nWidth = page.m_nWidth;
-      }
-      if (bColor) {
-        config.m_wsColorMode = u"Color";
-        config.m_wsCompression = u"jpeg";
-        config.m_nHorizontalDPI = config.m_nVerticalDPI = 200;
-      } else {
-        config.m_wsColorMode = u"BW";
-        config.m_wsCompression = u"mh";
-        config.m_nHorizontalDPI = m_nResolution == 2 ? 200 : (m_nResolution == 3 || m_nResolution == 4) ? 300 : 200;
-        config.m_nVerticalDPI = m_nResolution == 2 ? 200 : (m_nResolution == 3 || m_nResolution == 4) ? 300 : 100;
-      }
+      const FaxPageConfig config = MakePageConfig(wsFile, u"mh");
 
       if (FAILED(hr = WaitForDeviceReadyState(pJob, wsJobUri, 0)))
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
@@ -400,6 +365,48 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
     SendJobStatusUpdate();
   }
   return zuLog.SetResult(hr);
+}
+
+std::vector<std::u16string> CCorvoFax::PrepareRecipientJob(IFaxJob* pJob, const char16_t* pszNoFilesLine) {
+  std::vector<std::u16string> files;
+  m_ImagePipe.GetRecipientsListOfOutputFiles(m_nCurrentRecipient + 1, files);
+  if (files.empty()) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, pszNoFilesLine);
+    throw ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED;
+  }
+  pJob->set_FaxTxPhoneNumber(CurrentRecipient().m_wsFaxNumber);
+  pJob->set_NumPages(static_cast<DWORD>(files.size()));
+  return files;
+}
+
+void CCorvoFax::EndNotStarted(INT nStatus, const char16_t* pszLine) {
+  CurrentRecipient().m_nStatus = nStatus;
+  SendJobStatusUpdate();
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
+  Wait(kStepWaitMs);
+  throw ZuFaxErrors::ErrorCode(S_OK);
+}
+
+FaxPageConfig CCorvoFax::MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const {
+  FaxPageConfig config;
+  config.m_nPageNumber = static_cast<DWORD>(m_nCurrentPage);
+  CCorvoAiOPageInfo page;
+  if (SUCCEEDED(m_ImagePipe.GetFaxPage(wsFile, page))) {
+    config.m_nHeight = page.m_nHeight;
+    config.m_nWidth = page.m_nWidth;
+  }
+  if (m_nPixelDataType == 24) {
+    config.m_wsColorMode = u"Color";
+    config.m_wsCompression = u"jpeg";
+    config.m_nHorizontalDPI = config.m_nVerticalDPI = 200;
+    return config;
+  }
+  config.m_wsColorMode = u"BW";
+  config.m_wsCompression = pszMonoCompression;
+  const bool bHigh = m_nResolution == 3 || m_nResolution == 4;
+  config.m_nHorizontalDPI = bHigh ? 300 : 200;
+  config.m_nVerticalDPI = bHigh ? 300 : m_nResolution == 2 ? 200 : 100;
+  return config;
 }
 
 HRESULT CCorvoFax::WaitForDeviceReadyState(IFaxJob* pJob, const std::u16string& wsJobUri, DWORD nKind) {

@@ -30,38 +30,26 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
   // monitor's copy; the device job is cancelled all the same.
   bool bStoppedByDevice = false;
   try {
-    std::vector<std::u16string> files;
-    m_ImagePipe.GetRecipientsListOfOutputFiles(m_nCurrentRecipient + 1, files);
-    if (files.empty()) {
-      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
-      throw ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED;
-    }
-    pJob->set_FaxTxPhoneNumber(CurrentRecipient().m_wsFaxNumber);
-    pJob->set_NumPages(static_cast<DWORD>(files.size()));
+    const std::vector<std::u16string> files =
+        PrepareRecipientJob(pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
     pJob->set_FaxResolution(static_cast<DWORD>(m_nResolution));
 
     std::vector<FaxLogEntry> received, before;
     hr = pLog->GetFaxLogEntries(received, before, 0);
-    if (FAILED(hr)) {
-      CurrentRecipient().m_nStatus = kStatusNotStarted;
-      SendJobStatusUpdate();
-      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
-      Wait(kStepWaitMs);
-      throw ZuFaxErrors::ErrorCode(S_OK);
-    }
+    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
     ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient: Starting Fax");
     hr = pJob->StartFax();
-    if (FAILED(hr)) {
-      const bool bBusy = hr == E_ACCESSDENIED;
-      CurrentRecipient().m_nStatus = bBusy ? kStatusBusy : kStatusNotStarted;
-      if (bBusy) CurrentRecipient().m_nReason = kReasonLineUnavailable;
-      SendJobStatusUpdate();
-      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-      Wait(kStepWaitMs);
+    if (hr == E_ACCESSDENIED) {
       // A busy device is tried again on the retry schedule, never left waiting for good.
-      if (bBusy) CurrentRecipient().m_nStatus = kStatusRetryWait;
-      throw ZuFaxErrors::ErrorCode(S_OK);
+      CurrentRecipient().m_nReason = kReasonLineUnavailable;
+      try {
+        EndNotStarted(kStatusBusy, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
+      } catch (ZuFaxErrors::ErrorCode code) {
+        if (code == S_OK) CurrentRecipient().m_nStatus = kStatusRetryWait;
+        throw;
+      }
     }
+    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
     CurrentRecipient().m_bCancellable = 0;
     SendJobStatusUpdate();
 
@@ -70,27 +58,10 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
       CurrentRecipient().m_nStatus = kStatusRetryWait;
       throw ZuFaxErrors::ErrorCode(S_OK);
     };
-    const bool bColor = m_nPixelDataType == 24;
     m_nCurrentPage = 0;
     for (const std::u16string& wsFile : files) {
       ++m_nCurrentPage;
-      FaxPageConfig config;
-      config.m_nPageNumber = static_cast<DWORD>(m_nCurrentPage);
-      CCorvoAiOPageInfo page;
-      if (SUCCEEDED(m_ImagePipe.GetFaxPage(wsFile, page))) {
-        config.m_nHeight = page.m_nHeight;
-        config.m_nWidth = page.m_nWidth;
-      }
-      if (bColor) {
-        config.m_wsColorMode = u"Color";
-        config.m_wsCompression = u"jpeg";
-        config.m_nHorizontalDPI = config.m_nVerticalDPI = 200;
-      } else {
-        config.m_wsColorMode = u"BW";
-        config.m_wsCompression = u"mmr";
-        config.m_nHorizontalDPI = m_nResolution == 2 ? 200 : (m_nResolution == 3 || m_nResolution == 4) ? 300 : 200;
-        config.m_nVerticalDPI = m_nResolution == 2 ? 200 : (m_nResolution == 3 || m_nResolution == 4) ? 300 : 100;
-      }
+      const FaxPageConfig config = MakePageConfig(wsFile, u"mmr");
       DovecastJobStatus status;
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
         retry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
