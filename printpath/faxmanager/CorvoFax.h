@@ -137,6 +137,8 @@ class CCorvoFax : public IFax {
   std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
   // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
   [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
+  // Ends an attempt whose page did not reach the device: the recipient waits for its retry.
+  [[noreturn]] void EndForRetry(const char16_t* pszLine);
   // The page's configuration for the device; monochrome pages use the compression given.
   ZuDeviceModel::FaxPageConfig MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const;
   bool IsOwnJobFolder(const std::u16string& wsFolder) const;

@@ -299,11 +299,6 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
       if (r.m_bCancelCommand == 0 && !IsFinalStatus(r.m_nStatus)) r.m_nStatus = kStatusRetryWait;
       throw ZuFaxErrors::ErrorCode(S_OK);
     };
-    const auto retry = [this](const char16_t* pszLine) {
-      ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
-      CurrentRecipient().m_nStatus = kStatusRetryWait;
-      throw ZuFaxErrors::ErrorCode(S_OK);
-    };
     m_nCurrentPage = 0;
     for (const std::u16string& wsFile : files) {
       ++m_nCurrentPage;
@@ -334,15 +329,15 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       DovecastJobStatus status;
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        retry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
+        EndForRetry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = pJob->SendFaxPageConfig(status.m_wsResourceURI, &config)))
-        retry(u"CCorvoFax::SendFaxRecipient:SendFaxPageConfig FAILED");
+        EndForRetry(u"CCorvoFax::SendFaxRecipient:SendFaxPageConfig FAILED");
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        retry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
+        EndForRetry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = WaitForDeviceReadyState(pJob, wsJobUri, 1)))
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       if (FAILED(hr = pJob->SendFaxPageImage(status.m_wsResourceURI, pBuffer.get(), cbFile)))
-        retry(u"CCorvoFax::SendFaxRecipient:SendFaxPageImage FAILED");
+        EndForRetry(u"CCorvoFax::SendFaxRecipient:SendFaxPageImage FAILED");
       if (FAILED(hr = WaitForDeviceReadyState(pJob, wsJobUri, 2)))
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       pBuffer.reset();
@@ -377,6 +372,12 @@ std::vector<std::u16string> CCorvoFax::PrepareRecipientJob(IFaxJob* pJob, const 
   pJob->set_FaxTxPhoneNumber(CurrentRecipient().m_wsFaxNumber);
   pJob->set_NumPages(static_cast<DWORD>(files.size()));
   return files;
+}
+
+void CCorvoFax::EndForRetry(const char16_t* pszLine) {
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
+  CurrentRecipient().m_nStatus = kStatusRetryWait;
+  throw ZuFaxErrors::ErrorCode(S_OK);
 }
 
 void CCorvoFax::EndNotStarted(INT nStatus, const char16_t* pszLine) {

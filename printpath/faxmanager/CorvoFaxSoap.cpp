@@ -53,24 +53,19 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
     CurrentRecipient().m_bCancellable = 0;
     SendJobStatusUpdate();
 
-    const auto retry = [this](const char16_t* pszLine) {
-      ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
-      CurrentRecipient().m_nStatus = kStatusRetryWait;
-      throw ZuFaxErrors::ErrorCode(S_OK);
-    };
     m_nCurrentPage = 0;
     for (const std::u16string& wsFile : files) {
       ++m_nCurrentPage;
       const FaxPageConfig config = MakePageConfig(wsFile, u"mmr");
       DovecastJobStatus status;
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        retry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
+        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = pJob->SendFaxPageConfig(status.m_wsResourceURI, &config)))
-        retry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
+        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        retry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
+        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = pJob->SendFaxPageImage(wsFile, nullptr, 0)))
-        retry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
+        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
     }
     pJob->EndFax();
     std::u16string wsNumber;
