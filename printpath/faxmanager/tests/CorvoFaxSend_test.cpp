@@ -717,3 +717,24 @@ TEST_F(CorvoFaxSoapTest, FaxMissingFromTheLogShowsTheDeviceUnreachableFromThe21s
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CorvoFaxSendTest, DeviceThatStaysDialingGetsThePageImageAfterThirtySeconds) {
+  AddRecipients(1);
+  RenderPages(1);
+  ZuDeviceModel::testing::DeviceJobState dialing;
+  dialing.machine = ZuDeviceModel::kMachineDialing;
+  script().states = {ZuDeviceModel::testing::DeviceJobState{}};
+  script().states.insert(script().states.end(), 40, dialing);
+  ASSERT_EQ(Run(), S_OK);
+  const auto checks = script().Calls("CheckJobStatus");
+  const auto images = script().Calls("SendFaxPageImage");
+  ASSERT_GE(checks.size(), 2u);
+  ASSERT_EQ(images.size(), 1u);
+  // Dialing is first seen at the second poll; the first poll more than 30 s later lets the image go.
+  EXPECT_EQ(images[0].tick - checks[1].tick, 31000u);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+}  // namespace
