@@ -175,18 +175,6 @@ HRESULT CCorvoFax::StartPage(BYTE bLandscape, DWORD nPageKind) {
   return S_OK;
 }
 
-HRESULT CCorvoFax::EndDocument() {
-  ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::EndDocument");
-  ZU_LOG(ZuLogging::kLogError, u"The end of the document and the sending are not built");
-  return zuLog.SetResult(E_NOTIMPL);
-}
-
-HRESULT CCorvoFax::AddPagesToImagePipe() {
-  ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::AddPagesToImagePipe");
-  ZU_LOG(ZuLogging::kLogError, u"Adding the cover and scanned pages is not built");
-  return zuLog.SetResult(E_NOTIMPL);
-}
-
 bool CCorvoFax::GrowBuffer(DWORD dwAdditional) {
   ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::GrowBuffer");
   ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::GrowBuffer entry.");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "faxservice/servicemodellib/FaxService.h"
 #include "foundation/utils/DeviceIDUtils.h"
 #include "platform/gdi/GdiTypes.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
@@ -50,13 +51,14 @@ class CCorvoFax : public IFax {
 
   HRESULT StartDocument() override;
   HRESULT StartPage(BYTE bLandscape, DWORD nPageKind) override;
-  // The end of the document and the recipient loop come with the sending; not built yet (E_NOTIMPL).
+  // Stores the last page, converts the pages, opens the device's fax service and sends every recipient with
+  // retries; returns when all are final, or with the code that ended the job.
   HRESULT EndDocument() override;
   bool GrowBuffer(DWORD dwAdditional) override;
   void FreeBuffer() override;
   bool SaveBufferedRasterPage() override;
   void CreateOutputFileName(DWORD nPageID, std::u16string& wsFileName) override;
-  // Part of the end of the document; not built yet (E_NOTIMPL).
+  // Adds the record's cover page files, then its scanned files, to the page store.
   HRESULT AddPagesToImagePipe() override;
   HRESULT InitializeOutputCacheLocation() override;
   // Cancels the controller's own spooler job (m_dwJobId); job 0 cancels nothing.
@@ -80,6 +82,21 @@ class CCorvoFax : public IFax {
   void SendJobStatusUpdate();
   // Blocks the thread for the time given; the result of a timed wait that nobody ends.
   DWORD Wait(DWORD dwMilliseconds);
+
+  // One attempt for the current recipient; its outcome is the recipient's status. Throws ZuFaxErrors::ErrorCode
+  // when the job ends.
+  HRESULT SendFaxRecipient(ZuDeviceModel::IFaxJob* pJob);
+  HRESULT SendSoapFaxRecipient(ZuDeviceModel::IFaxJob* pJob, ZuDeviceModel::IFaxLogInfo* pLog);
+  // Polls the device job until it is ready for the next step (wait kind 0 to 3).
+  HRESULT WaitForDeviceReadyState(ZuDeviceModel::IFaxJob* pJob, const std::u16string& wsJobUri, DWORD nKind);
+  // The download id of the send entry that is new against the entries taken before the fax; 0 when the
+  // current recipient's cancel command ended the search.
+  LONGLONG FindFaxDownloadID(ZuDeviceModel::IFaxLogInfo* pLog, const std::vector<ZuDeviceModel::FaxLogEntry>& before,
+                             const std::u16string& wsNumber, DWORD dwIntervalMs);
+  // The latest send entry with that download id; E_ABORT when the current recipient's cancel command ended the
+  // search.
+  HRESULT FindLatestFaxLogEntry(ZuDeviceModel::IFaxLogInfo* pLog, LONGLONG llDownloadID,
+                                ZuDeviceModel::FaxLogEntry& entry, DWORD dwIntervalMs);
 
   // The band capture of the rendering plug-in: appends the band's bytes to the page buffer and sums the page's
   // header (height and image size) over its bands. False when the buffer cannot grow.
@@ -112,6 +129,20 @@ class CCorvoFax : public IFax {
 
  private:
   void InitializeSourceBuffer();
+  // Every recipient not yet final becomes failed and the record is published; for the ends of a document that
+  // cannot be sent.
+  void FailUnsentRecipients();
+  // The current recipient's page files with the number and the page count set on the job; ends the document
+  // (0x83E8C6E9) when the recipient has none.
+  std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
+  // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
+  [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
+  // Ends an attempt whose page did not reach the device: the recipient waits for its retry.
+  [[noreturn]] void EndForRetry(const char16_t* pszLine);
+  // The page's configuration for the device; monochrome pages use the compression given.
+  ZuDeviceModel::FaxPageConfig MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const;
+  bool IsOwnJobFolder(const std::u16string& wsFolder) const;
+  ZuDovecastBusinessLogicLib::RecipientState& CurrentRecipient();
   void TakeDeviceValues();
   HRESULT CreateRenderDir(const std::u16string& wsFolder);
   void CleanupRenderDir(const std::u16string& wsParent);

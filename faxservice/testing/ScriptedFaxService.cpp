@@ -1,0 +1,406 @@
+#include "faxservice/testing/ScriptedFaxService.h"
+
+#include <atomic>
+
+#include "devicemanager/devicemanagerlib/Device.h"
+#include "faxservice/servicemodellib/ServiceRegistry.h"
+#include "platform/kernel/Kernel.h"
+
+namespace ZuDeviceModel::testing {
+
+void CFaxServiceScript::Answer(const std::string& call, std::vector<HRESULT> answers) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  auto& queue = m_answers[call];
+  queue.insert(queue.end(), answers.begin(), answers.end());
+}
+
+void CFaxServiceScript::Default(const std::string& call, HRESULT hr) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_defaults[call] = hr;
+}
+
+void CFaxServiceScript::On(const std::string& call, Rule rule) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_rules[call] = std::move(rule);
+}
+
+std::vector<FaxCall> CFaxServiceScript::Calls() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return m_calls;
+}
+
+std::vector<std::string> CFaxServiceScript::Names() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  std::vector<std::string> names;
+  for (const FaxCall& c : m_calls) names.push_back(c.name);
+  return names;
+}
+
+std::vector<FaxCall> CFaxServiceScript::Calls(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  std::vector<FaxCall> calls;
+  for (const FaxCall& c : m_calls)
+    if (c.name == name) calls.push_back(c);
+  return calls;
+}
+
+void CFaxServiceScript::ClearCalls() {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_calls.clear();
+}
+
+HRESULT CFaxServiceScript::Take(FaxCall call) {
+  Rule rule;
+  HRESULT hr = S_OK;
+  bool bAnswered = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    call.tick = GetTickCount();
+    call.nth = ++m_counts[call.name];
+    if (call.name == "StartFax") m_bEnded = false;
+    if (call.name == "EndFax") m_bEnded = true;
+    m_calls.push_back(call);
+    auto itRule = m_rules.find(call.name);
+    if (itRule != m_rules.end()) rule = itRule->second;
+    auto itQueue = m_answers.find(call.name);
+    if (itQueue != m_answers.end() && !itQueue->second.empty()) {
+      hr = itQueue->second.front();
+      itQueue->second.erase(itQueue->second.begin());
+      bAnswered = true;
+    } else {
+      auto itDefault = m_defaults.find(call.name);
+      if (itDefault != m_defaults.end()) hr = itDefault->second;
+    }
+  }
+  // Outside the lock: a rule may talk to the status channel or read the calls.
+  if (rule && !bAnswered) return rule(call);
+  return hr;
+}
+
+DeviceJobState CFaxServiceScript::CurrentState() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return m_current;
+}
+
+void CFaxServiceScript::NextState() {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (m_nextState < states.size()) {
+    m_current = states[m_nextState++];
+  } else {
+    m_current = DeviceJobState{};
+    if (m_bEnded) m_current.job = kJobCompleted;
+  }
+}
+
+std::vector<FaxLogEntry> CFaxServiceScript::NextLogRead() {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (logReads.empty()) return {};
+  const size_t i = m_nextLog < logReads.size() ? m_nextLog++ : logReads.size() - 1;
+  return logReads[i];
+}
+
+namespace {
+
+FaxCall Call(const char* name, std::u16string text = {}, DWORD number = 0) {
+  FaxCall call;
+  call.name = name;
+  call.text = std::move(text);
+  call.number = number;
+  return call;
+}
+
+class CCounted : public IDisposableImpl {
+ public:
+  explicit CCounted(CFaxServiceScript& script) : m_script(script) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    ++m_script.liveObjects;
+  }
+  ~CCounted() override {
+    std::lock_guard<std::mutex> lock(Mutex());
+    --m_script.liveObjects;
+  }
+
+ protected:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  CFaxServiceScript& m_script;
+};
+
+class CScriptedJob : public CCounted, public IFaxJob {
+ public:
+  CScriptedJob(CFaxServiceScript& script, DWORD dwType) : CCounted(script), m_dwType(dwType) {}
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override {
+    ws = m_wsNumber;
+    return m_script.Take(Call("get_FaxTxPhoneNumber", ws));
+  }
+  HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override {
+    m_wsNumber = ws;
+    return m_script.Take(Call("set_FaxTxPhoneNumber", ws));
+  }
+  HRESULT get_FaxTxNumTries(DWORD& n) override { n = 0; return m_script.Take(Call("get_FaxTxNumTries")); }
+  HRESULT set_FaxTxNumTries(DWORD n) override { return m_script.Take(Call("set_FaxTxNumTries", {}, n)); }
+  HRESULT get_NumPages(DWORD& n) override { n = m_nPages; return m_script.Take(Call("get_NumPages")); }
+  HRESULT set_NumPages(DWORD n) override {
+    m_nPages = n;
+    return m_script.Take(Call("set_NumPages", {}, n));
+  }
+  HRESULT get_JobUri(std::u16string& ws) override {
+    const HRESULT hr = m_script.Take(Call("get_JobUri"));
+    ws = SUCCEEDED(hr) ? m_script.jobUri : std::u16string();
+    return hr;
+  }
+  HRESULT set_FaxResolution(DWORD n) override { return m_script.Take(Call("set_FaxResolution", {}, n)); }
+  HRESULT get_DovecastJobStatus(DovecastJobStatus& status) override {
+    const DeviceJobState state = m_script.CurrentState();
+    status.m_nMachineStatus = state.machine;
+    status.m_nErrorStatus = state.error;
+    status.m_nPageState = state.page;
+    status.m_wsResourceURI = m_script.resourceUri;
+    return m_script.Take(Call("get_DovecastJobStatus"));
+  }
+  HRESULT get_FaxJobState(DWORD& n) override {
+    n = m_script.CurrentState().job;
+    return m_script.Take(Call("get_FaxJobState"));
+  }
+  HRESULT get_FaxTxMachineStatus(std::u16string& ws) override {
+    ws.clear();
+    return m_script.Take(Call("get_FaxTxMachineStatus"));
+  }
+  HRESULT get_FaxTxErrorStatus(std::u16string& ws) override {
+    ws = m_script.errorText;
+    return m_script.Take(Call("get_FaxTxErrorStatus"));
+  }
+  HRESULT StartFax() override { return m_script.Take(Call("StartFax", {}, m_dwType)); }
+  HRESULT EndFax() override { return m_script.Take(Call("EndFax")); }
+  HRESULT CancelFax() override { return m_script.Take(Call("CancelFax")); }
+  HRESULT SendFaxPageConfig(const std::u16string& wsResource, const FaxPageConfig* pConfig) override {
+    FaxCall call = Call("SendFaxPageConfig", wsResource);
+    if (pConfig != nullptr) call.config = *pConfig;
+    return m_script.Take(std::move(call));
+  }
+  HRESULT SendFaxPageImage(const std::u16string& wsResource, const BYTE* pData, DWORD cb) override {
+    FaxCall call = Call("SendFaxPageImage", wsResource, cb);
+    if (pData != nullptr) call.bytes.assign(pData, pData + cb);
+    return m_script.Take(std::move(call));
+  }
+  HRESULT CheckJobStatus(const std::u16string& wsJobUri) override {
+    const HRESULT hr = m_script.Take(Call("CheckJobStatus", wsJobUri));
+    if (SUCCEEDED(hr)) m_script.NextState();
+    return hr;
+  }
+  HRESULT get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) override {
+    const HRESULT hr = m_script.Take(Call("get_StationInfo"));
+    if (SUCCEEDED(hr)) {
+      wsName = m_script.stationName;
+      wsNumber = m_script.stationNumber;
+    }
+    return hr;
+  }
+  HRESULT get_FaxUserName(std::u16string& ws) override { return Get(ws, "get_FaxUserName"); }
+  HRESULT get_FaxUserDomain(std::u16string& ws) override { return Get(ws, "get_FaxUserDomain"); }
+  HRESULT set_FaxUserName(const std::u16string& ws) override { return m_script.Take(Call("set_FaxUserName", ws)); }
+  HRESULT get_FaxMachineName(std::u16string& ws) override { return Get(ws, "get_FaxMachineName"); }
+  HRESULT set_FaxUserDomain(const std::u16string& ws) override {
+    return m_script.Take(Call("set_FaxUserDomain", ws));
+  }
+  HRESULT get_FaxApplicationName(std::u16string& ws) override { return Get(ws, "get_FaxApplicationName"); }
+  HRESULT set_FaxMachineName(const std::u16string& ws) override {
+    return m_script.Take(Call("set_FaxMachineName", ws));
+  }
+  HRESULT get_FaxFileName(std::u16string& ws) override { return Get(ws, "get_FaxFileName"); }
+  HRESULT set_FaxApplicationName(const std::u16string& ws) override {
+    return m_script.Take(Call("set_FaxApplicationName", ws));
+  }
+  HRESULT get_FaxDriverType(std::u16string& ws) override { return Get(ws, "get_FaxDriverType"); }
+  HRESULT set_FaxFileName(const std::u16string& ws) override { return m_script.Take(Call("set_FaxFileName", ws)); }
+  HRESULT set_FaxDriverType(const std::u16string& ws) override {
+    return m_script.Take(Call("set_FaxDriverType", ws));
+  }
+
+ private:
+  HRESULT Get(std::u16string& ws, const char* name) {
+    ws.clear();
+    return m_script.Take(Call(name));
+  }
+
+  DWORD m_dwType;
+  std::u16string m_wsNumber;
+  DWORD m_nPages = 0;
+};
+
+class CScriptedJobFactory : public CCounted, public IFaxJobFactory {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) override {
+    if (ppJob == nullptr) return E_POINTER;
+    *ppJob = nullptr;
+    m_script.jobTypes.push_back(dwJobType);
+    const HRESULT hr = m_script.Take(Call("CreateFaxJob", {}, dwJobType));
+    if (FAILED(hr)) return hr;
+    auto* pJob = new CScriptedJob(m_script, dwJobType == kFaxJobSoap ? kFaxJobSoap : kFaxJobXml);
+    pJob->AddRef();
+    *ppJob = pJob;
+    return hr;
+  }
+};
+
+class CScriptedLog : public CCounted, public IFaxLogInfo {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT GetFaxLogEntries(std::vector<FaxLogEntry>& received, std::vector<FaxLogEntry>& sent, DWORD) override {
+    received.clear();
+    sent.clear();
+    const HRESULT hr = m_script.Take(Call("GetFaxLogEntries"));
+    if (FAILED(hr)) return hr;
+    for (const FaxLogEntry& entry : m_script.NextLogRead()) {
+      if (entry.SessionType == kSessionSend) sent.push_back(entry);
+      else if (entry.SessionType == kSessionReceive) received.push_back(entry);
+    }
+    return hr;
+  }
+};
+
+class CScriptedService : public CCounted, public IServiceModelBase, public IFaxService {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT Initialize(ZuDeviceManager::IDevice* pDevice, ZuUtils::IProgress*, std::vector<DWORD>) override {
+    m_pDevice = pDevice;
+    return m_script.Take(Call("Initialize"));
+  }
+  HRESULT OpenSession(ZuUtils::IProgress*, DWORD dwTimeoutMs) override {
+    return m_script.Take(Call("OpenSession", {}, dwTimeoutMs));
+  }
+  HRESULT CloseSession() override { return m_script.Take(Call("CloseSession")); }
+  HRESULT GetDevice(ZuDeviceManager::IDevice** ppDevice) override {
+    if (ppDevice == nullptr) return E_POINTER;
+    *ppDevice = m_pDevice;
+    return m_pDevice != nullptr ? S_OK : E_FAIL;
+  }
+  HRESULT GetFriendlyName(std::u16string& wsName) override {
+    wsName = u"Scripted fax device";
+    return S_OK;
+  }
+  HRESULT GetJobFactory(IFaxJobFactory** ppFactory, DWORD) override {
+    if (ppFactory == nullptr) return E_POINTER;
+    *ppFactory = nullptr;
+    const HRESULT hr = m_script.Take(Call("GetJobFactory"));
+    if (FAILED(hr)) return hr;
+    auto* pFactory = new CScriptedJobFactory(m_script);
+    pFactory->AddRef();
+    *ppFactory = pFactory;
+    return hr;
+  }
+  HRESULT GetFaxLogInfo(IFaxLogInfo** ppLog, DWORD) override {
+    if (ppLog == nullptr) return E_POINTER;
+    *ppLog = nullptr;
+    const HRESULT hr = m_script.Take(Call("GetFaxLogInfo"));
+    if (FAILED(hr)) return hr;
+    auto* pLog = new CScriptedLog(m_script);
+    pLog->AddRef();
+    *ppLog = pLog;
+    return hr;
+  }
+
+ private:
+  ZuDeviceManager::IDevice* m_pDevice = nullptr;
+};
+
+// The script of the install that lives now; the registry keeps the factory beyond it.
+std::atomic<CFaxServiceScript*> g_pActiveScript{nullptr};
+
+class CScriptedServiceFactory : public IDisposableImpl, public IServiceFactory {
+ public:
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT CreateInstance(IServiceModelBase** ppService) override {
+    if (ppService == nullptr) return E_POINTER;
+    *ppService = nullptr;
+    CFaxServiceScript* pScript = g_pActiveScript;
+    if (pScript == nullptr) return ZU_E_SERVICE_NO_FACTORY;
+    const HRESULT hr = pScript->Take(Call("CreateInstance"));
+    if (FAILED(hr)) return hr;
+    auto* pService = new CScriptedService(*pScript);
+    pService->AddRef();
+    ++pScript->openedServices;
+    *ppService = pService;
+    return hr;
+  }
+};
+
+class CScriptedDevice : public ZuDeviceManager::IDevice {
+ public:
+  bool IsInstalled() override { return true; }
+  bool IsOnline() override { return true; }
+  bool HasFunction(DWORD) override { return true; }
+  bool HasAnyFunction(const std::vector<DWORD>&) override { return true; }
+  bool NeedsUpdate() override { return false; }
+  bool NeedsDriver() override { return false; }
+  const std::u16string& GetModelName() override { return m_wsModel; }
+  const std::u16string& GetSerialNumber() override { return m_wsSerial; }
+  const std::u16string& GetContainerID() override { return m_wsContainer; }
+  DWORD GetConnectionType() override { return m_dwConnection; }
+  HRESULT GetBluetoothDevice(ZuDeviceManager::IBluetoothDevice**) override { return E_NOINTERFACE; }
+  HRESULT GetNetworkDevice(ZuDeviceManager::INetworkDevice**) override { return E_NOINTERFACE; }
+  HRESULT GetUSBDevice(ZuDeviceManager::IUSBDevice**) override { return E_NOINTERFACE; }
+  HRESULT GetFunction(DWORD, ZuDeviceManager::IDeviceFunction**) override { return E_NOTIMPL; }
+  HRESULT Refresh(ZuUtils::IProgress*) override { return S_OK; }
+  HRESULT Install(ZuUtils::IProgress*) override { return S_OK; }
+  HRESULT Uninstall(ZuUtils::IProgress*, bool) override { return S_OK; }
+  bool GetSecure() override { return m_bSecure; }
+  void SetSecure(bool bSecure) override { m_bSecure = bSecure; }
+  bool IsWSDDevice() override { return false; }
+
+  std::u16string m_wsModel = u"Scripted";
+  std::u16string m_wsSerial = u"SCRIPTED0001";
+  std::u16string m_wsContainer;
+  DWORD m_dwConnection = 2;
+  bool m_bSecure = false;
+};
+
+}  // namespace
+
+class CScriptedFaxServiceInstall::Access : public IDeviceAccess {
+ public:
+  explicit Access(CFaxServiceScript& script) : m_script(script) {}
+  HRESULT OpenDevice(const std::u16string& wsDeviceID, DWORD dwConnectionType, ZuDeviceManager::IDevice** ppDevice,
+                     ZuUtils::IProgress*, bool) override {
+    *ppDevice = nullptr;
+    const HRESULT hr = m_script.Take(Call("OpenDevice", wsDeviceID, dwConnectionType));
+    if (hr != S_OK) return hr;
+    m_device.m_dwConnection = dwConnectionType;
+    *ppDevice = &m_device;
+    return S_OK;
+  }
+  void CloseDevice(ZuDeviceManager::IDevice*) override { m_script.Take(Call("CloseDevice")); }
+
+ private:
+  CFaxServiceScript& m_script;
+  CScriptedDevice m_device;
+};
+
+CScriptedFaxServiceInstall::CScriptedFaxServiceInstall(CFaxServiceScript& script)
+    : m_pAccess(std::make_unique<Access>(script)), m_pPrevious(GetDeviceAccess()) {
+  g_pActiveScript = &script;
+  auto* pFactory = new CScriptedServiceFactory();
+  pFactory->AddRef();
+  CServiceRegistry::Instance().RegisterServiceFactory(kServiceTypeFax, pFactory);
+  pFactory->Dispose();
+  SetDeviceAccess(m_pAccess.get());
+}
+
+CScriptedFaxServiceInstall::~CScriptedFaxServiceInstall() {
+  SetDeviceAccess(m_pPrevious);
+  g_pActiveScript = nullptr;
+}
+
+}  // namespace ZuDeviceModel::testing

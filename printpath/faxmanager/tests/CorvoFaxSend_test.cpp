@@ -1,0 +1,740 @@
+// The end of the document against the scripted fax service, on the virtual clock, with a status-channel owner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "faxservice/testing/ScriptedFaxService.h"
+#include "foundation/utils/SxSConfig.h"
+#include "platform/base/Utf.h"
+#include "platform/file/Profile.h"
+#include "platform/file/PathMap.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "printpath/faxmanager/CorvoFax.h"
+#include "printpath/faxmanager/FaxErrors.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ZuDovecastBusinessLogicLib;
+using ZuDeviceModel::FaxLogEntry;
+using ZuDeviceModel::testing::CFaxServiceScript;
+using ZuDeviceModel::testing::CScriptedFaxServiceInstall;
+using ZuDeviceModel::testing::FaxCall;
+using ZuFax::CCorvoFax;
+
+constexpr HRESULT kFail = E_FAIL;
+
+// Stands in for the staged conversion: every page keeps its file and gets a known size.
+class FakeConversion : public ZuFax::IPageConversion {
+ public:
+  explicit FakeConversion(HRESULT hr) : m_hr(hr) {}
+  HRESULT ConvertSourceFaxPages(ZuFax::CFaxImagePipe& store, const std::u16string&, const std::u16string& wsName,
+                                const std::u16string& wsNumber) override {
+    header = wsName + u"|" + wsNumber;
+    for (DWORD id : store.GetListOfPageIDs()) {
+      ZuFax::CCorvoAiOPageInfo page;
+      store.GetFaxPage(id, page);
+      page.m_nWidth = 1728;
+      page.m_nHeight = 1100 + id;
+      store.SaveFaxPage(id, page);
+    }
+    return m_hr;
+  }
+  void Cleanup() override {}
+  std::u16string header;
+
+ private:
+  HRESULT m_hr;
+};
+
+std::vector<BYTE> ReadBytes(const std::u16string& wsPath) {
+  std::ifstream in(zu::ToLinuxPath(wsPath), std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::u16string& wsPath, const std::string& text) {
+  std::ofstream out(zu::ToLinuxPath(wsPath), std::ios::binary);
+  out << text;
+}
+
+class CorvoFaxSendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zu::spool::testing::AddPrinterNamed(u"Fax");
+    ASSERT_TRUE(monitor.CreateSharedMemory());
+    MakeFax();
+  }
+
+  // A new job and a new script for the next case of a table; the monitor forgets the previous job.
+  void Fresh() {
+    fax.reset();
+    holder.emplace();
+    ASSERT_TRUE(monitor.LockSharedMemory());
+    monitor.GetJobList().clear();
+    ASSERT_TRUE(monitor.WriteToSharedMemory());
+    monitor.UnlockSharedMemory();
+    MakeFax();
+  }
+
+  CFaxServiceScript& script() { return *holder; }
+
+  void MakeFax() {
+    fax = std::make_unique<CCorvoFax>();
+    fax->m_wsPrinterName = u"Fax";
+    fax->m_dwJobId = 7;
+    fax->m_dwCreationTick = 99;
+    fax->m_wsDeviceId = u"127.0.0.7:NW";
+    fax->m_wsDocumentName = u"letter.doc";
+    fax->m_wsFaxUserName = u"user";
+    fax->m_wsFaxUserDomain = u"domain";
+    fax->m_wsFaxMachineName = u"machine";
+    fax->m_wsFaxApplicationName = u"app";
+    fax->m_wsFaxFileName = u"letter.doc";
+    ASSERT_EQ(fax->InitializeOutputCacheLocation(), S_OK);
+    auto conv = std::make_unique<FakeConversion>(conversionResult);
+    conversion = conv.get();
+    fax->GetImagePipe().SetPageConversion(std::move(conv));
+  }
+
+  void AddRecipients(int n) {
+    for (int i = 0; i < n; ++i) {
+      RecipientState r;
+      r.m_nIndex = i;
+      r.m_wsFaxNumber = u"555010" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      fax->m_vRecipients.push_back(r);
+    }
+  }
+
+  // Rendered pages, each with a band of its own fill.
+  void RenderPages(int n) {
+    ASSERT_EQ(fax->StartDocument(), S_OK);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(fax->StartPage(0, ZuFax::kDocumentPage), S_OK);
+      BITMAPINFOHEADER bmih = {};
+      bmih.biSize = 40;
+      bmih.biWidth = 10;
+      bmih.biHeight = 4;
+      bmih.biPlanes = 1;
+      bmih.biBitCount = 24;
+      std::vector<BYTE> bits(128, static_cast<BYTE>(i + 1));
+      bmih.biSizeImage = 128;
+      ASSERT_TRUE(fax->AppendBand(bmih, bits.data(), 128));
+    }
+  }
+
+  HRESULT Run() {
+    CScriptedFaxServiceInstall install(script());
+    return fax->EndDocument();
+  }
+
+  std::vector<CDovecastSettingsInfo> Published() {
+    EXPECT_TRUE(monitor.ReadFromSharedMemory());
+    monitor.UnlockSharedMemory();
+    return monitor.GetJobList();
+  }
+
+  // Cancels recipient i in the monitor, as its user would.
+  void CancelInMonitor(INT i) {
+    ASSERT_TRUE(monitor.ReadFromSharedMemory());
+    ASSERT_FALSE(monitor.GetJobList().empty());
+    monitor.GetJobList()[0].SetRecipientCancel(i);
+    ASSERT_TRUE(monitor.WriteToSharedMemory());
+    monitor.UnlockSharedMemory();
+  }
+
+  zu::VirtualClock clock;
+  ZuDovecastStatus::CFaxStatusNotification monitor{u"Fax"};
+  std::optional<CFaxServiceScript> holder{std::in_place};
+  HRESULT conversionResult = S_OK;
+  FakeConversion* conversion = nullptr;
+  std::unique_ptr<CCorvoFax> fax;
+};
+
+std::vector<std::string> WithoutPolls(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& n : names)
+    if (n != "CheckJobStatus" && n != "get_FaxJobState" && n != "OpenDevice" && n != "CreateInstance" &&
+        n != "Initialize" && n != "GetJobFactory" && n != "GetFaxLogInfo" && n != "CreateFaxJob" &&
+        n != "OpenSession" && n != "CloseSession" && n != "get_StationInfo")
+      out.push_back(n);
+  return out;
+}
+
+TEST_F(CorvoFaxSendTest, XmlJobCallsFollowTheSendOrderAndSendEachFileWhole) {
+  AddRecipients(1);
+  RenderPages(2);
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  ASSERT_EQ(script().jobTypes, std::vector<DWORD>{ZuDeviceModel::kFaxJobXml});
+  // Each page: the poll before the configuration, the status for its resource, the configuration, the status
+  // again, the poll before the image, the image, the poll after it.
+  const std::vector<std::string> page = {"get_DovecastJobStatus", "get_DovecastJobStatus", "SendFaxPageConfig",
+                                         "get_DovecastJobStatus", "get_DovecastJobStatus", "SendFaxPageImage",
+                                         "get_DovecastJobStatus"};
+  std::vector<std::string> expected = {"set_FaxTxPhoneNumber", "set_NumPages",     "set_FaxUserName",
+                                       "set_FaxUserDomain",    "set_FaxMachineName", "set_FaxApplicationName",
+                                       "set_FaxFileName",      "set_FaxDriverType", "StartFax", "get_JobUri"};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), page.begin(), page.end());
+  expected.push_back("EndFax");
+  expected.push_back("get_DovecastJobStatus");
+  EXPECT_EQ(WithoutPolls(script().Names()), expected);
+
+  EXPECT_EQ(script().Calls("set_FaxTxPhoneNumber")[0].text, u"5550100");
+  EXPECT_EQ(script().Calls("set_NumPages")[0].number, 2u);
+  EXPECT_EQ(script().Calls("set_FaxDriverType")[0].text, u"discrete");
+  EXPECT_EQ(script().Calls("set_FaxUserName")[0].text, u"user");
+  EXPECT_EQ(conversion->header, u"Station|5550100");
+  const auto configs = script().Calls("SendFaxPageConfig");
+  const auto images = script().Calls("SendFaxPageImage");
+  ASSERT_EQ(configs.size(), 2u);
+  ASSERT_EQ(images.size(), 2u);
+  std::vector<std::u16string> files;
+  fax->GetImagePipe().GetRecipientsListOfOutputFiles(1, files);
+  ASSERT_EQ(files.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(configs[i].text, script().resourceUri);
+    EXPECT_EQ(configs[i].config.m_nPageNumber, i + 1);
+    EXPECT_EQ(configs[i].config.m_nWidth, 1728u);
+    EXPECT_EQ(configs[i].config.m_nHeight, 1101u + i);
+    EXPECT_EQ(configs[i].config.m_wsColorMode, u"BW");
+    EXPECT_EQ(configs[i].config.m_wsCompression, u"mh");
+    const std::vector<BYTE> bytes = ReadBytes(files[i]);
+    ASSERT_EQ(bytes.size(), 54u + 128u);
+    EXPECT_EQ(images[i].bytes, bytes);
+    EXPECT_EQ(images[i].number, bytes.size());
+  }
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+  EXPECT_EQ(script().liveObjects, 0);
+  const auto published = Published();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+TEST_F(CorvoFaxSendTest, PageConfigurationFollowsColourAndResolution) {
+  struct Case {
+    INT resolution, pixels;
+    const char16_t* colour;
+    const char16_t* compression;
+    DWORD h, v;
+  };
+  const Case cases[] = {{1, 0, u"BW", u"mh", 200, 100}, {2, 0, u"BW", u"mh", 200, 200},
+                        {3, 0, u"BW", u"mh", 300, 300}, {4, 0, u"BW", u"mh", 300, 300},
+                        {4, 24, u"Color", u"jpeg", 200, 200}};
+  AddRecipients(1);
+  RenderPages(1);
+  fax->m_vRecipients[0].m_nStatus = kStatusPending;
+  fax->m_nCurrentRecipient = 0;
+  std::vector<std::u16string> files;
+  CScriptedFaxServiceInstall install(script());
+  for (const Case& c : cases) {
+    fax->m_nResolution = c.resolution;
+    fax->m_nPixelDataType = c.pixels;
+    script().ClearCalls();
+    ZuDeviceModel::IFaxJob* pJob = nullptr;
+    {
+      ZuDeviceModel::IServiceModelBase* pBase = nullptr;
+      ZuDeviceModel::CServiceModelFactory factory;
+      ASSERT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), S_OK);
+      auto* pService = dynamic_cast<ZuDeviceModel::IFaxService*>(static_cast<IDisposable*>(pBase));
+      ZuDeviceModel::IFaxJobFactory* pFactory = nullptr;
+      ASSERT_EQ(pService->GetJobFactory(&pFactory, 0), S_OK);
+      ASSERT_EQ(pFactory->CreateFaxJob(&pJob, 1), S_OK);
+      pFactory->Dispose();
+      pBase->Dispose();
+    }
+    ASSERT_EQ(fax->SendFaxRecipient(pJob), S_OK);
+    pJob->Dispose();
+    const auto configs = script().Calls("SendFaxPageConfig");
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].config.m_wsColorMode, c.colour) << c.resolution << "/" << c.pixels;
+    EXPECT_EQ(configs[0].config.m_wsCompression, c.compression);
+    EXPECT_EQ(configs[0].config.m_nHorizontalDPI, c.h);
+    EXPECT_EQ(configs[0].config.m_nVerticalDPI, c.v);
+  }
+  EXPECT_EQ(script().liveObjects, 0);
+}
+
+// Ticks at which the attempts started.
+std::vector<DWORD> AttemptTicks(const CFaxServiceScript& s) {
+  std::vector<DWORD> ticks;
+  for (const FaxCall& c : s.Calls("StartFax")) ticks.push_back(c.tick);
+  return ticks;
+}
+
+TEST_F(CorvoFaxSendTest, FailingRecipientIsTriedFourTimesOnTheRetrySchedule) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().Default("SendFaxPageImage", kFail);
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusFailed);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 4);
+  const auto ends = script().Calls("SendFaxPageImage");
+  const auto starts = AttemptTicks(script());
+  ASSERT_EQ(starts.size(), 4u);
+  ASSERT_EQ(ends.size(), 4u);
+  const DWORD delays[] = {60000, 300000, 300000};
+  for (size_t i = 0; i < 3; ++i) {
+    const DWORD gap = starts[i + 1] - ends[i].tick;
+    EXPECT_GE(gap, delays[i]) << "retry " << i + 1;
+    EXPECT_LT(gap, delays[i] + 5000) << "retry " << i + 1;
+  }
+  EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, kStatusFailed);
+}
+
+TEST_F(CorvoFaxSendTest, RecipientThatFailsOnceIsSentOnItsRetry) {
+  AddRecipients(2);
+  RenderPages(1);
+  script().Answer("SendFaxPageImage", {kFail});
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  const auto starts = AttemptTicks(script());
+  ASSERT_EQ(starts.size(), 3u);
+  // The second recipient goes while the first waits for its retry.
+  const auto numbers = script().Calls("set_FaxTxPhoneNumber");
+  ASSERT_EQ(numbers.size(), 3u);
+  EXPECT_EQ(numbers[0].text, u"5550100");
+  EXPECT_EQ(numbers[1].text, u"5550101");
+  EXPECT_EQ(numbers[2].text, u"5550100");
+  EXPECT_GE(starts[2] - starts[0], 60000u);
+}
+
+TEST_F(CorvoFaxSendTest, JobThatDoesNotStartIsTriedAgainAfterFiveSeconds) {
+  for (const char* call : {"StartFax", "get_JobUri"}) {
+    SCOPED_TRACE(call);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    script().Answer(call, {kFail, kFail});
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 0);
+    const auto calls = script().Calls(call);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].tick - calls[0].tick, 5000u);
+    EXPECT_EQ(calls[2].tick - calls[1].tick, 5000u);
+  }
+}
+
+TEST_F(CorvoFaxSendTest, StationInfoIsAskedAgainEveryTwentySeconds) {
+  AddRecipients(1);
+  RenderPages(1);
+  INT shown = -1;
+  script().On("get_StationInfo", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 3) {
+      shown = Published()[0].m_vRecipients[0].m_nStatus;
+      return S_OK;
+    }
+    return kFail;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  const auto calls = script().Calls("get_StationInfo");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].tick - calls[0].tick, 20000u);
+  EXPECT_EQ(calls[2].tick - calls[1].tick, 20000u);
+  EXPECT_EQ(shown, kStatusUnreachable);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+TEST_F(CorvoFaxSendTest, RecipientCancelledDuringTheSecondPageCancelsTheDeviceJob) {
+  AddRecipients(1);
+  RenderPages(3);
+  script().On("SendFaxPageImage", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 2) CancelInMonitor(0);
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED);
+  EXPECT_EQ(script().Calls("CancelFax").size(), 1u);
+  EXPECT_EQ(script().Calls("SendFaxPageImage").size(), 2u);
+  EXPECT_TRUE(script().Calls("EndFax").empty());
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
+  EXPECT_EQ(script().liveObjects, 0);
+}
+
+TEST_F(CorvoFaxSendTest, DeviceErrorsDuringAPageEndTheAttempt) {
+  struct Case {
+    DWORD error;
+    INT status, reason;
+    bool cancel;
+  };
+  const Case cases[] = {{ZuDeviceModel::kErrorNoAnswer, kStatusRetryWait, kReasonNoAnswer, false},
+                        {ZuDeviceModel::kErrorBusy, kStatusRetryWait, kReasonLineBusy, false},
+                        {ZuDeviceModel::kErrorNoDialTone, kStatusFailed, kReasonNoDialTone, false},
+                        {ZuDeviceModel::kErrorStop, kStatusCancelled, kReasonNone, true},
+                        {ZuDeviceModel::kErrorCommunication, kStatusFailed, kReasonCommunication, true},
+                        {ZuDeviceModel::kErrorOutOfMemory, kStatusFailed, kReasonDeviceError, true}};
+  AddRecipients(6);
+  RenderPages(1);
+  fax->m_nCurrentRecipient = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    // A recipient of its own, since the monitor keeps the cancel commands of the cases before.
+    ++fax->m_nCurrentRecipient;
+    fax->m_vRecipients[fax->m_nCurrentRecipient].m_nStatus = kStatusPending;
+    ZuDeviceModel::testing::DeviceJobState bad;
+    bad.error = c.error;
+    CFaxServiceScript local;
+    local.states = {bad};
+    ZuDeviceModel::IServiceModelBase* pBase = nullptr;
+    ZuDeviceModel::CServiceModelFactory factory;
+    CScriptedFaxServiceInstall caseInstall(local);
+    ASSERT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), S_OK);
+    auto* pService = dynamic_cast<ZuDeviceModel::IFaxService*>(static_cast<IDisposable*>(pBase));
+    ZuDeviceModel::IFaxJobFactory* pFactory = nullptr;
+    ZuDeviceModel::IFaxJob* pJob = nullptr;
+    ASSERT_EQ(pService->GetJobFactory(&pFactory, 0), S_OK);
+    ASSERT_EQ(pFactory->CreateFaxJob(&pJob, 1), S_OK);
+    fax->SendFaxRecipient(pJob);
+    const RecipientState& r = fax->m_vRecipients[fax->m_nCurrentRecipient];
+    EXPECT_EQ(r.m_nStatus, c.status);
+    if (c.status != kStatusCancelled) {
+      EXPECT_EQ(r.m_nReason, c.reason);
+    }
+    EXPECT_EQ(local.Calls("CancelFax").size(), c.cancel ? 1u : 0u);
+    EXPECT_TRUE(local.Calls("SendFaxPageConfig").empty());
+    pJob->Dispose();
+    pFactory->Dispose();
+    pBase->Dispose();
+  }
+}
+
+TEST_F(CorvoFaxSendTest, JobDocumentGoneAfterTheEndCountsAsSent) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().On("CheckJobStatus", [&](const FaxCall&) -> HRESULT {
+    return script().Calls("EndFax").empty() ? S_OK : ZuDeviceModel::ZU_E_FAXJOB_NO_STATE;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+}
+
+TEST_F(CorvoFaxSendTest, SendAFaxDocumentSendsOnlyCoverAndScannedPages) {
+  AddRecipients(2);
+  RenderPages(2);
+  fax->m_wsDocumentName = u"sendafax.doc";
+  const std::u16string dir = fax->GetRenderDir();
+  for (const char16_t* name : {u"\\cover1.tif", u"\\cover2.tif", u"\\scan1.tif", u"\\scan2.tif"})
+    WriteText(dir + name, "page");
+  fax->m_vCoverPageFiles = {dir + u"\\cover1.tif", dir + u"\\cover2.tif"};
+  fax->m_vScannedFiles = {dir + u"\\scan1.tif", u"", dir + u"\\scan2.tif"};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_nPagesPerRecipient, 3);
+  const auto pages = script().Calls("SendFaxPageImage");
+  ASSERT_EQ(pages.size(), 6u);
+  const auto configs = script().Calls("SendFaxPageConfig");
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(configs[i].config.m_nPageNumber, i % 3 + 1);
+  for (const FaxCall& c : script().Calls("set_NumPages")) EXPECT_EQ(c.number, 3u);
+  ZuFax::CCorvoAiOPageInfo page;
+  ASSERT_EQ(fax->GetImagePipe().GetFaxPage(dir + u"\\cover2.tif", page), S_OK);
+  EXPECT_EQ(page.m_nPageNumber, 1u);
+  ASSERT_EQ(fax->GetImagePipe().GetFaxPage(dir + u"\\scan2.tif", page), S_OK);
+  EXPECT_EQ(page.m_nPageNumber, 3u);
+  EXPECT_EQ(fax->GetImagePipe().GetNumberOfFaxPages(ZuFax::kDocumentPage), 0u);
+}
+
+TEST_F(CorvoFaxSendTest, MissingOrEmptyPageFileFailsEveryRecipientBeforeTheDevice) {
+  for (const char* kind : {"missing", "empty"}) {
+    SCOPED_TRACE(kind);
+    Fresh();
+    AddRecipients(2);
+    fax->m_vRecipients[1].m_nStatus = kStatusSent;
+    RenderPages(1);
+    const std::u16string cover = fax->GetRenderDir() + u"\\cover.tif";
+    if (std::string(kind) == "empty") WriteText(cover, "");
+    fax->m_vCoverPageFiles = {cover};
+    EXPECT_EQ(Run(), ZuFax::ZU_E_FAX_FAILURE);
+    EXPECT_TRUE(script().Calls().empty());
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusFailed);
+    EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+    const auto published = Published();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].m_vRecipients[0].m_nStatus, kStatusFailed);
+  }
+}
+
+TEST_F(CorvoFaxSendTest, FailedConversionFailsEveryRecipientAndIsPublished) {
+  conversionResult = ZU_HRESULT(0xC6F0);
+  Fresh();
+  AddRecipients(2);
+  RenderPages(1);
+  EXPECT_EQ(Run(), ZU_HRESULT(0xC6F0));
+  EXPECT_TRUE(script().Calls("StartFax").empty());
+  const auto published = Published();
+  ASSERT_EQ(published.size(), 1u);
+  for (const auto& r : published[0].m_vRecipients) EXPECT_EQ(r.m_nStatus, kStatusFailed);
+  EXPECT_EQ(script().liveObjects, 0);
+  EXPECT_EQ(script().Calls("CloseSession").size(), 1u);
+}
+
+TEST_F(CorvoFaxSendTest, ServiceThatCannotBeObtainedFailsEveryRecipient) {
+  for (const char* call : {"OpenDevice", "CreateInstance", "GetJobFactory", "GetFaxLogInfo", "CreateFaxJob"}) {
+    SCOPED_TRACE(call);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    script().Default(call, kFail);
+    EXPECT_EQ(Run(), ZuFax::ZU_E_FAX_FAILURE);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusFailed);
+    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, kStatusFailed);
+    EXPECT_EQ(script().liveObjects, 0);
+  }
+}
+
+TEST_F(CorvoFaxSendTest, PageFilesOutsideTheJobFolderAreNeverRemoved) {
+  AddRecipients(1);
+  RenderPages(1);
+  const std::u16string outside = u"C:\\Users\\Shared\\Scans";
+  fs::create_directories(zu::ToLinuxPath(outside));
+  WriteText(outside + u"\\scan.tif", "page");
+  fax->m_vScannedFiles = {outside + u"\\scan.tif"};
+  const std::string jobDir = zu::ToLinuxPath(fax->GetRenderDir());
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_wsExtraDir.find(u"Shared"), std::u16string::npos);
+  fax.reset();
+  EXPECT_TRUE(fs::exists(zu::ToLinuxPath(outside + u"\\scan.tif")));
+  EXPECT_FALSE(fs::exists(jobDir));
+}
+
+}  // namespace
+
+namespace {
+
+FaxLogEntry SendEntry(LONGLONG id, LONGLONG download, DWORD result, bool redial = false) {
+  FaxLogEntry e;
+  e.FaxEntryID = id;
+  e.DownloadID = download;
+  e.SessionType = ZuDeviceModel::kSessionSend;
+  e.ResultCode = result;
+  e.RedialPending = redial;
+  return e;
+}
+
+class CorvoFaxSoapTest : public CorvoFaxSendTest {
+ protected:
+  void SetUp() override {
+    CorvoFaxSendTest::SetUp();
+    SetDeviceType(u"Tonerra");
+  }
+
+  void SetDeviceType(const std::u16string& value) {
+    zu::spool::testing::Printer p(u"Fax", PRINTER_ACCESS_ADMINISTER);
+    ASSERT_EQ(SetPrinterDataExW(p.get(), u"PrinterDriverData", u"DeviceType", REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                                static_cast<DWORD>((value.size() + 1) * 2)),
+              ERROR_SUCCESS);
+  }
+
+  void SetDeviceGroup(const std::u16string& group) {
+    ZuUtils::CSxSConfig::ClearCache();
+    ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Product");
+    fs::create_directories(zu::ToLinuxPath(u"C:\\Product"));
+    const std::u16string ini = ZuUtils::CSxSConfig::GetConfigFilePath();
+    fs::create_directories(fs::path(zu::ToLinuxPath(ini)).parent_path());
+    ASSERT_TRUE(WritePrivateProfileStringW(u"DeviceInfo", u"DeviceGroup", group.c_str(), ini.c_str()));
+    ZuUtils::CSxSConfig::ResetForTesting();
+    ZuUtils::CSxSConfig::SetProductFolder(u"C:\\Product");
+  }
+};
+
+TEST_F(CorvoFaxSoapTest, JobTypeFollowsTheDeviceTypeAndGroup) {
+  struct Case {
+    const char16_t* type;  // null: no value
+    const char16_t* group;
+    DWORD job;
+  };
+  const Case cases[] = {{u"Tonerra", u"", ZuDeviceModel::kFaxJobSoap},
+                        {u"Tonerra", u"Ink", ZuDeviceModel::kFaxJobSoap},
+                        {u"Tonerra", u"Beamstead", ZuDeviceModel::kFaxJobXml},
+                        {u"tonerra", u"", ZuDeviceModel::kFaxJobXml},
+                        {u"InkJet", u"", ZuDeviceModel::kFaxJobXml}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zu::ToUtf8(std::u16string(c.type) + u"/" + c.group));
+    Fresh();
+    SetDeviceType(c.type);
+    SetDeviceGroup(c.group);
+    AddRecipients(1);
+    RenderPages(1);
+    script().logReads = {{}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+    ASSERT_EQ(Run(), S_OK);
+    ASSERT_EQ(script().jobTypes, std::vector<DWORD>{c.job});
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+    // The SOAP job gets no sender fields and no station in the header.
+    EXPECT_EQ(script().Calls("set_FaxDriverType").empty(), c.job == ZuDeviceModel::kFaxJobSoap);
+    EXPECT_EQ(script().Calls("get_StationInfo").empty(), c.job == ZuDeviceModel::kFaxJobSoap);
+  }
+}
+
+TEST_F(CorvoFaxSoapTest, PagesAreStreamedFromTheirFilesWithMmr) {
+  AddRecipients(1);
+  RenderPages(2);
+  script().logReads = {{SendEntry(1, 3, ZuDeviceModel::kResultOk)},
+                       {SendEntry(1, 3, ZuDeviceModel::kResultOk), SendEntry(2, 5, ZuDeviceModel::kResultPending)},
+                       {SendEntry(2, 5, ZuDeviceModel::kResultOk)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(conversion->header, u"|");
+  std::vector<std::u16string> files;
+  fax->GetImagePipe().GetRecipientsListOfOutputFiles(1, files);
+  const auto images = script().Calls("SendFaxPageImage");
+  ASSERT_EQ(images.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(images[i].text, files[i]);
+    EXPECT_TRUE(images[i].bytes.empty());
+    EXPECT_EQ(script().Calls("SendFaxPageConfig")[i].config.m_wsCompression, u"mmr");
+  }
+  EXPECT_EQ(script().Calls("set_FaxResolution").size(), 1u);
+  EXPECT_EQ(script().Calls("get_FaxTxPhoneNumber").size(), 1u);
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+}
+
+TEST_F(CorvoFaxSoapTest, BusyDeviceAtStartIsRetriedOnTheSchedule) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().Answer("StartFax", {E_ACCESSDENIED});
+  INT shownWhileBusy = -1;
+  INT reasonOnRetry = -1;
+  script().On("StartFax", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 2) reasonOnRetry = fax->m_vRecipients[0].m_nReason;
+    return S_OK;
+  });
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 2) shownWhileBusy = Published()[0].m_vRecipients[0].m_nStatus;
+    return S_OK;
+  });
+  script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(shownWhileBusy, kStatusRetryWait);
+  EXPECT_EQ(reasonOnRetry, kReasonLineUnavailable);
+  const auto starts = script().Calls("StartFax");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_GE(starts[1].tick - starts[0].tick, 60000u + 5000u);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+TEST_F(CorvoFaxSoapTest, BusyLineWithARedialIsFollowedUntilItIsSent) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().logReads = {{},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                       {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+  INT shown = -1, reason = -1;
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 4) {
+      shown = Published()[0].m_vRecipients[0].m_nStatus;
+      reason = fax->m_vRecipients[0].m_nReason;
+    }
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(shown, kStatusLineBusy);
+  EXPECT_EQ(reason, kReasonLineBusy);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  const auto reads = script().Calls("GetFaxLogEntries");
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(reads[3].tick - reads[2].tick, 5000u);
+  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+}
+
+TEST_F(CorvoFaxSoapTest, LogResultsGiveTheRecipientsOutcome) {
+  struct Case {
+    DWORD result;
+    bool redial;
+    INT status, reason;
+    bool cancel;
+  };
+  const Case cases[] = {{ZuDeviceModel::kResultBusy, false, kStatusLineBusy, kReasonLineBusy, false},
+                        {ZuDeviceModel::kResultNoAnswer, false, kStatusNoAnswer, kReasonNoAnswer, false},
+                        {ZuDeviceModel::kResultCommError, false, kStatusFailed, kReasonCommunication, false},
+                        {ZuDeviceModel::kResultNoDialTone, false, kStatusFailed, kReasonOtherResult, false},
+                        {99, false, kStatusFailed, kReasonOtherResult, false},
+                        {ZuDeviceModel::kResultStop, false, kStatusCancelled, kReasonNone, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    script().logReads = {{}, {SendEntry(1, 5, c.result, c.redial)}};
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.status);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nReason, c.reason);
+    EXPECT_EQ(script().Calls("CancelFax").size(), c.cancel ? 1u : 0u);
+    EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+  }
+}
+
+TEST_F(CorvoFaxSoapTest, TheLaterEntryOfTheFaxsDownloadIdDecides) {
+  AddRecipients(1);
+  RenderPages(1);
+  const FaxLogEntry old = SendEntry(1, 3, ZuDeviceModel::kResultCommError);
+  script().logReads = {{old},
+                       {old, SendEntry(2, 5, ZuDeviceModel::kResultPending), SendEntry(3, 6, ZuDeviceModel::kResultOk)},
+                       {old, SendEntry(2, 5, ZuDeviceModel::kResultCommError, true),
+                        SendEntry(4, 5, ZuDeviceModel::kResultOk), SendEntry(3, 6, ZuDeviceModel::kResultStop)}};
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+}
+
+TEST_F(CorvoFaxSoapTest, FaxMissingFromTheLogShowsTheDeviceUnreachableFromThe21stRead) {
+  AddRecipients(2);
+  RenderPages(1);
+  // The read before the fax and 21 empty ones, the one that finds it and the one that follows it; then the
+  // second recipient's fax.
+  std::vector<std::vector<FaxLogEntry>> reads(22);
+  const FaxLogEntry first = SendEntry(1, 5, ZuDeviceModel::kResultOk);
+  reads.push_back({first});
+  reads.push_back({first});
+  reads.push_back({first});
+  reads.push_back({first, SendEntry(2, 6, ZuDeviceModel::kResultOk)});
+  script().logReads = reads;
+  std::vector<INT> shown;
+  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
+    if (call.nth == 22 || call.nth == 23) {
+      const auto published = Published();
+      shown.push_back(published[0].m_vRecipients[0].m_nStatus);
+      shown.push_back(published[0].m_vRecipients[1].m_nStatus);
+    }
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  const std::vector<INT> expected = {kStatusPending, kStatusPending, kStatusUnreachable, kStatusUnreachable};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  const auto calls = script().Calls("GetFaxLogEntries");
+  EXPECT_EQ(calls[22].tick - calls[1].tick, 21u * 10000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CorvoFaxSendTest, DeviceThatStaysDialingGetsThePageImageAfterThirtySeconds) {
+  AddRecipients(1);
+  RenderPages(1);
+  ZuDeviceModel::testing::DeviceJobState dialing;
+  dialing.machine = ZuDeviceModel::kMachineDialing;
+  script().states = {ZuDeviceModel::testing::DeviceJobState{}};
+  script().states.insert(script().states.end(), 40, dialing);
+  ASSERT_EQ(Run(), S_OK);
+  const auto checks = script().Calls("CheckJobStatus");
+  const auto images = script().Calls("SendFaxPageImage");
+  ASSERT_GE(checks.size(), 2u);
+  ASSERT_EQ(images.size(), 1u);
+  // Dialing is first seen at the second poll; the first poll more than 30 s later lets the image go.
+  EXPECT_EQ(images[0].tick - checks[1].tick, 31000u);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+}  // namespace
