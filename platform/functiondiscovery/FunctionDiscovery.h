@@ -1,0 +1,81 @@
+#pragma once
+// Function Discovery as the device manager uses it: property keys and values, the property store, and the function
+// instance with its identity.
+#include "platform/base/Export.h"
+#include "platform/com/ComTypes.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
+
+struct PROPERTYKEY {
+  GUID fmtid;
+  DWORD pid;
+};
+using REFPROPERTYKEY = const PROPERTYKEY&;
+
+inline bool operator==(const PROPERTYKEY& a, const PROPERTYKEY& b) {
+  return a.pid == b.pid && IsEqualGUID(a.fmtid, b.fmtid);
+}
+
+struct CALPWSTR {
+  ULONG cElems;
+  LPWSTR* pElems;
+};
+
+// The value kinds this layer gives: VT_EMPTY, VT_LPWSTR and VT_VECTOR | VT_LPWSTR, each held in task memory.
+struct PROPVARIANT {
+  VARTYPE vt;
+  WORD wReserved1;
+  WORD wReserved2;
+  WORD wReserved3;
+  union {
+    LPWSTR pwszVal;
+    CALPWSTR calpwstr;
+    ULONGLONG uhVal;
+  };
+};
+
+// Frees what the value holds (task memory) and leaves it VT_EMPTY.
+ZU_API HRESULT PropVariantClear(PROPVARIANT* pvar);
+inline void PropVariantInit(PROPVARIANT* pvar) {
+  *pvar = PROPVARIANT{};
+}
+
+// The PnP-X properties of a device, and its friendly name.
+constexpr GUID kPnPXFormat = {0x656A3BB3, 0xECC0, 0x43FD, {0x84, 0x77, 0x4A, 0xE0, 0x40, 0x4A, 0x96, 0xCD}};
+constexpr PROPERTYKEY PKEY_PNPX_GlobalIdentity = {kPnPXFormat, 4096};
+constexpr PROPERTYKEY PKEY_PNPX_Types = {kPnPXFormat, 4097};
+constexpr PROPERTYKEY PKEY_PNPX_SerialNumber = {kPnPXFormat, 12290};
+constexpr PROPERTYKEY PKEY_PNPX_IpAddress = {kPnPXFormat, 12297};
+constexpr PROPERTYKEY PKEY_Device_FriendlyName = {
+    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+
+DEFINE_GUID(IID_IPropertyStore, 0x886D8EEB, 0x8CF2, 0x4446, 0x8D, 0x02, 0xCD, 0xBA, 0x1D, 0xBD, 0xCF, 0x99);
+DEFINE_GUID(IID_IServiceProvider, 0x6D5140C1, 0x7436, 0x11CE, 0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA);
+DEFINE_GUID(IID_IFunctionInstance, 0x33591C10, 0x0BED, 0x4F02, 0xB0, 0xAB, 0x15, 0x30, 0xD5, 0x53, 0x3E, 0xE9);
+
+// The provider of the Plug and Play instances, and the one of WSD devices.
+constexpr const WCHAR* FCTN_CATEGORY_PNP = u"Provider\\Microsoft.Base.PnP";
+constexpr const WCHAR* FCTN_CATEGORY_WSDISCOVERY = u"Provider\\Microsoft.Networking.WSD";
+
+// STGM access of OpenPropertyStore.
+constexpr DWORD STGM_READ = 0;
+
+struct IPropertyStore : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetCount(DWORD* cProps) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAt(DWORD iProp, PROPERTYKEY* pkey) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, const PROPVARIANT& propvar) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Commit() = 0;
+};
+
+struct IServiceProvider : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppvObject) = 0;
+};
+
+struct IFunctionInstance : IServiceProvider {
+  // Task memory the caller frees.
+  virtual HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppszCoMemIdentity) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppszCoMemProviderInstanceIdentity) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD dwStgAccess, IPropertyStore** ppIPropertyStore) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCategory(WCHAR** ppszCoMemCategory, WCHAR** ppszCoMemSubCategory) = 0;
+};
