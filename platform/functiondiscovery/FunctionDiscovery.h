@@ -1,6 +1,9 @@
 #pragma once
 // Function Discovery as the device manager uses it: property keys and values, the property store, and the function
 // instance with its identity.
+#include <string>
+#include <vector>
+
 #include "platform/base/Export.h"
 #include "platform/com/ComTypes.h"
 #include "platform/com/Unknown.h"
@@ -79,3 +82,52 @@ struct IFunctionInstance : IServiceProvider {
   virtual HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD dwStgAccess, IPropertyStore** ppIPropertyStore) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetCategory(WCHAR** ppszCoMemCategory, WCHAR** ppszCoMemSubCategory) = 0;
 };
+
+DEFINE_GUID(CLSID_FunctionDiscovery, 0xC72BE2EC, 0x8E90, 0x452C, 0xB2, 0x9A, 0xAB, 0x8F, 0xF1, 0xC0, 0x71, 0xFC);
+DEFINE_GUID(IID_IFunctionDiscovery, 0x4DF99B70, 0xE148, 0x4432, 0xB0, 0x04, 0x4C, 0x9E, 0xEB, 0x53, 0x5A, 0x5E);
+DEFINE_GUID(IID_IFunctionInstanceCollection, 0xF0A3D895, 0x855C, 0x42A2, 0x94, 0x8D, 0x2F, 0x97, 0xD4, 0x50, 0xEC,
+            0xB1);
+
+struct IFunctionInstanceCollection : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetCount(DWORD* pdwCount) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Get(const WCHAR* pszInstanceIdentity, DWORD* pdwIndex,
+                                        IFunctionInstance** ppIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Item(DWORD dwIndex, IFunctionInstance** ppIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Add(IFunctionInstance* pIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Remove(DWORD dwIndex, IFunctionInstance** ppIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Delete(DWORD dwIndex) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DeleteAll() = 0;
+};
+
+// The instances of one provider; this layer knows the Plug and Play provider alone (the others list nothing).
+struct IFunctionDiscovery : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetInstanceCollection(const WCHAR* pszCategory, const WCHAR* pszSubCategory,
+                                                          BOOL fIncludeAllSubCategories,
+                                                          IFunctionInstanceCollection** ppIFunctionInstanceCollection) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR* pszFunctionInstanceIdentity,
+                                                IFunctionInstance** ppIFunctionInstance) = 0;
+};
+
+namespace zu::fd {
+
+// The Plug and Play instances are the device-tree nodes that carry the PnP-X values below (on the node's key;
+// lists as REG_MULTI_SZ); their friendly name is the node's "FriendlyName".
+constexpr const WCHAR* kGlobalIdentityValue = u"PnPX_GlobalIdentity";
+constexpr const WCHAR* kTypesValue = u"PnPX_Types";
+constexpr const WCHAR* kSerialNumberValue = u"PnPX_SerialNumber";
+constexpr const WCHAR* kIpAddressValue = u"PnPX_IpAddress";
+
+// Registers CLSID_FunctionDiscovery with the layer's COM (once per process; later calls do nothing).
+ZU_API void RegisterFunctionDiscovery();
+
+// Gives an existing node its PnP-X values (for tests and tools); empty texts and lists are left out. 0 or the
+// registry's error.
+struct PnPXValues {
+  std::u16string wsGlobalIdentity;
+  std::vector<std::u16string> types;
+  std::u16string wsSerialNumber;
+  std::vector<std::u16string> ipAddresses;
+};
+ZU_API DWORD SetPnPXValues(const std::u16string& wsNode, const PnPXValues& values);
+
+}  // namespace zu::fd
