@@ -5,6 +5,7 @@
 
 #include "devicemanager/devicemanagerlib/DevNodeCache.h"
 #include "devicemanager/devicemanagerlib/NetworkDevices.h"
+#include "devicemanager/devicemanagerlib/WSDNetworkDevice.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/base/WideCType.h"
@@ -120,7 +121,11 @@ HRESULT CDeviceManager::OpenDevice(const WCHAR* pszIdentifier, DWORD dwConnectio
       return zuLog.SetResult(ZU_E_DM_NOT_FOUND);
     else
       return zuLog.SetResult(ZU_E_DM_INVALID_ARG);
-    const HRESULT hr = pDevice->Init(pszIdentifier, &progress, bOnlineOnly);
+    HRESULT hr = pDevice->Init(pszIdentifier, &progress, bOnlineOnly);
+    if (hr == ZU_E_DM_NOT_FOUND && dwConnectionType == kConnectionNetwork) {
+      pDevice = std::make_unique<CWSDNetworkDevice>();
+      hr = pDevice->Init(pszIdentifier, nullptr, bOnlineOnly);
+    }
     if (FAILED(hr)) return zuLog.SetResult(hr);
     return zuLog.SetResult(Record(dynamic_cast<IDevice*>(pDevice.release()), ppDevice));
   } catch (const std::bad_alloc&) {

@@ -1,12 +1,17 @@
 #include "devicemanager/devicemanagerlib/NetworkDevices.h"
 
+#include <memory>
 #include <new>
 
 #include "devicemanager/devicemanagerlib/DiscoveredDevice.h"
+#include "devicemanager/devicemanagerlib/PrintUtil.h"
+#include "devicemanager/devicemanagerlib/WSDNetworkDevice.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/OSVersion.h"
+#include "foundation/utils/PrintUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
+#include "foundation/utils/SxSConfig.h"
 #include "platform/base/WideCType.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DeviceManagerLib);
@@ -60,7 +65,47 @@ HRESULT CNetworkDevices::GetInstalledDevices(ZuUtils::IProgress* pProgress) {
 }
 
 void CNetworkDevices::GetAllWSDInstalledDevices() {
-  // WSD print queues join the list with the WSD device; until it exists there is nothing to add.
+  ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevices::GetAllWSDInstalledDevices");
+  try {
+    const std::vector<PrinterQueue> queues = EnumPrinterQueues();
+    if (queues.empty()) return;
+    ZuUtils::CProgressAggregator progress(nullptr, static_cast<DWORD>(queues.size()));
+    for (const PrinterQueue& queue : queues) {
+      if (!CPrintUtil::IsWSDPrinter(queue.wsPortName)) continue;
+      std::u16string wsHardwareId, wsInstanceId, wsDriver;
+      if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"HardwareID", wsHardwareId) != S_OK ||
+          !ZuUtils::CPrintUtils::IsThisMydevice(wsHardwareId))
+        continue;
+      if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"DeviceInstanceId", wsInstanceId) !=
+          S_OK)
+        continue;
+      CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"DsSpooler", u"driverName", wsDriver);
+      auto pDevice = std::make_unique<CWSDNetworkDevice>();
+      pDevice->SetDriverName(wsDriver.c_str());
+      pDevice->SetPrinterName(queue.wsPrinterName.c_str());
+      pDevice->SetModelName(ZuUtils::CSxSConfig::GetModelName().c_str());
+      pDevice->SetPortName(queue.wsPortName.c_str());
+      const HRESULT hr = pDevice->Init(CDevNode(wsInstanceId), &progress);
+      if (hr == ZU_E_DM_OUTOFMEMORY || hr == ZU_E_DM_CANCELLED) break;
+      if (hr == S_OK) {
+        CNetworkDevice* pHeld = nullptr;
+        for (CNetworkDevice* p : m_Devices)
+          if (p != nullptr && p->IsWsdInstall() && zu::EqualsNoCase(p->GetGUID(), pDevice->GetGUID())) {
+            pHeld = p;
+            break;
+          }
+        if (pHeld != nullptr) {
+          pHeld->UpdateInstanceID(wsInstanceId);
+        } else {
+          m_Devices.push_back(pDevice.get());
+          pDevice.release();
+        }
+      }
+      progress.NextStep(0);
+    }
+  } catch (const std::bad_alloc&) {
+    ZU_LOG(ZuLogging::kLogError, u"Out of memory while listing the WSD queues");
+  }
 }
 
 HRESULT CNetworkDevices::AddDevice(ZuDiscovery::IDiscoveredDevice* pDevice, CNetworkDevice** ppDevice,
