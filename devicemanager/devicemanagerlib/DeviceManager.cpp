@@ -1,5 +1,6 @@
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -86,20 +87,18 @@ HRESULT CDeviceManager::DestroyDevices_Unfiltered(IDevices* pDevices) {
   return S_OK;
 }
 
-HRESULT CDeviceManager::OpenFirstDevice(DWORD dwKinds, IDevice** ppDevice, ZuUtils::IProgress* pProgress) {
+HRESULT CDeviceManager::OpenFirstDevice(DWORD dwKinds, ZuUtils::IProgress* pProgress,
+                                        const std::function<bool(IDevice*)>& matches, IDevice** ppDevice) {
   CAllDevices devices;
   HRESULT hr = devices.GetInstalledDevices(dwKinds, pProgress);
   if (FAILED(hr)) return hr;
-  hr = ZU_E_DM_NOT_FOUND;
   for (DWORD i = 0; i < devices.GetCount(); ++i) {
-    if (devices.GetDevice(i)->HasAnyFunction({kFunctionRest, kFunctionFax, kFunctionScan})) {
-      IDevice* pDevice = nullptr;
-      hr = devices.DetachDevice(i, &pDevice);
-      if (hr == S_OK) hr = Record(pDevice, ppDevice);
-      break;
-    }
+    if (!matches(devices.GetDevice(i))) continue;
+    IDevice* pDevice = nullptr;
+    hr = devices.DetachDevice(i, &pDevice);
+    return hr == S_OK ? Record(pDevice, ppDevice) : hr;
   }
-  return hr;
+  return ZU_E_DM_NOT_FOUND;
 }
 
 HRESULT CDeviceManager::OpenDevice(const WCHAR* pszIdentifier, DWORD dwConnectionType, IDevice** ppDevice,
@@ -111,7 +110,9 @@ HRESULT CDeviceManager::OpenDevice(const WCHAR* pszIdentifier, DWORD dwConnectio
     ZuUtils::CProgressAggregator progress(pProgress, 1);
     if (!progress.SetMessage(3)) return zuLog.SetResult(ZU_E_DM_CANCELLED);
     if (zu::EqualsNoCase(pszIdentifier, u"MYDUT"))
-      return zuLog.SetResult(OpenFirstDevice(dwConnectionType, ppDevice, &progress));
+      return zuLog.SetResult(OpenFirstDevice(
+          dwConnectionType, &progress,
+          [](IDevice* p) { return p->HasAnyFunction({kFunctionRest, kFunctionFax, kFunctionScan}); }, ppDevice));
     std::unique_ptr<CDevice> pDevice;
     if (dwConnectionType == kConnectionUSB)
       pDevice = std::make_unique<CUSBDevice>();
@@ -141,21 +142,12 @@ HRESULT CDeviceManager::OpenDevice(const WCHAR* pszFriendlyName, DWORD dwFunctio
   try {
     ZuUtils::CProgressAggregator progress(pProgress, 1);
     if (!progress.SetMessage(3)) return zuLog.SetResult(ZU_E_DM_CANCELLED);
-    CAllDevices devices;
-    HRESULT hr = devices.GetInstalledDevices(kKindsAll, &progress);
-    if (FAILED(hr)) return zuLog.SetResult(hr);
-    hr = ZU_E_DM_NOT_FOUND;
-    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+    const auto named = [&](IDevice* p) {
       IDeviceFunction* pFunction = nullptr;
-      if (devices.GetDevice(i)->GetFunction(dwFunctionType, &pFunction) == S_OK && pFunction != nullptr &&
-          zu::EqualsNoCase(pFunction->GetFriendlyName(), pszFriendlyName)) {
-        IDevice* pDevice = nullptr;
-        hr = devices.DetachDevice(i, &pDevice);
-        if (hr == S_OK) hr = Record(pDevice, ppDevice);
-        break;
-      }
-    }
-    return zuLog.SetResult(hr);
+      return p->GetFunction(dwFunctionType, &pFunction) == S_OK && pFunction != nullptr &&
+             zu::EqualsNoCase(pFunction->GetFriendlyName(), pszFriendlyName);
+    };
+    return zuLog.SetResult(OpenFirstDevice(kKindsAll, &progress, named, ppDevice));
   } catch (const std::bad_alloc&) {
     return zuLog.SetResult(ZU_E_DM_OUTOFMEMORY);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The device manager: lists the installed devices, opens one by identifier or by a function's friendly name, and
 // owns every device and collection it hands out until the caller gives it back.
+#include <functional>
 #include <set>
 #include <string>
 
@@ -71,7 +72,9 @@ class CDeviceManager : public IDeviceManager {
   size_t GetOpenDeviceCount() const { return m_DeviceObjects.size(); }
 
  private:
-  HRESULT OpenFirstDevice(DWORD dwKinds, IDevice** ppDevice, ZuUtils::IProgress* pProgress);
+  // Detaches the first installed device of the kinds that matches and records it.
+  HRESULT OpenFirstDevice(DWORD dwKinds, ZuUtils::IProgress* pProgress, const std::function<bool(IDevice*)>& matches,
+                          IDevice** ppDevice);
   HRESULT Record(IDevice* pDevice, IDevice** ppDevice);
 
   std::set<IDevice*> m_DeviceObjects;

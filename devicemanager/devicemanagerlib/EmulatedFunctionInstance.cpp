@@ -1,19 +1,7 @@
 #include "devicemanager/devicemanagerlib/EmulatedFunctionInstance.h"
 
-#include <cstring>
-
-#include "platform/com/TaskMem.h"
-
 namespace ZuDeviceManager {
-namespace {
-
-WCHAR* TaskMemCopy(const std::u16string& ws) {
-  auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((ws.size() + 1) * sizeof(WCHAR)));
-  if (p != nullptr) std::memcpy(p, ws.c_str(), (ws.size() + 1) * sizeof(WCHAR));
-  return p;
-}
-
-}  // namespace
+using zu::fd::TaskMemCopy;
 
 HRESULT CEmulatedFunctionInstance::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;

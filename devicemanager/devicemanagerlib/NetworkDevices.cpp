@@ -4,12 +4,10 @@
 #include <new>
 
 #include "devicemanager/devicemanagerlib/DiscoveredDevice.h"
-#include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/WSDNetworkDevice.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/OSVersion.h"
-#include "foundation/utils/PrintUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/WideCType.h"
@@ -71,15 +69,8 @@ void CNetworkDevices::GetAllWSDInstalledDevices() {
     if (queues.empty()) return;
     ZuUtils::CProgressAggregator progress(nullptr, static_cast<DWORD>(queues.size()));
     for (const PrinterQueue& queue : queues) {
-      if (!CPrintUtil::IsWSDPrinter(queue.wsPortName)) continue;
-      std::u16string wsHardwareId, wsInstanceId, wsDriver;
-      if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"HardwareID", wsHardwareId) != S_OK ||
-          !ZuUtils::CPrintUtils::IsThisMydevice(wsHardwareId))
-        continue;
-      if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"DeviceInstanceId", wsInstanceId) !=
-          S_OK)
-        continue;
-      CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"DsSpooler", u"driverName", wsDriver);
+      std::u16string wsInstanceId, wsDriver;
+      if (!ReadWSDQueue(queue, wsInstanceId, wsDriver)) continue;
       auto pDevice = std::make_unique<CWSDNetworkDevice>();
       pDevice->SetDriverName(wsDriver.c_str());
       pDevice->SetPrinterName(queue.wsPrinterName.c_str());

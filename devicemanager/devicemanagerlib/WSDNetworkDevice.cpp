@@ -31,6 +31,19 @@ std::vector<PrinterQueue> EnumPrinterQueues() {
   return queues;
 }
 
+bool ReadWSDQueue(const PrinterQueue& queue, std::u16string& wsInstanceId, std::u16string& wsDriverName) {
+  if (!CPrintUtil::IsWSDPrinter(queue.wsPortName)) return false;
+  std::u16string wsHardwareId;
+  if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"HardwareID", wsHardwareId) != S_OK ||
+      !ZuUtils::CPrintUtils::IsThisMydevice(wsHardwareId))
+    return false;
+  if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"DeviceInstanceId", wsInstanceId) != S_OK)
+    return false;
+  wsDriverName.clear();
+  CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"DsSpooler", u"driverName", wsDriverName);
+  return true;
+}
+
 void CWSDNetworkDevice::Clear() {
   CNetworkDevice::Clear();
   m_wsPortName.clear();
@@ -115,14 +128,8 @@ HRESULT CWSDNetworkDevice::GetWSDDevice(const WCHAR* pszIdentifier, ZuUtils::IPr
   if (queues.empty()) return zuLog.SetResult(ZU_E_DM_NOT_FOUND);
   ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(queues.size()));
   for (const PrinterQueue& queue : queues) {
-    if (!CPrintUtil::IsWSDPrinter(queue.wsPortName)) continue;
-    std::u16string wsHardwareId, wsInstanceId, wsDriver, wsModel;
-    if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"HardwareID", wsHardwareId) != S_OK ||
-        !ZuUtils::CPrintUtils::IsThisMydevice(wsHardwareId))
-      continue;
-    if (CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PnPData", u"DeviceInstanceId", wsInstanceId) != S_OK)
-      continue;
-    CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"DsSpooler", u"driverName", wsDriver);
+    std::u16string wsInstanceId, wsDriver, wsModel;
+    if (!ReadWSDQueue(queue, wsInstanceId, wsDriver)) continue;
     CPrintUtil::GetPrinterDataValue(queue.wsPrinterName, u"PrinterDriverData", u"Model", wsModel);
     m_wsDriverName = wsDriver;
     m_wsPrinterName = queue.wsPrinterName;

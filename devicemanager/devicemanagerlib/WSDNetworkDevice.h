@@ -20,6 +20,9 @@ struct PrinterQueue {
 };
 // The local, connected and network queues (empty when the spooler lists none or fails).
 std::vector<PrinterQueue> EnumPrinterQueues();
+// For a queue of the product on a WSD port: its device node and driver name (empty when missing). False for any
+// other queue.
+bool ReadWSDQueue(const PrinterQueue& queue, std::u16string& wsInstanceId, std::u16string& wsDriverName);
 
 class CWSDNetworkDevice : public CNetworkDevice {
  public:

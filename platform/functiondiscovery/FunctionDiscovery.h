@@ -117,6 +117,9 @@ constexpr const WCHAR* kTypesValue = u"PnPX_Types";
 constexpr const WCHAR* kSerialNumberValue = u"PnPX_SerialNumber";
 constexpr const WCHAR* kIpAddressValue = u"PnPX_IpAddress";
 
+// A copy of the text in task memory (null when memory runs out); the caller frees it with CoTaskMemFree.
+ZU_API WCHAR* TaskMemCopy(const std::u16string& wsText);
+
 // Registers CLSID_FunctionDiscovery with the layer's COM (once per process; later calls do nothing).
 ZU_API void RegisterFunctionDiscovery();
 

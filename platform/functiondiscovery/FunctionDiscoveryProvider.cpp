@@ -14,12 +14,6 @@
 namespace zu::fd {
 namespace {
 
-WCHAR* TaskMemCopy(const std::u16string& ws) {
-  auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((ws.size() + 1) * sizeof(WCHAR)));
-  if (p != nullptr) std::memcpy(p, ws.c_str(), (ws.size() + 1) * sizeof(WCHAR));
-  return p;
-}
-
 // A value of the node: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.
 bool ReadValue(const std::u16string& wsNode, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
   const std::u16string wsKey = devtree::NodeKey(wsNode);
@@ -217,6 +211,12 @@ class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
 };
 
 }  // namespace
+
+WCHAR* TaskMemCopy(const std::u16string& wsText) {
+  auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((wsText.size() + 1) * sizeof(WCHAR)));
+  if (p != nullptr) std::memcpy(p, wsText.c_str(), (wsText.size() + 1) * sizeof(WCHAR));
+  return p;
+}
 
 void RegisterFunctionDiscovery() {
   static std::once_flag s_once;
