@@ -1,14 +1,54 @@
 #include "deviceio/iofactory/IOFactory.h"
 
 #include <new>
+#include <string>
 
 #include "deviceio/IONetwork/IOSecure.h"
+#include "deviceio/IONetwork/IONetwork.h"
+#include "foundation/logging/Logging.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::IOCommon);
 
 namespace ZuIOStack {
 
 IDeviceConnection* CreateNetworkConnection(bool bSecure) {
   if (bSecure) return new (std::nothrow) CIOSecureNetwork();
   return new (std::nothrow) CIONetwork();
+}
+
+IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* pDevice,
+                                                      const std::vector<DWORD>& functionTypes) {
+  ZU_LOG_FUNCTION(u"ZuIOStack::CIOFactory::CreateDeviceConnection");
+  if (pDevice == nullptr) return nullptr;
+  IDeviceConnection* pConnection = nullptr;
+  try {
+    std::u16string wsAddress;
+    switch (pDevice->GetConnectionType()) {
+      case ZuDeviceManager::kConnectionNetwork: {
+        pConnection = CreateNetworkConnection(pDevice->GetSecure());
+        ZuDeviceManager::INetworkDevice* pNetwork = nullptr;
+        if (!pDevice->IsInstalled() && pDevice->GetNetworkDevice(&pNetwork) == S_OK && pNetwork != nullptr)
+          wsAddress = pNetwork->GetIPAddress();
+        break;
+      }
+      // The USB and stub transports are not part of this build: their devices get no connection.
+      default:
+        break;
+    }
+    if (pConnection == nullptr) return nullptr;
+    const HRESULT hr = wsAddress.empty() ? pConnection->Initialize(pDevice, functionTypes)
+                                         : pConnection->Initialize(wsAddress.c_str());
+    if (FAILED(hr)) {
+      delete pConnection;
+      return nullptr;
+    }
+    pConnection->AddRef();
+    return pConnection;
+  } catch (...) {
+    // A connection whose initialisation did not complete is of no use to the caller.
+    delete pConnection;
+    return nullptr;
+  }
 }
 
 }  // namespace ZuIOStack

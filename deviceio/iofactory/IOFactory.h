@@ -1,5 +1,8 @@
 #pragma once
-// Creation of the network connection that the HTTP client and the SOAP client use.
+// Creation of the connections: the one to a device of the device manager, and the network connection that the
+// HTTP client and the SOAP client use.
+#include <vector>
+
 #include "deviceio/iocommon/DeviceConnection.h"
 
 namespace ZuIOStack {
@@ -8,5 +11,16 @@ namespace ZuIOStack {
 // socket connection for secure false; null for secure true until the HTTPS connection exists, or when memory
 // runs out.
 IDeviceConnection* CreateNetworkConnection(bool bSecure);
+
+class CIOFactory {
+ public:
+  CIOFactory() = delete;
+
+  // An initialised connection of the device's kind with one reference, or null (no device, a kind without a
+  // transport, a failed Initialize). A network device that is not installed is reached at its IP address alone;
+  // any other is bound to the device and the function types.
+  static IDeviceConnection* CreateDeviceConnection(ZuDeviceManager::IDevice* pDevice,
+                                                   const std::vector<DWORD>& functionTypes);
+};
 
 }  // namespace ZuIOStack

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "devicemanager/devicemanagerlib/DevNodeCache.h"
+#include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "foundation/logging/Logging.h"
 
@@ -42,8 +43,15 @@ HRESULT InitDeviceManagerLib() {
 HRESULT TermDeviceManagerLib() {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::TermDeviceManagerLib");
   LibraryState& state = State();
+  bool bLast = false;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.dwUses == 0) return zuLog.SetResult(ZU_E_DM_NOT_INITIALIZED);
+    bLast = state.dwUses == 1;
+  }
+  // Outside the lock: a manager's devices still reach the device-node cache while they go.
+  if (bLast) DestroyOpenDeviceManagers();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (state.dwUses == 0) return zuLog.SetResult(ZU_E_DM_NOT_INITIALIZED);
   if (--state.dwUses == 0) {
     delete state.pCache;
     state.pCache = nullptr;
@@ -70,6 +78,7 @@ void FailInitialization(HRESULT hr) {
 }
 
 void ResetLibrary() {
+  DestroyOpenDeviceManagers();
   LibraryState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   state.dwUses = 0;

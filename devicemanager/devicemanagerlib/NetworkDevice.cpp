@@ -8,6 +8,8 @@
 #include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceFunction.h"
 #include "devicemanager/devicemanagerlib/DiscoveredDevice.h"
+#include "devicemanager/devicemanagerlib/FunctionDiscoveryWalk.h"
+#include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/RegUtil.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
@@ -461,8 +463,35 @@ HRESULT CNetworkDevice::UpdateDeviceInfo(std::u16string wsUuid) {
 }
 
 bool CNetworkDevice::CheckWSDPrinterOnline() {
-  // The Function Discovery walk comes with the WSD installation; until then the last outcome stands.
+  ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevice::CheckWSDPrinterOnline");
+  ZU_LOG(ZuLogging::kLogInfo, u"FD - Checking if device is online.");
+  bool bFound = false;
+  ForEachPnPInstance([&](IPropertyStore* pStore) {
+    std::u16string wsIdentity;
+    if (!ReadPropertyText(pStore, PKEY_PNPX_GlobalIdentity, wsIdentity)) return true;
+    if (wsIdentity.size() > 255) wsIdentity.resize(255);
+    if (!EqualsNoCase(wsIdentity, m_wsGUID)) return true;
+    ReadPropertyText(pStore, PKEY_Device_FriendlyName, m_wsWSDPrinterName);
+    const std::vector<std::u16string> addresses = ReadPropertyList(pStore, PKEY_PNPX_IpAddress);
+    if (!addresses.empty() && EqualsNoCase(addresses[0], m_wsIPAddress)) m_bWSDPrinterReady = IsWsdPrinterReady();
+    if (m_dwWSDOnlineState == 0xFFFFFFFF) m_dwWSDOnlineState = 1;
+    m_bWSDOnline = true;
+    bFound = true;
+    return false;
+  });
+  if (!bFound) ZU_LOG(ZuLogging::kLogInfo, u"Printer not online.");
   return m_bWSDOnline;
+}
+
+bool CNetworkDevice::IsWsdPrinterReady() {
+  ZU_LOG_BOOL_FUNCTION(u"ZuDeviceManager::CNetworkDevice::IsWsdPrinterReady");
+  std::u16string wsId;
+  if (CPrintUtil::GetPrinterDataValue(m_wsWSDPrinterName, u"PnPData", u"DeviceInstanceId", wsId) != S_OK ||
+      wsId.empty())
+    return zuLog.Return(false);
+  m_wsPrinterDeviceInstanceId = wsId;
+  ZU_LOG(ZuLogging::kLogInfo, u"DeviceInstanceID is %s", wsId.c_str());
+  return zuLog.Return(true);
 }
 
 }  // namespace ZuDeviceManager

@@ -116,6 +116,8 @@ class CNetworkDevice : public CDeviceT<INetworkDevice> {
   void DestroyFunction(DWORD dwType);
   void BuildContainerID();
   HRESULT SaveAndReinit();
+  // Whether the queue of the WSD printer name names its device node (kept as the printer's node).
+  bool IsWsdPrinterReady();
 
   std::u16string m_wsWSDPrinterName;
   bool m_bRemovalInProgress = false;

@@ -6,7 +6,7 @@
 #include "platform/com/Stream.h"
 #include "platform/com/TaskMem.h"
 #include "platform/module/ExportTable.h"
-#include "platform/wia/Wia.h"
+#include "platform/com/PropVariant.h"
 
 namespace zu::module {
 

@@ -3,6 +3,7 @@
 // the scanner control uses them. Declared from public knowledge of the API; the layer answers CLSID_WiaDevMgr's
 // local-server request with the fixture stand-in of WiaStandIn.h.
 #include "platform/com/Com.h"
+#include "platform/com/PropVariant.h"
 
 using PROPID = ULONG;
 
@@ -16,42 +17,6 @@ struct PROPSPEC {
     LPOLESTR lpwstr;
   };
 };
-
-struct CAL {
-  ULONG cElems;
-  LONG* pElems;
-};
-
-struct CACLSID {
-  ULONG cElems;
-  CLSID* pElems;
-};
-
-// The property value of structured storage; a PROPVARIANT owns its BSTR, its CLSID and its vector elements
-// (allocated with CoTaskMemAlloc, BSTRs with SysAllocString).
-struct PROPVARIANT {
-  VARTYPE vt;
-  WORD wReserved1;
-  WORD wReserved2;
-  WORD wReserved3;
-  union {
-    LONG lVal;
-    ULONG ulVal;
-    LONGLONG hVal;
-    FLOAT fltVal;
-    double dblVal;
-    BSTR bstrVal;
-    LPWSTR pwszVal;
-    CLSID* puuid;
-    CAL cal;
-    CACLSID cauuid;
-  };
-};
-static_assert(sizeof(PROPVARIANT) == 24, "PROPVARIANT has the x64 size");
-
-ZU_WINAPI void PropVariantInit(PROPVARIANT* pvar);
-ZU_WINAPI HRESULT PropVariantClear(PROPVARIANT* pvar);
-ZU_WINAPI HRESULT FreePropVariantArray(ULONG cVariants, PROPVARIANT* rgvars);
 
 struct STATPROPSTG;
 struct STATPROPSETSTG;

@@ -1,7 +1,9 @@
+#include "platform/com/PropVariant.h"
+
 #include <cstring>
 
-#include "platform/wia/StandIn.h"
-#include "platform/wia/Wia.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/TaskMem.h"
 
 void PropVariantInit(PROPVARIANT* pvar) {
   if (pvar) std::memset(pvar, 0, sizeof *pvar);
@@ -15,6 +17,7 @@ HRESULT PropVariantClear(PROPVARIANT* pvar) {
     case VT_I4:
     case VT_UI4:
     case VT_I8:
+    case VT_UI8:
     case VT_R4:
     case VT_R8:
       break;
@@ -34,6 +37,10 @@ HRESULT PropVariantClear(PROPVARIANT* pvar) {
     case VT_VECTOR | VT_CLSID:
       CoTaskMemFree(pvar->cauuid.pElems);
       break;
+    case VT_VECTOR | VT_LPWSTR:
+      for (ULONG i = 0; i < pvar->calpwstr.cElems; ++i) CoTaskMemFree(pvar->calpwstr.pElems[i]);
+      CoTaskMemFree(pvar->calpwstr.pElems);
+      break;
     default:
       return DISP_E_BADVARTYPE;
   }
@@ -49,8 +56,3 @@ HRESULT FreePropVariantArray(ULONG cVariants, PROPVARIANT* rgvars) {
   }
   return hr;
 }
-
-namespace {
-// The device manager is a local server on Windows; here its stand-in is registered whenever WIA is linked in.
-const bool standInRegistered = (zu::wia::RegisterStandIn(), true);
-}  // namespace

@@ -1,0 +1,91 @@
+#include "deviceio/iofactory/IOFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deviceio/httpclient/HTTPClient.h"
+#include "devicemanager/devicemanagerlib/NetworkDevice.h"
+#include "foundation/utils/Disposable.h"
+
+namespace ZuIOStack {
+namespace {
+
+using ZuDeviceManager::CNetworkDevice;
+
+// A network device set up by hand whose installed state, connection type and REST address the test chooses.
+class CTestDevice : public CNetworkDevice {
+ public:
+  CTestDevice(bool bInstalled, DWORD dwType, const std::u16string& wsRestAddress)
+      : m_bInstalled(bInstalled), m_dwType(dwType) {
+    EXPECT_EQ(InitFromIP(u"127.0.0.7", u"Model Z 100", u"CN5"), S_OK);
+    if (!wsRestAddress.empty()) {
+      DestroyFunction(ZuDeviceManager::kFunctionRest);
+      CreateFunction(ZuDeviceManager::kFunctionRest, u"", u"", wsRestAddress);
+    }
+  }
+  bool IsInstalled() override { return m_bInstalled; }
+  DWORD GetConnectionType() override { return m_dwType; }
+  void DropFunctions() { ReleaseFunctions(); }
+
+ private:
+  bool m_bInstalled;
+  DWORD m_dwType;
+};
+
+const std::vector<DWORD> kTypes = {ZuDeviceManager::kFunctionFax, ZuDeviceManager::kFunctionRest};
+
+std::u16string Text(LPCWSTR psz) {
+  return psz ? std::u16string(psz) : u"<null>";
+}
+
+TEST(IOFactoryTest, DeviceConnectionByKind) {
+  const size_t nLive = ZuUtils::CDisposableSet::GetCount();
+  EXPECT_EQ(CIOFactory::CreateDeviceConnection(nullptr, kTypes), nullptr);
+  for (DWORD dwType : {0u, 1u, 3u, 4u}) {
+    CTestDevice device(true, dwType, u"");
+    EXPECT_EQ(CIOFactory::CreateDeviceConnection(&device, kTypes), nullptr) << dwType;
+  }
+  EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
+
+  // Not installed: the device's address alone.
+  CTestDevice manual(false, ZuDeviceManager::kConnectionNetwork, u"127.0.0.30:9000");
+  IDeviceConnection* pConnection = CIOFactory::CreateDeviceConnection(&manual, kTypes);
+  ASSERT_NE(pConnection, nullptr);
+  EXPECT_EQ(Text(pConnection->GetServiceAddress()), u"127.0.0.7");
+  EXPECT_EQ(pConnection->AddRef(), 2) << "returned with one reference";
+  pConnection->Dispose();
+  EXPECT_EQ(pConnection->Dispose(), 0);
+
+  // Installed: bound to the device's functions, the client's root from the service address.
+  CTestDevice installed(true, ZuDeviceManager::kConnectionNetwork, u"127.0.0.20:8080/ws");
+  pConnection = CIOFactory::CreateDeviceConnection(&installed, kTypes);
+  ASSERT_NE(pConnection, nullptr);
+  EXPECT_EQ(Text(pConnection->GetServiceAddress()), u"127.0.0.20:8080/ws");
+  IHTTPClient* pClient = CHTTPClientFactory::CreateHTTPClient(pConnection);
+  ASSERT_NE(pClient, nullptr);
+  EXPECT_EQ(Text(pClient->GetRoot()), u"/ws");
+  pClient->Dispose();
+  pConnection->Dispose();
+
+  CTestDevice plain(true, ZuDeviceManager::kConnectionNetwork, u"127.0.0.20:8080");
+  pConnection = CIOFactory::CreateDeviceConnection(&plain, kTypes);
+  ASSERT_NE(pConnection, nullptr);
+  pClient = CHTTPClientFactory::CreateHTTPClient(pConnection);
+  ASSERT_NE(pClient, nullptr);
+  EXPECT_EQ(Text(pClient->GetRoot()), u"") << "no path, no root";
+  pClient->Dispose();
+  pConnection->Dispose();
+
+  // A failing Initialize leaves nothing behind: no function to bind to, or a secure connection not built.
+  CTestDevice bare(true, ZuDeviceManager::kConnectionNetwork, u"");
+  bare.DropFunctions();
+  EXPECT_EQ(CIOFactory::CreateDeviceConnection(&bare, kTypes), nullptr);
+  EXPECT_EQ(CIOFactory::CreateDeviceConnection(&installed, {ZuDeviceManager::kFunctionScan}), nullptr);
+  installed.SetSecure(true);
+  EXPECT_EQ(CIOFactory::CreateDeviceConnection(&installed, kTypes), nullptr);
+  EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
+}
+
+}  // namespace
+}  // namespace ZuIOStack

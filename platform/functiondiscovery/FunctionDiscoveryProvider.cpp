@@ -1,0 +1,257 @@
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/TaskMem.h"
+#include "platform/functiondiscovery/FunctionDiscovery.h"
+#include "platform/registry/Registry.h"
+#include "platform/setupapi/DevTree.h"
+
+namespace zu::fd {
+namespace {
+
+// A value of the node: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.
+bool ReadValue(const std::u16string& wsNode, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
+  const std::u16string wsKey = devtree::NodeKey(wsNode);
+  DWORD cb = 0;
+  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
+    return false;
+  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
+  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) !=
+      ERROR_SUCCESS)
+    return false;
+  out.clear();
+  if (!bList) {
+    out.emplace_back(buffer.data());
+    return true;
+  }
+  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
+  return true;
+}
+
+template <class T>
+class CUnknown : public T {
+ public:
+  virtual ~CUnknown() = default;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ulRefs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG ul = --m_ulRefs;
+    if (ul == 0) delete this;
+    return ul;
+  }
+
+ private:
+  std::atomic<ULONG> m_ulRefs{1};
+};
+
+// One node's PnP-X properties, read when the store is opened.
+class CNodeStore : public CUnknown<IPropertyStore> {
+ public:
+  explicit CNodeStore(const std::u16string& wsNode) : m_wsNode(wsNode) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
+    *ppv = static_cast<IPropertyStore*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
+  // A key the node does not carry answers S_OK with an empty value.
+  HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) override {
+    if (pv == nullptr) return E_INVALIDARG;
+    PropVariantInit(pv);
+    const WCHAR* pszName = nullptr;
+    bool bList = false;
+    if (key == PKEY_PNPX_GlobalIdentity) {
+      pszName = kGlobalIdentityValue;
+    } else if (key == PKEY_PNPX_SerialNumber) {
+      pszName = kSerialNumberValue;
+    } else if (key == PKEY_Device_FriendlyName) {
+      pszName = u"FriendlyName";
+    } else if (key == PKEY_PNPX_Types) {
+      pszName = kTypesValue;
+      bList = true;
+    } else if (key == PKEY_PNPX_IpAddress) {
+      pszName = kIpAddressValue;
+      bList = true;
+    } else {
+      return S_OK;
+    }
+    std::vector<std::u16string> texts;
+    if (!ReadValue(m_wsNode, pszName, bList, texts)) return S_OK;
+    if (!bList) {
+      pv->pwszVal = TaskMemCopy(texts[0]);
+      if (pv->pwszVal == nullptr) return E_OUTOFMEMORY;
+      pv->vt = VT_LPWSTR;
+      return S_OK;
+    }
+    auto** pElems = static_cast<LPWSTR*>(CoTaskMemAlloc(texts.size() * sizeof(LPWSTR) + 1));
+    if (pElems == nullptr) return E_OUTOFMEMORY;
+    pv->vt = VT_VECTOR | VT_LPWSTR;
+    pv->calpwstr.pElems = pElems;
+    for (const std::u16string& ws : texts) {
+      pElems[pv->calpwstr.cElems] = TaskMemCopy(ws);
+      if (pElems[pv->calpwstr.cElems] == nullptr) {
+        PropVariantClear(pv);
+        return E_OUTOFMEMORY;
+      }
+      ++pv->calpwstr.cElems;
+    }
+    return S_OK;
+  }
+
+ private:
+  std::u16string m_wsNode;
+};
+
+class CNodeInstance : public CUnknown<IFunctionInstance> {
+ public:
+  explicit CNodeInstance(const std::u16string& wsNode) : m_wsNode(wsNode) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance)) return E_NOINTERFACE;
+    *ppv = static_cast<IFunctionInstance*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE QueryService(REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
+    if (ppsz == nullptr) return E_INVALIDARG;
+    *ppsz = TaskMemCopy(std::u16string(FCTN_CATEGORY_PNP) + u"//" + m_wsNode);
+    return *ppsz ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppsz) override {
+    if (ppsz == nullptr) return E_INVALIDARG;
+    *ppsz = TaskMemCopy(m_wsNode);
+    return *ppsz ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** ppStore) override {
+    if (ppStore == nullptr) return E_INVALIDARG;
+    *ppStore = new (std::nothrow) CNodeStore(m_wsNode);
+    return *ppStore ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetCategory(WCHAR**, WCHAR**) override { return E_NOTIMPL; }
+
+ private:
+  std::u16string m_wsNode;
+};
+
+// A read-only list of the instances found when it was made.
+class CCollection : public CUnknown<IFunctionInstanceCollection> {
+ public:
+  explicit CCollection(std::vector<std::u16string> nodes) : m_Nodes(std::move(nodes)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstanceCollection))
+      return E_NOINTERFACE;
+    *ppv = static_cast<IFunctionInstanceCollection*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCount(DWORD* pdw) override {
+    if (pdw == nullptr) return E_INVALIDARG;
+    *pdw = static_cast<DWORD>(m_Nodes.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Get(const WCHAR*, DWORD*, IFunctionInstance**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Item(DWORD dwIndex, IFunctionInstance** ppInstance) override {
+    if (ppInstance == nullptr) return E_INVALIDARG;
+    *ppInstance = nullptr;
+    if (dwIndex >= m_Nodes.size()) return E_INVALIDARG;
+    *ppInstance = new (std::nothrow) CNodeInstance(m_Nodes[dwIndex]);
+    return *ppInstance ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE Add(IFunctionInstance*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Remove(DWORD, IFunctionInstance**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Delete(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DeleteAll() override { return E_NOTIMPL; }
+
+ private:
+  std::vector<std::u16string> m_Nodes;
+};
+
+class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionDiscovery)) return E_NOINTERFACE;
+    *ppv = static_cast<IFunctionDiscovery*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetInstanceCollection(const WCHAR* pszCategory, const WCHAR*, BOOL,
+                                                  IFunctionInstanceCollection** ppCollection) override {
+    if (pszCategory == nullptr || ppCollection == nullptr) return E_INVALIDARG;
+    *ppCollection = nullptr;
+    std::vector<std::u16string> nodes;
+    if (std::u16string(pszCategory) == FCTN_CATEGORY_PNP) {
+      for (const std::u16string& wsNode : devtree::AllNodes()) {
+        std::vector<std::u16string> identity;
+        if (devtree::IsPresent(wsNode) && ReadValue(wsNode, kGlobalIdentityValue, false, identity))
+          nodes.push_back(wsNode);
+      }
+    }
+    *ppCollection = new (std::nothrow) CCollection(std::move(nodes));
+    return *ppCollection ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR*, IFunctionInstance**) override { return E_NOTIMPL; }
+};
+
+}  // namespace
+
+WCHAR* TaskMemCopy(const std::u16string& wsText) {
+  auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((wsText.size() + 1) * sizeof(WCHAR)));
+  if (p != nullptr) std::memcpy(p, wsText.c_str(), (wsText.size() + 1) * sizeof(WCHAR));
+  return p;
+}
+
+void RegisterFunctionDiscovery() {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    zu::com::RegisterClassInstances(CLSID_FunctionDiscovery, [](REFIID riid, void** ppv) -> HRESULT {
+      CFunctionDiscovery* p = new (std::nothrow) CFunctionDiscovery;
+      if (p == nullptr) return E_OUTOFMEMORY;
+      const HRESULT hr = p->QueryInterface(riid, ppv);
+      p->Release();
+      return hr;
+    });
+  });
+}
+
+DWORD SetPnPXValues(const std::u16string& wsNode, const PnPXValues& values) {
+  std::u16string wsCanonical;
+  if (!devtree::FindNode(wsNode, wsCanonical)) return ERROR_FILE_NOT_FOUND;
+  HKEY hKey = nullptr;
+  LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, devtree::NodeKey(wsCanonical).c_str(), 0, KEY_SET_VALUE, &hKey);
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+  const auto set = [&](const WCHAR* pszName, const std::vector<std::u16string>& texts, bool bList) {
+    if (texts.empty() || status != ERROR_SUCCESS) return;
+    std::u16string data;
+    for (const std::u16string& ws : texts) data += ws + u'\0';
+    if (bList) data += u'\0';
+    status = RegSetValueExW(hKey, pszName, 0, bList ? REG_MULTI_SZ : REG_SZ,
+                            reinterpret_cast<const BYTE*>(data.data()),
+                            static_cast<DWORD>(data.size() * sizeof(WCHAR)));
+  };
+  if (!values.wsGlobalIdentity.empty()) set(kGlobalIdentityValue, {values.wsGlobalIdentity}, false);
+  set(kTypesValue, values.types, true);
+  if (!values.wsSerialNumber.empty()) set(kSerialNumberValue, {values.wsSerialNumber}, false);
+  set(kIpAddressValue, values.ipAddresses, true);
+  RegCloseKey(hKey);
+  return static_cast<DWORD>(status);
+}
+
+}  // namespace zu::fd

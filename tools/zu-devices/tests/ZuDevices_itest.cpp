@@ -1,0 +1,95 @@
+// zu-devices against the device files, the discovery stand-in and a python3 web server on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "deviceio/httpclient/tests/Peers.h"
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+
+namespace ZuDeviceManagerTest {
+namespace {
+
+namespace fs = std::filesystem;
+using ZuIOStack::peers::Output;
+using ZuIOStack::peers::Spawn;
+
+// python3's web server over a folder at 127.0.0.5:8080, stopped when the object goes.
+class WebServer {
+ public:
+  explicit WebServer(const fs::path& root) {
+    const std::string script =
+        "import functools, http.server, sys\n"
+        "h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+        "s = http.server.ThreadingHTTPServer(('127.0.0.5', 8080), h)\n"
+        "print('ready', flush=True)\n"
+        "s.serve_forever()\n";
+    m_pid = Spawn({"python3", "-c", script, root.string()}, &m_fd);
+    std::string line;
+    char c;
+    while (read(m_fd, &c, 1) == 1 && c != '\n') line += c;
+    m_bReady = line == "ready";
+  }
+  ~WebServer() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    close(m_fd);
+  }
+  bool Ready() const { return m_bReady; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  bool m_bReady = false;
+};
+
+class ZuDevicesTest : public NetworkDeviceTest {
+ protected:
+  Output Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), {ZU_DEVICES_TOOL, "--product", zu::ToUtf8(kProductFolder)});
+    return ZuIOStack::peers::Run(args);
+  }
+};
+
+TEST_F(ZuDevicesTest, GetThroughTheDeviceConnection) {
+  WriteDemoFile();
+  const fs::path site = fs::path(zu::testing::Root()) / "site";
+  fs::create_directories(site / "DevMgmt");
+  const std::string body(1234, 'x');
+  std::ofstream(site / "DevMgmt" / "DiscoveryTree.xml", std::ios::binary) << body;
+  WebServer server(site);
+  ASSERT_TRUE(server.Ready());
+
+  Output out = Tool({"report", zu::ToUtf8(kGuid), "127.0.0.5", "CN12345", "Model Z 100", "16"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  out = Tool({"get", "CN12345", "2", "/DevMgmt/DiscoveryTree.xml"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("status: 200\nbody: 1234 bytes\n"), std::string::npos) << out.text;
+  out = Tool({"get", "CN12345", "2", "/DevMgmt/Missing.xml"});
+  EXPECT_NE(out.text.find("status: 404\n"), std::string::npos) << out.text;
+  out = Tool({"get", "NOSUCH", "2", "/"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+}
+
+TEST_F(ZuDevicesTest, ListOpenAndSetUp) {
+  WriteDemoFile();
+  Output out = Tool({"list", "7"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("devices: 1\ndevice CN12345\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("function 1:"), std::string::npos) << out.text;
+  out = Tool({"list", "4"});
+  EXPECT_NE(out.text.find("devices: 0\n"), std::string::npos) << out.text;
+  for (const char* kinds : {"0", "8"}) EXPECT_EQ(Tool({"list", kinds}).exitCode, 1) << kinds;
+  out = Tool({"open", "CN12345", "2"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("address: 127.0.0.5"), std::string::npos) << out.text;
+  out = Tool({"manual", "127.0.0.7", "Model Z 100", "CN5"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("installed: false"), std::string::npos) << out.text;
+  for (std::vector<std::string> bad : {std::vector<std::string>{"open", "CN12345"}, {"list", "x"}, {"nothing"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad[0];
+}
+
+}  // namespace
+}  // namespace ZuDeviceManagerTest
