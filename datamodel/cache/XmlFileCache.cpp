@@ -5,6 +5,7 @@
 #include <atomic>
 #include <new>
 
+#include "deviceio/iostub/IOStub.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/KernelObjectUtils.h"
@@ -24,8 +25,6 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::VedraCommon);
 namespace ZuDeviceModel {
 
 namespace {
-
-std::atomic<CXmlFileCache::StubConfigurer> g_pfnStubConfigurer{nullptr};
 
 // Frees the descriptor of global security attributes when the scope ends.
 struct SecurityAttributes {
@@ -50,8 +49,6 @@ void CrLfToLf(std::string& text) {
 }
 
 }  // namespace
-
-void CXmlFileCache::SetStubConfigurer(StubConfigurer pfn) { g_pfnStubConfigurer.store(pfn); }
 
 CXmlFileCache::CXmlFileCache() {
   try {
@@ -140,8 +137,11 @@ HRESULT CXmlFileCache::Initialize(const std::u16string& wsKey1, const std::u16st
   if (FAILED(hr)) return zuLog.SetResult(hr);
   PurgeCache();
 
-  if (pConnection->GetConnectionType() == kConnectionTypeTestStub) {
-    if (StubConfigurer pfn = g_pfnStubConfigurer.load()) pfn(pConnection, StubResponsePath());
+  // The stub answers from the canned files, which are bare bodies.
+  if (auto* pStub = dynamic_cast<ZuTest::CIOStub*>(pConnection)) {
+    const std::u16string wsResponsePath = StubResponsePath();
+    pStub->SetResponseFilePath(wsResponsePath.c_str());
+    pStub->GetOptions()->bFileIncludesHeader = false;
   }
 
   pClient->AddRef();

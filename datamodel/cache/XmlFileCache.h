@@ -25,9 +25,6 @@ constexpr HRESULT ZU_E_CACHE_NOT_INITIALIZED = static_cast<HRESULT>(0x83E8E8F9);
 constexpr HRESULT ZU_E_BUSY = static_cast<HRESULT>(0x83E8FFFC);
 constexpr HRESULT ZU_E_CANCELLED = static_cast<HRESULT>(0x83E8FFFE);
 
-// Connection type of the test stub.
-constexpr DWORD kConnectionTypeTestStub = 4;
-
 // When a resource was fetched (HTTP) or last written (disk), in UTC; both fields always hold the same value.
 struct SXmlCacheTimes {
   SYSTEMTIME Updated{};
@@ -55,11 +52,6 @@ class CXmlFileCache : public IDisposableImpl, public IXmlFileCache {
   // The folder below the canned-files root that the stub connection answers from.
   static constexpr const char16_t* kStubModelFolder = u"VedraModel";
   static constexpr const char16_t* kCannedFilesFolder = u"TestData\\DeviceModel\\CannedXmlFiles";
-
-  // Points a stub connection at its response folder and turns off response headers in its files. The stub's
-  // library installs it; without one a stub connection is left as it is.
-  using StubConfigurer = void (*)(ZuIOStack::IDeviceConnection* pConnection, const std::u16string& wsResponsePath);
-  static void SetStubConfigurer(StubConfigurer pfn);
 
   CXmlFileCache();
   ~CXmlFileCache() override;

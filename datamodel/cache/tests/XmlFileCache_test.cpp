@@ -15,6 +15,8 @@
 #include "datamodel/cache/tests/FakeClient.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
+#include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/iostub/IOStub.h"
 #include "foundation/utils/StringUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
@@ -286,32 +288,6 @@ TEST(XmlFileCache, PurgeFileAndSecondInitialize) {
   EXPECT_TRUE(fs::is_directory(zu::ToLinuxPath(second.cache->GetCacheRootPath())));
 }
 
-TEST(XmlFileCache, StubHookGetsTheModelFolder) {
-  SetDataFolder("C:\\Data");
-  static std::u16string s_path;
-  static int s_calls = 0;
-  CXmlFileCache::SetStubConfigurer([](ZuIOStack::IDeviceConnection*, const std::u16string& path) {
-    s_path = path;
-    ++s_calls;
-  });
-  for (DWORD type : {ZuIOStack::kConnectionTypeNetwork, kConnectionTypeTestStub}) {
-    auto* client = new CFakeClient();
-    auto* connection = new CFakeConnection(type);
-    auto* cache = new CXmlFileCache();
-    client->AddRef();
-    connection->AddRef();
-    cache->AddRef();
-    cache->RootPath(u"C:\\Canned");
-    EXPECT_EQ(cache->Initialize(u"M", u"S", connection, client), S_OK);
-    cache->Dispose();
-    client->Dispose();
-    connection->Dispose();
-  }
-  CXmlFileCache::SetStubConfigurer(nullptr);
-  EXPECT_EQ(s_calls, 1);
-  EXPECT_EQ(s_path, u"C:\\Canned\\VedraModel\\");
-}
-
 // The document cache over a file cache with a scripted client and the common factories.
 struct DocumentSetup : CacheSetup {
   CTestXmlDocumentFactoryAggregator* factory = new CTestXmlDocumentFactoryAggregator();
@@ -327,6 +303,59 @@ struct DocumentSetup : CacheSetup {
     factory->Dispose();
   }
 };
+
+// The canned files hold bare bodies: the stub must add the header itself, for the file cache and the
+// document cache alike.
+TEST(XmlDocumentCache, StubConnectionReadsTheCannedFiles) {
+  SetDataFolder("C:\\Data");
+  const std::string body = Fixture("DiscoveryTree");
+  ASSERT_NE(body.rfind("<?xml", 0), std::string::npos);
+  fs::create_directories(zu::testing::Root() + "/c/Canned/VedraModel/DevMgmt");
+  std::ofstream(zu::testing::Root() + "/c/Canned/VedraModel/DevMgmt/DiscoveryTree.xml", std::ios::binary) << body;
+
+  auto* stub = new ZuTest::CIOStub();
+  stub->AddRef();
+  auto* client = new ZuIOStack::CHTTPClient(stub);
+  client->AddRef();
+  auto* cache = new CXmlFileCache();
+  cache->AddRef();
+  cache->RootPath(u"C:\\Canned");
+  ASSERT_TRUE(stub->GetOptions()->bFileIncludesHeader);
+  ASSERT_EQ(cache->Initialize(u"Model 1", u"SN123", stub, client), S_OK);
+  EXPECT_EQ(std::u16string(stub->GetResponseFilePath()), u"C:\\Canned\\VedraModel\\");
+  EXPECT_FALSE(stub->GetOptions()->bFileIncludesHeader);
+
+  const std::u16string uri = u"/DevMgmt/DiscoveryTree.xml";
+  const std::string file = zu::ToLinuxPath(cache->CacheFilePath(uri));
+  std::u16string etag;
+  std::string text;
+  SXmlCacheTimes times;
+  ASSERT_EQ(cache->GetStringForUri(uri, false, etag, text, times, nullptr, true), S_OK);
+  EXPECT_EQ(text, body);
+  EXPECT_EQ(std::string(stub->GetRequest()).rfind("GET /DevMgmt/DiscoveryTree.xml HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(zu::testing::ReadWholeFile(file), body);
+
+  auto* factory = new CTestXmlDocumentFactoryAggregator();
+  factory->AddRef();
+  factory->Initialize();
+  auto* documents = new CXmlDocumentCache(factory, cache);
+  documents->AddRef();
+  ASSERT_EQ(cache->PurgeCache(), S_OK);
+  ASSERT_FALSE(fs::exists(file));
+  IXmlDocument* tree = nullptr;
+  ASSERT_EQ(documents->GetDocument(u"vedra:corvoVedraDiscoveryTree", etag, &tree, nullptr, true), S_OK);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(zu::testing::ReadWholeFile(file), body);
+  std::string raw;
+  EXPECT_EQ(documents->GetLastRawXMLData(u"vedra:corvoVedraDiscoveryTree", raw, nullptr, false), S_OK);
+  EXPECT_EQ(raw, body);
+  tree->Dispose();
+  documents->Dispose();
+  factory->Dispose();
+  cache->Dispose();
+  client->Dispose();
+  stub->Dispose();
+}
 
 TEST(XmlDocumentCache, Registration) {
   SetDataFolder("C:\\Data");
