@@ -77,13 +77,16 @@ TEST(IOFactoryTest, DeviceConnectionByKind) {
   pClient->Dispose();
   pConnection->Dispose();
 
-  // A failing Initialize leaves nothing behind: no function to bind to, or a secure connection not built.
+  // A failing Initialize leaves nothing behind: no function to bind to.
   CTestDevice bare(true, ZuDeviceManager::kConnectionNetwork, u"");
   bare.DropFunctions();
   EXPECT_EQ(CIOFactory::CreateDeviceConnection(&bare, kTypes), nullptr);
   EXPECT_EQ(CIOFactory::CreateDeviceConnection(&installed, {ZuDeviceManager::kFunctionScan}), nullptr);
+  // A secure device gets the HTTPS connection.
   installed.SetSecure(true);
-  EXPECT_EQ(CIOFactory::CreateDeviceConnection(&installed, kTypes), nullptr);
+  pConnection = CIOFactory::CreateDeviceConnection(&installed, kTypes);
+  ASSERT_NE(pConnection, nullptr);
+  pConnection->Dispose();
   EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
 }
 

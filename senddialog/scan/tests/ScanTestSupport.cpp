@@ -1,5 +1,6 @@
 #include "senddialog/scan/tests/ScanTestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,36 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+namespace {
+
+// A binary PBM, PGM or PPM whose raster is all there.
+bool PnmIsComplete(const std::string& pnm) {
+  if (pnm.size() < 3 || pnm[0] != 'P' || pnm[1] < '4' || pnm[1] > '6') return false;
+  const int kind = pnm[1] - '0';
+  const int fields = kind == 4 ? 2 : 3;
+  size_t pos = 2;
+  long values[3] = {0, 0, 0};
+  for (int i = 0; i < fields; ++i) {
+    while (pos < pnm.size() && (std::isspace(static_cast<unsigned char>(pnm[pos])) || pnm[pos] == '#')) {
+      if (pnm[pos] == '#') {
+        while (pos < pnm.size() && pnm[pos] != '\n') ++pos;
+      } else {
+        ++pos;
+      }
+    }
+    size_t start = pos;
+    while (pos < pnm.size() && std::isdigit(static_cast<unsigned char>(pnm[pos]))) ++pos;
+    if (pos == start) return false;
+    values[i] = std::stol(pnm.substr(start, pos - start));
+  }
+  ++pos;  // the one white-space character before the raster
+  const long width = values[0], height = values[1];
+  const long row = kind == 4 ? (width + 7) / 8 : width * (kind == 6 ? 3 : 1) * (values[2] > 255 ? 2 : 1);
+  return width > 0 && height > 0 && pnm.size() >= pos + static_cast<size_t>(row * height);
+}
+
+}  // namespace
+
 std::string SaneReference(const std::string& mode) {
   static std::mutex mutex;
   static std::map<std::string, std::string> made;
@@ -103,9 +134,14 @@ std::string SaneReference(const std::string& mode) {
   if (mode == "Lineart") args.insert(args.end(), {"--depth", "1"});
   args.insert(args.end(), {"--resolution", "300", "-x", "215.9", "-y", "279.4", "--test-picture", "Color pattern",
                            "--format=pnm"});
-  auto r = zu::testing::RunTool("/usr/bin/scanimage", args);
-  if (r.exit != 0 || r.out.size() < 16) return {};
-  return made[mode] = WriteTemp("ref-" + mode + ".pnm", r.out);
+  // scanimage at times deadlocks in the SANE loader's exit after writing the whole image: it runs under a
+  // time limit, and a complete image counts whatever its exit.
+  args.insert(args.begin(), {"-s", "KILL", "30", "/usr/bin/scanimage"});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto r = zu::testing::RunTool("/usr/bin/timeout", args);
+    if (PnmIsComplete(r.out)) return made[mode] = WriteTemp("ref-" + mode + ".pnm", r.out);
+  }
+  return {};
 }
 
 std::string CompareAe(const std::string& ref, const std::string& pageBmp, int width, int height) {
