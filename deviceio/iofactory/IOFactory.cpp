@@ -5,6 +5,7 @@
 
 #include "deviceio/IONetwork/IOSecure.h"
 #include "deviceio/IONetwork/IONetwork.h"
+#include "deviceio/iostub/IOStub.h"
 #include "foundation/logging/Logging.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::IOCommon);
@@ -31,7 +32,10 @@ IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* 
           wsAddress = pNetwork->GetIPAddress();
         break;
       }
-      // The USB and stub transports are not part of this build: their devices get no connection.
+      case ZuDeviceManager::kConnectionTestStub:
+        pConnection = new (std::nothrow) ZuTest::CIOStub();
+        break;
+      // The USB transport is not part of this build: its devices get no connection.
       default:
         break;
     }

@@ -1,11 +1,13 @@
 // zu-devtree: fills and shows the device tree of $ZU_ROOT (the nodes behind the configuration manager and the
-// SetupAPI) from the shell. Argument handling only; the work is done by platform/setupapi (DevTreeFixture.h).
+// SetupAPI, and the PnP-X values Function Discovery reads) from the shell. Argument handling only; the work is
+// done by platform/setupapi (DevTreeFixture.h) and platform/functiondiscovery.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/base/Utf.h"
+#include "platform/functiondiscovery/FunctionDiscovery.h"
 #include "platform/setupapi/DevTreeFixture.h"
 
 namespace {
@@ -21,6 +23,9 @@ constexpr const char* kUsage =
     "  iface ID GUID PATH         a device interface with its path (\\\\?\\usb#vid_...#{guid})\n"
     "  driver DRIVER NAME TEXT    a value of the driver key Control\\Class\\DRIVER (MatchingDeviceId ...)\n"
     "  mount LETTER TEXT          \\DosDevices\\LETTER: of SYSTEM\\MountedDevices, holding TEXT\n"
+    "  pnpx ID [OPTION]...        PnP-X values of an existing node, which Function Discovery then lists\n"
+    "      --identity TEXT --serial TEXT --name FRIENDLYNAME\n"
+    "      --types TEXT --ip ADDRESS  a device type or an IP address (repeatable)\n"
     "  remove ID                  remove a node with its interfaces\n"
     "  show                       print every node, its values, parameters and interfaces\n"
     "\n"
@@ -90,6 +95,32 @@ int Add(const std::vector<std::string>& args) {
   return Done(zu::devtree::AddNode(node));
 }
 
+int PnPX(const std::vector<std::string>& args) {
+  zu::fd::PnPXValues values;
+  std::u16string wsName;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    const std::string& opt = args[i];
+    if (i + 1 >= args.size()) return Usage(("missing value for " + opt).c_str());
+    const std::u16string value = zu::ToUtf16(args[i + 1]);
+    if (opt == "--identity")
+      values.wsGlobalIdentity = value;
+    else if (opt == "--types")
+      values.types.push_back(value);
+    else if (opt == "--serial")
+      values.wsSerialNumber = value;
+    else if (opt == "--ip")
+      values.ipAddresses.push_back(value);
+    else if (opt == "--name")
+      wsName = value;
+    else
+      return Usage(("bad option " + opt).c_str());
+  }
+  const std::u16string wsId = zu::ToUtf16(args[1]);
+  DWORD error = zu::fd::SetPnPXValues(wsId, values);
+  if (error == 0 && !wsName.empty()) error = zu::devtree::SetNodeText(wsId, u"FriendlyName", wsName);
+  return Done(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +144,7 @@ int main(int argc, char** argv) {
   if (cmd == "driver" && args.size() == 4) return Done(zu::devtree::SetDriverValue(wide(1), wide(2), wide(3)));
   if (cmd == "mount" && args.size() == 3 && args[1].size() == 1)
     return Done(zu::devtree::SetMountedDevice(static_cast<WCHAR>(args[1][0]), wide(2)));
+  if (cmd == "pnpx" && args.size() >= 2) return PnPX(args);
   if (cmd == "remove" && args.size() == 2) return Done(zu::devtree::RemoveNode(wide(1)));
   if (cmd == "show" && args.size() == 1) {
     for (const std::u16string& line : zu::devtree::Describe()) std::printf("%s\n", zu::ToUtf8(line).c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/iostub/IOStub.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "foundation/utils/Disposable.h"
 
@@ -42,9 +43,21 @@ std::u16string Text(LPCWSTR psz) {
 TEST(IOFactoryTest, DeviceConnectionByKind) {
   const size_t nLive = ZuUtils::CDisposableSet::GetCount();
   EXPECT_EQ(CIOFactory::CreateDeviceConnection(nullptr, kTypes), nullptr);
-  for (DWORD dwType : {0u, 1u, 3u, 4u}) {
+  for (DWORD dwType : {0u, 1u, 3u, 5u}) {
     CTestDevice device(true, dwType, u"");
     EXPECT_EQ(CIOFactory::CreateDeviceConnection(&device, kTypes), nullptr) << dwType;
+  }
+  EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
+
+  // The test stub, installed or not, is the file-fed stub connection bound to the device.
+  for (bool bInstalled : {true, false}) {
+    CTestDevice stubDevice(bInstalled, ZuDeviceManager::kConnectionTestStub, u"");
+    IDeviceConnection* pStub = CIOFactory::CreateDeviceConnection(&stubDevice, kTypes);
+    ASSERT_NE(pStub, nullptr) << bInstalled;
+    EXPECT_NE(dynamic_cast<ZuTest::CIOStub*>(pStub), nullptr) << bInstalled;
+    EXPECT_EQ(pStub->AddRef(), 2) << "returned with one reference";
+    pStub->Dispose();
+    EXPECT_EQ(pStub->Dispose(), 0);
   }
   EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
 

@@ -91,5 +91,17 @@ TEST_F(ZuDevicesTest, ListOpenAndSetUp) {
     EXPECT_EQ(Tool(bad).exitCode, 2) << bad[0];
 }
 
+TEST_F(ZuDevicesTest, QueueNamesItsDevice) {
+  WriteDemoFile();
+  AddPrinterNode(u"CN12345", u"IP_127.0.0.5");
+  AddQueue(u"Office Z 100", kPrinterNode);
+  Output out = Tool({"queue", "Office Z 100"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("CN12345:NW\n"), std::string::npos) << out.text;
+  out = Tool({"queue", "No Such Queue"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_EQ(Tool({"queue"}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace ZuDeviceManagerTest

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/Apartment.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/functiondiscovery/FunctionDiscovery.h"
 #include "platform/setupapi/SetupApi.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
@@ -39,6 +42,65 @@ TEST(ZuDevtree, FilledFromTheShellSeenByTheCalls) {
   r = ZuDevtree({"remove", "USB\\VID_1234&PID_5678\\SER123"});
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(CM_Locate_DevNodeW(&dn, id, CM_LOCATE_DEVNODE_PHANTOM), CR_NO_SUCH_DEVNODE);
+}
+
+std::u16string Text(IPropertyStore* pStore, const PROPERTYKEY& key) {
+  PROPVARIANT v;
+  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
+  std::u16string ws = v.vt == VT_LPWSTR ? std::u16string(v.pwszVal) : u"<empty>";
+  PropVariantClear(&v);
+  return ws;
+}
+
+std::vector<std::u16string> List(IPropertyStore* pStore, const PROPERTYKEY& key) {
+  PROPVARIANT v;
+  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
+  std::vector<std::u16string> texts;
+  if (v.vt == (VT_VECTOR | VT_LPWSTR))
+    for (ULONG i = 0; i < v.calpwstr.cElems; ++i) texts.emplace_back(v.calpwstr.pElems[i]);
+  PropVariantClear(&v);
+  return texts;
+}
+
+TEST(ZuDevtree, PnPXValuesListedByFunctionDiscovery) {
+  const std::string node = "SWD\\PNPX\\0007";
+  ASSERT_EQ(ZuDevtree({"add", node, "--hwid", "PNPX\\Printer"}).exit, 0);
+  auto r = ZuDevtree({"pnpx", node, "--identity", "URN:UUID:12345678-1234-1234-1234-123456789ABC", "--types",
+                      "wdp:PrintDeviceType", "--types", "wdp:ScanDeviceType", "--serial", "CN777", "--ip", "127.0.0.6",
+                      "--ip", "::1", "--name", "Office WSD"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  zu::fd::RegisterFunctionDiscovery();
+  IFunctionDiscovery* pDiscovery = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_FunctionDiscovery, nullptr, CLSCTX_INPROC_SERVER, IID_IFunctionDiscovery,
+                             reinterpret_cast<void**>(&pDiscovery)),
+            S_OK);
+  IFunctionInstanceCollection* pCollection = nullptr;
+  ASSERT_EQ(pDiscovery->GetInstanceCollection(FCTN_CATEGORY_PNP, nullptr, TRUE, &pCollection), S_OK);
+  DWORD dwCount = 0;
+  ASSERT_EQ(pCollection->GetCount(&dwCount), S_OK);
+  ASSERT_EQ(dwCount, 1u);
+  IFunctionInstance* pInstance = nullptr;
+  ASSERT_EQ(pCollection->Item(0, &pInstance), S_OK);
+  IPropertyStore* pStore = nullptr;
+  ASSERT_EQ(pInstance->OpenPropertyStore(STGM_READ, &pStore), S_OK);
+  EXPECT_EQ(Text(pStore, PKEY_PNPX_GlobalIdentity), u"URN:UUID:12345678-1234-1234-1234-123456789ABC");
+  EXPECT_EQ(Text(pStore, PKEY_PNPX_SerialNumber), u"CN777");
+  EXPECT_EQ(Text(pStore, PKEY_Device_FriendlyName), u"Office WSD");
+  EXPECT_EQ(List(pStore, PKEY_PNPX_Types), (std::vector<std::u16string>{u"wdp:PrintDeviceType", u"wdp:ScanDeviceType"}));
+  EXPECT_EQ(List(pStore, PKEY_PNPX_IpAddress), (std::vector<std::u16string>{u"127.0.0.6", u"::1"}));
+  pStore->Release();
+  pInstance->Release();
+  pCollection->Release();
+  pDiscovery->Release();
+  CoUninitialize();
+
+  // A missing node or a bad option changes nothing.
+  EXPECT_EQ(ZuDevtree({"pnpx", "ROOT\\NONE\\0000", "--serial", "CN1"}).exit, 1);
+  EXPECT_EQ(ZuDevtree({"pnpx", node, "--serial"}).exit, 2);
+  EXPECT_EQ(ZuDevtree({"pnpx", node, "--color", "red"}).exit, 2);
+  EXPECT_EQ(ZuDevtree({"pnpx"}).exit, 2);
 }
 
 TEST(ZuDevtree, BadInputIsRefused) {
