@@ -8,29 +8,15 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TaskMem.h"
+#include "platform/functiondiscovery/tests/PropertyStoreText.h"
 #include "platform/setupapi/DevTreeFixture.h"
 
 namespace {
 
 constexpr const char16_t* kNode = u"SWD\\PNPX\\0001";
 
-std::u16string Text(IPropertyStore* pStore, const PROPERTYKEY& key) {
-  PROPVARIANT v;
-  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
-  std::u16string ws = v.vt == VT_LPWSTR ? std::u16string(v.pwszVal) : u"<empty>";
-  PropVariantClear(&v);
-  return ws;
-}
-
-std::vector<std::u16string> List(IPropertyStore* pStore, const PROPERTYKEY& key) {
-  PROPVARIANT v;
-  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
-  std::vector<std::u16string> texts;
-  if (v.vt == (VT_VECTOR | VT_LPWSTR))
-    for (ULONG i = 0; i < v.calpwstr.cElems; ++i) texts.emplace_back(v.calpwstr.pElems[i]);
-  PropVariantClear(&v);
-  return texts;
-}
+using zu::fd::testing::List;
+using zu::fd::testing::Text;
 
 TEST(FunctionDiscoveryTest, PnPInstancesAreTheNodesWithPnPXValues) {
   zu::devtree::NodeSpec node;
@@ -51,13 +37,10 @@ TEST(FunctionDiscoveryTest, PnPInstancesAreTheNodesWithPnPXValues) {
   EXPECT_NE(zu::fd::SetPnPXValues(u"ROOT\\NONE\\0000", values), 0u);
 
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  zu::fd::RegisterFunctionDiscovery();
-  IFunctionDiscovery* pDiscovery = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_FunctionDiscovery, nullptr, CLSCTX_INPROC_SERVER, IID_IFunctionDiscovery,
-                             reinterpret_cast<void**>(&pDiscovery)),
-            S_OK);
-  IFunctionInstanceCollection* pCollection = nullptr;
-  ASSERT_EQ(pDiscovery->GetInstanceCollection(FCTN_CATEGORY_PNP, nullptr, TRUE, &pCollection), S_OK);
+  IFunctionDiscovery* pDiscovery = zu::fd::testing::CreateFunctionDiscovery();
+  ASSERT_NE(pDiscovery, nullptr);
+  IFunctionInstanceCollection* pCollection = zu::fd::testing::PnPInstances(pDiscovery);
+  ASSERT_NE(pCollection, nullptr);
   DWORD dwCount = 0;
   ASSERT_EQ(pCollection->GetCount(&dwCount), S_OK);
   ASSERT_EQ(dwCount, 1u) << "only the node with PnP-X values";

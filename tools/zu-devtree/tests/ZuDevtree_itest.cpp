@@ -7,6 +7,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
+#include "platform/functiondiscovery/tests/PropertyStoreText.h"
 #include "platform/setupapi/SetupApi.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
@@ -44,25 +45,11 @@ TEST(ZuDevtree, FilledFromTheShellSeenByTheCalls) {
   EXPECT_EQ(CM_Locate_DevNodeW(&dn, id, CM_LOCATE_DEVNODE_PHANTOM), CR_NO_SUCH_DEVNODE);
 }
 
-std::u16string Text(IPropertyStore* pStore, const PROPERTYKEY& key) {
-  PROPVARIANT v;
-  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
-  std::u16string ws = v.vt == VT_LPWSTR ? std::u16string(v.pwszVal) : u"<empty>";
-  PropVariantClear(&v);
-  return ws;
-}
-
-std::vector<std::u16string> List(IPropertyStore* pStore, const PROPERTYKEY& key) {
-  PROPVARIANT v;
-  EXPECT_EQ(pStore->GetValue(key, &v), S_OK);
-  std::vector<std::u16string> texts;
-  if (v.vt == (VT_VECTOR | VT_LPWSTR))
-    for (ULONG i = 0; i < v.calpwstr.cElems; ++i) texts.emplace_back(v.calpwstr.pElems[i]);
-  PropVariantClear(&v);
-  return texts;
-}
+using zu::fd::testing::List;
+using zu::fd::testing::Text;
 
 TEST(ZuDevtree, PnPXValuesListedByFunctionDiscovery) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   const std::string node = "SWD\\PNPX\\0007";
   ASSERT_EQ(ZuDevtree({"add", node, "--hwid", "PNPX\\Printer"}).exit, 0);
   auto r = ZuDevtree({"pnpx", node, "--identity", "URN:UUID:12345678-1234-1234-1234-123456789ABC", "--types",
@@ -70,19 +57,15 @@ TEST(ZuDevtree, PnPXValuesListedByFunctionDiscovery) {
                       "--ip", "::1", "--name", "Office WSD"});
   ASSERT_EQ(r.exit, 0) << r.err;
 
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  zu::fd::RegisterFunctionDiscovery();
-  IFunctionDiscovery* pDiscovery = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_FunctionDiscovery, nullptr, CLSCTX_INPROC_SERVER, IID_IFunctionDiscovery,
-                             reinterpret_cast<void**>(&pDiscovery)),
-            S_OK);
-  IFunctionInstanceCollection* pCollection = nullptr;
-  ASSERT_EQ(pDiscovery->GetInstanceCollection(FCTN_CATEGORY_PNP, nullptr, TRUE, &pCollection), S_OK);
-  DWORD dwCount = 0;
-  ASSERT_EQ(pCollection->GetCount(&dwCount), S_OK);
-  ASSERT_EQ(dwCount, 1u);
+  IFunctionDiscovery* pDiscovery = zu::fd::testing::CreateFunctionDiscovery();
+  ASSERT_NE(pDiscovery, nullptr);
+  IFunctionInstanceCollection* pCollection = zu::fd::testing::PnPInstances(pDiscovery);
+  ASSERT_NE(pCollection, nullptr);
   IFunctionInstance* pInstance = nullptr;
   ASSERT_EQ(pCollection->Item(0, &pInstance), S_OK);
+  DWORD dwCount = 0;
+  EXPECT_EQ(pCollection->GetCount(&dwCount), S_OK);
+  EXPECT_EQ(dwCount, 1u) << "the one node with PnP-X values";
   IPropertyStore* pStore = nullptr;
   ASSERT_EQ(pInstance->OpenPropertyStore(STGM_READ, &pStore), S_OK);
   EXPECT_EQ(Text(pStore, PKEY_PNPX_GlobalIdentity), u"URN:UUID:12345678-1234-1234-1234-123456789ABC");
