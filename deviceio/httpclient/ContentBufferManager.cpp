@@ -62,7 +62,10 @@ DWORD CContentBufferManager::IncreaseInternalBufferSize(DWORD ulBytes) {
   if (ulBytes == 0) return kNoGrowth;
   if (m_ulCurrentSize - m_ulCurrentUsed >= ulBytes) return kOk;
   if (ulBytes > 0xFFFFFFFFu - m_ulCurrentUsed) return kOutOfMemory;
-  const DWORD ulNewSize = m_ulCurrentUsed + ulBytes;
+  // Doubling keeps a body that arrives in small pieces from being copied once per piece.
+  const unsigned long long ullNeeded = static_cast<unsigned long long>(m_ulCurrentUsed) + ulBytes;
+  const unsigned long long ullDoubled = 2ull * m_ulCurrentSize;
+  const DWORD ulNewSize = static_cast<DWORD>(std::min<unsigned long long>(std::max(ullNeeded, ullDoubled), 0xFFFFFFFFull));
   unsigned char* pNew = NewZeroed(ulNewSize);
   if (!pNew) return kOutOfMemory;
   if (m_pCurrent) std::memcpy(pNew, m_pCurrent, m_ulCurrentUsed);

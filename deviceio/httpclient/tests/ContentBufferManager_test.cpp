@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,15 +32,44 @@ TEST(ContentBuffers, ChunksOfFourFromTenBytes) {
   EXPECT_EQ(m.GetContentBufferUsed(), 0u);
 }
 
-TEST(ContentBuffers, OneBufferGrowsByExactlyWhatIsNeeded) {
+TEST(ContentBuffers, OneBufferGrowsToHoldWhatIsAdded) {
   CContentBufferManager m;
   ASSERT_EQ(m.Initialize(0, 100), 0u);
   std::string data(60, 'x');
   SContentBuffer r = Record(data);
   ASSERT_EQ(m.AddContent(&r), 0u);
   ASSERT_EQ(m.AddContent(&r), 0u);
-  EXPECT_EQ(m.GetBufferSize(), 120u);
+  EXPECT_GE(m.GetBufferSize(), 120u);
   EXPECT_EQ(m.GetContentBufferUsed(), 120u);
+}
+
+// A 12 MB body arriving in socket-sized pieces: the buffer is reallocated a logarithmic number of times and every
+// byte ends up where it was added.
+TEST(ContentBuffers, ALargeBodyInSmallPiecesGrowsGeometricallyAndStaysIntact) {
+  CContentBufferManager m;
+  ASSERT_EQ(m.Initialize(0, 4095), 0u);
+  const DWORD ulTotal = 12u * 1024 * 1024;
+  const DWORD ulPiece = 4095;
+  std::string piece(ulPiece, '\0');
+  int iGrowths = 0;
+  DWORD ulAdded = 0;
+  while (ulAdded < ulTotal) {
+    const DWORD ulThis = std::min(ulPiece, ulTotal - ulAdded);
+    for (DWORD i = 0; i < ulThis; ++i) piece[i] = static_cast<char>((ulAdded + i) * 7 % 251);
+    SContentBuffer r{reinterpret_cast<unsigned char*>(piece.data()), ulThis, ulThis};
+    const DWORD ulBefore = m.GetBufferSize();
+    ASSERT_EQ(m.AddContent(&r), 0u);
+    if (m.GetBufferSize() != ulBefore) ++iGrowths;
+    ulAdded += ulThis;
+  }
+  EXPECT_LE(iGrowths, 20);
+  ASSERT_EQ(m.GetContentBufferUsed(), ulTotal);
+  ASSERT_GE(m.GetBufferSize(), ulTotal);
+  const unsigned char* pContent = m.GetContentBuffer();
+  ASSERT_NE(pContent, nullptr);
+  DWORD ulWrong = 0;
+  for (DWORD i = 0; i < ulTotal; ++i) ulWrong += pContent[i] != static_cast<unsigned char>(i * 7 % 251);
+  EXPECT_EQ(ulWrong, 0u);
 }
 
 TEST(ContentBuffers, EdgeCodes) {
