@@ -21,6 +21,7 @@ const char* CChunkedDecoder::CodeText(Code code) {
     case Code::BadSize: return "chunk size without digits";
     case Code::SizeOverflow: return "chunk size beyond 32 bits";
     case Code::LineTooLong: return "chunk-size or trailer line too long";
+    case Code::TooManyTrailers: return "too many trailer lines";
     case Code::BadFraming: return "no CR LF after chunk data";
     case Code::Stopped: return "stopped by the receiver";
   }
@@ -114,6 +115,10 @@ CChunkedDecoder::Code CChunkedDecoder::Feed(const char* pBytes, size_t ulCount, 
         if (m_sTrailer.empty()) {
           m_State = State::Done;
           break;
+        }
+        if (m_Trailers.size() >= kMaxTrailers) {
+          consumed = i;
+          return Code::TooManyTrailers;
         }
         m_Trailers.push_back(std::move(m_sTrailer));
         m_sTrailer.clear();

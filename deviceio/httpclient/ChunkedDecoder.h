@@ -14,6 +14,8 @@ class CChunkedDecoder {
  public:
   // Longest chunk-size or trailer line, CR LF included.
   static constexpr size_t kMaxLine = 4096;
+  // Most trailer lines kept; a peer sending more is refused rather than held without bound.
+  static constexpr size_t kMaxTrailers = 64;
 
   enum class State {
     Size,         // hexadecimal digits of the size
@@ -32,6 +34,7 @@ class CChunkedDecoder {
     BadSize,       // a size line without hexadecimal digits
     SizeOverflow,  // a size beyond 32 bits
     LineTooLong,   // a size or trailer line longer than kMaxLine
+    TooManyTrailers,  // more than kMaxTrailers trailer lines
     BadFraming,    // no CR LF after the data of a chunk
     Stopped,       // the sink refused the bytes
   };

@@ -60,6 +60,18 @@ TEST(ChunkedDecoder, Faults) {
       {"zz\r\n", Code::BadSize},
       {"2\r\nabX\r\n", Code::BadFraming},
       {"0\r\n" + std::string(4097, 'T') + "\r\n", Code::LineTooLong},
+      {[] {
+         std::string s = "0\r\n";
+         for (size_t i = 0; i <= CChunkedDecoder::kMaxTrailers; ++i) s += "T: v\r\n";
+         return s + "\r\n";
+       }(),
+       Code::TooManyTrailers},
+      {[] {
+         std::string s = "0\r\n";
+         for (size_t i = 0; i < CChunkedDecoder::kMaxTrailers; ++i) s += "T: v\r\n";
+         return s + "\r\n";
+       }(),
+       Code::Done},
   };
   for (const auto& c : cases) {
     for (size_t cut = 0; cut <= c.input.size(); cut += c.input.size() > 64 ? 97 : 1)
