@@ -426,13 +426,13 @@ HRESULT CXmlFileCache::UpdateCache(const std::u16string& wsUri, const std::strin
     ZU_LOG(ZuLogging::kLogError, u"Unable to create path hierarchy for %s.", wsPath.c_str());
     return zuLog.SetResult(hr);
   }
-  // The body goes to a temporary file beside the cache file and is renamed into place, so a reader or a crash
-  // never meets a truncated cache file.
+  // The body goes to a new temporary file beside the cache file (never through a link planted at its name) and is
+  // renamed into place, so a reader or a crash never meets a truncated cache file.
   static std::atomic<unsigned> s_counter{0};
   WCHAR szSuffix[64] = {};
   _snwprintf(szSuffix, 63, u".%u-%u.tmp", static_cast<unsigned>(getpid()), s_counter.fetch_add(1));
   const std::u16string wsTemp = wsPath + szSuffix;
-  HANDLE hFile = CreateFileW(wsTemp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, pSecurity, CREATE_ALWAYS,
+  HANDLE hFile = CreateFileW(wsTemp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, pSecurity, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {
     ZU_LOG(ZuLogging::kLogError, u"Failed to create/open file for %s, last error = %ld.", wsPath.c_str(),
