@@ -39,9 +39,11 @@ void PrintHelp() {
       "         appends \"released\" and releases it; with --abandon it exits holding the mutex\n");
 }
 
-void AppendLine(const std::string& path, const char* line) {
+bool AppendLine(const std::string& path, const char* line) {
   std::ofstream out(path, std::ios::app);
   out << line << "\n";
+  out.flush();
+  return out.good();
 }
 
 int Hold(const std::u16string& model, const std::u16string& serial, const std::string& marker, int ms,
@@ -52,13 +54,19 @@ int Hold(const std::u16string& model, const std::u16string& serial, const std::s
   if (!mutex) return kExitFailure;
   const DWORD wait = WaitForSingleObject(mutex, INFINITE);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return kExitFailure;
-  AppendLine(marker, "acquired");
+  // A marker that cannot be written leaves the waiting side without its signal: a failure, never a silent hold.
+  if (!AppendLine(marker, "acquired")) {
+    std::fprintf(stderr, "zu-devmodel: cannot write %s\n", marker.c_str());
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return kExitFailure;
+  }
   if (abandon) _exit(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  AppendLine(marker, "released");
+  const bool written = AppendLine(marker, "released");
   ReleaseMutex(mutex);
   CloseHandle(mutex);
-  return 0;
+  return written ? 0 : kExitFailure;
 }
 
 int Get(const std::u16string& address, const std::u16string& model, const std::u16string& serial,

@@ -89,4 +89,11 @@ TEST(ZuDevModelTool, Usage) {
   EXPECT_EQ(zu::testing::RunTool(ZU_DEVMODEL_TOOL, {"--model"}).exit, 2);
 }
 
+TEST(ZuDevModelTool, HoldFailsWhenItsMarkerCannotBeWritten) {
+  const std::string marker = zu::testing::MakeTempDir("hold") + "/no such folder/marker";
+  zu::testing::ToolOutcome r = zu::testing::RunTool(
+      ZU_DEVMODEL_TOOL, {"--model", "M", "--serial", "S", "hold", "--marker", marker, "--ms", "0"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+}
+
 }  // namespace
