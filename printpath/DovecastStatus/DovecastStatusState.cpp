@@ -36,7 +36,9 @@ void FillEntry(FaxJobListEntry& e, const CDovecastSettingsInfo& job, const Recip
   e.m_dwCurrentPage = static_cast<DWORD>(job.m_nCurrentPage);
   e.m_dwStatus = static_cast<DWORD>(r.m_nStatus);
   e.m_dwReason = static_cast<DWORD>(r.m_nReason);
-  e.m_dwAttemptsRemaining = kMaxAttempts - static_cast<DWORD>(r.m_nAttempts);
+  // The count comes from a list any process of the queue writes: out of range it must not wrap.
+  const int nAttempts = r.m_nAttempts < 0 ? 0 : r.m_nAttempts;
+  e.m_dwAttemptsRemaining = nAttempts >= static_cast<int>(kMaxAttempts) ? 0 : kMaxAttempts - nAttempts;
   e.m_bCancelRequested = r.m_bCancelCommand != 0 ? 1 : 0;
   e.m_bSelected = r.m_bSelected != 0 ? 1 : 0;
   e.m_dwCancellable = static_cast<DWORD>(r.m_bCancellable);

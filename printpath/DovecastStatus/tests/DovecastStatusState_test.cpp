@@ -60,6 +60,14 @@ TEST(DovecastStatusState, RecipientsBecomeEntriesUpdatedInPlaceAndKeptWhenTheJob
   EXPECT_EQ(3u, state.GetFaxJobList().front().m_dwAttemptsRemaining);
   EXPECT_EQ(6u, state.GetFaxJobList().back().m_dwStatus);
 
+  // Attempt counts out of range (written by another process) never wrap the remaining count.
+  for (auto [attempts, remaining] : {std::pair{-1, 4u}, {4, 0u}, {5, 0u}, {0x7FFFFFFF, 0u}}) {
+    job.m_vRecipients[1].m_nAttempts = attempts;
+    Publish(job);
+    state.UpdateFaxJobsList();
+    EXPECT_EQ(remaining, state.GetFaxJobList().front().m_dwAttemptsRemaining) << "attempts " << attempts;
+  }
+
   // The job leaves the shared list: its entries stay with their last values.
   CFaxStatusNotification channel(u"Fax");
   ASSERT_TRUE(channel.ReadFromSharedMemory());
