@@ -57,6 +57,14 @@ class CTextFileCache : public IDisposableImpl, public IXmlFileCache {
   std::u16string m_root;
 };
 
+// A factory that takes any well-formed document, whatever its root, into binding T.
+template <class T>
+class CAnyRootFactory : public CXsdFactoryBase<T> {
+ public:
+  explicit CAnyRootFactory(std::u16string type) : CXsdFactoryBase<T>(std::move(type), u"any.xsd") {}
+  HRESULT IsExpectedRootElementPresent(T&) override { return S_OK; }
+};
+
 struct CacheStack {
   CacheStack() {
     files->AddRef();
@@ -64,6 +72,14 @@ struct CacheStack {
     factory->Initialize();
     documents = new CXmlDocumentCache(factory, files);
     documents->AddRef();
+  }
+  // Replaces the factory of a type.
+  template <class T>
+  void AcceptAnyRoot(const std::u16string& type) {
+    auto* f = new CAnyRootFactory<T>(type);
+    f->AddRef();
+    factory->RegisterXsdFactory(f);
+    f->Dispose();
   }
   ~CacheStack() {
     documents->Dispose();

@@ -4,6 +4,7 @@
 
 #include "datamodel/adaptor/DataAdaptor.h"
 #include "datamodel/adaptor/tests/AdaptorTestUtil.h"
+#include "datamodel/documents/tests/TestBinding.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 
 namespace ZuDeviceModel {
@@ -154,6 +155,17 @@ TEST(DataAdaptor, ReadFailures) {
   {
     Walk w(Tree(""));
     EXPECT_EQ(S_OK, w.Run()) << "nothing registered: the read's result";
+  }
+  {
+    Walk w("<?xml version=\"1.0\"?><Tree/>");
+    w.AcceptAnyRoot<ZuVedraXml::CZuVedraXml>(R::VedraDiscoveryTree.TypeName());
+    EXPECT_EQ(Hex(ZU_E_DISCOVERY_NO_ROOT), Hex(w.Run()));
+  }
+  {
+    // A document of another binding: the exception goes on to the caller, the document is released.
+    Walk w("<?xml version=\"1.0\"?><Tree/>");
+    w.AcceptAnyRoot<testing::CTestFaxXml>(R::VedraDiscoveryTree.TypeName());
+    EXPECT_THROW(w.adaptor->Initialize(nullptr), CXmlNotAccessibleException);
   }
   auto* none = new CDataAdaptorImpl(nullptr, nullptr);
   none->AddRef();

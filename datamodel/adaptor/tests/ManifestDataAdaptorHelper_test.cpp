@@ -6,6 +6,7 @@
 #include "datamodel/adaptor/ElementWithXsAnyWildcard.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
 #include "datamodel/adaptor/tests/AdaptorTestUtil.h"
+#include "datamodel/documents/tests/TestBinding.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 
 namespace ZuDeviceModel {
@@ -186,6 +187,13 @@ TEST(Manifests, ReadFailures) {
 
   Parse notManifest(Ns("<?xml version=\"1.0\"?><vedra:DiscoveryTree xmlns:vedra=\"@NS@vedra/2007/09/21\"/>"));
   EXPECT_EQ(Hex(ZU_E_XML_UNEXPECTED_ROOT), Hex(notManifest.Run())) << "the manifest factory refuses another root";
+  Parse otherRoot("<?xml version=\"1.0\"?><Other/>");
+  otherRoot.AcceptAnyRoot<ZuVedraXml::CZuVedraXml>(zu::ToUtf16(kType));
+  EXPECT_EQ(Hex(ZU_E_MANIFEST_NOT_ACCESSIBLE), Hex(otherRoot.Run())) << "no Manifest root";
+  Parse otherBinding(Manifest(Map(Node(Link("/1") + Typed("K")))));
+  otherBinding.AcceptAnyRoot<testing::CTestFaxXml>(zu::ToUtf16(kType));
+  EXPECT_EQ(Hex(ZU_E_MANIFEST_NOT_ACCESSIBLE), Hex(otherBinding.Run())) << "a document of another binding";
+  EXPECT_TRUE(otherBinding.info.ResourceDescriptions().empty());
   Parse broken("<man:Manifest");
   EXPECT_EQ(Hex(ZU_E_XML_NOT_WELL_FORMED), Hex(broken.Run()));
   Parse empty("");
