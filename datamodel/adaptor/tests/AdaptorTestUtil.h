@@ -1,23 +1,17 @@
 #pragma once
 // What the adaptor's tests share: a file cache that answers from texts by URI and counts the reads, the document
 // cache over it with the test aggregator, and documents written with the schemas' namespaces.
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/vedraxml/VedraXml.h"
 #include "platform/base/Utf.h"
 
 namespace ZuDeviceModel::testing {
-
-inline std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
 
 // "@NS@" stands for the namespace base followed by "/schemas/imaging/con/".
 inline std::string Ns(std::string text) {

@@ -5,15 +5,18 @@
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
-#include "datamodel/sender/tests/SenderTestUtil.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/cache/tests/FakeClient.h"
 #include "platform/kernel/Clock.h"
 
 namespace ZuDeviceModel {
 namespace {
 
-using testing::Answer;
-using testing::CScriptedClient;
+using testing::CFakeClient;
 using testing::Hex;
+using testing::Reply;
+
+Reply Answer(HRESULT hr, DWORD status, ZuIOStack::HeaderMap headers = {}) { return {hr, status, {}, {}, headers}; }
 
 class CBrokenDocument : public IDisposableImpl, public IXmlDocument {
  public:
@@ -42,7 +45,7 @@ struct Stack {
     sender->Dispose();
     client->Dispose();
   }
-  CScriptedClient* client = new CScriptedClient();
+  CFakeClient* client = new CFakeClient();
   CXmlDocumentSender* sender = new CXmlDocumentSender();
   CTestXmlDocumentFactoryAggregator* factory = new CTestXmlDocumentFactoryAggregator();
   IXmlDocument* document = nullptr;
@@ -57,7 +60,7 @@ TEST(XmlDocumentSender, InitializeRefusesNullAndHoldsItsClient) {
   std::u16string etag, location;
   ZuIOStack::HeaderMap headers;
   EXPECT_EQ(E_UNEXPECTED, sender->PostDocument(u"/x", etag, location, headers, nullptr)) << "no client yet";
-  auto* client = new CScriptedClient();
+  auto* client = new CFakeClient();
   client->AddRef();
   EXPECT_EQ(S_OK, sender->Initialize(client));
   EXPECT_EQ(2, client->GetRefCount());
@@ -80,19 +83,19 @@ TEST(XmlDocumentSender, ArgumentsAndSerialisationFailuresSendNothing) {
   EXPECT_EQ(Hex(ZU_E_XML_SERIALIZE), Hex(s.sender->PutDocument(broken, u"/a", s.etag, s.location, s.headers, nullptr)));
   EXPECT_EQ(Hex(ZU_E_XML_SERIALIZE), Hex(s.sender->PostDocument(broken, u"/a", s.etag, s.location, s.headers, nullptr)));
   broken->Dispose();
-  EXPECT_TRUE(s.client->sent.empty());
+  EXPECT_TRUE(s.client->requests.empty());
 }
 
 TEST(XmlDocumentSender, RequestShapes) {
   Stack s;
-  s.client->answers.push_back({S_OK, 204, {{u"ETag", u"\"7\""}}});
+  s.client->replies.push_back(Answer(S_OK, 204, {{u"ETag", u"\"7\""}}));
   ASSERT_EQ(S_OK, s.sender->PutDocument(s.document, u"/DevMgmt/ProductConfigDyn.xml", false, s.etag, s.location,
                                         s.headers, nullptr));
   EXPECT_EQ(u"\"7\"", s.etag);
   EXPECT_TRUE(s.location.empty());
   EXPECT_EQ(1u, s.headers.count(u"ETag")) << "the answer's headers are handed back";
-  ASSERT_EQ(1u, s.client->sent.size());
-  const auto& put = s.client->sent[0];
+  ASSERT_EQ(1u, s.client->requests.size());
+  const auto& put = s.client->requests[0];
   EXPECT_EQ(ZuIOStack::kHttpPut, put.method);
   EXPECT_EQ(ZuIOStack::kNavigateNoDrain, put.flags);
   EXPECT_EQ(u"text/xml", put.dataType);
@@ -101,9 +104,9 @@ TEST(XmlDocumentSender, RequestShapes) {
   EXPECT_TRUE(put.extraHeaders.empty()) << "no ETag was given to the first send";
 
   // The tag of the last answer goes out as If-None-Match; a POST without a document has no body and no type.
-  s.client->answers.push_back({S_OK, 201, {{u"Location", u"/Jobs/JobList/4"}}});
+  s.client->replies.push_back(Answer(S_OK, 201, {{u"Location", u"/Jobs/JobList/4"}}));
   ASSERT_EQ(S_OK, s.sender->PostDocument(u"/Jobs", s.etag, s.location, s.headers, nullptr));
-  const auto& post = s.client->sent[1];
+  const auto& post = s.client->requests[1];
   EXPECT_EQ(ZuIOStack::kHttpPost, post.method);
   EXPECT_EQ(0u, post.flags);
   EXPECT_TRUE(post.body.empty());
@@ -118,9 +121,9 @@ TEST(XmlDocumentSender, AnIfNoneMatchLineThatDoesNotFitIsLeftOut) {
   // "If-None-Match: " and "\r\n" take 17 units; 242 more fill 259, one more does not fit with its terminator.
   for (const size_t length : {size_t{242}, size_t{243}}) {
     s.etag.assign(length, u'e');
-    s.client->answers.push_back({S_OK, 200, {}});
+    s.client->replies.push_back(Answer(S_OK, 200, {}));
     ASSERT_EQ(S_OK, s.sender->PostDocument(u"/a", s.etag, s.location, s.headers, nullptr));
-    EXPECT_EQ(length == 242, !s.client->sent.back().extraHeaders.empty()) << length;
+    EXPECT_EQ(length == 242, !s.client->requests.back().extraHeaders.empty()) << length;
   }
 }
 
@@ -146,10 +149,10 @@ TEST(XmlDocumentSender, ResultsOfTheClientAndTheStatus) {
   for (const Case& c : cases) {
     Stack s;
     s.etag = u"\"old\"";
-    s.client->answers.push_back({c.hr, c.status, {{u"ETag", u"\"new\""}, {u"Location", u"/l"}}});
+    s.client->replies.push_back(Answer(c.hr, c.status, {{u"ETag", u"\"new\""}, {u"Location", u"/l"}}));
     EXPECT_EQ(Hex(c.want), Hex(s.sender->PutDocument(s.document, u"/a", s.etag, s.location, s.headers, nullptr)))
         << Hex(c.hr) << " " << c.status;
-    EXPECT_EQ(1u, s.client->sent.size()) << "no resend for " << c.status;
+    EXPECT_EQ(1u, s.client->requests.size()) << "no resend for " << c.status;
     const bool answered = SUCCEEDED(c.want);
     EXPECT_EQ(answered ? u"\"new\"" : u"\"old\"", s.etag) << c.status;
     EXPECT_EQ(answered ? u"/l" : u"", s.location) << c.status;
@@ -160,12 +163,12 @@ TEST(XmlDocumentSender, ResultsOfTheClientAndTheStatus) {
 TEST(XmlDocumentSender, ServiceUnavailableIsResentEveryHalfSecond) {
   zu::VirtualClock clock;
   Stack s;
-  for (int i = 0; i < 3; ++i) s.client->answers.push_back({S_OK, 503, {}});
-  s.client->answers.push_back({S_OK, 200, {{u"ETag", u"\"9\""}}});
+  for (int i = 0; i < 3; ++i) s.client->replies.push_back(Answer(S_OK, 503, {}));
+  s.client->replies.push_back(Answer(S_OK, 200, {{u"ETag", u"\"9\""}}));
   ASSERT_EQ(S_OK, s.sender->PutDocument(s.document, u"/a", s.etag, s.location, s.headers, nullptr));
-  ASSERT_EQ(4u, s.client->sent.size());
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(500u, s.client->sent[i].tick - s.client->sent[i - 1].tick) << i;
-  EXPECT_EQ(s.client->sent[0].body, s.client->sent[3].body) << "the same payload each time";
+  ASSERT_EQ(4u, s.client->requests.size());
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(500u, s.client->requests[i].tick - s.client->requests[i - 1].tick) << i;
+  EXPECT_EQ(s.client->requests[0].body, s.client->requests[3].body) << "the same payload each time";
   EXPECT_EQ(u"\"9\"", s.etag);
 }
 
@@ -178,11 +181,11 @@ TEST(XmlDocumentSender, TheRetryBudgetEndsTheLoop) {
     zu::VirtualClock clock;
     Stack s;
     if (c.budget != CXmlDocumentSender::kDefaultRetryBudget) s.sender->SetRetryBudget(c.budget);
-    s.client->standing = {S_OK, 503, {}};
+    s.client->standing = Answer(S_OK, 503);
     EXPECT_EQ(Hex(static_cast<HRESULT>(0x801901F7)),
               Hex(s.sender->PostDocument(s.document, u"/a", s.etag, s.location, s.headers, nullptr)));
-    ASSERT_EQ(c.sends, s.client->sent.size()) << "budget " << c.budget;
-    EXPECT_EQ(500u * (c.sends - 1), s.client->sent.back().tick - s.client->sent.front().tick);
+    ASSERT_EQ(c.sends, s.client->requests.size()) << "budget " << c.budget;
+    EXPECT_EQ(500u * (c.sends - 1), s.client->requests.back().tick - s.client->requests.front().tick);
   }
 }
 
@@ -190,11 +193,11 @@ TEST(XmlDocumentSender, WithoutLimitTheLoopWaitsForTheDevice) {
   zu::VirtualClock clock;
   Stack s;
   s.sender->SetRetryBudget(CXmlDocumentSender::kNoRetryLimit);
-  for (int i = 0; i < 100; ++i) s.client->answers.push_back({S_OK, 503, {}});
-  s.client->answers.push_back({S_OK, 404, {}});
+  for (int i = 0; i < 100; ++i) s.client->replies.push_back(Answer(S_OK, 503, {}));
+  s.client->replies.push_back(Answer(S_OK, 404, {}));
   EXPECT_EQ(Hex(static_cast<HRESULT>(0x80190194)),
             Hex(s.sender->PutDocument(s.document, u"/a", s.etag, s.location, s.headers, nullptr)));
-  EXPECT_EQ(101u, s.client->sent.size()) << "a resend's other failure ends the loop";
+  EXPECT_EQ(101u, s.client->requests.size()) << "a resend's other failure ends the loop";
 }
 
 }  // namespace
