@@ -16,6 +16,32 @@ bool IsAnonymous(const ZuVedraXml::vedra::CSupportedTree& tree) {
   return privacy.Privacy.exists() && privacy.Privacy.first().GetValue() == u"anonymous";
 }
 
+struct EntryFields {
+  std::u16string wsType, wsUri, wsRevision;
+};
+
+// The type, URI and revision of a tree or interface entry; false (and the line logged) when one is missing.
+template <class Entry, class UriMember>
+bool ReadEntry(ZuLogging::CLogFunction& zuLog, const Entry& entry, const UriMember& uri, const WCHAR* pszNoType,
+               const WCHAR* pszNoUri, EntryFields& fields) {
+  if (!entry.ResourceType.exists()) {
+    ZU_LOG(ZuLogging::kLogError, pszNoType);
+    return false;
+  }
+  fields.wsType = entry.ResourceType.first().GetValue();
+  if (!uri.exists()) {
+    ZU_LOG(ZuLogging::kLogError, pszNoUri, fields.wsType.c_str());
+    return false;
+  }
+  fields.wsUri = uri.first().GetValue();
+  if (!entry.Revision.exists()) {
+    ZU_LOG(ZuLogging::kLogError, u"Missing Revision element for %s", fields.wsType.c_str());
+    return false;
+  }
+  fields.wsRevision = entry.Revision.first().GetValue();
+  return true;
+}
+
 }  // namespace
 
 CDataAdaptorImpl::CDataAdaptorImpl(IXmlDocumentCache* pDocumentCache, ZuIOStack::IHTTPClient* pHTTPClient)
@@ -67,49 +93,26 @@ HRESULT CDataAdaptorImpl::Initialize(ZuUtils::IProgress* pProgress) {
   }
   const ZuVedraXml::vedra::CDiscoveryTree tree = document.DiscoveryTree.first();
 
+  EntryFields fields;
   for (auto it = tree.SupportedTree.all(); it; ++it) {
     const bool bAnonymous = IsAnonymous(*it);
-    if (!it->ResourceType.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Enumerated SupportedTree element that has no ResourceType element.");
+    if (!ReadEntry(zuLog, *it, it->ResourceURI, u"Enumerated SupportedTree element that has no ResourceType element.",
+                   u"Missing ResourceURI element for %s", fields))
       continue;
-    }
-    const std::u16string wsType = it->ResourceType.first().GetValue();
-    if (!it->ResourceURI.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Missing ResourceURI element for %s", wsType.c_str());
-      continue;
-    }
-    const std::u16string wsUri = it->ResourceURI.first().GetValue();
-    if (!it->Revision.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Missing Revision element for %s", wsType.c_str());
-      continue;
-    }
-    const std::u16string wsRevision = it->Revision.first().GetValue();
-    const auto descriptor = FindResourceDescriptor(wsType);
+    const auto descriptor = FindResourceDescriptor(fields.wsType);
     const bool bKnown = descriptor != GetResourceRegistry().end();
     const DWORD ulCacheClass = bKnown ? descriptor->second->CacheClass() : kDynamicResource;
-    hr = m_pDocumentCache->RegisterResource(wsType, wsUri, ulCacheClass, wsRevision);
-    SetResourceUri(wsType, wsUri);
+    hr = m_pDocumentCache->RegisterResource(fields.wsType, fields.wsUri, ulCacheClass, fields.wsRevision);
+    SetResourceUri(fields.wsType, fields.wsUri);
     if (bAnonymous && bKnown) descriptor->second->SetAnonymous();
   }
-
   for (auto it = tree.SupportedIfc.all(); it; ++it) {
-    if (!it->ResourceType.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Enumerated SupportedIfc element that has no ResourceType element.");
+    if (!ReadEntry(zuLog, *it, it->ManifestURI, u"Enumerated SupportedIfc element that has no ResourceType element.",
+                   u"Missing ManifestURI element for %s", fields))
       continue;
-    }
-    const std::u16string wsType = it->ResourceType.first().GetValue();
-    if (!it->ManifestURI.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Missing ManifestURI element for %s", wsType.c_str());
-      continue;
-    }
-    const std::u16string wsUri = it->ManifestURI.first().GetValue();
-    if (!it->Revision.exists()) {
-      ZU_LOG(ZuLogging::kLogError, u"Missing Revision element for %s", wsType.c_str());
-      continue;
-    }
     // A manifest is kept on disk whatever its descriptor says.
-    hr = m_pDocumentCache->RegisterResource(wsType, wsUri, kStaticResource, it->Revision.first().GetValue());
-    SetResourceUri(wsType, wsUri);
+    hr = m_pDocumentCache->RegisterResource(fields.wsType, fields.wsUri, kStaticResource, fields.wsRevision);
+    SetResourceUri(fields.wsType, fields.wsUri);
   }
   return zuLog.SetResult(hr);
 }
