@@ -451,6 +451,7 @@ def case_faults(args, work):
          "slow_bytes": 100},
         {"name": "rchunked", "method": "GET", "uri": "/DevMgmt/ConsumableConfigCap.xml", "chunked": True},
         {"name": "rclose", "method": "GET", "uri": "/DevMgmt/Disc*", "connection_close": True},
+        {"name": "r204", "method": "PUT", "uri": "/DevMgmt/FaxConfigDyn.xml", "no_content": True},
     ]
     dev = Device(args, work, script={"rules": rules})
     try:
@@ -465,6 +466,11 @@ def case_faults(args, work):
         expect(curl(dev, "PUT", "/DevMgmt/FaxUploadDyn.xml", "<FaxUploadDyn/>")[0] == 412, "412 on PUT")
         st, h, body = curl(dev, "GET", "/DevMgmt/CallerIdList.xml")
         expect(st == 200 and body == b"" and h["content-length"] == "0", "empty 200")
+        _, _, before = curl(dev, "GET", "/DevMgmt/FaxConfigDyn.xml")
+        st, h, body = curl(dev, "PUT", "/DevMgmt/FaxConfigDyn.xml", before)
+        expect(st == 204 and body == b"" and "content-length" not in h and h.get("etag"),
+               "no_content: 204 with its ETag and no body")
+        expect(curl(dev, "PUT", "/DevMgmt/FaxConfigDyn.xml", before)[0] == 200, "no_content fires once")
 
         st, h, _ = curl(dev, "GET", "/DevMgmt/FaxPhoneBook.xml")
         expect(st == 401 and h["www-authenticate"].startswith("Basic"), "Basic challenge")
