@@ -1,4 +1,6 @@
 // The send dialog's string table (English, United States).
+#include <utility>
+
 #include "platform/file/Resource.h"
 #include "senddialog/DialogStrings.h"
 
@@ -7,13 +9,8 @@ namespace {
 
 const char kAnchor = 0;
 
-struct StringEntry {
-  UINT uId;
-  const char16_t* pszText;
-};
-
 // 29163 is not in the table: its callers fall back to their built-in text.
-constexpr StringEntry kEnglish[] = {
+constexpr std::pair<UINT, const char16_t*> kEnglish[] = {
     {15002, u"Starting Up..."},
     {29000, u"Send"},
     {29019, u"&Send Fax"},
@@ -140,7 +137,7 @@ constexpr StringEntry kEnglish[] = {
 };
 
 const bool kRegistered = [] {
-  for (const StringEntry& e : kEnglish) zu::file::RegisterString(&kAnchor, 0x0409, e.uId, e.pszText);
+  for (const auto& [uId, pszText] : kEnglish) zu::file::RegisterString(&kAnchor, 0x0409, uId, pszText);
   return true;
 }();
 
