@@ -156,6 +156,9 @@ TEST_F(LauncherTest, CancellingTheDialogMarksTheReturnedRecord) {
 
 // The dialog's library: the device parameter, then the printer data, then the default, always beside the module.
 TEST_F(LauncherTest, TheDialogLibraryComesFromTheDeviceThenThePrinterDataThenTheDefault) {
+  ZuLogging::testing::TestFolder folder;
+  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"DovecastBusinessLogicLib"), 0xFFFFFFFF, 0, 15,
+                                folder.Windows(u"dialog.log"));
   dialogtest::AddNetworkFaxQueue();
   // A library elsewhere that must never be loaded through a name with a path.
   const std::string elsewhere = zu::testing::MakeTempDir("elsewhere");
@@ -191,6 +194,8 @@ TEST_F(LauncherTest, TheDialogLibraryComesFromTheDeviceThenThePrinterDataThenThe
     ExpectStartingValues(settings, u"CN12345:NW");
   }
   EXPECT_TRUE(other.Lines().empty()) << other.Text();
+  const std::string log = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("dialog.log")));
+  EXPECT_NE(log.find("businessLogic.LoadUI() failed"), std::string::npos) << log;
 }
 
 }  // namespace
