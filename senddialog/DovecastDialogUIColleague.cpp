@@ -11,13 +11,18 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
 namespace ZuDovecastBusinessLogicLib {
 
 CDovecastDialogUIColleague::CDovecastDialogUIColleague(ZuBusinessLogic::CMediator* pMediator)
-    : CUISeparationBackEnd(pMediator), m_pDialogMediator(static_cast<CDovecastDialogMediator*>(pMediator)) {}
+    : CUISeparationBackEnd(pMediator) {}
 
 CDovecastDialogUIColleague::~CDovecastDialogUIColleague() {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::~CDovecastDialogUIColleague");
 }
 
-CDovecastDialogState& CDovecastDialogUIColleague::State() { return *m_pDialogMediator->GetDovecastDialogState(); }
+// The colleague is built inside its mediator's base, before the mediator is one: the cast waits for a use.
+CDovecastDialogMediator* CDovecastDialogUIColleague::GetDovecastDialogMediator() {
+  return static_cast<CDovecastDialogMediator*>(m_pMediator);
+}
+
+CDovecastDialogState& CDovecastDialogUIColleague::State() { return *GetDovecastDialogMediator()->GetDovecastDialogState(); }
 
 void CDovecastDialogUIColleague::Handler(const char16_t* pszName) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"%s: not part of this dialog yet", pszName);
@@ -188,7 +193,7 @@ void CDovecastDialogUIColleague::BackOrCancel() {
   m_bSearchActive = false;
   state.m_nDialogMode = kModeMain;
   std::u16string wsSend;
-  m_pDialogMediator->GetLocalizedString(IDS_SEND, u"Send", wsSend);
+  GetDovecastDialogMediator()->GetLocalizedString(IDS_SEND, u"Send", wsSend);
   pHolder->AddValue(wsSend, 0);
   if (pSendButton) {
     pSendButton->SetProperty(ZuUISeparation::kControlFlagEnabled, static_cast<INT>(state.m_SelectedRecipientList.size()));
@@ -228,7 +233,7 @@ std::u16string& CDovecastDialogUIColleague::GetPrinterName() { return State().m_
 
 bool CDovecastDialogUIColleague::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::TestCredentials");
-  return m_pDialogMediator->TestCredentials(std::move(wsUser), std::move(wsPassword)) == S_OK;
+  return GetDovecastDialogMediator()->TestCredentials(std::move(wsUser), std::move(wsPassword)) == S_OK;
 }
 
 void CDovecastDialogUIColleague::SetCancelJob() {

@@ -31,7 +31,7 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   std::u16string AppendCoverPage(std::u16string wsPath) override;
   std::u16string& GetPrinterName() override;
   bool TestCredentials(std::u16string wsUser, std::u16string wsPassword) override;
-  CDovecastDialogMediator* GetDovecastDialogMediator() override { return m_pDialogMediator; }
+  CDovecastDialogMediator* GetDovecastDialogMediator() override;
   void AcquireImages() override;
   void InitializeData(INT nPage) override;
   void UpdateSelectedRecipientsHtmlList() override;
@@ -60,7 +60,6 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void BackOrCancel();
   bool RenderFinalCoverPages();
 
-  CDovecastDialogMediator* m_pDialogMediator;
   INT m_nSelectedScannerIndex = -1;
   DWORD m_dwScannerMatchCount = 0;
   bool m_bSearchActive = false;
