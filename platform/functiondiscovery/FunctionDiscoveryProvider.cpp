@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/advapi/ServiceTable.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TaskMem.h"
+#include "platform/functiondiscovery/FdObjects.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
 #include "platform/registry/Registry.h"
 #include "platform/setupapi/DevTree.h"
@@ -34,21 +36,6 @@ bool ReadValue(const std::u16string& wsNode, const WCHAR* pszName, bool bList, s
   for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
   return true;
 }
-
-template <class T>
-class CUnknown : public T {
- public:
-  virtual ~CUnknown() = default;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ulRefs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG ul = --m_ulRefs;
-    if (ul == 0) delete this;
-    return ul;
-  }
-
- private:
-  std::atomic<ULONG> m_ulRefs{1};
-};
 
 // One node's PnP-X properties, read when the store is opened.
 class CNodeStore : public CUnknown<IPropertyStore> {
@@ -125,7 +112,15 @@ class CNodeInstance : public CUnknown<IFunctionInstance> {
     AddRef();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE QueryService(REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+  // The PnP-X association of the node's global identity.
+  HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    std::vector<std::u16string> identity;
+    if (!IsEqualGUID(guidService, CLSID_PNPXAssociation) || !ReadValue(m_wsNode, kGlobalIdentityValue, false, identity))
+      return E_NOINTERFACE;
+    return NewAssociation(identity[0], riid, ppv);
+  }
   HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
     if (ppsz == nullptr) return E_INVALIDARG;
     *ppsz = TaskMemCopy(std::u16string(FCTN_CATEGORY_PNP) + u"//" + m_wsNode);
@@ -208,7 +203,31 @@ class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
     return *ppCollection ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR*, IFunctionInstance**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateInstanceCollectionQuery(const WCHAR* pszCategory, const WCHAR*, BOOL,
+                                                          IFunctionDiscoveryNotification* pNotify,
+                                                          FDQUERYCONTEXT* pContext,
+                                                          IFunctionInstanceCollectionQuery** ppQuery) override {
+    if (pszCategory == nullptr || ppQuery == nullptr) return E_INVALIDARG;
+    static std::atomic<FDQUERYCONTEXT> s_next{1};
+    const FDQUERYCONTEXT context = s_next++;
+    if (pContext) *pContext = context;
+    *ppQuery = NewQuery(pszCategory, pNotify, context);
+    return *ppQuery ? S_OK : E_OUTOFMEMORY;
+  }
 };
+
+// Windows runs Function Discovery in these two services; a root that has none gets them at manual start.
+void EnsureHostServices() {
+  for (const WCHAR* pszName : {u"fdPHost", u"FDResPub"}) {
+    zu::services::ServiceEntry entry;
+    if (zu::services::FindService(pszName, entry)) continue;
+    entry.name = pszName;
+    entry.displayName = std::u16string(pszName) == u"fdPHost" ? u"Function Discovery Provider Host"
+                                                                : u"Function Discovery Resource Publication";
+    entry.startType = SERVICE_DEMAND_START;
+    zu::services::AddService(entry);
+  }
+}
 
 }  // namespace
 
@@ -219,9 +238,11 @@ WCHAR* TaskMemCopy(const std::u16string& wsText) {
 }
 
 void RegisterFunctionDiscovery() {
+  RegisterWSDClasses();
   static std::once_flag s_once;
   std::call_once(s_once, [] {
     zu::com::RegisterClassInstances(CLSID_FunctionDiscovery, [](REFIID riid, void** ppv) -> HRESULT {
+      EnsureHostServices();
       CFunctionDiscovery* p = new (std::nothrow) CFunctionDiscovery;
       if (p == nullptr) return E_OUTOFMEMORY;
       const HRESULT hr = p->QueryInterface(riid, ppv);
