@@ -160,4 +160,43 @@ HRESULT CWSDNetworkDevice::Init(const WCHAR* pszIdentifier, ZuUtils::IProgress* 
   return Init(pszIdentifier, pProgress);
 }
 
+HRESULT CWSDNetworkDevice::UninstallPrint(bool bFlag) {
+  return UninstallWSDPrint(bFlag, false);
+}
+
+HRESULT CWSDNetworkDevice::UninstallScan() {
+  if (m_pFunctions[kFunctionScan]) m_pFunctions[kFunctionScan]->Reset();
+  return S_OK;
+}
+
+HRESULT CWSDNetworkDevice::Uninstall(ZuUtils::IProgress* pProgress, bool bFlag) {
+  ZU_LOG_FUNCTION(u"ZuDeviceManager::CWSDNetworkDevice::Uninstall");
+  try {
+    if (!m_bInstalled) return zuLog.SetResult(ZU_E_DM_NO_FUNCTION);
+    if (pProgress != nullptr && !pProgress->SetMessage(6)) return zuLog.SetResult(ZU_E_DM_CANCELLED);
+    std::vector<DWORD> removals;
+    if (HasFunction(kFunctionPrint)) removals.push_back(kFunctionPrint);
+    if (HasFunction(kFunctionScan)) removals.push_back(kFunctionScan);
+    if (removals.empty()) return S_OK;
+    ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(removals.size()));
+    bool bRestart = false;
+    HRESULT hr = S_OK;
+    for (DWORD dwType : removals) {
+      hr = dwType == kFunctionPrint ? UninstallPrint(bFlag) : UninstallScan();
+      if (hr == ZU_E_DM_RESTART_REQUIRED) {
+        bRestart = true;
+        hr = S_OK;
+      }
+      if (FAILED(hr)) break;
+      if (!progress.NextStep(0)) {
+        hr = ZU_E_DM_CANCELLED;
+        break;
+      }
+    }
+    return zuLog.SetResult(bRestart ? ZU_E_DM_RESTART_REQUIRED : hr);
+  } catch (const std::bad_alloc&) {
+    return zuLog.SetResult(ZU_E_DM_OUTOFMEMORY);
+  }
+}
+
 }  // namespace ZuDeviceManager

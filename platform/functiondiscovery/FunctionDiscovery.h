@@ -7,6 +7,7 @@
 #include "platform/base/Export.h"
 #include "platform/com/ComTypes.h"
 #include "platform/com/PropVariant.h"
+#include "platform/com/StorageMode.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
@@ -37,8 +38,6 @@ DEFINE_GUID(IID_IFunctionInstance, 0x33591C10, 0x0BED, 0x4F02, 0xB0, 0xAB, 0x15,
 constexpr const WCHAR* FCTN_CATEGORY_PNP = u"Provider\\Microsoft.Base.PnP";
 constexpr const WCHAR* FCTN_CATEGORY_WSDISCOVERY = u"Provider\\Microsoft.Networking.WSD";
 
-// STGM access of OpenPropertyStore.
-constexpr DWORD STGM_READ = 0;
 
 struct IPropertyStore : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetCount(DWORD* cProps) = 0;
