@@ -665,7 +665,8 @@ HRESULT CNetworkDevice::UninstallQueueFunction(DWORD dwType, ZuUtils::CProgressA
       if (!bForce) return zuLog.SetResult(hr);
     }
   }
-  hr = CPrintUtil::UninstallPrinterDriver(wsDriver);
+  // A function that was never installed has no driver to remove.
+  hr = wsDriver.empty() ? S_OK : CPrintUtil::UninstallPrinterDriver(wsDriver);
   if (hr == ZU_E_DM_NOT_FOUND) {
     ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) device not found", wsDriver.c_str());
   } else if (hr == ZU_E_DM_RESTART_REQUIRED) {

@@ -359,7 +359,7 @@ HRESULT CNetworkDevice::UninstallWSDPrint(bool bForce, bool bKeepDriver) {
   bool bRestart = false;
   if (!bKeepDriver) {
     if (hr == S_OK) {
-      const HRESULT hrDriver = CPrintUtil::UninstallPrinterDriver(wsDriver);
+      const HRESULT hrDriver = wsDriver.empty() ? S_OK : CPrintUtil::UninstallPrinterDriver(wsDriver);
       if (hrDriver == ZU_E_DM_NOT_FOUND) {
         ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) device not found", wsDriver.c_str());
       } else if (hrDriver == ZU_E_DM_RESTART_REQUIRED) {
