@@ -193,7 +193,7 @@ DWORD CreateQueue(const std::u16string& wsNode, const std::u16string& wsHardware
 DWORD InstallDevice(const std::vector<InstallerRule>& rules, const std::u16string& wsNode,
                     const std::u16string& wsKind, const std::u16string& wsHardwareId) {
   const std::u16string wsDesc = ReadText(NodeKey(wsNode), u"DeviceDesc");
-  const std::u16string wsDriverName = Setting(rules, wsKind, u"driver", wsDesc);
+  const std::u16string wsDriverName = Setting(rules, wsKind, u"driver", wsKind == u"FAX" ? wsDesc + u" Fax" : wsDesc);
   std::u16string wsFriendly = wsDesc;
   std::u16string wsQueue;
   const bool bQueue = wsKind == u"PRINT" || wsKind == u"FAX";

@@ -15,7 +15,7 @@
 //
 // The script, $ZU_ROOT/setupapi/class-installer.txt (UTF-8, one instruction a line, "#" starts a comment):
 //   KIND queue NAME         the queue's name (default: the node's description; "Fax - " before it for FAX)
-//   KIND driver NAME        the driver's name (default: the node's description)
+//   KIND driver NAME        the driver's name (default: the node's description; " Fax" after it for FAX)
 //   KIND fail DIF ERROR     the request (DIF_INSTALLDEVICE ... or its number) fails with that Win32 error
 //   KIND reboot DIF         the request succeeds and sets DI_NEEDREBOOT
 // KIND is PRINT, FAX, SCAN, OTHER or * (every kind). tools/zu-devtree writes it.

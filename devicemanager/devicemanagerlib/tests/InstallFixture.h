@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "devicemanager/devicemanagerlib/DiscoveredDevice.h"
+#include "devicemanager/devicemanagerlib/EmulatedFunctionInstance.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/ClassRegistry.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "platform/advapi/ServiceTable.h"
@@ -23,6 +26,29 @@
 #include "platform/spooler/Spooler.h"
 
 namespace ZuDeviceManagerTest {
+
+// Associates a WSD device of the discovery fixture as Windows does when it finds one (its node and queue follow).
+class CEmulatedFunctionInstanceHolder {
+ public:
+  explicit CEmulatedFunctionInstanceHolder(const std::u16string& wsIdentity) : m_Instance(wsIdentity) {}
+  HRESULT Associate() {
+    zu::fd::RegisterFunctionDiscovery();
+    const HRESULT hrInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IFunctionDiscoveryServiceProvider* pProvider = nullptr;
+    IPNPXAssociation* pAssociation = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_PNPXAssociation, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IFunctionDiscoveryServiceProvider, reinterpret_cast<void**>(&pProvider));
+    if (SUCCEEDED(hr)) hr = pProvider->Initialize(&m_Instance, IID_IPNPXAssociation, reinterpret_cast<void**>(&pAssociation));
+    if (SUCCEEDED(hr)) hr = pAssociation->Associate(nullptr);
+    if (pAssociation) pAssociation->Release();
+    if (pProvider) pProvider->Release();
+    if (SUCCEEDED(hrInit)) CoUninitialize();
+    return hr;
+  }
+
+ private:
+  ZuDeviceManager::CEmulatedFunctionInstance m_Instance;
+};
 
 constexpr const char16_t* kModel = u"corvo Z 100";
 constexpr const char16_t* kSerial = u"CN12345";
