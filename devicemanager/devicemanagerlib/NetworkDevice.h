@@ -165,6 +165,12 @@ class CNetworkDevice : public CDeviceT<INetworkDevice>, public CFunctionDiscover
   HRESULT InstallService(const WCHAR* pszDeviceName, const GUID* pClassGuid, const std::u16string& wsHardwareId,
                          ParameterWriter writer, std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress);
   HRESULT UninstallService(const std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress);
+  // The fax or scan node installed when the device has none, then its section written and read back.
+  HRESULT InstallSection(const WCHAR* pszDeviceName, const GUID* pClassGuid, const WCHAR* pszKind,
+                         ParameterWriter writer, std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress,
+                         const WCHAR* pszSection, bool (CNetworkDevice::*pLoad)());
+  // A driver that is not found or in use is no failure; a restart request is remembered.
+  HRESULT UninstallDriver(const std::u16string& wsDriver, bool& bRestart, const WCHAR* pszDenied);
   HRESULT WriteParameters(ParameterWriter writer, PVOID hDevInfo, PVOID pDevInfoData);
   HRESULT CreatePrinterPort(const std::u16string& wsPortName, bool bLocal);
   HRESULT DeletePrinterPort(const std::u16string& wsPortName, bool bLocal);

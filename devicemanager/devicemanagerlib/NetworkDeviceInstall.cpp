@@ -6,6 +6,7 @@
 #include "devicemanager/devicemanagerlib/DevNode.h"
 #include "devicemanager/devicemanagerlib/DevNodeManager.h"
 #include "devicemanager/devicemanagerlib/DeviceFunction.h"
+#include "devicemanager/devicemanagerlib/InstallSteps.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "devicemanager/devicemanagerlib/PortData.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
@@ -171,22 +172,14 @@ HRESULT CNetworkDevice::Install(ZuUtils::IProgress* pProgress) {
       m_bNeedsUpdate = false;
       return S_OK;
     }
-    ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(installers.size()));
     const std::u16string wsInstallName = GetInstallName();
     bool bRestart = false;
-    HRESULT hr = S_OK;
-    for (Installer installer : installers) {
-      hr = (this->*installer)(wsInstallName, &progress);
-      if (hr == ZU_E_DM_RESTART_REQUIRED) {
-        bRestart = true;
-        hr = S_OK;
-      }
-      if (FAILED(hr)) break;
-      if (!progress.NextStep(0)) {
-        hr = ZU_E_DM_CANCELLED;
-        break;
-      }
-    }
+    const HRESULT hr = RunSteps(
+        pProgress, installers,
+        [&](Installer installer, ZuUtils::CProgressAggregator* pSteps) {
+          return (this->*installer)(wsInstallName, pSteps);
+        },
+        bRestart);
     if (FAILED(hr)) {
       const HRESULT hrUndo = Uninstall(nullptr, true);
       if (FAILED(hrUndo)) ZU_LOG(ZuLogging::kLogError, u"Uninstall failed with %d", Int(hrUndo));
@@ -212,21 +205,13 @@ HRESULT CNetworkDevice::Uninstall(ZuUtils::IProgress* pProgress, bool bForce) {
     if (HasFunction(kFunctionRest)) uninstallers.push_back(&CNetworkDevice::UninstallConfig);
     bool bRestart = false;
     HRESULT hr = S_OK;
-    if (!uninstallers.empty()) {
-      ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(uninstallers.size()));
-      for (Uninstaller uninstaller : uninstallers) {
-        hr = (this->*uninstaller)(&progress, bForce);
-        if (hr == ZU_E_DM_RESTART_REQUIRED) {
-          bRestart = true;
-          hr = S_OK;
-        }
-        if (FAILED(hr)) break;
-        if (!progress.NextStep(0)) {
-          hr = ZU_E_DM_CANCELLED;
-          break;
-        }
-      }
-    }
+    if (!uninstallers.empty())
+      hr = RunSteps(
+          pProgress, uninstallers,
+          [&](Uninstaller uninstaller, ZuUtils::CProgressAggregator* pSteps) {
+            return (this->*uninstaller)(pSteps, bForce);
+          },
+          bRestart);
     if (FAILED(hr)) {
       m_bNeedsUpdate = true;
       if (FAILED(Install(nullptr))) ZU_LOG(ZuLogging::kLogError, u"Reinstall failed.");
@@ -560,19 +545,9 @@ HRESULT CNetworkDevice::InstallPrint(const std::u16string&, ZuUtils::CProgressAg
 
 HRESULT CNetworkDevice::InstallFax(const std::u16string&, ZuUtils::CProgressAggregator* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevice::InstallFax");
-  HRESULT hr = S_OK;
-  if (m_wsFaxDeviceInstanceId.empty())
-    hr = InstallService(u"Printer", nullptr, GetHardwareId(u"FAX"), ParameterWriter::Fax, m_wsFaxDeviceInstanceId,
-                        pProgress);
-  if (hr != S_OK && hr != ZU_E_DM_RESTART_REQUIRED) return zuLog.SetResult(hr);
-  if (!m_IniFile.WriteString(u"FaxInfo", u"DeviceInstanceId", m_wsFaxDeviceInstanceId)) {
-    ZU_LOG(ZuLogging::kLogError, u"SaveFaxInfo failed");
-    return zuLog.SetResult(ZU_E_DM_FAILURE);
-  }
-  if (!LoadFaxInfo()) {
-    ZU_LOG(ZuLogging::kLogError, u"LoadFaxInfo failed");
-    return zuLog.SetResult(ZU_E_DM_FAILURE);
-  }
+  const HRESULT hr = InstallSection(u"Printer", nullptr, u"FAX", ParameterWriter::Fax, m_wsFaxDeviceInstanceId,
+                                    pProgress, u"FaxInfo", &CNetworkDevice::LoadFaxInfo);
+  if (FAILED(hr)) return zuLog.SetResult(hr);
   const std::u16string wsQueue = m_pFunctions[kFunctionFax] ? m_pFunctions[kFunctionFax]->GetFriendlyName() : u"";
   if (FAILED(SetPrinterContainerID(wsQueue))) return zuLog.SetResult(ZU_E_DM_FAILURE);
   return zuLog.SetResult(hr);
@@ -580,17 +555,28 @@ HRESULT CNetworkDevice::InstallFax(const std::u16string&, ZuUtils::CProgressAggr
 
 HRESULT CNetworkDevice::InstallScan(const std::u16string&, ZuUtils::CProgressAggregator* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevice::InstallScan");
+  return zuLog.SetResult(InstallSection(u"Scanner", &kImageClass, u"SCAN", ParameterWriter::Scan,
+                                        m_wsScannerDeviceInstanceId, pProgress, u"ScannerInfo",
+                                        &CNetworkDevice::LoadScannerInfo));
+}
+
+HRESULT CNetworkDevice::InstallSection(const WCHAR* pszDeviceName, const GUID* pClassGuid, const WCHAR* pszKind,
+                                       ParameterWriter writer, std::u16string& wsDeviceInstanceId,
+                                       ZuUtils::IProgress* pProgress, const WCHAR* pszSection,
+                                       bool (CNetworkDevice::*pLoad)()) {
+  ZU_LOG_FUNCTION(pClassGuid ? u"ZuDeviceManager::CNetworkDevice::InstallScan"
+                             : u"ZuDeviceManager::CNetworkDevice::InstallFax");
+  const std::u16string wsWhat = pClassGuid ? u"Scanner" : u"Fax";
   HRESULT hr = S_OK;
-  if (m_wsScannerDeviceInstanceId.empty())
-    hr = InstallService(u"Scanner", &kImageClass, GetHardwareId(u"SCAN"), ParameterWriter::Scan,
-                        m_wsScannerDeviceInstanceId, pProgress);
+  if (wsDeviceInstanceId.empty())
+    hr = InstallService(pszDeviceName, pClassGuid, GetHardwareId(pszKind), writer, wsDeviceInstanceId, pProgress);
   if (hr != S_OK && hr != ZU_E_DM_RESTART_REQUIRED) return zuLog.SetResult(hr);
-  if (!m_IniFile.WriteString(u"ScannerInfo", u"DeviceInstanceId", m_wsScannerDeviceInstanceId)) {
-    ZU_LOG(ZuLogging::kLogError, u"SaveScannerInfo failed");
+  if (!m_IniFile.WriteString(pszSection, u"DeviceInstanceId", wsDeviceInstanceId)) {
+    ZU_LOG(ZuLogging::kLogError, u"Save%sInfo failed", wsWhat.c_str());
     return zuLog.SetResult(ZU_E_DM_FAILURE);
   }
-  if (!LoadScannerInfo()) {
-    ZU_LOG(ZuLogging::kLogError, u"LoadScannerInfo failed");
+  if (!(this->*pLoad)()) {
+    ZU_LOG(ZuLogging::kLogError, u"Load%sInfo failed", wsWhat.c_str());
     return zuLog.SetResult(ZU_E_DM_FAILURE);
   }
   return zuLog.SetResult(hr);
@@ -665,20 +651,8 @@ HRESULT CNetworkDevice::UninstallQueueFunction(DWORD dwType, ZuUtils::CProgressA
       if (!bForce) return zuLog.SetResult(hr);
     }
   }
-  // A function that was never installed has no driver to remove.
-  hr = wsDriver.empty() ? S_OK : CPrintUtil::UninstallPrinterDriver(wsDriver);
-  if (hr == ZU_E_DM_NOT_FOUND) {
-    ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) device not found", wsDriver.c_str());
-  } else if (hr == ZU_E_DM_RESTART_REQUIRED) {
-    ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) requires reboot", wsDriver.c_str());
-    bRestart = true;
-  } else if (hr == ZU_E_DM_ACCESS_DENIED) {
-    ZU_LOG(ZuLogging::kLogInfo, u"CPrintUtil::UninstallPrinterDriver(%s) requires reboot", wsDriver.c_str());
-  } else if (FAILED(hr)) {
-    ZU_LOG(ZuLogging::kLogError, u"CPrintUtil::UninstallPrinterDriver(%s) failed with error %d", wsDriver.c_str(),
-           Int(hr));
-    if (!bForce) return zuLog.SetResult(hr);
-  }
+  hr = UninstallDriver(wsDriver, bRestart, u"CPrintUtil::UninstallPrinterDriver(%s) requires reboot");
+  if (FAILED(hr) && !bForce) return zuLog.SetResult(hr);
   std::u16string& wsPort = bPrint ? m_wsPrinterPortName : m_wsFaxPortName;
   if (!wsPort.empty()) {
     hr = DeletePrinterPort(wsPort, !bPrint && m_bWSDInstall);
@@ -693,6 +667,25 @@ HRESULT CNetworkDevice::UninstallQueueFunction(DWORD dwType, ZuUtils::CProgressA
   }
   if (m_pFunctions[dwType]) m_pFunctions[dwType]->Reset();
   return zuLog.SetResult(bRestart ? ZU_E_DM_RESTART_REQUIRED : S_OK);
+}
+
+HRESULT CNetworkDevice::UninstallDriver(const std::u16string& wsDriver, bool& bRestart, const WCHAR* pszDenied) {
+  ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevice::UninstallDriver");
+  // A function that was never installed has no driver to remove.
+  const HRESULT hr = wsDriver.empty() ? S_OK : CPrintUtil::UninstallPrinterDriver(wsDriver);
+  if (hr == ZU_E_DM_NOT_FOUND) {
+    ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) device not found", wsDriver.c_str());
+  } else if (hr == ZU_E_DM_RESTART_REQUIRED) {
+    ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) requires reboot", wsDriver.c_str());
+    bRestart = true;
+  } else if (hr == ZU_E_DM_ACCESS_DENIED) {
+    ZU_LOG(ZuLogging::kLogInfo, pszDenied, wsDriver.c_str());
+  } else if (FAILED(hr)) {
+    ZU_LOG(ZuLogging::kLogError, u"CPrintUtil::UninstallPrinterDriver(%s) failed with error %d", wsDriver.c_str(),
+           Int(hr));
+    return zuLog.SetResult(hr);
+  }
+  return S_OK;
 }
 
 HRESULT CNetworkDevice::UninstallScan(ZuUtils::CProgressAggregator* pProgress, bool bForce) {

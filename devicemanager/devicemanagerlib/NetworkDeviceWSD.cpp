@@ -359,19 +359,7 @@ HRESULT CNetworkDevice::UninstallWSDPrint(bool bForce, bool bKeepDriver) {
   bool bRestart = false;
   if (!bKeepDriver) {
     if (hr == S_OK) {
-      const HRESULT hrDriver = wsDriver.empty() ? S_OK : CPrintUtil::UninstallPrinterDriver(wsDriver);
-      if (hrDriver == ZU_E_DM_NOT_FOUND) {
-        ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) device not found", wsDriver.c_str());
-      } else if (hrDriver == ZU_E_DM_RESTART_REQUIRED) {
-        ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) requires reboot", wsDriver.c_str());
-        bRestart = true;
-      } else if (hrDriver == ZU_E_DM_ACCESS_DENIED) {
-        ZU_LOG(ZuLogging::kLogWarning, u"CPrintUtil::UninstallPrinterDriver(%s) access denied error", wsDriver.c_str());
-      } else if (FAILED(hrDriver)) {
-        ZU_LOG(ZuLogging::kLogError, u"CPrintUtil::UninstallPrinterDriver(%s) failed with error %d", wsDriver.c_str(),
-               Int(hrDriver));
-        hr = hrDriver;
-      }
+      hr = UninstallDriver(wsDriver, bRestart, u"CPrintUtil::UninstallPrinterDriver(%s) access denied error");
     }
     if (m_pFunctions[kFunctionPrint]) m_pFunctions[kFunctionPrint]->Reset();
   }

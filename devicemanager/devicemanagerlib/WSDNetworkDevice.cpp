@@ -3,6 +3,7 @@
 #include <new>
 
 #include "devicemanager/devicemanagerlib/FunctionDiscoveryWalk.h"
+#include "devicemanager/devicemanagerlib/InstallSteps.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/PrintUtil.h"
@@ -178,21 +179,13 @@ HRESULT CWSDNetworkDevice::Uninstall(ZuUtils::IProgress* pProgress, bool bFlag) 
     if (HasFunction(kFunctionPrint)) removals.push_back(kFunctionPrint);
     if (HasFunction(kFunctionScan)) removals.push_back(kFunctionScan);
     if (removals.empty()) return S_OK;
-    ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(removals.size()));
     bool bRestart = false;
-    HRESULT hr = S_OK;
-    for (DWORD dwType : removals) {
-      hr = dwType == kFunctionPrint ? UninstallPrint(bFlag) : UninstallScan();
-      if (hr == ZU_E_DM_RESTART_REQUIRED) {
-        bRestart = true;
-        hr = S_OK;
-      }
-      if (FAILED(hr)) break;
-      if (!progress.NextStep(0)) {
-        hr = ZU_E_DM_CANCELLED;
-        break;
-      }
-    }
+    const HRESULT hr = RunSteps(
+        pProgress, removals,
+        [&](DWORD dwType, ZuUtils::CProgressAggregator*) {
+          return dwType == kFunctionPrint ? UninstallPrint(bFlag) : UninstallScan();
+        },
+        bRestart);
     return zuLog.SetResult(bRestart ? ZU_E_DM_RESTART_REQUIRED : hr);
   } catch (const std::bad_alloc&) {
     return zuLog.SetResult(ZU_E_DM_OUTOFMEMORY);

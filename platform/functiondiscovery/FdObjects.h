@@ -23,6 +23,26 @@ class CUnknown : public T {
   std::atomic<ULONG> m_ulRefs{1};
 };
 
+// A property store that answers GetValue alone.
+class CReadOnlyStore : public CUnknown<IPropertyStore> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
+    *ppv = static_cast<IPropertyStore*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
+};
+
+// A value below HKEY_LOCAL_MACHINE: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.
+bool ReadStrings(const std::u16string& wsKey, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out);
+
 // Fills the value with one text (VT_LPWSTR) or a list (VT_VECTOR | VT_LPWSTR); E_OUTOFMEMORY leaves it empty.
 HRESULT TextValue(const std::u16string& wsText, PROPVARIANT* pv);
 HRESULT ListValue(const std::vector<std::u16string>& texts, PROPVARIANT* pv);

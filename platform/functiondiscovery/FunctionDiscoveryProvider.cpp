@@ -16,43 +16,14 @@
 namespace zu::fd {
 namespace {
 
-// A value of the node: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.
 bool ReadValue(const std::u16string& wsNode, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
-  const std::u16string wsKey = devtree::NodeKey(wsNode);
-  DWORD cb = 0;
-  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
-    return false;
-  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
-  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) !=
-      ERROR_SUCCESS)
-    return false;
-  out.clear();
-  if (!bList) {
-    out.emplace_back(buffer.data());
-    return true;
-  }
-  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
-  return true;
+  return ReadStrings(devtree::NodeKey(wsNode), pszName, bList, out);
 }
 
 // One node's PnP-X properties, read when the store is opened.
-class CNodeStore : public CUnknown<IPropertyStore> {
+class CNodeStore : public CReadOnlyStore {
  public:
   explicit CNodeStore(const std::u16string& wsNode) : m_wsNode(wsNode) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
-    *ppv = static_cast<IPropertyStore*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
   // A key the node does not carry answers S_OK with an empty value.
   HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) override {
     if (pv == nullptr) return E_INVALIDARG;
@@ -76,25 +47,7 @@ class CNodeStore : public CUnknown<IPropertyStore> {
     }
     std::vector<std::u16string> texts;
     if (!ReadValue(m_wsNode, pszName, bList, texts)) return S_OK;
-    if (!bList) {
-      pv->pwszVal = TaskMemCopy(texts[0]);
-      if (pv->pwszVal == nullptr) return E_OUTOFMEMORY;
-      pv->vt = VT_LPWSTR;
-      return S_OK;
-    }
-    auto** pElems = static_cast<LPWSTR*>(CoTaskMemAlloc(texts.size() * sizeof(LPWSTR) + 1));
-    if (pElems == nullptr) return E_OUTOFMEMORY;
-    pv->vt = VT_VECTOR | VT_LPWSTR;
-    pv->calpwstr.pElems = pElems;
-    for (const std::u16string& ws : texts) {
-      pElems[pv->calpwstr.cElems] = TaskMemCopy(ws);
-      if (pElems[pv->calpwstr.cElems] == nullptr) {
-        PropVariantClear(pv);
-        return E_OUTOFMEMORY;
-      }
-      ++pv->calpwstr.cElems;
-    }
-    return S_OK;
+    return bList ? ListValue(texts, pv) : TextValue(texts[0], pv);
   }
 
  private:
@@ -230,6 +183,25 @@ void EnsureHostServices() {
 }
 
 }  // namespace
+
+bool ReadStrings(const std::u16string& wsKey, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
+  DWORD cb = 0;
+  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
+    return false;
+  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
+  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) !=
+      ERROR_SUCCESS)
+    return false;
+  out.clear();
+  if (!bList) {
+    out.emplace_back(buffer.data());
+    return true;
+  }
+  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
+  return true;
+}
 
 WCHAR* TaskMemCopy(const std::u16string& wsText) {
   auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((wsText.size() + 1) * sizeof(WCHAR)));

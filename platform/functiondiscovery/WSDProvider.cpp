@@ -67,24 +67,15 @@ DWORD WriteDword(HKEY hKey, const WCHAR* pszName, DWORD dw) {
   return WriteValue(hKey, pszName, REG_DWORD, &dw, sizeof dw);
 }
 
-std::vector<std::u16string> ReadStrings(const std::u16string& wsKey, const WCHAR* pszName, bool bList) {
-  std::vector<std::u16string> out;
-  DWORD cb = 0;
-  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
-    return out;
-  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
-  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) != ERROR_SUCCESS)
-    return out;
-  if (!bList) return {std::u16string(buffer.data())};
-  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
-  return out;
+std::u16string ReadText(const std::u16string& wsKey, const WCHAR* pszName) {
+  std::vector<std::u16string> v;
+  return ReadStrings(wsKey, pszName, false, v) ? v[0] : std::u16string();
 }
 
-std::u16string ReadText(const std::u16string& wsKey, const WCHAR* pszName) {
-  std::vector<std::u16string> v = ReadStrings(wsKey, pszName, false);
-  return v.empty() ? std::u16string() : v[0];
+std::vector<std::u16string> ReadList(const std::u16string& wsKey, const WCHAR* pszName) {
+  std::vector<std::u16string> v;
+  ReadStrings(wsKey, pszName, true, v);
+  return v;
 }
 
 DWORD ReadDword(const std::u16string& wsKey, const WCHAR* pszName) {
@@ -118,7 +109,7 @@ WSDDevice ReadDevice(const std::u16string& wsName) {
   d.wsSerialNumber = ReadText(wsKey, u"SerialNumber");
   d.wsHardwareId = ReadText(wsKey, u"HardwareID");
   d.wsDriver = ReadText(wsKey, u"Driver");
-  d.types = ReadStrings(wsKey, u"Types", true);
+  d.types = ReadList(wsKey, u"Types");
   d.dwAssociateDelayMs = ReadDword(wsKey, u"AssociateDelay");
   d.bAssociateFails = ReadDword(wsKey, u"AssociateFails") != 0;
   d.bDeleteFails = ReadDword(wsKey, u"DeleteFails") != 0;
@@ -273,21 +264,9 @@ class CAssociation : public CUnknown<IPNPXAssociation> {
 
 // ---- function instances of WSD devices ------------------------------------------------------------------------
 
-class CDeviceStore : public CUnknown<IPropertyStore> {
+class CDeviceStore : public CReadOnlyStore {
  public:
   explicit CDeviceStore(WSDDevice device) : m_Device(std::move(device)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
-    *ppv = static_cast<IPropertyStore*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) override {
     if (pv == nullptr) return E_INVALIDARG;
     PropVariantInit(pv);

@@ -403,24 +403,25 @@ HKEY SetupDiCreateDevRegKeyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfo
   return hKey;
 }
 
-BOOL SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType) {
+namespace {
+
+BOOL MarkDriverList(HDEVINFO hSet, PSP_DEVINFO_DATA pData, DWORD dwType, bool bBuilt) {
   std::lock_guard<std::mutex> guard(TheSets().lock);
-  DeviceSet* pSet = SetOf(DeviceInfoSet);
+  DeviceSet* pSet = SetOf(hSet);
   if (!pSet) return Fail(ERROR_INVALID_HANDLE);
-  if (DriverType != SPDIT_CLASSDRIVER && DriverType != SPDIT_COMPATDRIVER) return Fail(ERROR_INVALID_PARAMETER);
+  if (dwType != SPDIT_CLASSDRIVER && dwType != SPDIT_COMPATDRIVER) return Fail(ERROR_INVALID_PARAMETER);
   Member* pMember = nullptr;
-  if (DeviceInfoData && !(pMember = MemberOf(*pSet, DeviceInfoData))) return Fail(ERROR_INVALID_PARAMETER);
-  if (pMember) pMember->bDriverList = true;
+  if (pData && !(pMember = MemberOf(*pSet, pData))) return Fail(ERROR_INVALID_PARAMETER);
+  if (pMember) pMember->bDriverList = bBuilt;
   return TRUE;
 }
 
+}  // namespace
+
+BOOL SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType) {
+  return MarkDriverList(DeviceInfoSet, DeviceInfoData, DriverType, true);
+}
+
 BOOL SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType) {
-  std::lock_guard<std::mutex> guard(TheSets().lock);
-  DeviceSet* pSet = SetOf(DeviceInfoSet);
-  if (!pSet) return Fail(ERROR_INVALID_HANDLE);
-  if (DriverType != SPDIT_CLASSDRIVER && DriverType != SPDIT_COMPATDRIVER) return Fail(ERROR_INVALID_PARAMETER);
-  Member* pMember = nullptr;
-  if (DeviceInfoData && !(pMember = MemberOf(*pSet, DeviceInfoData))) return Fail(ERROR_INVALID_PARAMETER);
-  if (pMember) pMember->bDriverList = false;
-  return TRUE;
+  return MarkDriverList(DeviceInfoSet, DeviceInfoData, DriverType, false);
 }
