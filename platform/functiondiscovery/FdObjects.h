@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/TaskMem.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
 
 namespace zu::fd {
@@ -38,6 +39,37 @@ class CReadOnlyStore : public CUnknown<IPropertyStore> {
   HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
+};
+
+// A function instance of a provider: its identifier is the category, "//" and its identity.
+class CInstanceBase : public CUnknown<IFunctionInstance> {
+ public:
+  CInstanceBase(const WCHAR* pszCategory, std::u16string wsIdentity)
+      : m_pszCategory(pszCategory), m_wsIdentity(std::move(wsIdentity)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance) &&
+        !IsEqualGUID(riid, IID_IServiceProvider))
+      return E_NOINTERFACE;
+    *ppv = static_cast<IFunctionInstance*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
+    if (ppsz == nullptr) return E_INVALIDARG;
+    *ppsz = TaskMemCopy(std::u16string(m_pszCategory) + u"//" + m_wsIdentity);
+    return *ppsz ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppsz) override {
+    if (ppsz == nullptr) return E_INVALIDARG;
+    *ppsz = TaskMemCopy(m_wsIdentity);
+    return *ppsz ? S_OK : E_OUTOFMEMORY;
+  }
+
+ protected:
+  const WCHAR* m_pszCategory;
+  std::u16string m_wsIdentity;
 };
 
 // A value below HKEY_LOCAL_MACHINE: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.

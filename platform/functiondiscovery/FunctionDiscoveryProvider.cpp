@@ -54,45 +54,25 @@ class CNodeStore : public CReadOnlyStore {
   std::u16string m_wsNode;
 };
 
-class CNodeInstance : public CUnknown<IFunctionInstance> {
+class CNodeInstance : public CInstanceBase {
  public:
-  explicit CNodeInstance(const std::u16string& wsNode) : m_wsNode(wsNode) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance)) return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstance*>(this);
-    AddRef();
-    return S_OK;
-  }
+  explicit CNodeInstance(const std::u16string& wsNode) : CInstanceBase(FCTN_CATEGORY_PNP, wsNode) {}
   // The PnP-X association of the node's global identity.
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     std::vector<std::u16string> identity;
-    if (!IsEqualGUID(guidService, CLSID_PNPXAssociation) || !ReadValue(m_wsNode, kGlobalIdentityValue, false, identity))
+    if (!IsEqualGUID(guidService, CLSID_PNPXAssociation) ||
+        !ReadValue(m_wsIdentity, kGlobalIdentityValue, false, identity))
       return E_NOINTERFACE;
     return NewAssociation(identity[0], riid, ppv);
   }
-  HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(std::u16string(FCTN_CATEGORY_PNP) + u"//" + m_wsNode);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(m_wsNode);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
-  }
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** ppStore) override {
     if (ppStore == nullptr) return E_INVALIDARG;
-    *ppStore = new (std::nothrow) CNodeStore(m_wsNode);
+    *ppStore = new (std::nothrow) CNodeStore(m_wsIdentity);
     return *ppStore ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE GetCategory(WCHAR**, WCHAR**) override { return E_NOTIMPL; }
-
- private:
-  std::u16string m_wsNode;
 };
 
 // A read-only list of the instances found when it was made.

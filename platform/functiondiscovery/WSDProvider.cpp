@@ -87,17 +87,7 @@ DWORD ReadDword(const std::u16string& wsKey, const WCHAR* pszName) {
 }
 
 std::vector<std::u16string> FixtureKeys() {
-  std::vector<std::u16string> names;
-  HKEY hKey = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWSDFixtureKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return names;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256];
-    DWORD cch = 256;
-    if (RegEnumKeyExW(hKey, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, cch);
-  }
-  RegCloseKey(hKey);
-  return names;
+  return zu::devtree::SubkeysOf(kWSDFixtureKey);
 }
 
 WSDDevice ReadDevice(const std::u16string& wsName) {
@@ -284,34 +274,15 @@ class CDeviceStore : public CReadOnlyStore {
   WSDDevice m_Device;
 };
 
-class CDeviceInstance : public CUnknown<IFunctionInstance> {
+class CDeviceInstance : public CInstanceBase {
  public:
-  explicit CDeviceInstance(WSDDevice device) : m_Device(std::move(device)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance) &&
-        !IsEqualGUID(riid, IID_IServiceProvider))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstance*>(this);
-    AddRef();
-    return S_OK;
-  }
+  explicit CDeviceInstance(WSDDevice device)
+      : CInstanceBase(FCTN_CATEGORY_WSDISCOVERY, device.wsIdentity), m_Device(std::move(device)) {}
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (!IsEqualGUID(guidService, CLSID_PNPXAssociation)) return E_NOINTERFACE;
     return NewAssociation(m_Device.wsIdentity, riid, ppv);
-  }
-  HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(std::u16string(FCTN_CATEGORY_WSDISCOVERY) + u"//" + m_Device.wsIdentity);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(m_Device.wsIdentity);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** ppStore) override {
     if (ppStore == nullptr) return E_INVALIDARG;
