@@ -79,6 +79,8 @@ bool ReadStrings(const std::u16string& wsKey, const WCHAR* pszName, bool bList, 
 HRESULT TextValue(const std::u16string& wsText, PROPVARIANT* pv);
 HRESULT ListValue(const std::vector<std::u16string>& texts, PROPVARIANT* pv);
 
+// An empty collection that Add fills (CLSID_FunctionInstanceCollection); null when memory runs out.
+IFunctionInstanceCollection* NewInstanceCollection();
 // A new query of the category (the WSD provider's devices; any other category finds nothing).
 IFunctionInstanceCollectionQuery* NewQuery(const std::u16string& wsCategory, IFunctionDiscoveryNotification* pNotify,
                                            FDQUERYCONTEXT context);

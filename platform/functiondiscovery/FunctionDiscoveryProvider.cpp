@@ -75,41 +75,6 @@ class CNodeInstance : public CInstanceBase {
   HRESULT STDMETHODCALLTYPE GetCategory(WCHAR**, WCHAR**) override { return E_NOTIMPL; }
 };
 
-// A read-only list of the instances found when it was made.
-class CCollection : public CUnknown<IFunctionInstanceCollection> {
- public:
-  explicit CCollection(std::vector<std::u16string> nodes) : m_Nodes(std::move(nodes)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstanceCollection))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstanceCollection*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCount(DWORD* pdw) override {
-    if (pdw == nullptr) return E_INVALIDARG;
-    *pdw = static_cast<DWORD>(m_Nodes.size());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Get(const WCHAR*, DWORD*, IFunctionInstance**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Item(DWORD dwIndex, IFunctionInstance** ppInstance) override {
-    if (ppInstance == nullptr) return E_INVALIDARG;
-    *ppInstance = nullptr;
-    if (dwIndex >= m_Nodes.size()) return E_INVALIDARG;
-    *ppInstance = new (std::nothrow) CNodeInstance(m_Nodes[dwIndex]);
-    return *ppInstance ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT STDMETHODCALLTYPE Add(IFunctionInstance*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Remove(DWORD, IFunctionInstance**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Delete(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeleteAll() override { return E_NOTIMPL; }
-
- private:
-  std::vector<std::u16string> m_Nodes;
-};
-
 class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
@@ -132,8 +97,19 @@ class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
           nodes.push_back(wsNode);
       }
     }
-    *ppCollection = new (std::nothrow) CCollection(std::move(nodes));
-    return *ppCollection ? S_OK : E_OUTOFMEMORY;
+    IFunctionInstanceCollection* pCollection = NewInstanceCollection();
+    if (pCollection == nullptr) return E_OUTOFMEMORY;
+    for (const std::u16string& wsNode : nodes) {
+      IFunctionInstance* pInstance = new (std::nothrow) CNodeInstance(wsNode);
+      if (pInstance == nullptr) {
+        pCollection->Release();
+        return E_OUTOFMEMORY;
+      }
+      pCollection->Add(pInstance);
+      pInstance->Release();
+    }
+    *ppCollection = pCollection;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR*, IFunctionInstance**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateInstanceCollectionQuery(const WCHAR* pszCategory, const WCHAR*, BOOL,

@@ -554,6 +554,10 @@ HRESULT ListValue(const std::vector<std::u16string>& texts, PROPVARIANT* pv) {
   return S_OK;
 }
 
+IFunctionInstanceCollection* NewInstanceCollection() {
+  return new (std::nothrow) CInstanceCollection;
+}
+
 IFunctionInstanceCollectionQuery* NewQuery(const std::u16string& wsCategory, IFunctionDiscoveryNotification* pNotify,
                                            FDQUERYCONTEXT context) {
   return new (std::nothrow) CQuery(wsCategory, pNotify, context);
