@@ -178,4 +178,35 @@ TEST_F(WSDInstallTest, WSDDeviceRemoval) {
   EXPECT_FALSE(Has(Nodes(), kWSDNode));
 }
 
+// A new address re-installs the WSD printer and gives the new queue the name the old one had.
+TEST_F(WSDInstallTest, NewAddressReinstallsUnderThePreviousQueueName) {
+  ASSERT_EQ(zu::fd::AddWSDDevice(Answering()), 0u);
+  {
+    CNetworkDevice device;
+    InitDevice(device, 0x11);
+    ASSERT_EQ(device.Install(nullptr), S_OK);
+  }
+  std::u16string wsOld = kWSDQueue;
+  HANDLE hPrinter = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(wsOld.data(), &hPrinter, &defaults));
+  DWORD cb = 0;
+  GetPrinterW(hPrinter, 2, nullptr, 0, &cb);
+  std::vector<BYTE> buffer(cb);
+  ASSERT_TRUE(GetPrinterW(hPrinter, 2, buffer.data(), cb, &cb));
+  std::u16string wsMine = u"My office printer";
+  reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pPrinterName = wsMine.data();
+  ASSERT_TRUE(SetPrinterW(hPrinter, 2, buffer.data(), 0));
+  ClosePrinter(hPrinter);
+
+  CNetworkDevice device;
+  ASSERT_EQ(device.Init(kSerial, nullptr, false), S_OK);
+  ASSERT_TRUE(device.IsWsdInstall());
+  EXPECT_EQ(device.SetIPAddress(u"127.0.0.6"), S_OK);
+  EXPECT_EQ(IniValue(u"DeviceInfo", u"IPAddress"), u"127.0.0.6");
+  EXPECT_TRUE(Has(Queues(), wsMine));
+  EXPECT_FALSE(Has(Queues(), kWSDQueue));
+  EXPECT_EQ(QueueData(wsMine, u"PnPData", u"DeviceInstanceId"), kWSDNode);
+}
+
 }  // namespace
