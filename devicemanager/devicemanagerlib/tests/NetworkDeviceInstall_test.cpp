@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devicemanager/devicemanagerlib/tests/InstallFixture.h"
+#include "foundation/utils/Progress.h"
 
 using namespace ZuDeviceManager;
 using namespace ZuDeviceManagerTest;
@@ -223,6 +224,43 @@ TEST_F(ClassicInstallTest, InstallNameAndIdentifiers) {
   CNetworkDevice vista;
   ASSERT_EQ(vista.InitFromIP(u"127.0.0.5", kModel, kSerial), S_OK);
   EXPECT_EQ(vista.GetPrinterPortName(), u"IP_127.0.0.5");
+}
+
+// Answers "stop" from the report given on; remembers the first message.
+class CStopAfter : public ZuUtils::CProgress {
+ public:
+  explicit CStopAfter(int nReports) : m_nLeft(nReports) {}
+  bool OnProgress(double, DWORD dwMessageId, va_list) override {
+    if (m_dwFirstMessage == 0) m_dwFirstMessage = dwMessageId;
+    return --m_nLeft > 0;
+  }
+  int m_nLeft;
+  DWORD m_dwFirstMessage = 0;
+};
+
+// A cancel stops the installation at the next step and rolls back what was done.
+TEST_F(ClassicInstallTest, CancelRollsBack) {
+  int nTotal = 0;
+  {
+    CNetworkDevice device;
+    InitDevice(device);
+    CStopAfter counter(1 << 30);
+    ASSERT_EQ(device.Install(&counter), S_OK);
+    nTotal = (1 << 30) - counter.m_nLeft;
+    ASSERT_EQ(device.Uninstall(nullptr, false), S_OK);
+  }
+  ASSERT_GT(nTotal, 4);
+  for (int nReports : {1, 2, nTotal / 3, 2 * nTotal / 3, nTotal}) {
+    CNetworkDevice device;
+    InitDevice(device);
+    CStopAfter progress(nReports);
+    EXPECT_EQ(device.Install(&progress), ZU_E_DM_CANCELLED) << nReports;
+    EXPECT_EQ(progress.m_dwFirstMessage, 5u) << nReports;
+    EXPECT_FALSE(FileExists()) << nReports;
+    EXPECT_TRUE(Nodes().empty()) << nReports;
+    EXPECT_TRUE(Queues().empty()) << nReports;
+    EXPECT_TRUE(Ports().empty()) << nReports;
+  }
 }
 
 }  // namespace
