@@ -9,7 +9,9 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "deviceio/iofactory/IOFactory.h"
+#include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
+#include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "devicemanager/devicemanagerlib/DiscoveryTesting.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "foundation/utils/SxSConfig.h"
@@ -27,6 +29,8 @@ constexpr const char* kUsage =
     "  report ID IP SERIAL MODEL [FUNCTIONS]\n"
     "                               add a reported device to the discovery stand-in\n"
     "  get ID TYPE PATH             one GET to the device's REST function; prints the status and body size\n"
+    "  install IP                   install the network device that answers a search at IP (file, nodes, ports)\n"
+    "  uninstall SERIAL [--force]   remove an installed network device; --force goes on past failed steps\n"
     "\n"
     "FOLDER is the product folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command\n"
     "fails; 2 for an unknown command or wrong arguments.\n";
@@ -130,6 +134,24 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     Print(pDevice);
     pManager->CloseDevice(pDevice);
     return 0;
+  }
+  if (cmd == "install" && a.size() == 2) {
+    CNetworkDevice device;
+    CDeviceDiscovery discovery(nullptr);
+    HRESULT hr = discovery.SearchByAddress(zu::ToUtf16(a[1]).c_str(), &device);
+    if (FAILED(hr)) return Failed("search", hr);
+    hr = device.Install(nullptr);
+    std::printf("install: 0x%08X\n", static_cast<unsigned>(hr));
+    if (SUCCEEDED(hr)) Print(&device);
+    return FAILED(hr) ? 1 : 0;
+  }
+  if (cmd == "uninstall" && (a.size() == 2 || (a.size() == 3 && a[2] == "--force"))) {
+    CNetworkDevice device;
+    HRESULT hr = device.Init(zu::ToUtf16(a[1]).c_str(), nullptr, false);
+    if (FAILED(hr)) return Failed("open", hr);
+    hr = device.Uninstall(nullptr, a.size() == 3);
+    std::printf("uninstall: 0x%08X\n", static_cast<unsigned>(hr));
+    return FAILED(hr) ? 1 : 0;
   }
   if (cmd == "report" && (a.size() == 5 || a.size() == 6)) {
     testing::ReportedDevice d;
