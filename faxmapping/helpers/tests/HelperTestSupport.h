@@ -1,6 +1,6 @@
 #pragma once
 // What the helper tests share: a recording document cache over the fax aggregator, the fax namespaces in UTF-8,
-// result texts, and xmllint over a document.
+// and xmllint over a document (result texts and the data folder come from the cache tests).
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "deviceio/httpclient/tests/Peers.h"
 #include "faxmapping/helpers/DataAdaptorHelper.h"
 #include "faxmapping/faxxml/FaxXml.h"
@@ -17,12 +18,6 @@
 #include "platform/testing/TestRoot.h"
 
 namespace ZuDeviceModel::testing {
-
-inline std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
 
 inline std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
 
