@@ -235,7 +235,9 @@ TEST_F(ActivityLog, FailuresCloseTheSession) {
       CFaxDataAdaptorFaxActivityLogDynHelper helper(fresh.cache);
       hr = helper.GetFaxLogEntry(1, 2, &entry);
     }
-    if (c.hr != S_OK) EXPECT_EQ(Hex(hr), Hex(c.hr));
+    if (c.hr != S_OK) {
+      EXPECT_EQ(Hex(hr), Hex(c.hr));
+    }
     EXPECT_TRUE(Fields(entry) == Fields(Marked()));
     EXPECT_EQ(fresh->calls, expected);
   }
