@@ -23,11 +23,14 @@ struct Built {
   std::string text;
 };
 
-Built Job(const DovecastJobInfo& info) {
+// One payload operation of the helper over the fax aggregator, its document as text.
+template <class Record>
+Built Build(HRESULT (CDovecastDataAdaptorHelper::*operation)(IXmlDocumentFactory*, const Record*, IXmlDocument**),
+            const Record& record) {
   FaxFactory factory;
   IXmlDocument* document = nullptr;
   CDovecastDataAdaptorHelper helper;
-  Built b{helper.GetDovecastPayload(factory.get(), &info, &document), {}};
+  Built b{(helper.*operation)(factory.get(), &record, &document), {}};
   if (document) {
     document->Serialize(b.text);
     document->Dispose();
@@ -35,17 +38,8 @@ Built Job(const DovecastJobInfo& info) {
   return b;
 }
 
-Built Page(const FaxPageConfig& config) {
-  FaxFactory factory;
-  IXmlDocument* document = nullptr;
-  CDovecastDataAdaptorHelper helper;
-  Built b{helper.GetFaxImageConfigPayload(factory.get(), &config, &document), {}};
-  if (document) {
-    document->Serialize(b.text);
-    document->Dispose();
-  }
-  return b;
-}
+Built Job(const DovecastJobInfo& info) { return Build(&CDovecastDataAdaptorHelper::GetDovecastPayload, info); }
+Built Page(const FaxPageConfig& config) { return Build(&CDovecastDataAdaptorHelper::GetFaxImageConfigPayload, config); }
 
 DovecastJobInfo Discrete() {
   DovecastJobInfo info;
