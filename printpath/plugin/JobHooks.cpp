@@ -7,6 +7,7 @@
 #include "foundation/utils/PrintUtil.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/kernel/Kernel.h"
+#include "printpath/faxmanager/FaxPageConverter.h"
 #include "printpath/plugin/DdiHooks.h"
 #include "printpath/plugin/OemDevMode.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
@@ -30,6 +31,13 @@ std::u16string SettingsText(const ZuFax::IFax& fax) {
   std::u16string wsText;
   fax.Serialize(wsText);
   return wsText;
+}
+
+// A new job controller whose page store converts with the system's staged page conversion.
+ZuFax::IFax* NewController() {
+  auto* pFax = new ZuFax::CCorvoFax();
+  pFax->GetImagePipe().SetPageConversion(std::make_unique<ZuFax::CFaxPageConverter>());
+  return pFax;
 }
 
 template <class Pfn>
@@ -101,7 +109,7 @@ BOOL OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   PDEVOBJ pdevobj = reinterpret_cast<PDEVOBJ>(pso->dhpdev);
   if (pdev->pCorvoFax == nullptr) {
     ZU_LOG(ZuLogging::kLogInfo, u"OEMStartDoc: pCorvoFax is NULL. Allocating object\r\n");
-    pdev->pCorvoFax = new ZuFax::CCorvoFax();
+    pdev->pCorvoFax = NewController();
     ZU_LOG(ZuLogging::kLogInfo, u"OEMStartDoc: poempdev->szPrinterName=%s", pdev->szPrinterName);
     ZU_LOG(ZuLogging::kLogInfo, u"OEMStartDoc: dwJobId=%d, pwszDocName=%s", dwJobId,
            pwszDocName ? pwszDocName : u"");
@@ -140,7 +148,7 @@ ULONG OEMEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, void* pvIn, ULONG cjOut, v
     return DDI_ERROR;
   }
   if (iEsc == kSettingsEscape && pvIn != nullptr) {
-    if (pdev->pCorvoFax == nullptr) pdev->pCorvoFax = new ZuFax::CCorvoFax();
+    if (pdev->pCorvoFax == nullptr) pdev->pCorvoFax = NewController();
     // The text ends at its zero or at the caller's size, whichever comes first.
     std::u16string wsText(cjIn / sizeof(char16_t), u'\0');
     if (!wsText.empty()) std::memcpy(wsText.data(), pvIn, wsText.size() * sizeof(char16_t));
@@ -169,7 +177,7 @@ BOOL OEMStartPage(SURFOBJ* pso) {
   }
   if (pdev->pCorvoFax == nullptr) {
     ZU_LOG(ZuLogging::kLogInfo, u"OEMStartPage: pCorvoFax is NULL. Allocating object\r\n");
-    pdev->pCorvoFax = new ZuFax::CCorvoFax();
+    pdev->pCorvoFax = NewController();
   }
   ZU_LOG(ZuLogging::kLogInfo, u"OEMStartPage: pso=%d, poempdev=%d, CorvoFax=%s", Id(pso), Id(pdev),
          SettingsText(*pdev->pCorvoFax).c_str());
