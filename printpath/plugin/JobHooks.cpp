@@ -154,7 +154,11 @@ ULONG OEMEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, void* pvIn, ULONG cjOut, v
     if (!wsText.empty()) std::memcpy(wsText.data(), pvIn, wsText.size() * sizeof(char16_t));
     wsText.resize(std::char_traits<char16_t>::length(wsText.c_str()));
     ZU_LOG(ZuLogging::kLogInfo, u"OEMEscape: Escape string is %s", wsText.c_str());
-    if (!pdev->pCorvoFax->Deserialize(wsText)) {
+    // Read whole or not at all: a text that fails half-way must not leave half a record behind.
+    ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+    if (settings.Deserialize(wsText)) {
+      static_cast<ZuDovecastBusinessLogicLib::CDovecastSettingsInfo&>(*pdev->pCorvoFax) = settings;
+    } else {
       ZU_LOG(ZuLogging::kLogError, u"OEMEscape: Failed to deserialize escape string");
     }
     ZU_LOG(ZuLogging::kLogInfo, u"OEMEscape: pso=%d, poempdev=%d, CorvoFax=%s", Id(pso), Id(pdev),
