@@ -3,9 +3,11 @@
 //   answer CALL HR [HR ...]   the next calls of that name answer these codes (hex 0x... or decimal), one each
 //   default CALL HR           every later call of that name answers HR (S_OK unless set)
 //   station NAME NUMBER       what get_StationInfo answers
-//   calls FILE                each call is appended to FILE as it happens: "CALL TEXT NUMBER"
+//   calls FILE                each call is appended to FILE (the rest of the line) as it happens:
+//                             "CALL TEXT NUMBER"
 // A script that cannot be read, or a line that is not understood, leaves the double out (traced on stderr), so a
 // typo never sends to a real device unnoticed: the send then fails to open the service.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,7 +78,14 @@ class CProbe {
       std::string verb;
       if (!(words >> verb)) continue;
       std::vector<std::string> args;
-      for (std::string w; words >> w;) args.push_back(w);
+      if (verb == "calls") {
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+        if (!rest.empty()) args.push_back(rest);
+      } else {
+        for (std::string w; words >> w;) args.push_back(w);
+      }
       if (!Apply(verb, args)) {
         error = "line " + std::to_string(number) + " is not understood";
         return false;
