@@ -74,7 +74,7 @@ class ZuUnidrvTest : public ::testing::Test {
 
   std::vector<std::string> Demo(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--printer", "Fax", "--probe", "--status-owner", "--virtual-clock",
-                                     "--keep-job-files"};
+                                     "--show-job-folder"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
