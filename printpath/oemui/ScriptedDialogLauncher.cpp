@@ -29,7 +29,7 @@ std::vector<std::string> Lines(const std::string& script) {
   std::vector<std::string> lines;
   std::string line;
   for (char c : script + "\n") {
-    if (c == '\n' || c == ';') {
+    if (c == '\n') {
       line = Trim(line);
       if (!line.empty() && line[0] != '#') lines.push_back(line);
       line.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the send dialog's launcher, with its contract: built on the dialog thread with the printer name
 // and the record, it does all its work in the constructor and leaves its result in the first member. It shows no
-// dialog: the choices come from a script (the text of ZU_SEND_DIALOG), one command a line (or separated by ";"):
+// dialog: the choices come from a script (the text of ZU_SEND_DIALOG), one command a line (# starts a comment):
 //
 //   to NUMBER[,NAME[,COMPANY]]   a recipient (in order)
 //   resolution 0..3              contrast 0..8              color 0|1
