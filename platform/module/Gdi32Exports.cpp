@@ -1,4 +1,5 @@
 // What "Gdi32.dll" answers to GetProcAddress.
+#include "platform/gdi/EngPalette.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/module/ExportTable.h"
@@ -18,6 +19,8 @@ const ExportTable& Gdi32Exports() {
       ZU_EXPORT(CreateICW),
       ZU_EXPORT(DeleteDC),
       ZU_EXPORT(DeleteObject),
+      ZU_EXPORT(EngCreatePalette),
+      ZU_EXPORT(EngDeletePalette),
       ZU_EXPORT(ExtTextOutW),
       ZU_EXPORT(GetBitmapBits),
       ZU_EXPORT(GetBkColor),
