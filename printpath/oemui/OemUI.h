@@ -7,13 +7,12 @@
 #include <string>
 
 #include "printpath/oemui/PrintOemUI.h"
+#include "printpath/plugin/OemDevMode.h"
+#include "printpath/plugin/PluginObjects.h"
 
 namespace ZuDovecastBusinessLogicLib {
 class CDovecastSettingsInfo;
 }
-
-// The private DEVMODE handling both plug-in objects share (defined with the rendering plug-in).
-HRESULT hrOEMDevMode(DWORD dwMode, POEMDMPARAM pOemDMParam);
 
 // The escape that carries the job settings text to the rendering side.
 constexpr INT kEscapeJobSettings = 102451;
@@ -70,9 +69,6 @@ class IOemUI final : public IPrintOemUI2 {
   std::atomic<ULONG> m_cRef{1};
   IPrintOemDriverUI* m_pOEMHelp = nullptr;
 };
-
-// A new IOemUI with reference count 1 (the module's user-interface class factory makes its objects with it).
-IUnknown* CreateOemUIObject();
 
 namespace ZuDovecastBusinessLogicLib {
 // The send dialog's thread routine: the parameter is the job settings record, the exit code 1.

@@ -1,38 +1,15 @@
 #pragma once
 // The driver core's user-interface plug-in interfaces and the structures they carry, written from their published
-// contracts: IPrintOemCommon, IPrintOemUI, IPrintOemUI2 in slot order, the helper interface the host publishes,
+// contracts: IPrintOemUI and IPrintOemUI2 in slot order, the helper interface the host publishes,
 // the common property-sheet records, and the document-event codes and filter.
+// The parts both plug-ins share (IPrintOemCommon, the DEVMODE record, the GetInfo and DevMode modes, the plug-in
+// classes) are the rendering plug-in's declarations.
 #include "platform/com/Unknown.h"
 #include "platform/spooler/SpoolerTypes.h"
+#include "printpath/plugin/PrintOemInterfaces.h"
 
-DEFINE_GUID(CLSID_OEMUI, 0xABCE80D7, 0x9F46, 0x11D1, 0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC);
 DEFINE_GUID(IID_IPrintOemUI2, 0x292515F9, 0xB54B, 0x489B, 0x92, 0x75, 0xBA, 0xB5, 0x68, 0x21, 0x39, 0x5E);
 DEFINE_GUID(IID_IPrintOemDriverUI, 0x92B05D50, 0x78BC, 0x11D1, 0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8);
-
-// GetInfo modes.
-constexpr DWORD OEMGI_GETSIGNATURE = 1;
-constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
-constexpr DWORD OEMGI_GETVERSION = 3;
-constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
-
-// DevMode modes.
-constexpr DWORD OEMDM_SIZE = 1;
-constexpr DWORD OEMDM_DEFAULT = 2;
-constexpr DWORD OEMDM_CONVERT = 3;
-constexpr DWORD OEMDM_MERGE = 4;
-
-struct OEMDMPARAM {
-  DWORD cbSize;
-  PVOID pdriverobj;
-  HANDLE hPrinter;
-  HANDLE hModule;
-  PDEVMODEW pPublicDMIn;
-  PDEVMODEW pPublicDMOut;
-  PVOID pOEMDMIn;
-  PVOID pOEMDMOut;
-  DWORD cbBufSize;
-};
-using POEMDMPARAM = OEMDMPARAM*;
 
 struct OEMUIOBJ {
   DWORD cbSize;
@@ -143,11 +120,6 @@ struct DOCEVENT_FILTER {
 using PDOCEVENT_FILTER = DOCEVENT_FILTER*;
 
 struct IPrintOemDriverUI : IUnknown {};
-
-struct IPrintOemCommon : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) = 0;
-};
 
 struct IPrintOemUI : IPrintOemCommon {
   virtual HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* pIUnknown) = 0;

@@ -39,6 +39,7 @@ constexpr const char kUsage[] =
     "  --module PATH        the driver's module (default: " ZU_PRINT_MODULE ")\n"
     "  --unidrv PATH        the driver-core host (default: " ZU_PRINT_UNIDRV ")\n"
     "  --rundll32 PATH      the rundll32 runner (default: " ZU_PRINT_RUNDLL32 ")\n"
+    "  --unidrv-arg ARG     an argument more for the driver-core host (repeatable)\n"
     "  --spool-only         stop once the job is spooled\n"
     "exit: 0 printed (and sent), 1 not printed or not sent, 2 usage\n";
 
@@ -52,6 +53,7 @@ struct Options {
   std::string module = ZU_PRINT_MODULE;
   std::string unidrv = ZU_PRINT_UNIDRV;
   std::string rundll32 = ZU_PRINT_RUNDLL32;
+  std::vector<std::string> unidrvArgs;
 };
 
 int Usage(const char* problem) {
@@ -107,6 +109,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       o.module = value();
     } else if (a == "--unidrv" && hasValue) {
       o.unidrv = value();
+    } else if (a == "--unidrv-arg" && hasValue) {
+      o.unidrvArgs.push_back(value());
     } else if (a == "--rundll32" && hasValue) {
       o.rundll32 = value();
     } else if (!a.empty() && a[0] == '-') {
@@ -238,10 +242,12 @@ struct Events {
   }
 };
 
-// The spooled job through the driver-core host; its exit code (0 sent).
+// The spooled job through the driver-core host, with the same module; its exit code (0 sent).
 int PlayJob(const Options& o, DWORD jobId) {
-  const std::vector<std::u16string> args = {u"zu-unidrv", u"--printer", zu::ToUtf16(o.printer), u"--job",
-                                            zu::ToUtf16(std::to_string(jobId))};
+  std::vector<std::u16string> args = {u"zu-unidrv",  u"--printer", zu::ToUtf16(o.printer),
+                                      u"--job",      zu::ToUtf16(std::to_string(jobId)),
+                                      u"--module",   zu::ToUtf16(o.module)};
+  for (const std::string& a : o.unidrvArgs) args.push_back(zu::ToUtf16(a));
   std::u16string line = zu::JoinCommandLine(args);
   std::vector<WCHAR> buffer(line.begin(), line.end());
   buffer.push_back(0);
