@@ -94,7 +94,7 @@ class ZuPrintTest : public ::testing::Test {
     m_script = m_dir + "/status.script";
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", m_script.c_str(), 1);
     // A monitor left behind by a failing test closes by itself after the 30 s of a wait for no entry.
-    std::ofstream(m_script) << "args Call : uint\nexe Console 0\non Call id=1 do exe WaitEntry 999999 0 ; exe Close\n";
+    std::ofstream(m_script) << "args Call : uint\non Call id=1 do exe Console 0 ; exe WaitEntry 999999 0 ; exe Close\n";
     for (unsigned char i = 0; i < 2; ++i) {
       m_pages.push_back(m_dir + "/page " + std::to_string(i + 1) + ".bmp");
       std::ofstream(m_pages.back(), std::ios::binary) << Bmp(static_cast<unsigned char>(0x10 * (i + 1)));
