@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <thread>
+
+#include "foundation/winapi/KernelApi.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/setupapi/DevTreeFixture.h"
@@ -231,6 +234,38 @@ TEST_F(DocumentEventTest, CancelJobForTestingShowsNoDialogAndKeepsTheCache) {
   EXPECT_EQ(sent.m_bJobCancel, 1);
   EXPECT_TRUE(sent.m_vRecipients.empty());
   EXPECT_NE(Cache(doc.Job()), "<none>");
+  doc.End();
+}
+
+// A message wait that fails while the dialog still runs.
+class FailingMessageWait : public ZuWinApi::CKernelApi {
+ public:
+  DWORD MsgWaitForMultipleObjectsEx(DWORD, const HANDLE*, DWORD, DWORD, DWORD) override {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+};
+
+INT SlowLauncher(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings) {
+  // Still at work when the printing thread's wait fails.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return FakeLauncher(wsPrinterName, settings);
+}
+
+TEST_F(DocumentEventTest, AFailedMessageWaitStillWaitsForTheDialogsRecord) {
+  ZuDovecastBusinessLogicLib::SetSendDialogLauncher(&SlowLauncher);
+  FailingMessageWait failing;
+  ZuWinApi::IKernelApi* const previous = ZuWinApi::g_pKernelApi;
+  ZuWinApi::g_pKernelApi = &failing;
+  Document doc(m_ui, u"Fax");
+  doc.Start();
+  ZuWinApi::g_pKernelApi = previous;
+  const std::vector<Escape> escapes = doc.Escapes();
+  ASSERT_EQ(escapes.size(), 1u);
+  const CDovecastSettingsInfo sent = RecordOf(escapes[0].bytes);
+  EXPECT_EQ(sent.m_bJobCancel, 0);
+  ASSERT_EQ(sent.m_vRecipients.size(), 1u) << "the record as the dialog left it";
+  EXPECT_EQ(sent.m_vRecipients[0].m_wsFaxNumber, u"5551234");
   doc.End();
 }
 
