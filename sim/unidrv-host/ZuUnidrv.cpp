@@ -48,7 +48,8 @@ const char kUsage[] =
     "  --job-id N          StartDoc's job identifier for --stream and the direct form (default 1)\n"
     "  --module PATH       the plug-in module (default: DovecastRenderPlugin.so of this build)\n"
     "  --probe             the test flavour DovecastRenderPluginProbe.so of this build, whose scripted fax\n"
-    "                      service answers when ZU_FAX_SCRIPT names its script\n"
+    "                      service answers when ZU_FAX_SCRIPT names its script (lines: answer CALL HR..., default\n"
+    "                      CALL HR, station NAME NUMBER, calls FILE)\n"
     "  --orientation NAME  the \"Orientation\" option the driver core answers (default PORTRAIT; none: no answer)\n"
     "  --without FUNC      leave the driver-core function FUNC out (e.g. DrvBitBlt); repeatable\n"
     "  --band-rows N       rows per band (default 256)\n"
@@ -57,7 +58,7 @@ const char kUsage[] =
     "  --quality N         the quality index of the private DEVMODE block before the merge\n"
     "  --status-owner      own the queue's status channel, as a status monitor would, and report the recipients\n"
     "  --virtual-clock     run on the layer's virtual clock: the job's waits pass at once\n"
-    "  --keep-job-files    show the job folder's page files (the queue must keep job files to see them)\n"
+    "  --show-job-folder   list the job folder after EndDoc (the queue keeps it with printer data KeepJobFiles \"1\")\n"
     "exit status: 0 EndDoc returned TRUE; 1 EndDoc returned FALSE or the job failed; 2 usage error\n";
 
 struct Args {
@@ -152,7 +153,7 @@ std::string Parse(int argc, char** argv, Args& args, bool& help) {
       args.statusOwner = true;
     } else if (a == "--virtual-clock") {
       args.virtualClock = true;
-    } else if (a == "--keep-job-files") {
+    } else if (a == "--show-job-folder") {
       args.showJobFolder = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;

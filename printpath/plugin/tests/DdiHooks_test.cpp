@@ -17,37 +17,21 @@
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/unidrv-host/DriverHelper.h"
 #include "sim/unidrv-host/RecordingCore.h"
+#include "sim/unidrv-host/tests/TestJob.h"
 
 namespace {
 
 using ZuDovecastBusinessLogicLib::CDovecastSettingsInfo;
-using ZuDovecastBusinessLogicLib::RecipientState;
 using zu::unidrv::CoreCalls;
 
 CDovecastSettingsInfo Job(DWORD jobId, int recipients) {
-  CDovecastSettingsInfo job;
-  job.m_wsPrinterName = u"Fax";
+  CDovecastSettingsInfo job = zu::unidrv::testing::MakeJob(jobId, recipients);
   job.m_wsDocumentName = u"from the escape";
-  job.m_wsDeviceId = u"127.0.0.7:NW";
-  job.m_dwJobId = jobId;
-  job.m_dwCreationTick = 99;
-  for (int i = 0; i < recipients; ++i) {
-    RecipientState r;
-    r.m_nIndex = i;
-    r.m_nStatus = ZuDovecastBusinessLogicLib::kStatusQueued;
-    r.m_wsFaxNumber = u"555010" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-    job.m_vRecipients.push_back(r);
-  }
   return job;
 }
 
 std::vector<BYTE> EscapeBytes(const CDovecastSettingsInfo& job, bool terminator = true) {
-  std::u16string text;
-  job.Serialize(text);
-  if (terminator) text.push_back(0);
-  std::vector<BYTE> bytes(text.size() * 2);
-  std::memcpy(bytes.data(), text.data(), bytes.size());
-  return bytes;
+  return zu::unidrv::testing::SettingsBytes(job, terminator);
 }
 
 class HookTest : public ::testing::Test {
@@ -105,6 +89,8 @@ class HookTest : public ::testing::Test {
   ULONG Escape(std::vector<BYTE>& bytes, ULONG cjIn) {
     return ZuPlugin::OEMEscape(&so, ZuPlugin::kSettingsEscape, cjIn, bytes.data(), 0, nullptr);
   }
+  // StartDoc of the job with its settings escape.
+  void StartJob(const CDovecastSettingsInfo& job);
   // A page of one band of white.
   BOOL Page() {
     if (!ZuPlugin::OEMStartPage(&so)) return FALSE;
@@ -287,6 +273,12 @@ class EndDocTest : public HookTest {
   ZuDeviceModel::testing::CFaxServiceScript script;
 };
 
+void HookTest::StartJob(const CDovecastSettingsInfo& job) {
+  ASSERT_TRUE(StartDoc(u"doc", job.m_dwJobId));
+  std::vector<BYTE> bytes = EscapeBytes(job);
+  Escape(bytes, static_cast<ULONG>(bytes.size()));
+}
+
 TEST_F(EndDocTest, WithoutAControllerEndDocFails) {
   Start();
   EXPECT_FALSE(ZuPlugin::OEMEndDoc(&so, 0));
@@ -298,9 +290,7 @@ TEST_F(EndDocTest, ADocumentWithRecipientsIsSentAndEndsWithTheDriverCoresResult)
   Start();
   const CDovecastSettingsInfo job = Job(7, 1);
   List(job);
-  ASSERT_TRUE(StartDoc(u"doc", 7));
-  std::vector<BYTE> bytes = EscapeBytes(job);
-  Escape(bytes, static_cast<ULONG>(bytes.size()));
+  StartJob(job);
   ASSERT_TRUE(Page());
   ASSERT_TRUE(Page());
   EXPECT_TRUE(ZuPlugin::OEMEndDoc(&so, 0));
@@ -353,15 +343,12 @@ TEST_F(EndDocTest, AnAbortedOrCancelledDocumentIsNotSent) {
   Start();
   const CDovecastSettingsInfo job = Job(12, 1);
   List(job);
-  ASSERT_TRUE(StartDoc(u"doc", 12));
-  std::vector<BYTE> bytes = EscapeBytes(job);
-  Escape(bytes, static_cast<ULONG>(bytes.size()));
+  StartJob(job);
   ASSERT_TRUE(Page());
   EXPECT_FALSE(ZuPlugin::OEMEndDoc(&so, ED_ABORTDOC));
   EXPECT_EQ(Pdev()->pCorvoFax, nullptr);
 
-  ASSERT_TRUE(StartDoc(u"doc", 12));
-  Escape(bytes, static_cast<ULONG>(bytes.size()));
+  StartJob(job);
   Fax()->m_bJobCancel = 1;
   EXPECT_FALSE(ZuPlugin::OEMEndDoc(&so, 0));
   EXPECT_EQ(Pdev()->pCorvoFax, nullptr);

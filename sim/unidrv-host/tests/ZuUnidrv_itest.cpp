@@ -15,8 +15,8 @@
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "printpath/settings/DovecastSettingsInfo.h"
 #include "sim/spooljob/SpoolStream.h"
+#include "sim/unidrv-host/tests/TestJob.h"
 
 namespace {
 
@@ -54,32 +54,11 @@ class ZuUnidrvTest : public ::testing::Test {
   }
 
   static CDovecastSettingsInfo Job(DWORD jobId, int recipients) {
-    CDovecastSettingsInfo job;
-    job.m_wsPrinterName = u"Fax";
-    job.m_wsDocumentName = u"letter.doc";
-    job.m_wsDeviceId = u"127.0.0.7:NW";
-    job.m_dwJobId = jobId;
-    job.m_dwCreationTick = 99;
-    for (int i = 0; i < recipients; ++i) {
-      ZuDovecastBusinessLogicLib::RecipientState r;
-      r.m_nIndex = i;
-      r.m_nStatus = ZuDovecastBusinessLogicLib::kStatusQueued;
-      r.m_wsFaxNumber = u"555010" + std::u16string(1, static_cast<char16_t>(u'1' + i));
-      job.m_vRecipients.push_back(r);
-    }
-    return job;
+    return zu::unidrv::testing::MakeJob(jobId, recipients);
   }
 
   static std::vector<BYTE> Utf16(const CDovecastSettingsInfo& job, bool terminator) {
-    std::u16string text;
-    job.Serialize(text);
-    if (terminator) text.push_back(0);
-    std::vector<BYTE> bytes;
-    for (char16_t c : text) {
-      bytes.push_back(static_cast<BYTE>(c & 0xFF));
-      bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return bytes;
+    return zu::unidrv::testing::SettingsBytes(job, terminator);
   }
 
   std::string WriteSettings(const CDovecastSettingsInfo& job) {
@@ -95,7 +74,7 @@ class ZuUnidrvTest : public ::testing::Test {
 
   std::vector<std::string> Demo(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--printer", "Fax", "--probe", "--status-owner", "--virtual-clock",
-                                     "--keep-job-files"};
+                                     "--show-job-folder"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
@@ -123,6 +102,17 @@ TEST_F(ZuUnidrvTest, TwoPagesWithTheirSettingsAreFaxedThroughTheModule) {
   EXPECT_TRUE(Has(Calls(), "StartFax")) << Calls();
   EXPECT_TRUE(Has(Calls(), "set_FaxTxPhoneNumber 5550101")) << Calls();
   EXPECT_TRUE(Has(Calls(), "EndFax")) << Calls();
+}
+
+TEST_F(ZuUnidrvTest, TheShippedModuleNeverTakesTheScriptedFaxService) {
+  const std::string settings = WriteSettings(Job(1, 1));
+  ToolOutcome r = Run({"--printer", "Fax", "--status-owner", "--virtual-clock", "--settings-file", settings,
+                       dir + "/page1.ppm"});
+  EXPECT_TRUE(Has(r.out, "DovecastRenderPlugin.so")) << r.out;
+  EXPECT_TRUE(Has(r.out, "EndDoc: TRUE")) << r.out;  // the driver core ends what the plug-in could not send
+  EXPECT_FALSE(Has(r.out, "status 6")) << r.out;
+  EXPECT_EQ(r.exit, 1) << r.out;
+  EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(ZuUnidrvTest, TheQueuesNextJobIsTakenFromTheSpoolerAndFinished) {
