@@ -62,7 +62,7 @@ int Usage(const char* problem) {
   return 2;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -122,7 +122,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
   if (o.printer.empty()) return Usage("no printer (-d PRINTER)");
   if (o.pages.empty()) return Usage("no page");
   if (!scriptFile.empty()) {
-    if (!ReadFile(scriptFile, o.script)) {
+    if (!ReadWholeFile(scriptFile, o.script)) {
       std::fprintf(stderr, "zu-print: cannot read %s\n", scriptFile.c_str());
       return 1;
     }
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> pages;
   for (const std::string& path : o.pages) {
     std::string bytes;
-    if (!ReadFile(path, bytes) || !IsPageImage(bytes) || bytes.size() > zu::spooljob::kMaxRecordBytes) {
+    if (!ReadWholeFile(path, bytes) || !IsPageImage(bytes) || bytes.size() > zu::spooljob::kMaxRecordBytes) {
       std::fprintf(stderr, "zu-print: %s is no page image (BMP or PNM) that can be read\n", path.c_str());
       return 1;
     }
