@@ -34,7 +34,8 @@ int main() {
   const std::string entry = zu::ToUtf8(line.entry);
   std::vector<WCHAR> text(line.text.begin(), line.text.end());
   text.push_back(0);
-  if (auto pWide = reinterpret_cast<EntryW>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, (entry + "W").c_str())))) {
+  const FARPROC pWideProc = GetProcAddress(hModule, (entry + "W").c_str());
+  if (auto pWide = reinterpret_cast<EntryW>(reinterpret_cast<void (*)()>(pWideProc))) {
     pWide(nullptr, reinterpret_cast<HINSTANCE>(hModule), text.data(), SW_SHOWNORMAL);
     return 0;
   }

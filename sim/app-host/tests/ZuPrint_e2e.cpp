@@ -42,12 +42,14 @@ bool Has(const std::string& text, const std::string& part) {
 TEST(ZuPrintEndToEnd, ADocumentIsFaxedAndTheMonitorShowsItSent) {
   zu::spool::testing::AddPrinterNamed(u"Fax");
   SetText(u"AssociatedPrintDriverName", u"ABC123:NW");
+  SetText(u"KeepJobFiles", u"1");
   const std::string dir = zu::testing::MakeTempDir("e2e files");
   const std::string calls = dir + "/calls.txt";
   std::ofstream(dir + "/fax.script") << "station Demo 5550100\ncalls " << calls << "\n";
   setenv("ZU_FAX_SCRIPT", (dir + "/fax.script").c_str(), 1);
   // The job is the spooler's first: the window closes once its recipient is sent (or after 30 s without).
-  std::ofstream(dir + "/status.script") << "args Call : uint\non Call id=1 do exe Console 0 ; exe WaitEntry 1 0 6 ; exe Close\n";
+  std::ofstream(dir + "/status.script")
+      << "args Call : uint\non Call id=1 do exe Console 0 ; exe WaitEntry 1 0 6 ; exe Close\n";
   setenv("ZU_UI_SCRIPT_DovecastStatusUI", (dir + "/status.script").c_str(), 1);
   std::ofstream(dir + "/dialog.script") << "device 127.0.0.7:NW\n";
   WritePage(dir + "/page1.ppm", 40);
@@ -55,11 +57,13 @@ TEST(ZuPrintEndToEnd, ADocumentIsFaxedAndTheMonitorShowsItSent) {
 
   const zu::testing::ToolOutcome run = zu::testing::RunTool(
       ZU_PRINT, {"-d", "Fax", "--to", "5551234", "--dialog-script", dir + "/dialog.script", "--reset-dc", "--module",
-                 ZU_RENDER_PLUGIN_PROBE, "--rundll32", ZU_RUNDLL32, dir + "/page1.ppm", dir + "/page2.ppm"});
+                 ZU_RENDER_PLUGIN_PROBE, "--unidrv-arg", "--show-job-folder", "--rundll32", ZU_RUNDLL32,
+                 dir + "/page1.ppm", dir + "/page2.ppm"});
   ASSERT_EQ(run.exit, 0) << run.out << run.err;
   EXPECT_TRUE(Has(run.out, "job 1 on \"Fax\"")) << run.out;
   EXPECT_TRUE(Has(run.out, "Escape 102451")) << "the settings reached the rendering side";
   EXPECT_TRUE(Has(run.out, "pages: 2")) << run.out;
+  EXPECT_TRUE(Has(run.out, "job folder: CL2PG001.bmp") && Has(run.out, " CL2PG002.bmp")) << "the pages captured";
   EXPECT_TRUE(Has(run.out, "result: TRUE")) << run.out;
   EXPECT_TRUE(Has(run.out, "zu-unidrv: exit 0")) << run.out;
   const std::string sent = zu::testing::ReadWholeFile(calls);

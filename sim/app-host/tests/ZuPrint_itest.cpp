@@ -180,7 +180,8 @@ TEST_F(ZuPrintTest, PrintsThroughThePluginAndStartsTheMonitorWithTheJobText) {
   // The monitor got the job text byte for byte through CreateProcessW and the runner.
   const std::string monitorText = WaitForProbe(kPatience);
   EXPECT_EQ(monitorText, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  EXPECT_TRUE(WaitForLog("job=" + std::to_string(job) + " recipient=1")) << zu::testing::ReadWholeFile(m_dir + "/status.log");
+  EXPECT_TRUE(WaitForLog("job=" + std::to_string(job) + " recipient=1"))
+      << zu::testing::ReadWholeFile(m_dir + "/status.log");
 
   // Event 12 took the cache away.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(zu::testing::Root()))
