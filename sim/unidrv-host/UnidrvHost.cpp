@@ -410,10 +410,9 @@ void CUnidrvHost::Stop() {
     ClosePrinter(m_hPrinter);
     m_hPrinter = nullptr;
   }
-  if (m_hModule != nullptr) {
-    FreeLibrary(m_hModule);
-    m_hModule = nullptr;
-  }
+  // The module stays loaded, as the spooler keeps a driver's plug-in: its objects that live for the process (the
+  // trace configuration, the wrappers) keep their owner.
+  m_hModule = nullptr;
 }
 
 }  // namespace zu::unidrv

@@ -52,7 +52,8 @@ class CUnidrvHost {
   bool Start();
   // Plays the records into the hooks; a failing hook ends the document as an aborted one.
   HostResult Play(const std::vector<spooljob::Record>& records);
-  // Disables the device and the driver, releases the plug-in and unloads the module (also done at destruction).
+  // Disables the device and the driver and releases the plug-in (also done at destruction); the module stays
+  // loaded for the life of the process.
   void Stop();
 
   IPrintOemUni* Plugin() { return m_pPlugin; }

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "faxservice/testing/ScriptedFaxService.h"
+#include "foundation/utils/PathUtils.h"
+#include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/kernel/Time.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "printpath/plugin/DdiHooks.h"
@@ -179,6 +184,17 @@ TEST_F(HookTest, StartDocRecordsTheJobAttributes) {
   EXPECT_EQ(Calls("DrvStartDoc"), 6);
 }
 
+TEST_F(HookTest, AJobFolderThatCannotBeMadeCancelsTheJobAtStartDoc) {
+  // A file where the data directory's fax folder belongs.
+  const std::string data = zu::ToLinuxPath(ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, true));
+  std::filesystem::create_directories(data);
+  std::ofstream(data + "/Fax") << "in the way";
+  Start();
+  EXPECT_FALSE(StartDoc(u"doc", 5));
+  EXPECT_EQ(Pdev()->pCorvoFax, nullptr);
+  EXPECT_EQ(Calls("DrvStartDoc"), 0);
+}
+
 TEST_F(HookTest, StartDocRecordsTheSurfaceGeometry) {
   Start();
   ASSERT_TRUE(StartDoc(u"doc", 0));
@@ -324,6 +340,26 @@ TEST_F(EndDocTest, WithoutRecipientsTheLookUpsLastTenSecondsThenTheJobIsCancelle
   EXPECT_LT(elapsed, 10500u + 500u);
   EXPECT_EQ(Pdev()->pCorvoFax, nullptr);
   EXPECT_EQ(Calls("DrvEndDoc"), 0);
+}
+
+TEST_F(EndDocTest, ADocumentThatIsNotSentIsCancelledInTheSpooler) {
+  std::u16string name = u"Fax";
+  HANDLE hPrinter = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &hPrinter, nullptr));
+  std::u16string doc = u"doc";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  const DWORD jobId = StartDocPrinterW(hPrinter, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(jobId, 0u);
+  ASSERT_TRUE(EndDocPrinter(hPrinter));
+  Start();
+  ASSERT_TRUE(StartDoc(u"doc", jobId));
+  ASSERT_TRUE(Page());
+  EXPECT_FALSE(ZuPlugin::OEMEndDoc(&so, 0));
+  DWORD needed = 0;
+  std::vector<BYTE> job(4096);
+  const BOOL listed = GetJobW(hPrinter, jobId, 1, job.data(), static_cast<DWORD>(job.size()), &needed);
+  EXPECT_TRUE(!listed || (reinterpret_cast<JOB_INFO_1W*>(job.data())->Status & JOB_STATUS_DELETING) != 0);
+  ClosePrinter(hPrinter);
 }
 
 TEST_F(EndDocTest, TheLookUpDeadlineOutlivesTheWrapOfTheTickCount) {

@@ -85,7 +85,7 @@ TEST(ModuleTest, TheLoadedModuleAnswersThroughItsEntries) {
   int device = 0;
   EXPECT_EQ(jobFactory(&device), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-  EXPECT_TRUE(FreeLibrary(hModule));
+  // The module stays loaded, as in the spooler: its process-lifetime objects keep their owner.
 }
 
 }  // namespace
