@@ -11,59 +11,14 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/device/tests/Emulator.h"
+#include "tools/zu-devmodel/tests/DevModelTestUtil.h"
 
 namespace {
 
+using namespace zu::devmodel_testing;
 using zu::testing::CDeviceEmulator;
 using zu::testing::RunTool;
 using zu::testing::ToolOutcome;
-
-std::map<std::string, std::string> Fields(const std::string& out) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos && line.find(' ') > eq) fields[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return fields;
-}
-
-ToolOutcome Devmodel(const CDeviceEmulator& device, std::vector<std::string> args) {
-  std::vector<std::string> all = {"--device", device.HostPort(), "--model", "M", "--serial", "S"};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunTool(ZU_DEVMODEL_TOOL, all);
-}
-
-// The log lines of one method and URI.
-std::vector<std::string> Requests(const CDeviceEmulator& device, const std::string& method, const std::string& uri) {
-  std::vector<std::string> found;
-  for (const std::string& line : device.LogLines())
-    if (line.find("\"method\": \"" + method + "\"") != std::string::npos &&
-        line.find("\"uri\": \"" + uri + "\"") != std::string::npos)
-      found.push_back(line);
-  return found;
-}
-
-std::string JsonField(const std::string& line, const std::string& name) {
-  std::smatch m;
-  if (std::regex_search(line, m, std::regex("\"" + name + "\": \"([^\"]*)\""))) return m[1];
-  return "";
-}
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = zu::testing::MakeTempDir("docs") + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
-
-std::string Document(const std::string& root, const std::string& path, const std::string& content) {
-  return std::string("<p:") + root + " xmlns:p=\"" + ZU_NAMESPACE_BASE_UTF8 + "/schemas/imaging/con/" + path +
-         "\">" + content + "</p:" + root + ">";
-}
-
-std::string Script(const std::string& rules) {
-  return WriteFile("script.json", "{\"rules\": [" + rules + "]}");
-}
 
 TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
   CDeviceEmulator device(
