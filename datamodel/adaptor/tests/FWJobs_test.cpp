@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "datamodel/adaptor/FWJobsHelper.h"
+#include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/adaptor/InternalPrintDynDataAdaptorHelper.h"
 #include "datamodel/adaptor/tests/AdaptorTestUtil.h"
+#include "datamodel/cache/tests/FakeClient.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/kernel/Clock.h"
@@ -185,6 +187,27 @@ TEST(InternalPrintPages, NamesAndCodes) {
   document->Serialize(text);
   EXPECT_NE(std::string::npos, text.find(">faxActivityLog</JobType>")) << text;
   document->Dispose();
+}
+
+TEST(InternalPrint, EndlessServiceUnavailableOnTheVirtualClock) {
+  zu::VirtualClock clock;
+  Device d;
+  d.stack.files->texts[R::JobJobs.Uri()] = Root("<jobs:JobList></jobs:JobList>");
+  d.stack.documents->RegisterResource(R::IpdynInternalPrintDyn.TypeName(), R::IpdynInternalPrintDyn.Uri(),
+                                      kDynamicResource, u"");
+  auto* client = new testing::CFakeClient();
+  client->AddRef();
+  client->standing = testing::Reply{S_OK, 503, {}, {}, {}};
+  {
+    CInternalPrintBase print({17});
+    ASSERT_EQ(S_OK, print.Initialize(nullptr, d.stack.factory, d.stack.documents, client));
+    EXPECT_EQ(Hex(0x83E8EECF), Hex(print.StartInternalPrint(17, nullptr)));
+    EXPECT_FALSE(print.SessionOpen()) << "a failed start closes the session";
+  }
+  ASSERT_EQ(41u, client->requests.size()) << "resent every 500 ms for the 20000 ms of the wait time";
+  EXPECT_EQ(20000u, client->requests.back().tick - client->requests.front().tick);
+  EXPECT_EQ(R::IpdynInternalPrintDyn.Uri(), client->requests.front().uri);
+  client->Dispose();
 }
 
 }  // namespace
