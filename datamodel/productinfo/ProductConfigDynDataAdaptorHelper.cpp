@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "datamodel/productinfo/DeviceValues.h"
+
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "datamodel/vedraxml/VedraXml.h"
@@ -20,20 +22,6 @@ namespace V = ZuVedraXml;
 const std::u16string& ProductConfigType() {
   static const std::u16string type = Resources::VedraProductConfigDyn.TypeName();
   return type;
-}
-
-// Optional blanks and sign, then the leading digits; no digits read as 0.
-int ReadDecimal(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 HRESULT LookUp(std::vector<std::u16string> values, uint64_t count, const std::u16string& value, uint32_t& index) {
@@ -73,36 +61,19 @@ HRESULT CProductConfigDynDataAdaptorHelper::ReadDocument(Section section, ZuUtil
     return zuLog.SetResult(hr);
   }
   if (!pDocument) return zuLog.SetResult(E_ACCESSDENIED);
-  hr = ZU_E_XML_NOT_ACCESSIBLE;
   // A device value that does not parse ends the read like a missing element: the process must survive it.
-  try {
+  hr = ReadDeviceValues(u"ProductConfigDyn", [&]() -> HRESULT {
     V::CZuVedraXml document;
     IXmlDocument::GetDocument(pDocument, document);
-    if (!document.ProductConfigDyn.exists())
-      throw CXmlNotAccessibleException(section == Section::Information
-                                           ? "ZuVedraXml::prdcfgdyn::CProductInformation"
-                                           : "ZuVedraXml::prdcfgdyn2::CProductSettings");
+    const char* section_name = section == Section::Information ? "ZuVedraXml::prdcfgdyn::CProductInformation"
+                                                               : "ZuVedraXml::prdcfgdyn2::CProductSettings";
+    if (!document.ProductConfigDyn.exists()) throw CXmlNotAccessibleException(section_name);
     const V::prdcfgdyn2::CProductConfigDyn root = document.ProductConfigDyn.first();
-    if (section == Section::Information) {
-      if (!root.ProductInformation.exists())
-        throw CXmlNotAccessibleException("ZuVedraXml::prdcfgdyn::CProductInformation");
-      hr = read(root);
-    } else {
-      if (!root.ProductSettings.exists())
-        throw CXmlNotAccessibleException("ZuVedraXml::prdcfgdyn2::CProductSettings");
-      hr = read(root);
-    }
-  } catch (const CXmlNotAccessibleException& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught CXmlNotAccessibleException on %S", e.what());
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  } catch (const altova::Exception& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught altova::Exception %s on ProductConfigDyn", e.message().c_str());
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  } catch (const _com_error& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught _com_error 0x%08X on ProductConfigDyn",
-           static_cast<unsigned>(e.Error()));
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  }
+    const bool present =
+        section == Section::Information ? root.ProductInformation.exists() : root.ProductSettings.exists();
+    if (!present) throw CXmlNotAccessibleException(section_name);
+    return read(root);
+  });
   pDocument->Dispose();
   return zuLog.SetResult(hr);
 }

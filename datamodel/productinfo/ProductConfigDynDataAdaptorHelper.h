@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/productinfo/DeviceValues.h"
 #include "datamodel/vedraxml/EnumerationMap.h"
 #include "foundation/utils/Progress.h"
 #include "platform/base/WinTypes.h"
@@ -13,7 +14,6 @@
 namespace ZuDeviceModel {
 
 constexpr HRESULT ZU_E_NOT_INITIALIZED = static_cast<HRESULT>(0x83E8E8F9);
-constexpr HRESULT ZU_E_XML_NOT_ACCESSIBLE = static_cast<HRESULT>(0x83E8E8EA);
 
 struct ProductInfoRecord {
   std::u16string wsManufacturer;

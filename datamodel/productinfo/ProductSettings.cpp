@@ -2,24 +2,6 @@
 
 namespace ZuDeviceModel {
 
-CProductSettings::~CProductSettings() {
-  if (m_pDataAdaptor) m_pDataAdaptor->Dispose();
-  if (m_pHTTPClient) m_pHTTPClient->Dispose();
-}
-
-HRESULT CProductSettings::Initialize(ZuIOStack::IHTTPClient* pClient, IDataAdaptor* pDataAdaptor,
-                                     IXmlDocumentCache* pCache) {
-  if (!pClient || !pDataAdaptor || !pCache) return E_INVALIDARG;
-  pClient->AddRef();
-  pDataAdaptor->AddRef();
-  if (m_pHTTPClient) m_pHTTPClient->Dispose();
-  if (m_pDataAdaptor) m_pDataAdaptor->Dispose();
-  m_pHTTPClient = pClient;
-  m_pDataAdaptor = pDataAdaptor;
-  m_pDocumentCache = pCache;
-  return S_OK;
-}
-
 HRESULT CProductSettings::GetProductSettings(ProductSettingsRecord& record, ZuUtils::IProgress* pProgress) {
   CProductConfigDynDataAdaptorHelper helper(m_pDocumentCache);
   return helper.GetProductSettings(record, pProgress);

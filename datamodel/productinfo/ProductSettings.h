@@ -2,6 +2,7 @@
 // The device's settings and its clock as text, as a service object of the fax service.
 #include "datamodel/adaptor/DataAdaptor.h"
 #include "datamodel/productinfo/ProductConfigDynDataAdaptorHelper.h"
+#include "datamodel/productinfo/ProductConfigService.h"
 
 namespace ZuDeviceModel {
 
@@ -13,15 +14,14 @@ class IProductSettings : public virtual IDisposable {
   virtual HRESULT ProductSupportsTimezone(bool& bSupports) = 0;
 };
 
-class CProductSettings : public IDisposableImpl, public IProductSettings {
+class CProductSettings : public IDisposableImpl, public IProductSettings, private CProductConfigService {
  public:
   CProductSettings() = default;
-  ~CProductSettings() override;
 
   ZU_IMPLEMENT_IDISPOSABLE()
   const char* GetTypeName() const override { return "CProductSettings"; }
 
-  HRESULT Initialize(ZuIOStack::IHTTPClient* pClient, IDataAdaptor* pDataAdaptor, IXmlDocumentCache* pCache);
+  using CProductConfigService::Initialize;
 
   HRESULT GetProductSettings(ProductSettingsRecord& record, ZuUtils::IProgress* pProgress) override;
   HRESULT GetProductTime(std::u16string& text, ZuUtils::IProgress* pProgress) override;
@@ -29,11 +29,6 @@ class CProductSettings : public IDisposableImpl, public IProductSettings {
   HRESULT SetProductTime(std::u16string text, ZuUtils::IProgress* pProgress) override;
   // Always 0x83E8E8F9 with the flag set.
   HRESULT ProductSupportsTimezone(bool& bSupports) override;
-
- private:
-  ZuIOStack::IHTTPClient* m_pHTTPClient = nullptr;
-  IDataAdaptor* m_pDataAdaptor = nullptr;
-  IXmlDocumentCache* m_pDocumentCache = nullptr;
 };
 
 }  // namespace ZuDeviceModel

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "datamodel/productinfo/DeviceValues.h"
 #include "datamodel/productinfo/ProductConfigDynDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/vedraxml/ConfigXml.h"
@@ -27,20 +28,6 @@ uint32_t SingleBit(std::u16string_view name) {
   for (uint32_t i = 0; i < sizeof kSingleColours / sizeof kSingleColours[0]; ++i)
     if (name == kSingleColours[i]) return 1u << i;
   return 0;
-}
-
-// Optional blanks and sign, then the leading digits; no digits read as 0.
-int32_t ReadDecimal(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
 }
 
 uint32_t ReadU32(const V::TypeBase& value) { return static_cast<uint32_t>(value.GetIntValue()); }
@@ -119,27 +106,16 @@ HRESULT CProductStatusDynDataAdaptorHelper::Read(std::vector<ProductStatusRecord
   }
   if (!pDocument) return E_POINTER;
   // Uncaught, a device value that does not parse would end the spooler process.
-  try {
+  hr = ReadDeviceValues(u"ProductStatusDyn", [&]() -> HRESULT {
     V::CZuVedraXml document;
     IXmlDocument::GetDocument(pDocument, document);
-    if (!document.ProductStatusDyn.exists()) {
-      hr = ZU_E_XML_NOT_ACCESSIBLE;
-    } else {
-      const V::psdyn::CProductStatusDyn root = document.ProductStatusDyn.first();
-      if (pStatus && root.Status.exists()) hr = ParseStatus(root, *pStatus);
-      if (pAlerts && root.AlertTable.exists()) hr = ParseAlertTable(root.AlertTable.first(), *pAlerts);
-    }
-  } catch (const CXmlNotAccessibleException& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught CXmlNotAccessibleException on %S", e.what());
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  } catch (const altova::Exception& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught altova::Exception %s on ProductStatusDyn", e.message().c_str());
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  } catch (const _com_error& e) {
-    ZU_LOG(ZuLogging::kLogException, u"Caught _com_error 0x%08X on ProductStatusDyn",
-           static_cast<unsigned>(e.Error()));
-    hr = ZU_E_XML_NOT_ACCESSIBLE;
-  }
+    if (!document.ProductStatusDyn.exists()) return ZU_E_XML_NOT_ACCESSIBLE;
+    const V::psdyn::CProductStatusDyn root = document.ProductStatusDyn.first();
+    HRESULT result = hr;
+    if (pStatus && root.Status.exists()) result = ParseStatus(root, *pStatus);
+    if (pAlerts && root.AlertTable.exists()) result = ParseAlertTable(root.AlertTable.first(), *pAlerts);
+    return result;
+  });
   pDocument->Dispose();
   return hr;
 }

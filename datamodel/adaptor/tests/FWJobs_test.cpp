@@ -16,14 +16,10 @@ namespace ZuDeviceModel {
 namespace {
 
 using testing::CacheStack;
+using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-std::string Hex(HRESULT hr) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
-  return b;
-}
 
 std::string JobXml(const std::string& url, const std::string& state, const std::string& category = "Print",
                    const std::string& update = "1") {

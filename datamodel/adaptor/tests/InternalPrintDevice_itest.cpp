@@ -5,6 +5,7 @@
 #include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/iocommon/DeviceConnection.h"
@@ -17,12 +18,8 @@ namespace {
 
 using zu::testing::CDeviceEmulator;
 namespace R = Resources;
+using testing::Hex;
 
-std::string Hex(HRESULT hr) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
-  return b;
-}
 
 // Counts the sessions the print opens on the service's cache.
 class CCountingCache : public IDisposableImpl, public IXmlDocumentCache {

@@ -2,7 +2,7 @@
 // not parse, and the clock documents built from calendar times and texts.
 #include <gtest/gtest.h>
 
-#include "datamodel/adaptor/tests/AdaptorTestUtil.h"
+#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
@@ -11,14 +11,10 @@ namespace ZuDeviceModel {
 namespace {
 
 using testing::CacheStack;
+using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-std::string Hex(HRESULT hr) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
-  return b;
-}
 
 std::string Config(const std::string& body) {
   return Ns("<?xml version=\"1.0\"?><prdcfgdyn2:ProductConfigDyn xmlns:prdcfgdyn2=\"@NS@vedra/productconfigdyn/2009/03/16\" "
@@ -32,13 +28,8 @@ std::string Settings(const std::string& body) {
   return Config("<prdcfgdyn2:ProductSettings>" + body + "</prdcfgdyn2:ProductSettings>");
 }
 
-struct Device {
-  explicit Device(const std::string& text) {
-    stack.files->texts[R::VedraProductConfigDyn.Uri()] = text;
-    stack.documents->RegisterResource(R::VedraProductConfigDyn.TypeName(), R::VedraProductConfigDyn.Uri(),
-                                      kDynamicResource, u"");
-  }
-  CacheStack stack;
+struct Device : testing::CResourceDevice {
+  explicit Device(const std::string& text) : CResourceDevice(R::VedraProductConfigDyn, text) {}
 };
 
 TEST(ProductConfig, ProductInformationFields) {

@@ -2,7 +2,7 @@
 // marker colour, and device values that do not parse.
 #include <gtest/gtest.h>
 
-#include "datamodel/adaptor/tests/AdaptorTestUtil.h"
+#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/productinfo/ProductStatusDynDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 
@@ -10,14 +10,10 @@ namespace ZuDeviceModel {
 namespace {
 
 using testing::CacheStack;
+using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-std::string Hex(HRESULT hr) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
-  return b;
-}
 
 std::string Doc(const std::string& body) {
   return Ns("<?xml version=\"1.0\"?><psdyn:ProductStatusDyn xmlns:psdyn=\"@NS@vedra/productstatusdyn/2007/10/31\" "
@@ -39,13 +35,8 @@ std::string Table(const std::string& alerts) {
   return Doc("<psdyn:AlertTable><dd:ModificationNumber>17</dd:ModificationNumber>" + alerts + "</psdyn:AlertTable>");
 }
 
-struct Device {
-  explicit Device(const std::string& text) {
-    stack.files->texts[R::VedraProductStatusDyn.Uri()] = text;
-    stack.documents->RegisterResource(R::VedraProductStatusDyn.TypeName(), R::VedraProductStatusDyn.Uri(),
-                                      kDynamicResource, u"");
-  }
-  CacheStack stack;
+struct Device : testing::CResourceDevice {
+  explicit Device(const std::string& text) : CResourceDevice(R::VedraProductStatusDyn, text) {}
 };
 
 TEST(ProductStatus, StatusLines) {
