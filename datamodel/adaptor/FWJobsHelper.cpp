@@ -58,7 +58,9 @@ bool CFWJobsHelper::GetActiveJob(size_t n, CFWJobInfo& job) const {
   return true;
 }
 
-HRESULT CFWJobsHelper::GetJob(IXmlDocument* pDocument, CFWJobInfo& job) { return m_DataHelper.GetJob(pDocument, job); }
+HRESULT CFWJobsHelper::GetJob(IXmlDocument* pDocument, CFWJobInfo& job) {
+  return m_DataHelper.GetJob(pDocument, job);
+}
 
 HRESULT CFWJobsHelper::GetJobDocument(const std::u16string& wsJobUrl, IXmlDocument** ppDocument) {
   if (!m_pDocumentCache) return E_UNEXPECTED;

@@ -112,9 +112,12 @@ HRESULT CInternalPrintBase::StartInternalPrint(uint32_t ulPage, ZuUtils::IProgre
     uint32_t ulState = 0;
     hr = GetJobState(ulState);
     if (SUCCEEDED(hr)) {
-      if (ulState == kJobStateNone) hr = E_FAIL;
-      else if (ulState == kJobProcessingError) hr = ZU_E_JOB_PROCESSING_ERROR;
-      else if (ulState == kJobCanceled) hr = ZU_E_JOB_CANCELED;
+      if (ulState == kJobStateNone)
+        hr = E_FAIL;
+      else if (ulState == kJobProcessingError)
+        hr = ZU_E_JOB_PROCESSING_ERROR;
+      else if (ulState == kJobCanceled)
+        hr = ZU_E_JOB_CANCELED;
     }
   }
   if (pDocument) pDocument->Dispose();
@@ -148,7 +151,9 @@ HRESULT CInternalPrintBase::WaitOnInternalPrint(bool bWaitForCompletion, DWORD u
   return m_pJobsHelper->WaitUntilJobState(m_wsJobPath, bWaitForCompletion, ulMaxTime, pProgress);
 }
 
-void CInternalPrintBase::Finish() { CallCloseSession(); }
+void CInternalPrintBase::Finish() {
+  CallCloseSession();
+}
 
 void CInternalPrintBase::CallCloseSession() {
   ZU_LOG_FUNCTION(u"CInternalPrintBase::CallCloseSession");

@@ -24,7 +24,9 @@ HRESULT ReadDeviceValues(const char16_t* pszResource, Read&& read) {
   try {
     return read();
   } catch (const CXmlNotAccessibleException& e) {
-    return DeviceValueFailure(pszResource, u"CXmlNotAccessibleException " + std::u16string(e.what(), e.what() + std::char_traits<char>::length(e.what())));
+    return DeviceValueFailure(pszResource,
+                              u"CXmlNotAccessibleException " +
+                                  std::u16string(e.what(), e.what() + std::char_traits<char>::length(e.what())));
   } catch (const altova::Exception& e) {
     return DeviceValueFailure(pszResource, u"altova::Exception " + e.message());
   } catch (const _com_error&) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "datamodel/productinfo/DeviceValues.h"
-
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "datamodel/vedraxml/VedraXml.h"
@@ -110,7 +109,8 @@ HRESULT CProductConfigDynDataAdaptorHelper::GetProductInfo(ProductInfoRecord& re
         record.ulSuccessfulAttemptsRemaining =
             static_cast<uint32_t>(region.SuccessfulAttemptsRemaining.first().GetIntValue());
       if (region.FailedAttemptsRemaining.exists())
-        record.ulFailedAttemptsRemaining = static_cast<uint32_t>(region.FailedAttemptsRemaining.first().GetIntValue());
+        record.ulFailedAttemptsRemaining =
+            static_cast<uint32_t>(region.FailedAttemptsRemaining.first().GetIntValue());
       if (region.RegionSetupCode.exists())
         record.lRegionSetupCode = static_cast<int32_t>(region.RegionSetupCode.first().GetIntValue());
     }
@@ -146,8 +146,8 @@ HRESULT CProductConfigDynDataAdaptorHelper::GetProductSettings(ProductSettingsRe
   return ReadDocument(Section::Settings, pProgress, [&](const V::prdcfgdyn2::CProductConfigDyn& root) {
     const V::prdcfgdyn2::CProductSettings settings = root.ProductSettings.first();
     uint32_t index = 0;
-    if (settings.Fax.exists() &&
-        SUCCEEDED(LookUp({u"Yes", u"No"}, 2, settings.Fax.first().GetValue(), index)) && index == 1)
+    if (settings.Fax.exists() && SUCCEEDED(LookUp({u"Yes", u"No"}, 2, settings.Fax.first().GetValue(), index)) &&
+        index == 1)
       record.bFaxEnabled = true;
     if (settings.TimeStamp.exists()) {
       const altova::DateTime t = settings.TimeStamp.first().GetDateTimeValue();
@@ -162,7 +162,8 @@ HRESULT CProductConfigDynDataAdaptorHelper::GetProductSettings(ProductSettingsRe
     }
     if (settings.ControlPanelAccess.exists()) {
       record.wsControlPanelAccess = settings.ControlPanelAccess.first().GetValue();
-      const HRESULT hrLookup = LookUp(V::dd::CControlPanelAccess::StaticInfo(), 5, record.wsControlPanelAccess, index);
+      const HRESULT hrLookup =
+          LookUp(V::dd::CControlPanelAccess::StaticInfo(), 5, record.wsControlPanelAccess, index);
       record.bControlPanelMostlyRestricted = SUCCEEDED(hrLookup) && index == 2;
     }
     if (settings.EWS.exists()) {
@@ -200,9 +201,8 @@ HRESULT CProductConfigDynDataAdaptorHelper::GetProductTime(std::u16string& text,
   });
 }
 
-HRESULT CProductConfigDynDataAdaptorHelper::ParseTimeText(const std::u16string& text, int& year, int& month,
-                                                          int& day, int& hour, int& minute, int& second,
-                                                          int16_t& zone) {
+HRESULT CProductConfigDynDataAdaptorHelper::ParseTimeText(const std::u16string& text, int& year, int& month, int& day,
+                                                          int& hour, int& minute, int& second, int16_t& zone) {
   const size_t npos = std::u16string::npos;
   const size_t dash1 = text.find(u'-');
   if (dash1 == npos) return E_INVALIDARG;
@@ -253,11 +253,12 @@ HRESULT CProductConfigDynDataAdaptorHelper::BuildClockDocument(int year, int mon
   try {
     V::CZuVedraXml document;
     IXmlDocument::GetDocument(pDocument, document);
-    if (!document.ProductConfigDyn.exists()) throw CXmlNotAccessibleException("ZuVedraXml::prdcfgdyn2::CProductConfigDyn");
+    if (!document.ProductConfigDyn.exists())
+      throw CXmlNotAccessibleException("ZuVedraXml::prdcfgdyn2::CProductConfigDyn");
     V::prdcfgdyn2::CProductConfigDyn root = document.ProductConfigDyn.first();
     V::prdcfgdyn2::CProductSettings settings = root.ProductSettings.append();
-    const altova::DateTime value = altova::DateTime::FromParts(
-        year, month & 0xFF, day & 0xFF, hour & 0xFF, minute & 0xFF, second & 0xFF, 0, zone);
+    const altova::DateTime value = altova::DateTime::FromParts(year, month & 0xFF, day & 0xFF, hour & 0xFF,
+                                                               minute & 0xFF, second & 0xFF, 0, zone);
     settings.TimeStamp.append().SetDateTimeValue(value);
     *ppDocument = pDocument;
     return zuLog.SetResult(S_OK);

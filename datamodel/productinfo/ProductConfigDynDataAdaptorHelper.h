@@ -84,7 +84,6 @@ class CProductConfigDynDataAdaptorHelper {
 };
 
 // PUT of a ProductConfigDyn document to the descriptor's current URI through a sender made for the one call.
-HRESULT SendProductConfigDyn(ZuIOStack::IHTTPClient* pClient, IXmlDocument* pDocument,
-                             ZuUtils::IProgress* pProgress);
+HRESULT SendProductConfigDyn(ZuIOStack::IHTTPClient* pClient, IXmlDocument* pDocument, ZuUtils::IProgress* pProgress);
 
 }  // namespace ZuDeviceModel

@@ -18,11 +18,13 @@ namespace V = ZuVedraXml;
 
 // The single colours in bit order.
 constexpr const char16_t* kSingleColours[] = {
-    u"Black",        u"Blue",         u"BrightYellow", u"Cyan",          u"DarkGray",     u"DarkMagenta",
-    u"FlourescentPink", u"FlourescentYellow", u"GlossyBlack", u"Gray", u"Green",     u"LightCyan",
-    u"LightGray",    u"LightMagenta", u"LightYellow",  u"Magenta",       u"MatteBlack",   u"MediumCyan",
-    u"MediumGray",   u"Orange",       u"PhotoBlack",   u"Red",           u"ReflexBlue",   u"RhodamineRed",
-    u"Transparent",  u"Violet",       u"White",        u"Yellow"};
+    u"Black",       u"Blue",         u"BrightYellow",    u"Cyan",
+    u"DarkGray",    u"DarkMagenta",  u"FlourescentPink", u"FlourescentYellow",
+    u"GlossyBlack", u"Gray",         u"Green",           u"LightCyan",
+    u"LightGray",   u"LightMagenta", u"LightYellow",     u"Magenta",
+    u"MatteBlack",  u"MediumCyan",   u"MediumGray",      u"Orange",
+    u"PhotoBlack",  u"Red",          u"ReflexBlue",      u"RhodamineRed",
+    u"Transparent", u"Violet",       u"White",           u"Yellow"};
 
 uint32_t SingleBit(std::u16string_view name) {
   for (uint32_t i = 0; i < sizeof kSingleColours / sizeof kSingleColours[0]; ++i)
@@ -30,7 +32,9 @@ uint32_t SingleBit(std::u16string_view name) {
   return 0;
 }
 
-uint32_t ReadU32(const V::TypeBase& value) { return static_cast<uint32_t>(value.GetIntValue()); }
+uint32_t ReadU32(const V::TypeBase& value) {
+  return static_cast<uint32_t>(value.GetIntValue());
+}
 
 }  // namespace
 

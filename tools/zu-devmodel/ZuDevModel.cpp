@@ -83,8 +83,7 @@ bool AppendLine(const std::string& path, const char* line) {
   return out.good();
 }
 
-int Hold(const std::u16string& model, const std::u16string& serial, const std::string& marker, int ms,
-         bool abandon) {
+int Hold(const std::u16string& model, const std::u16string& serial, const std::string& marker, int ms, bool abandon) {
   std::u16string name;
   if (FAILED(CXmlFileCache::MakeMutexName(model, serial, name))) return kExitFailure;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -174,7 +173,8 @@ class Service {
     for (const VedraResourceDescriptor* d :
          {&Resources::VedraProductConfigDyn, &Resources::VedraProductStatusDyn, &Resources::JobJobs,
           &Resources::JobJob, &Resources::IpdynInternalPrintDyn, &Resources::IpcapInternalPrintCap}) {
-      if (!m_documents->FindEntry(d->TypeName())) m_documents->RegisterResource(d->TypeName(), d->Uri(), d->CacheClass(), u"");
+      if (!m_documents->FindEntry(d->TypeName()))
+        m_documents->RegisterResource(d->TypeName(), d->Uri(), d->CacheClass(), u"");
     }
   }
 
@@ -352,7 +352,9 @@ int Send(const Target& target, bool put, const std::string& file, const std::u16
   return SUCCEEDED(hr) ? 0 : kExitFailure;
 }
 
-std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+  return zu::ToUtf8(s);
+}
 
 std::string Date(const SYSTEMTIME& t) {
   char b[64];
@@ -367,7 +369,9 @@ std::string Clock(const SYSTEMTIME& t) {
   return b;
 }
 
-void PrintHr(const char* name, HRESULT hr) { std::printf("%s=0x%08X\n", name, static_cast<unsigned>(hr)); }
+void PrintHr(const char* name, HRESULT hr) {
+  std::printf("%s=0x%08X\n", name, static_cast<unsigned>(hr));
+}
 
 // The product commands run in one cache session after the walk.
 int Product(const Target& target, const std::string& command, const std::u16string& text) {
@@ -387,16 +391,17 @@ int Product(const Target& target, const std::string& command, const std::u16stri
     ProductInfoRecord r;
     if (SUCCEEDED(hr)) hr = info->GetProductInfo(r, nullptr);
     PrintHr("hr", hr);
-    std::printf("manufacturer=%s\nmake-and-model-base=%s\nmake-and-model-family=%s\nmake-and-model=%s\n"
-                "product-number=%s\nserial-number=%s\nservice-id=%s\nfirmware-revision=%s\nsku=%s\n"
-                "firmware-date=%s\nuuid=%s\npassword-set=%d\nsuccessful-attempts=%u\nfailed-attempts=%u\n"
-                "password-status=%s\nregion-setup-code=%d\nmake-and-model-append=%s\n",
-                U8(r.wsManufacturer).c_str(), U8(r.wsMakeAndModelBase).c_str(), U8(r.wsMakeAndModelFamily).c_str(),
-                U8(r.wsMakeAndModel).c_str(), U8(r.wsProductNumber).c_str(), U8(r.wsSerialNumber).c_str(),
-                U8(r.wsServiceID).c_str(), U8(r.wsFirmwareRevision).c_str(), U8(r.wsSKUIdentifier).c_str(),
-                Date(r.stFirmwareDate).c_str(), U8(r.wsUUID).c_str(), r.bPasswordSet ? 1 : 0,
-                r.ulSuccessfulAttemptsRemaining, r.ulFailedAttemptsRemaining, U8(r.wsPasswordStatus).c_str(),
-                r.lRegionSetupCode, U8(r.wsMakeAndModelAppend).c_str());
+    std::printf(
+        "manufacturer=%s\nmake-and-model-base=%s\nmake-and-model-family=%s\nmake-and-model=%s\n"
+        "product-number=%s\nserial-number=%s\nservice-id=%s\nfirmware-revision=%s\nsku=%s\n"
+        "firmware-date=%s\nuuid=%s\npassword-set=%d\nsuccessful-attempts=%u\nfailed-attempts=%u\n"
+        "password-status=%s\nregion-setup-code=%d\nmake-and-model-append=%s\n",
+        U8(r.wsManufacturer).c_str(), U8(r.wsMakeAndModelBase).c_str(), U8(r.wsMakeAndModelFamily).c_str(),
+        U8(r.wsMakeAndModel).c_str(), U8(r.wsProductNumber).c_str(), U8(r.wsSerialNumber).c_str(),
+        U8(r.wsServiceID).c_str(), U8(r.wsFirmwareRevision).c_str(), U8(r.wsSKUIdentifier).c_str(),
+        Date(r.stFirmwareDate).c_str(), U8(r.wsUUID).c_str(), r.bPasswordSet ? 1 : 0, r.ulSuccessfulAttemptsRemaining,
+        r.ulFailedAttemptsRemaining, U8(r.wsPasswordStatus).c_str(), r.lRegionSetupCode,
+        U8(r.wsMakeAndModelAppend).c_str());
     std::vector<uint8_t> id;
     const HRESULT hrId = info->GetFirmwareDownloadId(id, nullptr);
     std::string hex;
@@ -416,11 +421,12 @@ int Product(const Target& target, const std::string& command, const std::u16stri
       ProductSettingsRecord r;
       if (SUCCEEDED(hr)) hr = settings->GetProductSettings(r, nullptr);
       PrintHr("hr", hr);
-      std::printf("fax-enabled=%d\ndevice-time=%s\nhas-time-zone=%d\ntime-zone=%d\news-present=%d\n"
-                  "ews-enabled=%d\ncontrol-panel-mostly-restricted=%d\ncontrol-panel-access=%s\n",
-                  r.bFaxEnabled ? 1 : 0, Clock(r.stDeviceTime).c_str(), r.bHasTimeZone ? 1 : 0, r.sTimeZone,
-                  r.bEWSPresent ? 1 : 0, r.bEWSEnabled ? 1 : 0, r.bControlPanelMostlyRestricted ? 1 : 0,
-                  U8(r.wsControlPanelAccess).c_str());
+      std::printf(
+          "fax-enabled=%d\ndevice-time=%s\nhas-time-zone=%d\ntime-zone=%d\news-present=%d\n"
+          "ews-enabled=%d\ncontrol-panel-mostly-restricted=%d\ncontrol-panel-access=%s\n",
+          r.bFaxEnabled ? 1 : 0, Clock(r.stDeviceTime).c_str(), r.bHasTimeZone ? 1 : 0, r.sTimeZone,
+          r.bEWSPresent ? 1 : 0, r.bEWSEnabled ? 1 : 0, r.bControlPanelMostlyRestricted ? 1 : 0,
+          U8(r.wsControlPanelAccess).c_str());
       for (const std::u16string& uri : r.EWSURIs) std::printf("ews-uri=%s\n", U8(uri).c_str());
     } else if (command == "gettime") {
       std::u16string time;
@@ -461,11 +467,12 @@ int Status(const Target& target) {
                 a.ulAlertId, a.ulStringId, a.ulSequenceNumber, a.ulPriority, a.ulSeverity,
                 U8(a.wsResourceURI).c_str(), U8(a.wsResourceType).c_str());
     for (const AlertDetailRecord& d : a.details)
-      std::printf("detail kind=%u color=0x%X location=%u number=%d output=%u input=%u media-type=%u media-size=%u "
-                  "door=%u jam=%u jam-access=%u action=%u consumable=%u text=%s\n",
-                  d.ulKind, d.ulMarkerColor, d.ulMarkerLocation, d.lMarkerLocationNumber, d.ulOutputBin,
-                  d.ulInputBin, d.ulMediaType, d.ulMediaSize, d.ulDoorCover, d.ulJamLocation, d.ulJamClearAccess,
-                  d.ulUserAction, d.ulConsumableType, U8(d.wsText).c_str());
+      std::printf(
+          "detail kind=%u color=0x%X location=%u number=%d output=%u input=%u media-type=%u media-size=%u "
+          "door=%u jam=%u jam-access=%u action=%u consumable=%u text=%s\n",
+          d.ulKind, d.ulMarkerColor, d.ulMarkerLocation, d.lMarkerLocationNumber, d.ulOutputBin, d.ulInputBin,
+          d.ulMediaType, d.ulMediaSize, d.ulDoorCover, d.ulJamLocation, d.ulJamClearAccess, d.ulUserAction,
+          d.ulConsumableType, U8(d.wsText).c_str());
   }
   return SUCCEEDED(hr) ? 0 : kExitFailure;
 }
@@ -617,8 +624,8 @@ int main(int argc, char** argv) {
   if (command == "manifest" && device && !type.empty()) return Manifest(target, type, key, reads);
   if ((command == "put" || command == "post") && device && !uri.empty())
     return Send(target, command == "put", file, uri, etag, budgetGiven, budget);
-  if (device && (command == "product-info" || command == "product-settings" || command == "gettime" ||
-                 command == "settime"))
+  if (device &&
+      (command == "product-info" || command == "product-settings" || command == "gettime" || command == "settime"))
     return Product(target, command, text);
   if (device && command == "status") return Status(target);
   if (device && (command == "jobs" || command == "cancel"))

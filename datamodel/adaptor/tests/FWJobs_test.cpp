@@ -20,7 +20,6 @@ using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-
 std::string JobXml(const std::string& url, const std::string& state, const std::string& category = "Print",
                    const std::string& update = "1") {
   return "<jobs:Job><jobs:JobUrl>" + url + "</jobs:JobUrl><jobs:JobCategory>" + category +
@@ -88,8 +87,7 @@ TEST(FWJobs, IdleCategoryAndLockedJobs) {
   struct Case {
     std::vector<std::string> states;
     bool idle;
-  } const cases[] = {
-      {{"Failed"}, false}, {{"Stored"}, false}, {{"Canceled", "Completed"}, true}, {{}, true}};
+  } const cases[] = {{{"Failed"}, false}, {{"Stored"}, false}, {{"Canceled", "Completed"}, true}, {{}, true}};
   for (const Case& c : cases) {
     Device d;
     std::string list = "<jobs:JobList>";

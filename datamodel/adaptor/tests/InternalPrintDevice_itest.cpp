@@ -20,7 +20,6 @@ using zu::testing::CDeviceEmulator;
 namespace R = Resources;
 using testing::Hex;
 
-
 // Counts the sessions the print opens on the service's cache.
 class CCountingCache : public IDisposableImpl, public IXmlDocumentCache {
  public:

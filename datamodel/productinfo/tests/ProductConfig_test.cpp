@@ -2,9 +2,9 @@
 // not parse, and the clock documents built from calendar times and texts.
 #include <gtest/gtest.h>
 
-#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
+#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 
 namespace ZuDeviceModel {
@@ -15,11 +15,12 @@ using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-
 std::string Config(const std::string& body) {
-  return Ns("<?xml version=\"1.0\"?><prdcfgdyn2:ProductConfigDyn xmlns:prdcfgdyn2=\"@NS@vedra/productconfigdyn/2009/03/16\" "
-            "xmlns:prdcfgdyn=\"@NS@vedra/productconfigdyn/2007/11/05\" xmlns:dd=\"@NS@dictionaries/1.0/\">" +
-            body + "</prdcfgdyn2:ProductConfigDyn>");
+  return Ns(
+      "<?xml version=\"1.0\"?><prdcfgdyn2:ProductConfigDyn "
+      "xmlns:prdcfgdyn2=\"@NS@vedra/productconfigdyn/2009/03/16\" "
+      "xmlns:prdcfgdyn=\"@NS@vedra/productconfigdyn/2007/11/05\" xmlns:dd=\"@NS@dictionaries/1.0/\">" +
+      body + "</prdcfgdyn2:ProductConfigDyn>");
 }
 std::string Info(const std::string& body) {
   return Config("<prdcfgdyn:ProductInformation>" + body + "</prdcfgdyn:ProductInformation>");
@@ -57,11 +58,12 @@ TEST(ProductConfig, ProductInformationFields) {
     EXPECT_FALSE(r.bPasswordSet);
   }
   {
-    Device d(Info("<prdcfgdyn:Manufacturer><dd:Name>Corvo</dd:Name></prdcfgdyn:Manufacturer>"
-                  "<dd:Version><dd:Revision>R1</dd:Revision><dd:Date>2025-06-30</dd:Date></dd:Version>"
-                  "<dd:RegionInformation><dd:SuccessfulAttemptsRemaining>3</dd:SuccessfulAttemptsRemaining>"
-                  "<dd:FailedAttemptsRemaining>4</dd:FailedAttemptsRemaining><dd:RegionSetupCode>7</dd:RegionSetupCode>"
-                  "</dd:RegionInformation><dd:PasswordStatus>set</dd:PasswordStatus>"));
+    Device d(
+        Info("<prdcfgdyn:Manufacturer><dd:Name>Corvo</dd:Name></prdcfgdyn:Manufacturer>"
+             "<dd:Version><dd:Revision>R1</dd:Revision><dd:Date>2025-06-30</dd:Date></dd:Version>"
+             "<dd:RegionInformation><dd:SuccessfulAttemptsRemaining>3</dd:SuccessfulAttemptsRemaining>"
+             "<dd:FailedAttemptsRemaining>4</dd:FailedAttemptsRemaining><dd:RegionSetupCode>7</dd:RegionSetupCode>"
+             "</dd:RegionInformation><dd:PasswordStatus>set</dd:PasswordStatus>"));
     CProductConfigDynDataAdaptorHelper helper(d.stack.documents);
     ProductInfoRecord r;
     EXPECT_EQ(S_OK, helper.GetProductInfo(r, nullptr));
@@ -127,10 +129,11 @@ TEST(ProductConfig, DeviceValuesThatDoNotParseEndTheReadWithWhatWasRead) {
 
 TEST(ProductConfig, Settings) {
   {
-    Device d(Settings("<dd:Fax>No</dd:Fax><dd:ControlPanelAccess>mostlyRestricted</dd:ControlPanelAccess>"
-                      "<prdcfgdyn:EWS><dd:EnableDisable>disabled</dd:EnableDisable><dd:ResourceURI>/a</dd:ResourceURI>"
-                      "<dd:ResourceURI>/b</dd:ResourceURI><dd:ResourceURI>/c</dd:ResourceURI></prdcfgdyn:EWS>"
-                      "<dd:TimeStamp>2024-03-09T07:05:41.75-05:30</dd:TimeStamp>"));
+    Device d(
+        Settings("<dd:Fax>No</dd:Fax><dd:ControlPanelAccess>mostlyRestricted</dd:ControlPanelAccess>"
+                 "<prdcfgdyn:EWS><dd:EnableDisable>disabled</dd:EnableDisable><dd:ResourceURI>/a</dd:ResourceURI>"
+                 "<dd:ResourceURI>/b</dd:ResourceURI><dd:ResourceURI>/c</dd:ResourceURI></prdcfgdyn:EWS>"
+                 "<dd:TimeStamp>2024-03-09T07:05:41.75-05:30</dd:TimeStamp>"));
     CProductConfigDynDataAdaptorHelper helper(d.stack.documents);
     ProductSettingsRecord r;
     r.bFaxEnabled = true;
@@ -153,9 +156,10 @@ TEST(ProductConfig, Settings) {
     EXPECT_EQ(u"2024-03-09T07:05:41+-5:-30", text);
   }
   {
-    Device d(Settings("<dd:Fax>Yes</dd:Fax><dd:ControlPanelAccess>restricted</dd:ControlPanelAccess>"
-                      "<prdcfgdyn:EWS><dd:ResourceURI>/a</dd:ResourceURI></prdcfgdyn:EWS>"
-                      "<dd:TimeStamp>2024-03-09T07:05:41</dd:TimeStamp>"));
+    Device d(
+        Settings("<dd:Fax>Yes</dd:Fax><dd:ControlPanelAccess>restricted</dd:ControlPanelAccess>"
+                 "<prdcfgdyn:EWS><dd:ResourceURI>/a</dd:ResourceURI></prdcfgdyn:EWS>"
+                 "<dd:TimeStamp>2024-03-09T07:05:41</dd:TimeStamp>"));
     CProductConfigDynDataAdaptorHelper helper(d.stack.documents);
     ProductSettingsRecord r;
     EXPECT_EQ(S_OK, helper.GetProductSettings(r, nullptr));

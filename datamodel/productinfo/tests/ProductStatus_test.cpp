@@ -2,8 +2,8 @@
 // marker colour, and device values that do not parse.
 #include <gtest/gtest.h>
 
-#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/productinfo/ProductStatusDynDataAdaptorHelper.h"
+#include "datamodel/productinfo/tests/ProductTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 
 namespace ZuDeviceModel {
@@ -14,13 +14,13 @@ using testing::Hex;
 using testing::Ns;
 namespace R = Resources;
 
-
 std::string Doc(const std::string& body) {
-  return Ns("<?xml version=\"1.0\"?><psdyn:ProductStatusDyn xmlns:psdyn=\"@NS@vedra/productstatusdyn/2007/10/31\" "
-            "xmlns:pscat=\"@NS@vedra/productstatuscategories/2007/10/31\" "
-            "xmlns:ad=\"@NS@vedra/alertdetails/2007/10/31\" xmlns:locid=\"@NS@vedra/localizationids/2007/10/31\" "
-            "xmlns:dd=\"@NS@dictionaries/1.0/\">" +
-            body + "</psdyn:ProductStatusDyn>");
+  return Ns(
+      "<?xml version=\"1.0\"?><psdyn:ProductStatusDyn xmlns:psdyn=\"@NS@vedra/productstatusdyn/2007/10/31\" "
+      "xmlns:pscat=\"@NS@vedra/productstatuscategories/2007/10/31\" "
+      "xmlns:ad=\"@NS@vedra/alertdetails/2007/10/31\" xmlns:locid=\"@NS@vedra/localizationids/2007/10/31\" "
+      "xmlns:dd=\"@NS@dictionaries/1.0/\">" +
+      body + "</psdyn:ProductStatusDyn>");
 }
 std::string Status(const std::string& category, const std::string& more = "") {
   return "<psdyn:Status><pscat:StatusCategory>" + category + "</pscat:StatusCategory>" + more + "</psdyn:Status>";
@@ -69,9 +69,10 @@ TEST(ProductStatus, StatusLines) {
 }
 
 TEST(ProductStatus, FirstLocStringAndItsLanguage) {
-  Device d(Doc(Status("ready", "<psdyn:LocString lang=\"de\">Bereit</psdyn:LocString><psdyn:LocString lang=\"fr\">Prêt"
-                               "</psdyn:LocString><psdyn:EnglishString>Ready</psdyn:EnglishString>"
-                               "<locid:StringId>65536</locid:StringId>")));
+  Device d(Doc(Status("ready",
+                      "<psdyn:LocString lang=\"de\">Bereit</psdyn:LocString><psdyn:LocString lang=\"fr\">Prêt"
+                      "</psdyn:LocString><psdyn:EnglishString>Ready</psdyn:EnglishString>"
+                      "<locid:StringId>65536</locid:StringId>")));
   CProductStatusDynDataAdaptorHelper helper(d.stack.documents);
   std::vector<ProductStatusRecord> lines;
   ASSERT_EQ(S_OK, helper.GetStatus(lines, nullptr));
@@ -154,9 +155,12 @@ TEST(ProductStatus, EveryMarkerColourHasItsBits) {
   uint32_t all = 0;
   for (const std::u16string& c : colours) {
     const uint32_t bits = MarkerColorBits(c);
-    if (bits == 0) ++zero;
-    else if ((bits & (bits - 1)) == 0) ++single, all |= bits;
-    else ++combined;
+    if (bits == 0)
+      ++zero;
+    else if ((bits & (bits - 1)) == 0)
+      ++single, all |= bits;
+    else
+      ++combined;
   }
   EXPECT_EQ(28, single);
   EXPECT_EQ(11, combined);

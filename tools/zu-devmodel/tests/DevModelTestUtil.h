@@ -36,7 +36,8 @@ inline ToolOutcome Devmodel(const CDeviceEmulator& device, std::vector<std::stri
 }
 
 // The log lines of one method and URI.
-inline std::vector<std::string> Requests(const CDeviceEmulator& device, const std::string& method, const std::string& uri) {
+inline std::vector<std::string> Requests(const CDeviceEmulator& device, const std::string& method,
+                                         const std::string& uri) {
   std::vector<std::string> found;
   for (const std::string& line : device.LogLines())
     if (line.find("\"method\": \"" + method + "\"") != std::string::npos &&
@@ -58,8 +59,8 @@ inline std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 inline std::string Document(const std::string& root, const std::string& path, const std::string& content) {
-  return std::string("<p:") + root + " xmlns:p=\"" + ZU_NAMESPACE_BASE_UTF8 + "/schemas/imaging/con/" + path +
-         "\">" + content + "</p:" + root + ">";
+  return std::string("<p:") + root + " xmlns:p=\"" + ZU_NAMESPACE_BASE_UTF8 + "/schemas/imaging/con/" + path + "\">" +
+         content + "</p:" + root + ">";
 }
 
 inline std::string Script(const std::string& rules) {

@@ -27,10 +27,10 @@ TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
              "{\"method\": \"PUT\", \"uri\": \"/DevMgmt/FaxConfigDyn.xml\", \"status\": 503, \"times\": 3},"
              "{\"method\": \"PUT\", \"uri\": \"/DevMgmt/FaxBlockListDyn.xml\", \"status\": 500, \"times\": 0}"));
   // Non-ASCII text in a document of another encoding arrives as UTF-8.
-  const std::string config = WriteFile(
-      "config.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
-                        Document("ProductConfigDyn", "vedra/productconfigdyn/2009/03/16",
-                                 "<p:ProductSettings><p:Name>Caf\xE9</p:Name></p:ProductSettings>"));
+  const std::string config =
+      WriteFile("config.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                                  Document("ProductConfigDyn", "vedra/productconfigdyn/2009/03/16",
+                                           "<p:ProductSettings><p:Name>Caf\xE9</p:Name></p:ProductSettings>"));
 
   ToolOutcome r = Devmodel(device, {"put", config, "/DevMgmt/ProductConfigDyn.xml"});
   auto f = Fields(r.out);
@@ -57,10 +57,10 @@ TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
   EXPECT_NE(puts[1].find("\"If-None-Match\": \"\\\"abc\\\"\""), std::string::npos) << puts[1];
 
   // POST of a job: 201 and its Location.
-  const std::string job = WriteFile(
-      "job.xml", Document("DovecastDyn", "vedra/printtofaxdyn/2008/11/24",
-                          "<p:DovecastConfig><p:NumPages>1</p:NumPages><p:FaxTxPhoneNumber>5550123"
-                          "</p:FaxTxPhoneNumber></p:DovecastConfig>"));
+  const std::string job =
+      WriteFile("job.xml", Document("DovecastDyn", "vedra/printtofaxdyn/2008/11/24",
+                                    "<p:DovecastConfig><p:NumPages>1</p:NumPages><p:FaxTxPhoneNumber>5550123"
+                                    "</p:FaxTxPhoneNumber></p:DovecastConfig>"));
   r = Devmodel(device, {"post", job, "/Dovecast/Jobs"});
   f = Fields(r.out);
   EXPECT_EQ("0x00000000", f["hr"]) << r.out << r.err;

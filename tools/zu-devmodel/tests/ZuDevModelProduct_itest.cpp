@@ -33,7 +33,8 @@ std::string Config(const std::string& body) {
 
 std::string Status(const std::string& body) {
   return "<?xml version=\"1.0\"?><psdyn:ProductStatusDyn xmlns:psdyn=\"@NS@vedra/productstatusdyn/2007/10/31\" "
-         "xmlns:pscat=\"@NS@vedra/productstatuscategories/2007/10/31\" xmlns:ad=\"@NS@vedra/alertdetails/2007/10/31\" "
+         "xmlns:pscat=\"@NS@vedra/productstatuscategories/2007/10/31\" "
+         "xmlns:ad=\"@NS@vedra/alertdetails/2007/10/31\" "
          "xmlns:locid=\"@NS@vedra/localizationids/2007/10/31\" xmlns:dd=\"@NS@dictionaries/1.0/\">" +
          body + "</psdyn:ProductStatusDyn>";
 }
@@ -42,8 +43,8 @@ std::map<std::string, std::string> Body(const CDeviceEmulator& device, const std
                                         const std::string& kind) {
   const std::string body = device.OutDir() + "/" + JsonField(line, "body_file");
   EXPECT_EQ(0, RunTool("/usr/bin/xmllint", {"--noout", "--nonet", body}).exit) << body;
-  const ToolOutcome r = RunTool("/usr/bin/python3", {zu::testing::SourceDir() + "/device_body.py", kind, body,
-                                                     ZU_NAMESPACE_BASE_UTF8});
+  const ToolOutcome r =
+      RunTool("/usr/bin/python3", {zu::testing::SourceDir() + "/device_body.py", kind, body, ZU_NAMESPACE_BASE_UTF8});
   EXPECT_EQ(0, r.exit) << r.err;
   return Fields(r.out);
 }
@@ -58,9 +59,9 @@ std::vector<std::string> Lines(const std::string& out, const std::string& prefix
 
 TEST(ZuDevModelProduct, ProductInformationFromFixtures) {
   CDeviceEmulator device(
-      "127.0.30.11", "p", Models("p", {{"/DevMgmt/ProductConfigDyn.xml",
-                                        Config("<prdcfgdyn2:ProductSettings><dd:Fax>No</dd:Fax>"
-                                               "</prdcfgdyn2:ProductSettings>")}}));
+      "127.0.30.11", "p",
+      Models("p", {{"/DevMgmt/ProductConfigDyn.xml", Config("<prdcfgdyn2:ProductSettings><dd:Fax>No</dd:Fax>"
+                                                            "</prdcfgdyn2:ProductSettings>")}}));
   ToolOutcome r = Devmodel(device, {"product-info"});
   auto f = Fields(r.out);
   EXPECT_EQ("0x83E8E8EA", f["hr"]) << r.out << r.err;
@@ -134,10 +135,12 @@ TEST(ZuDevModelProduct, StatusLinesAndAlerts) {
       "<psdyn:Alert><ad:ProductStatusAlertID>cartridgeLow</ad:ProductStatusAlertID><ad:AlertDetails>"
       "<ad:AlertDetailsMediaType>vellum</ad:AlertDetailsMediaType></ad:AlertDetails></psdyn:Alert>"
       "</psdyn:AlertTable>";
-  const std::string lines = "<psdyn:Status><pscat:StatusCategory>inPowerSave</pscat:StatusCategory></psdyn:Status>"
-                            "<psdyn:Status><pscat:StatusCategory>faxSending</pscat:StatusCategory></psdyn:Status>";
+  const std::string lines =
+      "<psdyn:Status><pscat:StatusCategory>inPowerSave</pscat:StatusCategory></psdyn:Status>"
+      "<psdyn:Status><pscat:StatusCategory>faxSending</pscat:StatusCategory></psdyn:Status>";
   {
-    CDeviceEmulator device("127.0.30.13", "s", Models("s", {{"/DevMgmt/ProductStatusDyn.xml", Status(lines + alert)}}));
+    CDeviceEmulator device("127.0.30.13", "s",
+                           Models("s", {{"/DevMgmt/ProductStatusDyn.xml", Status(lines + alert)}}));
     const ToolOutcome r = Devmodel(device, {"status"});
     EXPECT_EQ("0x00000000", Fields(r.out)["hr"]) << r.out << r.err;
     const auto status = Lines(r.out, "status ");
@@ -171,7 +174,8 @@ TEST(ZuDevModelProduct, StatusLinesAndAlerts) {
   };
   int n = 14;
   for (const Case& c : cases) {
-    CDeviceEmulator device("127.0.30." + std::to_string(n++), "s", Models("s", {{"/DevMgmt/ProductStatusDyn.xml", c.doc}}));
+    CDeviceEmulator device("127.0.30." + std::to_string(n++), "s",
+                           Models("s", {{"/DevMgmt/ProductStatusDyn.xml", c.doc}}));
     const ToolOutcome r = Devmodel(device, {"status"});
     EXPECT_EQ(c.hr, Fields(r.out)["hr"]) << r.out << r.err;
     const auto status = Lines(r.out, "status ");
@@ -182,11 +186,12 @@ TEST(ZuDevModelProduct, StatusLinesAndAlerts) {
 
 TEST(ZuDevModelProduct, JobListTokenAndCancel) {
   CDeviceEmulator device("127.0.30.21", "xml", "",
-                         WriteFile("script.json", "{\"rules\": [], \"jobs\": ["
-                                                  "{\"category\": \"Dovecast\", \"state\": \"Processing\"},"
-                                                  "{\"category\": \"Dovecast\", \"state\": \"Failed\"},"
-                                                  "{\"category\": \"Dovecast\", \"state\": \"Stored\"},"
-                                                  "{\"category\": \"Dovecast\", \"state\": \"Blocked\"}]}"));
+                         WriteFile("script.json",
+                                   "{\"rules\": [], \"jobs\": ["
+                                   "{\"category\": \"Dovecast\", \"state\": \"Processing\"},"
+                                   "{\"category\": \"Dovecast\", \"state\": \"Failed\"},"
+                                   "{\"category\": \"Dovecast\", \"state\": \"Stored\"},"
+                                   "{\"category\": \"Dovecast\", \"state\": \"Blocked\"}]}"));
   ToolOutcome r = Devmodel(device, {"jobs", "--reads", "2"});
   EXPECT_EQ(0, r.exit) << r.out << r.err;
   EXPECT_EQ(2u, Lines(r.out, "hr=0x00000000").size()) << r.out;
@@ -225,7 +230,8 @@ TEST(ZuDevModelProduct, CancelGivesTheFirstFailure) {
        "[{\"category\": \"Dovecast\"}, {\"category\": \"Dovecast\"}]}",
        "0x801901F4"},
       // A job that stays active after its cancel.
-      {"{\"rules\": [], \"jobs\": [{\"category\": \"Dovecast\", \"cancel\": \"ignore\"}, {\"category\": \"Dovecast\"}]}",
+      {"{\"rules\": [], \"jobs\": [{\"category\": \"Dovecast\", \"cancel\": \"ignore\"}, {\"category\": "
+       "\"Dovecast\"}]}",
        "0x80004005"},
   };
   int n = 22;
@@ -268,16 +274,25 @@ TEST(ZuDevModelProduct, InternalPrintFollowsItsJob) {
     const char* wait;
     size_t posts;
   } const cases[] = {
-      {"{\"rules\": [], \"internal_print_location\": \"relative\"}", {"17", "--wait", "20000"}, "0x00000000",
-       "0x00000000", 1},
-      {"{\"rules\": [], \"jobs\": [{\"category\": \"Print\", \"state\": \"Processing\"}]}", {"17"}, "0x83E8EED0", "",
+      {"{\"rules\": [], \"internal_print_location\": \"relative\"}",
+       {"17", "--wait", "20000"},
+       "0x00000000",
+       "0x00000000",
+       1},
+      {"{\"rules\": [], \"jobs\": [{\"category\": \"Print\", \"state\": \"Processing\"}]}",
+       {"17"},
+       "0x83E8EED0",
+       "",
        0},
       {"{\"rules\": []}", {"0"}, "0x80070057", "", 0},
       {"{\"rules\": []}", {"58"}, "0x80070057", "", 0},
       {"{\"rules\": [], \"print_job\": \"fail\"}", {"17", "--wait", "20000"}, "0x00000000", "0x83E8EEE8", 1},
       {"{\"rules\": [], \"print_job\": \"Canceled\"}", {"17", "--wait", "20000"}, "0x00000000", "0x83E8FFFD", 1},
-      {"{\"rules\": [{\"method\": \"POST\", \"uri\": \"/DevMgmt/InternalPrintDyn.xml\", \"status\": 404}]}", {"17"},
-       "0x80190194", "", 1},
+      {"{\"rules\": [{\"method\": \"POST\", \"uri\": \"/DevMgmt/InternalPrintDyn.xml\", \"status\": 404}]}",
+       {"17"},
+       "0x80190194",
+       "",
+       1},
   };
   int n = 32;
   for (const Case& c : cases) {
