@@ -180,7 +180,9 @@ TEST(ZuDevModelProduct, StatusLinesAndAlerts) {
     EXPECT_EQ(c.hr, Fields(r.out)["hr"]) << r.out << r.err;
     const auto status = Lines(r.out, "status ");
     EXPECT_EQ(c.lines, status.size()) << r.out;
-    if (c.lines == 3) EXPECT_NE(std::string::npos, status[2].find("category=0 ")) << status[2];
+    if (c.lines == 3) {
+      EXPECT_NE(std::string::npos, status[2].find("category=0 ")) << status[2];
+    }
   }
 }
 
@@ -304,7 +306,9 @@ TEST(ZuDevModelProduct, InternalPrintFollowsItsJob) {
     EXPECT_EQ(c.hr, f["hr"]) << c.script << r.out << r.err;
     EXPECT_EQ(c.wait, f["wait"]) << c.script;
     EXPECT_EQ(c.posts, Requests(device, "POST", "/DevMgmt/InternalPrintDyn.xml").size()) << c.script;
-    if (c.posts && std::string(c.hr) == "0x00000000") EXPECT_EQ(0u, f["job"].rfind("/Jobs/JobList/", 0)) << r.out;
+    if (c.posts && std::string(c.hr) == "0x00000000") {
+      EXPECT_EQ(0u, f["job"].rfind("/Jobs/JobList/", 0)) << r.out;
+    }
   }
 }
 
