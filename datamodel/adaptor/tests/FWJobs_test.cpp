@@ -143,8 +143,24 @@ TEST(FWJobs, WaitStepsAndCancelThroughProgress) {
   struct Counting : ZuUtils::CProgress {
     int reports = 0;
     int cancelAfter = 1000;
-    bool OnProgress(double, DWORD, va_list) override { return ++reports < cancelAfter; }
+    std::vector<double> percents;
+    bool OnProgress(double percent, DWORD, va_list) override {
+      percents.push_back(percent);
+      return ++reports < cancelAfter;
+    }
   };
+  {
+    // 2000 ms make (2000 / 500) * 2 + 2 = 10 steps; the time-out ends after the ninth.
+    zu::VirtualClock clock;
+    Device d;
+    d.stack.files->texts[u"/Jobs/JobList/3"] = Root(JobXml("/Jobs/JobList/3", "Processing"));
+    CFWJobsHelper helper(d.stack.documents, nullptr, kJobCategoryPrint, true);
+    Counting steps;
+    EXPECT_EQ(Hex(0x83E8EEEA), Hex(helper.WaitUntilJobState(u"/Jobs/JobList/3", true, 2000, &steps)));
+    ASSERT_GE(steps.percents.size(), 9u);
+    EXPECT_NEAR(10.0, steps.percents[0], 0.01);
+    EXPECT_NEAR(90.0, steps.percents[8], 0.01);
+  }
   zu::VirtualClock clock;
   Device d;
   d.stack.files->texts[u"/Jobs/JobList/3"] = Root(JobXml("/Jobs/JobList/3", "Processing"));
