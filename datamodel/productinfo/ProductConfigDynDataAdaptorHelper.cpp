@@ -291,7 +291,7 @@ HRESULT CProductConfigDynDataAdaptorHelper::GetProductTimePayload(std::u16string
   int16_t zone = 0;
   const HRESULT hr = ParseTimeText(text, year, month, day, hour, minute, second, zone);
   if (FAILED(hr)) return hr;
-  return BuildClockDocument(year & 0xFFFF, month, day, hour, minute, second, zone, ppDocument);
+  return BuildClockDocument(year, month, day, hour, minute, second, zone, ppDocument);
 }
 
 HRESULT CProductConfigDynDataAdaptorHelper::ConstructRegionPayload(const std::u16string& wsRegion,

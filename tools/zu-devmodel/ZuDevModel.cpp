@@ -482,7 +482,8 @@ int Jobs(const Target& target, bool cancel, uint32_t category, int reads) {
   if (!service) return kExitFailure;
   service->RegisterCommandTypes();
   CXmlDocumentCache* documents = service->Documents();
-  HRESULT hr = documents->OpenSession(nullptr, Service::kSessionTimeout);
+  const HRESULT hrOpen = documents->OpenSession(nullptr, Service::kSessionTimeout);
+  HRESULT hr = hrOpen;
   if (SUCCEEDED(hr) && cancel) {
     auto* canceler = new CFWJobCanceler();
     canceler->AddRef();
@@ -503,7 +504,7 @@ int Jobs(const Target& target, bool cancel, uint32_t category, int reads) {
   } else {
     PrintHr("hr", hr);
   }
-  if (SUCCEEDED(hr) || cancel) documents->CloseSession();
+  if (SUCCEEDED(hrOpen)) documents->CloseSession();
   return SUCCEEDED(hr) ? 0 : kExitFailure;
 }
 

@@ -312,4 +312,15 @@ TEST(ZuDevModelProduct, InternalPrintFollowsItsJob) {
   }
 }
 
+TEST(ZuDevModelProduct, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"cancel", "0"}, {"cancel", "19"}, {"cancel"}, {"settime"}, {"internal-print"}, {"internal-print", "x"},
+      {"internal-print", "17", "--wait", "-1"}, {"jobs", "--reads", "0"}};
+  for (const auto& args : cases) {
+    std::vector<std::string> all = {"--device", "127.0.30.99:1", "--model", "M", "--serial", "S"};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(2, RunTool(ZU_DEVMODEL_TOOL, all).exit) << args[0] << (args.size() > 1 ? " " + args[1] : "");
+  }
+}
+
 }  // namespace
