@@ -264,6 +264,7 @@ void CIOUSB::FreeWinUsb() {
 }
 
 void CIOUSB::CloseFile() {
+  m_bBroken = false;
   if (m_hIO == INVALID_HANDLE_VALUE) return;
   if (!CloseHandle(m_hIO)) {
     ZU_LOG_FUNCTION(u"ZuIOStack::CIOUSB::Close");
@@ -345,8 +346,11 @@ HRESULT CIOUSB::Open(ZuUtils::IProgress* pProgress) {
 
 bool CIOUSB::IsOpen() {
   if (m_hIO == INVALID_HANDLE_VALUE) return false;
+  if (m_bBroken) return false;
   if (m_hIOErrorEvent == INVALID_HANDLE_VALUE) return true;
-  return WaitForSingleObject(m_hIOErrorEvent, 0) != WAIT_OBJECT_0;
+  // The auto-reset event is consumed here; the answer must not turn back to open with it.
+  if (WaitForSingleObject(m_hIOErrorEvent, 0) == WAIT_OBJECT_0) m_bBroken = true;
+  return !m_bBroken;
 }
 
 HRESULT CIOUSB::Close() {

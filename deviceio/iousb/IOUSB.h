@@ -86,6 +86,8 @@ class CIOUSB : public CIOCommon, public IDisposableImpl {
   UCHAR m_ucBulkInPipe = 0;
   UCHAR m_ucBulkOutPipe = 0;
   ShadowBuffer m_ShadowBuffer;
+  // The I/O error event was seen: the handle stays broken for IsOpen although the poll consumed the event.
+  bool m_bBroken = false;
 
  private:
   HRESULT OpenFile(ZuUtils::IProgress* pProgress);
