@@ -40,8 +40,8 @@ HANDLE OpenDevicePath(const std::u16string& wsPath) {
 }
 
 // The descriptor of the channel lock: one entry granting Everyone every event right. Frees what it built on
-// every path; a failed step leaves *ppDescriptor null (the lock is then made with default security).
-class ChannelLockSecurity {
+// every path; after a failed step Attributes() is null.
+class ChannelLockSecurity : public CIOUSB::LockSecurity {
  public:
   ChannelLockSecurity() {
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
@@ -78,7 +78,7 @@ class ChannelLockSecurity {
     m_Attributes = {sizeof(SECURITY_ATTRIBUTES), m_pDescriptor, FALSE};
     m_bBuilt = true;
   }
-  ~ChannelLockSecurity() {
+  ~ChannelLockSecurity() override {
     if (m_pDescriptor) LocalFree(m_pDescriptor);
     if (m_pAcl) LocalFree(m_pAcl);
     if (m_pSid) FreeSid(m_pSid);
@@ -86,8 +86,7 @@ class ChannelLockSecurity {
   ChannelLockSecurity(const ChannelLockSecurity&) = delete;
   ChannelLockSecurity& operator=(const ChannelLockSecurity&) = delete;
 
-  // Null (default security) when the descriptor could not be built.
-  LPSECURITY_ATTRIBUTES Attributes() { return m_bBuilt ? &m_Attributes : nullptr; }
+  LPSECURITY_ATTRIBUTES Attributes() override { return m_bBuilt ? &m_Attributes : nullptr; }
   // The step that failed, as a format with its error number; null when none did.
   const char16_t* Failure() const { return m_pszFailure; }
   DWORD FailureError() const { return m_dwError; }
@@ -203,9 +202,8 @@ HRESULT CIOUSB::LockChannelObject(const std::u16string& wsName) {
     m_hChannelLock = nullptr;
   }
   // A descriptor that cannot be built leaves the lock with default security, never the channel without a lock.
-  ChannelLockSecurity security;
-  if (security.Failure()) ZU_LOG(ZuLogging::kLogError, security.Failure(), security.FailureError());
-  HANDLE hLock = CreateEventW(security.Attributes(), FALSE, TRUE, wsName.c_str());
+  std::unique_ptr<LockSecurity> security = MakeLockSecurity();
+  HANDLE hLock = CreateEventW(security ? security->Attributes() : nullptr, FALSE, TRUE, wsName.c_str());
   const DWORD dwError = GetLastError();
   if (hLock && dwError == ERROR_ALREADY_EXISTS) {
     ZU_LOG(ZuLogging::kLogWarning, u"CreateMutex failed with error ERROR_ALREADY_EXISTS");
@@ -218,6 +216,13 @@ HRESULT CIOUSB::LockChannelObject(const std::u16string& wsName) {
   }
   m_hChannelLock = hLock;
   return 0;
+}
+
+std::unique_ptr<CIOUSB::LockSecurity> CIOUSB::MakeLockSecurity() {
+  ZU_LOG_FUNCTION(u"ZuIOStack::CIOUSB::MakeLockSecurity");
+  auto security = std::make_unique<ChannelLockSecurity>();
+  if (security->Failure()) ZU_LOG(ZuLogging::kLogError, security->Failure(), security->FailureError());
+  return security;
 }
 
 void CIOUSB::UnlockChannelObject() {

@@ -23,6 +23,14 @@ class CIOUSB : public CIOCommon, public IDisposableImpl {
   static constexpr DWORD kDefaultWriteTimeout = 8000;
   static constexpr DWORD kShadowBufferSize = 2048;
 
+  // The security attributes of the lock object; null when the descriptor could not be built (the lock is then
+  // made with default security, never left out).
+  class LockSecurity {
+   public:
+    virtual ~LockSecurity() = default;
+    virtual LPSECURITY_ATTRIBUTES Attributes() = 0;
+  };
+
   struct ShadowBuffer {
     std::unique_ptr<unsigned char[]> data;  // null when inactive
     DWORD capacity = 0;
@@ -74,6 +82,9 @@ class CIOUSB : public CIOCommon, public IDisposableImpl {
   UCHAR GetBulkOutPipe() const { return m_ucBulkOutPipe; }
 
  protected:
+  // Everyone with every event right; a step that fails is logged.
+  virtual std::unique_ptr<LockSecurity> MakeLockSecurity();
+
   void FreeWinUsb();
   void CloseFile();
 

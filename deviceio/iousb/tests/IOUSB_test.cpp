@@ -97,6 +97,28 @@ TEST(IOUSB, TheChannelLockObject) {
   second.UnlockChannelObject();
 }
 
+// A descriptor that cannot be built: the lock is made all the same, with default security.
+class NoSecurityUSB : public CIOUSB {
+ protected:
+  std::unique_ptr<LockSecurity> MakeLockSecurity() override {
+    struct Failed : LockSecurity {
+      LPSECURITY_ATTRIBUTES Attributes() override { return nullptr; }
+    };
+    return std::make_unique<Failed>();
+  }
+};
+
+TEST(IOUSB, ALockWithoutItsDescriptorIsStillALock) {
+  NoSecurityUSB first;
+  CIOUSB second;
+  const std::u16string name = CIOUSB::ChannelLockName(kRestPath);
+  ASSERT_EQ(first.LockChannelObject(name), S_OK);
+  EXPECT_TRUE(first.HoldsChannelLock()) << "held through a real object";
+  EXPECT_EQ(second.LockChannelObject(name), IOError_Busy) << "and it keeps others out";
+  first.UnlockChannelObject();
+  EXPECT_EQ(second.LockChannelObject(name), S_OK);
+}
+
 // Reads answered from a script, counted: the read-ahead seen from below.
 class ScriptedUSB : public CIOUSB {
  public:
