@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "deviceio/iocommon/SectionGuard.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "foundation/utils/StringUtils.h"
@@ -105,18 +106,6 @@ class ChannelLockSecurity : public CIOUSB::LockSecurity {
   PSECURITY_DESCRIPTOR m_pDescriptor = nullptr;
   SECURITY_ATTRIBUTES m_Attributes = {};
   bool m_bBuilt = false;
-};
-
-// Holds the session lock for a scope.
-class SessionLock {
- public:
-  explicit SessionLock(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-  ~SessionLock() { LeaveCriticalSection(&m_lock); }
-  SessionLock(const SessionLock&) = delete;
-  SessionLock& operator=(const SessionLock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_lock;
 };
 
 }  // namespace
@@ -325,7 +314,7 @@ HRESULT CIOUSB::OpenFile(ZuUtils::IProgress* pProgress) {
 
 HRESULT CIOUSB::Open(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIOUSB::Open");
-  SessionLock session(m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   if (m_hIO != INVALID_HANDLE_VALUE) {
     if (IsOpen()) {
       if (m_lSessionCount < 1) {
@@ -360,7 +349,7 @@ bool CIOUSB::IsOpen() {
 
 HRESULT CIOUSB::Close() {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIOUSB::Close");
-  SessionLock session(m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   if (m_hIO != INVALID_HANDLE_VALUE && --m_lSessionCount < 0) {
     ZU_LOG(ZuLogging::kLogError, u"Session count below 0");
     m_lSessionCount = 0;
@@ -375,7 +364,7 @@ HRESULT CIOUSB::Close() {
 
 void CIOUSB::Cleanup() {
   {
-    SessionLock session(m_SessionLock);
+    CSectionGuard session(m_SessionLock);
     m_lSessionCount = 0;
   }
   Close();

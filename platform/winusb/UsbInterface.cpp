@@ -24,6 +24,7 @@ namespace zu::usb {
 namespace {
 
 namespace wire = zu::usb::wire;
+using wire::ReceiveAll;
 
 // Class GUIDs of the interfaces that the product's WinUSB functions register, as they appear in a lower-cased path.
 constexpr std::u16string_view kWinUsbClasses[] = {
@@ -68,30 +69,6 @@ class SocketAddress {
   sockaddr_un m_address{};
 };
 
-bool SendAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size) {
-    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReceiveAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size) {
-    const ssize_t n = recv(fd, p, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -117,10 +94,8 @@ struct Channel {
   DWORD bytes = 0;
 
   bool Send(const wire::Header& header, const void* data = nullptr) {
-    unsigned char raw[wire::kHeaderSize];
-    wire::Encode(header, raw);
     std::lock_guard<std::mutex> guard(sendLock);
-    return SendAll(fd, raw, sizeof raw) && (!header.length || !data || SendAll(fd, data, header.length));
+    return wire::SendRecord(fd, header, data);
   }
 
   // With the lock held: the read in flight ends.

@@ -9,8 +9,11 @@
 //   device -> host   'D' pipe len  + len bytes   the bytes of the read in flight (1 <= len <= asked)
 //                    'X' pipe 0                  the read in flight was cancelled before any byte came
 // Pipe 0 is the interface's plain file transfer (ReadFile/WriteFile); a WinUSB pipe carries its pipe id.
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace zu::usb::wire {
 
@@ -42,6 +45,38 @@ inline Header Decode(const unsigned char (&in)[kHeaderSize]) {
   h.pipe = in[1];
   for (int i = 0; i < 4; ++i) h.length |= static_cast<std::uint32_t>(in[4 + i]) << (8 * i);
   return h;
+}
+
+// Whole transfers on a stream socket (no SIGPIPE); false when the peer went or the socket failed.
+inline bool SendAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size) {
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+inline bool ReceiveAll(int fd, void* data, std::size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size) {
+    const ssize_t n = recv(fd, p, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A record with its bytes.
+inline bool SendRecord(int fd, const Header& header, const void* data = nullptr) {
+  unsigned char raw[kHeaderSize];
+  Encode(header, raw);
+  return SendAll(fd, raw, sizeof raw) && (!header.length || !data || SendAll(fd, data, header.length));
 }
 
 }  // namespace zu::usb::wire

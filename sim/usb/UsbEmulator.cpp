@@ -19,35 +19,11 @@ namespace ZuUsbSim {
 namespace {
 
 namespace wire = zu::usb::wire;
-
-bool SendAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size) {
-    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReceiveAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size) {
-    const ssize_t n = recv(fd, p, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using wire::ReceiveAll;
+using wire::SendAll;
 
 bool Answer(int fd, char op, unsigned char pipe, const void* data, std::uint32_t length) {
-  unsigned char raw[wire::kHeaderSize];
-  wire::Encode({op, pipe, length}, raw);
-  return SendAll(fd, raw, sizeof raw) && (!length || SendAll(fd, data, length));
+  return wire::SendRecord(fd, {op, pipe, length}, data);
 }
 
 // HOST:PORT with a numeric loopback host ("[::1]:P" for IPv6).

@@ -54,12 +54,7 @@ class Device {
     return h;
   }
   void Answer(char op, UCHAR pipe, const std::string& data) {
-    unsigned char raw[wire::kHeaderSize];
-    wire::Encode({op, pipe, static_cast<std::uint32_t>(data.size())}, raw);
-    ASSERT_EQ(send(m_fd, raw, sizeof raw, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof raw));
-    if (!data.empty()) {
-      ASSERT_EQ(send(m_fd, data.data(), data.size(), MSG_NOSIGNAL), static_cast<ssize_t>(data.size()));
-    }
+    ASSERT_TRUE(wire::SendRecord(m_fd, {op, pipe, static_cast<std::uint32_t>(data.size())}, data.data()));
   }
   void Unplug() {
     close(m_fd);
@@ -67,16 +62,7 @@ class Device {
   }
 
  private:
-  bool Exactly(void* p, size_t n) {
-    char* c = static_cast<char*>(p);
-    while (n) {
-      const ssize_t k = recv(m_fd, c, n, 0);
-      if (k <= 0) return false;
-      c += k;
-      n -= static_cast<size_t>(k);
-    }
-    return true;
-  }
+  bool Exactly(void* p, size_t n) { return wire::ReceiveAll(m_fd, p, n); }
   std::u16string m_path;
   int m_listen = -1;
   int m_fd = -1;
