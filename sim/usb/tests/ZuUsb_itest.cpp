@@ -134,12 +134,13 @@ class ZuUsb : public ::testing::Test {
     return ZuIOStack::peers::Run({"curl", "-s", "http://" + m_http + kTree}).text;
   }
 
-  // A GET of the discovery tree on a client over the connection; the body.
-  std::string GetTree(IDeviceConnection* pConnection, DWORD* pStatus = nullptr) {
+  // A GET of the discovery tree on a client over the connection gives 200 and what curl gets.
+  void ExpectTree(IDeviceConnection* pConnection, const std::string& what) {
     CHTTPClient client(pConnection);
-    EXPECT_EQ(client.Navigate(zu::ToUtf16(kTree).c_str(), 0, nullptr), S_OK);
-    if (pStatus) *pStatus = client.GetStatusCode();
-    return std::string(reinterpret_cast<const char*>(client.GetContent()), client.GetContentLength());
+    EXPECT_EQ(client.Navigate(zu::ToUtf16(kTree).c_str(), 0, nullptr), S_OK) << what;
+    EXPECT_EQ(client.GetStatusCode(), 200u) << what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(client.GetContent()), client.GetContentLength()), CurlTree())
+        << what;
   }
 
   std::string m_out, m_log, m_http;
@@ -149,14 +150,11 @@ class ZuUsb : public ::testing::Test {
 
 TEST_F(ZuUsb, TheDiscoveryTreeAsCurlGetsIt) {
   StartUsb();
-  const std::string expected = CurlTree();
-  ASSERT_GT(expected.size(), 1000u);
+  ASSERT_GT(CurlTree().size(), 1000u);
   for (DWORD type : {ZuDeviceManager::kFunctionRest, ZuDeviceManager::kFunctionPrint, ZuDeviceManager::kFunctionWinUsb}) {
     IDeviceConnection* pConnection = Connect({type});
     ASSERT_NE(pConnection, nullptr) << type;
-    DWORD status = 0;
-    EXPECT_EQ(GetTree(pConnection, &status), expected) << "function " << type;
-    EXPECT_EQ(status, 200u);
+    ExpectTree(pConnection, "function " + std::to_string(type));
     pConnection->Dispose();
   }
   // Every transfer of the WinUSB function went over its bulk pipes, the others over plain transfers.
@@ -287,9 +285,7 @@ TEST_F(ZuUsb, TheSecondServiceTypeOpensWhenTheFirstHasNoPath) {
   ASSERT_EQ(pConnection->Open(nullptr), S_OK);
   EXPECT_EQ(std::u16string(pConnection->GetServiceAddress()), kPrintPath);
   pConnection->Close();
-  DWORD status = 0;
-  EXPECT_EQ(GetTree(pConnection, &status), CurlTree());
-  EXPECT_EQ(status, 200u);
+  ExpectTree(pConnection, "after it");
   pConnection->Dispose();
 }
 
@@ -318,9 +314,7 @@ TEST_F(ZuUsb, UnpluggedTheChannelBreaksAndReplugged) {
   EXPECT_TRUE(dynamic_cast<CIOUSB*>(pConnection)->HoldsChannelLock()) << "locked again";
   EXPECT_EQ(dynamic_cast<CIOUSB*>(pConnection)->GetSessionCount(), 1);
   pConnection->Close();
-  DWORD status = 0;
-  EXPECT_EQ(GetTree(pConnection, &status), CurlTree());
-  EXPECT_EQ(status, 200u);
+  ExpectTree(pConnection, "after it");
   pConnection->Dispose();
 }
 
