@@ -8,6 +8,7 @@
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
+#include "foundation/utils/Progress.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Sync.h"
 #include "platform/testing/TestRoot.h"
@@ -221,6 +222,26 @@ TEST_F(IOUSBDevice, SessionsHoldTheHandleAndTheLock) {
   EXPECT_EQ(usb.Open(nullptr), IOError_Busy) << "the clone holds the channel";
   pClone->Close();
   pClone->Dispose();
+}
+
+// Says stop at the first report.
+class StopProgress : public ZuUtils::CProgress {
+ public:
+  bool SetProgress(double, DWORD, ...) override { return false; }
+  bool SetMessage(DWORD, ...) override { return false; }
+  bool OnProgress(double, DWORD, va_list) override { return false; }
+};
+
+TEST_F(IOUSBDevice, AStoppedOpenTakesNothing) {
+  CIOUSB usb;
+  ASSERT_EQ(usb.Initialize(&m_device, {ZuDeviceManager::kFunctionRest}), S_OK);
+  StopProgress stop;
+  EXPECT_EQ(usb.Open(&stop), IOError_Cancelled);
+  EXPECT_FALSE(usb.IsOpen());
+  EXPECT_FALSE(usb.HoldsChannelLock());
+  EXPECT_EQ(usb.GetSessionCount(), 0);
+  EXPECT_EQ(usb.Open(nullptr), S_OK) << "and the next Open works";
+  usb.Close();
 }
 
 TEST_F(IOUSBDevice, BindingToTheDevice) {
