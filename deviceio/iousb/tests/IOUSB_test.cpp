@@ -244,6 +244,27 @@ TEST_F(IOUSBDevice, AStoppedOpenTakesNothing) {
   usb.Close();
 }
 
+// A device whose refresh finds no function any more.
+class EmptiedDevice : public ZuDeviceManager::CUSBDevice {
+ public:
+  HRESULT Refresh(ZuUtils::IProgress* pProgress) override {
+    if (!emptied) return CUSBDevice::Refresh(pProgress);
+    ReleaseFunctions();
+    return S_OK;
+  }
+  bool emptied = false;
+};
+
+TEST_F(IOUSBDevice, ADeviceWithoutFunctionsIsNotInstalled) {
+  EmptiedDevice device;
+  ASSERT_EQ(device.Init(u"SN", nullptr, true), S_OK);
+  CIOUSB usb;
+  ASSERT_EQ(usb.Initialize(&device, {ZuDeviceManager::kFunctionRest}), S_OK);
+  device.emptied = true;
+  EXPECT_EQ(usb.Open(nullptr), static_cast<HRESULT>(0x83E8FFF4));
+  EXPECT_FALSE(usb.HoldsChannelLock());
+}
+
 TEST_F(IOUSBDevice, BindingToTheDevice) {
   CIOUSB usb;
   EXPECT_EQ(usb.Initialize(&m_device, std::vector<DWORD>{}), IOError_Fail) << "no types";
