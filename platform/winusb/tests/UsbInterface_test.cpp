@@ -53,8 +53,9 @@ class Device {
     }
     return h;
   }
-  void Answer(char op, UCHAR pipe, const std::string& data) {
-    ASSERT_TRUE(wire::SendRecord(m_fd, {op, pipe, static_cast<std::uint32_t>(data.size())}, data.data()));
+  // False when the host hung up before all of it was sent.
+  bool Answer(char op, UCHAR pipe, const std::string& data) {
+    return wire::SendRecord(m_fd, {op, pipe, static_cast<std::uint32_t>(data.size())}, data.data());
   }
   void Unplug() {
     close(m_fd);
@@ -118,7 +119,7 @@ TEST_P(Interface, WritesReadsAndCancels) {
   EXPECT_EQ(h.op, wire::kRead);
   EXPECT_EQ(h.pipe, GetParam().inPipe);
   EXPECT_EQ(h.length, 100u) << "the device sees the size asked for";
-  m_device->Answer(wire::kData, GetParam().inPipe, "hello");
+  ASSERT_TRUE(m_device->Answer(wire::kData, GetParam().inPipe, "hello"));
   ASSERT_TRUE(GetOverlappedResult(m_handle, &m_ov, &done, TRUE));
   EXPECT_EQ(std::string(buffer, done), "hello");
 
@@ -126,7 +127,7 @@ TEST_P(Interface, WritesReadsAndCancels) {
   EXPECT_EQ(m_device->Next().op, wire::kRead);
   std::thread device([&] {
     EXPECT_EQ(m_device->Next().op, wire::kCancel);
-    m_device->Answer(wire::kCancelled, GetParam().inPipe, "");
+    EXPECT_TRUE(m_device->Answer(wire::kCancelled, GetParam().inPipe, ""));
   });
   EXPECT_TRUE(CancelIo(m_handle));
   device.join();
@@ -141,7 +142,7 @@ TEST_P(Interface, ADeviceThatSendsMoreThanAskedIsGivenUp) {
   DWORD done = 0;
   ASSERT_FALSE(Read(buffer, sizeof buffer, &done, &m_ov));
   EXPECT_EQ(m_device->Next().op, wire::kRead);
-  m_device->Answer(wire::kData, GetParam().inPipe, "far too many bytes");
+  m_device->Answer(wire::kData, GetParam().inPipe, "far too many bytes");  // the host may hang up halfway
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(GetOverlappedResult(m_handle, &m_ov, &done, TRUE));
   EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);

@@ -83,7 +83,8 @@ TEST(UsbEmulator, BadRecordsEndTheConnection) {
       ASSERT_GE(fd, 0) << c.name << ": the socket path is too long for this test's root";
       // A write's byte goes with it; the emulator refuses an oversized one from its header alone.
       const bool payload = c.header.op == wire::kWrite && c.header.length == 1;
-      ASSERT_TRUE(wire::SendRecord(fd, c.header, payload ? "x" : nullptr)) << c.name;
+      // The emulator may hang up before the byte after the header is sent.
+      wire::SendRecord(fd, c.header, payload ? "x" : nullptr);
       char byte;
       EXPECT_LE(recv(fd, &byte, 1, 0), 0) << c.name << ": the connection ends";
       close(fd);

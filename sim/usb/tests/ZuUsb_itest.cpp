@@ -240,25 +240,40 @@ TEST_F(ZuUsb, ThePrintingClassReadsAhead) {
             S_OK);
   ASSERT_EQ(written, request.size());
 
+  // Each refill asks the device for 2048 bytes and holds what had come (the device may answer in pieces); the
+  // reads after it take the rest of those bytes from the buffer, never part from it and part from the device.
   unsigned char buffer[4096];
-  DWORD got = 0;
-  ASSERT_EQ(pConnection->Read(buffer, 100, &got, nullptr), S_OK);
-  EXPECT_EQ(got, 100u);
-  std::vector<std::string> reads = LogLines("read 1 ");
-  ASSERT_EQ(reads.size(), 1u);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(reads[0], m, std::regex("asked=2048 got=([0-9]+)"))) << reads[0];
-  const DWORD fill = static_cast<DWORD>(std::stoul(m[1]));
-  ASSERT_GT(fill, 100u);
-  for (DWORD total = got; total < fill; total += got) {
+  DWORD got = 0, fill = 0, taken = 0;
+  size_t refills = 0;
+  bool servedFromBuffer = false;
+  std::vector<std::string> reads;
+  for (int i = 0; i < 60 && !servedFromBuffer; ++i) {
     ASSERT_EQ(pConnection->Read(buffer, 100, &got, nullptr), S_OK);
-    EXPECT_EQ(got, std::min<DWORD>(100, fill - total)) << "never part from the buffer, part from the device";
+    reads = LogLines("read 1 ");
+    if (reads.size() == refills) {
+      servedFromBuffer = true;
+    } else {
+      ASSERT_EQ(reads.size(), refills + 1) << "one device read per refill";
+      refills = reads.size();
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(reads.back(), m, std::regex("asked=2048 got=([0-9]+)"))) << reads.back();
+      fill = static_cast<DWORD>(std::stoul(m[1]));
+      taken = 0;
+    }
+    EXPECT_EQ(got, std::min<DWORD>(100, fill - taken));
+    taken += got;
   }
-  EXPECT_EQ(LogLines("read 1 ").size(), 1u) << "the buffer served those reads";
+  EXPECT_TRUE(servedFromBuffer) << "a later read came from the buffer";
+  while (taken < fill) {
+    ASSERT_EQ(pConnection->Read(buffer, 100, &got, nullptr), S_OK);
+    EXPECT_EQ(got, std::min<DWORD>(100, fill - taken));
+    taken += got;
+  }
+  EXPECT_EQ(LogLines("read 1 ").size(), refills) << "the buffer served those reads";
   ASSERT_EQ(pConnection->Read(buffer, sizeof buffer, &got, nullptr), S_OK);
   reads = LogLines("read 1 ");
-  ASSERT_EQ(reads.size(), 2u);
-  EXPECT_NE(reads[1].find("asked=4096"), std::string::npos) << "a large read goes straight: " << reads[1];
+  ASSERT_EQ(reads.size(), refills + 1);
+  EXPECT_NE(reads.back().find("asked=4096"), std::string::npos) << "a large read goes straight: " << reads.back();
   pConnection->Close();
   pConnection->Dispose();
 }
