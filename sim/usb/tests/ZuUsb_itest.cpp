@@ -23,7 +23,9 @@
 #include "devicemanager/devicemanagerlib/USBDevice.h"
 #include "foundation/utils/Progress.h"
 #include "platform/base/Utf.h"
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Sync.h"
+#include "platform/kernel/Time.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
@@ -216,6 +218,12 @@ TEST_F(ZuUsb, TheChannelLockKeepsASecondProcessOut) {
     CHTTPClient client(pMine);
     pMine->Dispose();
     EXPECT_EQ(client.OpenSession(nullptr, 0), static_cast<HRESULT>(0x83E8F5F4)) << "no wait with time-out 0";
+    // The retries' sleeps and the time-out on the layer's virtual clock, whatever the load of the machine.
+    zu::VirtualClock clock;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(client.OpenSession(nullptr, 1000), static_cast<HRESULT>(0x83E8F5F4)) << "busy until the time-out";
+    EXPECT_GE(GetTickCount() - start, 1000u);
+    EXPECT_LE(GetTickCount() - start, 1200u) << "one 200 ms retry at the most after the time-out";
     HookProgress progress;
     progress.hook = [&] {
       kill(second.pid, SIGTERM);
