@@ -21,7 +21,7 @@ struct Value {
   std::string bytes;      // PT_BINARY
 };
 
-struct Entry {
+struct ZU_API Entry {
   std::string id;                 // hex of the entry identifier; empty until first written
   std::map<ULONG, Value> props;   // by tag
   ULONG ObjectType() const;       // PR_OBJECT_TYPE, a person when absent
