@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
 #include "platform/file/PathMap.h"
+#include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "senddialog/model/AddressBookContactList.h"
 #include "senddialog/model/ContactFileCodec.h"
@@ -14,13 +14,6 @@
 namespace {
 
 using WindowsAddressBook::CAddressBookContactList;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -64,7 +57,7 @@ TEST(ContactFileTest, TwoContactsAreThirtyLines) {
   list.m_ContactList.push_back(Person(u"Ann", u""));
   ASSERT_EQ(S_OK, list.SaveContactListToFile(files.Windows("r.dat")));
 
-  const std::string bytes = ReadBytes(files.Linux("r.dat"));
+  const std::string bytes = zu::testing::ReadWholeFile(files.Linux("r.dat"));
   const std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(30u, lines.size());
   EXPECT_EQ(bytes.size(), [&] { size_t n = 0; for (auto& l : lines) n += l.size() + 2; return n; }());
@@ -90,7 +83,7 @@ TEST(ContactFileTest, OutsideTheBasicPlaneAsPythonSurrogatePass) {
   CAddressBookContactList list;
   list.m_ContactList.push_back(Person(u"\U0001F600", u"x"));
   ASSERT_EQ(S_OK, list.SaveContactListToFile(files.Windows("s.dat")));
-  const std::vector<std::string> lines = Lines(ReadBytes(files.Linux("s.dat")));
+  const std::vector<std::string> lines = Lines(zu::testing::ReadWholeFile(files.Linux("s.dat")));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ("\xED\xA0\xBD\xED\xB8\x80", lines[4]);
 
@@ -119,7 +112,7 @@ TEST(ContactFileTest, OutsideTheBasicPlaneAsPythonSurrogatePass) {
   CAddressBookContactList again;
   ASSERT_EQ(S_OK, again.LoadContactListFromFile(files.Windows("py.dat")));
   ASSERT_EQ(S_OK, again.SaveContactListToFile(files.Windows("again.dat")));
-  EXPECT_EQ(ReadBytes(files.Linux("py.dat")), ReadBytes(files.Linux("again.dat"))) << "loads and saves unchanged";
+  EXPECT_EQ(zu::testing::ReadWholeFile(files.Linux("py.dat")), zu::testing::ReadWholeFile(files.Linux("again.dat"))) << "loads and saves unchanged";
 }
 
 TEST(ContactFileTest, EmptyListLeavesTheFileAndEmptyPathFails) {
@@ -127,7 +120,7 @@ TEST(ContactFileTest, EmptyListLeavesTheFileAndEmptyPathFails) {
   WriteBytes(files.Linux("keep.dat"), "old content\r\n");
   CAddressBookContactList empty;
   EXPECT_EQ(S_OK, empty.SaveContactListToFile(files.Windows("keep.dat")));
-  EXPECT_EQ("old content\r\n", ReadBytes(files.Linux("keep.dat")));
+  EXPECT_EQ("old content\r\n", zu::testing::ReadWholeFile(files.Linux("keep.dat")));
 
   CAddressBookContactList one;
   one.m_ContactList.push_back(Person(u"A", u"B"));
@@ -188,7 +181,7 @@ TEST(ContactFileTest, LineBreakInAFieldIsWrittenAsASpace) {
   c.m_wsHomeFax = u"555-0100";
   list.m_ContactList.push_back(c);
   ASSERT_EQ(S_OK, list.SaveContactListToFile(files.Windows("lf.dat")));
-  EXPECT_EQ(15u, Lines(ReadBytes(files.Linux("lf.dat"))).size());
+  EXPECT_EQ(15u, Lines(zu::testing::ReadWholeFile(files.Linux("lf.dat"))).size());
   CAddressBookContactList back;
   ASSERT_EQ(S_OK, back.LoadContactListFromFile(files.Windows("lf.dat")));
   ASSERT_EQ(1u, back.m_ContactList.size());
