@@ -3,6 +3,7 @@
 #include "foundation/logging/Logging.h"
 #include "platform/base/WinError.h"
 #include "platform/file/FileIo.h"
+#include "platform/file/FileSystem.h"
 #include "platform/kernel/Handle.h"
 #include "senddialog/model/ContactFileCodec.h"
 
@@ -81,7 +82,10 @@ HRESULT CAddressBookContactList::SaveContactListToFile(std::u16string wsPath) {
   }
   const std::string bytes = EncodeContactFileText(wsLines);
 
-  HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Written beside the file and renamed over it: a failed write never leaves half a list behind.
+  const std::u16string wsTemporary = wsPath + u".new";
+  HANDLE hFile =
+      CreateFileW(wsTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {
     const HRESULT hr = LastErrorResult();
     ZU_LOG(ZuLogging::kLogError, u"Unable to open output file: %s", wsPath.c_str());
@@ -94,6 +98,11 @@ HRESULT CAddressBookContactList::SaveContactListToFile(std::u16string wsPath) {
       cbWritten != bytes.size())
     hr = LastErrorResult();
   if (!CloseHandle(hFile) && hr == S_OK) hr = LastErrorResult();
+  if (hr == S_OK && !MoveFileExW(wsTemporary.c_str(), wsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    hr = LastErrorResult();
+    ZU_LOG(ZuLogging::kLogError, u"Unable to open output file: %s", wsPath.c_str());
+  }
+  if (hr != S_OK) DeleteFileW(wsTemporary.c_str());
   return zuLog.SetResult(hr);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -136,6 +139,11 @@ TEST(ContactFileTest, SaveThatCannotOpenReportsTheError) {
   const HRESULT hr = one.SaveContactListToFile(files.Windows("missing-folder") + u"\\r.dat");
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   EXPECT_EQ(7u, (static_cast<DWORD>(hr) >> 16) & 0x1FFF) << "a Win32 error as HRESULT";
+
+  // A folder where the file belongs: the old state stays and no temporary file is left.
+  ASSERT_EQ(0, ::mkdir(files.Linux("dir.dat").c_str(), 0777));
+  EXPECT_TRUE(FAILED(one.SaveContactListToFile(files.Windows("dir.dat"))));
+  EXPECT_EQ(-1, ::access(files.Linux("dir.dat.new").c_str(), F_OK));
 }
 
 TEST(ContactFileTest, ReadingOddFiles) {
