@@ -12,6 +12,14 @@ void PutU32(std::vector<BYTE>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
+// resize + memcpy rather than a range insert, which g++ 12 misreads as an overflow (-Wstringop-overflow).
+void PutBytes(std::vector<BYTE>& out, const void* p, size_t n) {
+  if (n == 0) return;
+  const size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, p, n);
+}
+
 uint32_t GetU32(const BYTE* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -19,19 +27,15 @@ uint32_t GetU32(const BYTE* p) {
 }  // namespace
 
 Writer::Writer() {
-  bytes_.insert(bytes_.end(), kMagic, kMagic + 4);
+  PutBytes(bytes_, kMagic, 4);
   PutU32(bytes_, kVersion);
 }
 
 void Writer::Put(const char tag[4], const void* payload, size_t size, const void* tail, size_t tailSize) {
-  bytes_.insert(bytes_.end(), tag, tag + 4);
+  PutBytes(bytes_, tag, 4);
   PutU32(bytes_, static_cast<uint32_t>(size + tailSize));
-  const BYTE* p = static_cast<const BYTE*>(payload);
-  bytes_.insert(bytes_.end(), p, p + size);
-  if (tailSize) {
-    const BYTE* t = static_cast<const BYTE*>(tail);
-    bytes_.insert(bytes_.end(), t, t + tailSize);
-  }
+  PutBytes(bytes_, payload, size);
+  PutBytes(bytes_, tail, tailSize);
 }
 
 void Writer::DocumentName(std::u16string_view name) {
