@@ -70,7 +70,7 @@ SOAP_SOCKET IO_fopen(struct soap* soap, const char* /*endpoint*/, const char* ho
 int IO_fsend(struct soap* soap, const char* pData, size_t cb) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"IO_fsend");
   CCorvoSoapWrapper* pClient = Client(soap);
-  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection() : nullptr;
+  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection(false) : nullptr;
   if (!pConn) return -1;
   while (cb > 0) {
     const DWORD chunk = cb > 0x40000000u ? 0x40000000u : static_cast<DWORD>(cb);
@@ -86,7 +86,7 @@ int IO_fsend(struct soap* soap, const char* pData, size_t cb) {
 size_t IO_frecv(struct soap* soap, char* pBuffer, size_t cb) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"IO_frecv");
   CCorvoSoapWrapper* pClient = Client(soap);
-  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection() : nullptr;
+  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection(false) : nullptr;
   if (!pConn || cb == 0) return 0;
   const DWORD want = cb > 0x100000u ? 0x100000u : static_cast<DWORD>(cb);
   std::vector<unsigned char> temp(want);
@@ -103,14 +103,19 @@ int IO_fclose(struct soap* soap) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"IO_fclose");
   CCorvoSoapWrapper* pClient = Client(soap);
   ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection(false) : nullptr;
-  if (!pConn || !pConn->IsOpen()) return 0;
+  if (!pConn) return 0;
+  if (!pConn->IsOpen()) {
+    // A connection the device has closed still holds its socket until it is closed here.
+    pConn->Close();
+    return 0;
+  }
   return SUCCEEDED(pConn->Close()) ? 0 : -1;
 }
 
 int IO_fpoll(struct soap* soap) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"IO_fpoll");
   CCorvoSoapWrapper* pClient = Client(soap);
-  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection() : nullptr;
+  ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection(false) : nullptr;
   return pConn && pConn->IsOpen() ? 0 : -1;
 }
 
@@ -239,6 +244,8 @@ HRESULT CCorvoSoapWrapper::InitSoap() {
   if (!m_pSoap) return zuLog.SetResult(ZU_E_SOAP_CONTEXT);
   m_pSoap->mode = m_pSoap->imode = m_pSoap->omode = 0;
   soap_set_omode(m_pSoap, SOAP_XML_CANONICAL);
+  // Responses are taken by their local name, whatever prefix or namespace the device gives them.
+  soap_set_imode(m_pSoap, SOAP_XML_IGNORENS);
   m_pSoap->recv_timeout = m_nRecvTimeout;
   m_pSoap->send_timeout = m_nSendTimeout;
   m_pSoap->connect_timeout = m_nConnectTimeout;

@@ -68,7 +68,8 @@ class CCorvoSoapWrapper {
   void SetWriteTimeOut(int nSeconds);
 
   // Used by the runtime's callbacks.
-  // bOpen false: the connection as it is (closing never opens it first).
+  // bOpen false: the connection as it is. Only connecting opens it: a device that closes after its answer
+  // leaves the answer to be read from the connection it came on, not from a new one.
   ZuIOStack::IDeviceConnection* GetDeviceConnection(bool bOpen = true);
   FaxPageStream* GetFileStream();
   void PageAttachmentClosed() { ++m_dwCompletedAttachments; }

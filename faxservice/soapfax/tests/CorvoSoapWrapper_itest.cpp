@@ -224,7 +224,8 @@ TEST(SoapClientIPv6, OverTheIPv6Loopback) {
   EXPECT_TRUE(hr == S_OK || hr == ZU_E_SOAP_BEGIN_FAILED);
 }
 
-// A connection whose initialisation fails: the call fails, and the next request makes one again.
+// A network connection that cannot be made: the call fails with -1 at the socket, and the next request makes
+// one again.
 class CountingClient : public CCorvoSoapWrapper {
  public:
   int made = 0;
@@ -233,26 +234,24 @@ class CountingClient : public CCorvoSoapWrapper {
  protected:
   ZuIOStack::IDeviceConnection* NewNetworkConnection() override {
     ++made;
-    if (!fail) return CCorvoSoapWrapper::NewNetworkConnection();
-    ZuIOStack::IDeviceConnection* p = ZuIOStack::CreateNetworkConnection(false);
-    // Nothing to initialise it with: an empty endpoint.
-    return p;
+    return fail ? nullptr : CCorvoSoapWrapper::NewNetworkConnection();
   }
 };
 
 TEST_F(SoapClientTest, AFailedConnectionIsMadeAgainByTheNextRequest) {
   CountingClient client;
+  client.SetIp(zu::ToUtf16(m_address));
   client.SetHttpClient(nullptr, kSoapConnectionNetwork);
   client.SetFaxNumber(u"5551234");
-  client.SetIp(u"");  // the connection cannot be initialised with "http://:8295"'s host
   EXPECT_EQ(client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED);
+  EXPECT_EQ(m_peer->Connections(), 0);
   const int first = client.made;
   EXPECT_GE(first, 1);
   client.DeInitSoap();
-  client.SetIp(zu::ToUtf16(m_address));
   client.fail = false;
   EXPECT_EQ(client.BeginJob(), S_OK);
   EXPECT_GT(client.made, first);
+  EXPECT_EQ(client.EndJob(), S_OK);
 }
 
 }  // namespace

@@ -135,8 +135,6 @@ class CSoapPeer {
                                 std::to_string(env.size()) + "\r\nConnection: close\r\n\r\n" + env;
       send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
       shutdown(c, SHUT_WR);
-      while (recv(c, buf, sizeof buf, 0) > 0) {
-      }
       close(c);
     }
   }
