@@ -1,7 +1,5 @@
 // The SOAP fax job against the device emulator's SOAP side, in its own process: what arrives is what the device
 // keeps.
-#include <signal.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -14,12 +12,12 @@
 #include <sstream>
 
 #include "deviceio/IONetwork/tests/FakeDevice.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/soapfax/FaxSoapJob.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"
+#include "sim/device/tests/Emulator.h"
 
 namespace {
 
@@ -47,46 +45,25 @@ std::string ReadAll(const std::string& path) {
 // zu-device with its SOAP side on ADDRESS:8295, stopped with the test.
 class CSoapDevice {
  public:
-  CSoapDevice(const std::string& address, const std::string& script) : m_out(zu::testing::MakeTempDir("device")) {
-    std::vector<std::string> args = {"python3", ZU_DEVICE_EMULATOR, "--address", address, "--port", "0",
-                                     "--model", "soap", "--out", m_out, "--soap", ZU_DEVICE_SOAP};
-    if (!script.empty()) {
-      std::ofstream(m_out + "/script.json") << script;
-      args.insert(args.end(), {"--script", m_out + "/script.json"});
-    }
-    m_pid = ZuIOStack::peers::Spawn(args, &m_fd);
-    std::string line;
-    char c;
-    while (read(m_fd, &c, 1) == 1 && c != '\n') line += c;
-    if (line.rfind("ready ", 0) != 0) {
-      Stop();
-      throw std::runtime_error("the emulator did not start: " + line);
-    }
-  }
-  ~CSoapDevice() { Stop(); }
-  const std::string& Out() const { return m_out; }
+  CSoapDevice(const std::string& address, const std::string& script)
+      : m_dir(zu::testing::MakeTempDir("script")),
+        m_emulator(address, "soap", "", WriteScript(m_dir, script), ZU_DEVICE_SOAP) {}
+  const std::string& Out() const { return m_emulator.OutDir(); }
   std::vector<std::string> SoapLog() const {
     std::vector<std::string> lines;
-    std::ifstream in(m_out + "/log.jsonl");
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : m_emulator.LogLines())
       if (line.find("\"method\": \"SOAP\"") != std::string::npos) lines.push_back(line);
     return lines;
   }
 
  private:
-  void Stop() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status = 0;
-      waitpid(m_pid, &status, 0);
-      m_pid = -1;
-    }
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
+  static std::string WriteScript(const std::string& dir, const std::string& script) {
+    if (script.empty()) return "";
+    std::ofstream(dir + "/script.json") << script;
+    return dir + "/script.json";
   }
-  std::string m_out;
-  pid_t m_pid = -1;
-  int m_fd = -1;
+  std::string m_dir;
+  zu::testing::CDeviceEmulator m_emulator;
 };
 
 // A Group 4 page of 2528 x 3300 made by netpbm, as its raw strip (what the print path streams).
