@@ -68,6 +68,8 @@ TEST_F(SoapClientTest, AJobOfOnePage) {
                           "<delay[^>]*>0</delay><dialPrefix[^>]*></dialPrefix><phoneNumber[^>]*>5551234</phoneNumber>"
                           "<speedDial[^>]*>0</speedDial></ticket></Fax:BeginJob>");
   EXPECT_TRUE(std::regex_search(begin.body, ticket)) << begin.body;
+  for (const char* type : {"Fax:Ticket", "xsd:string", "Fax:Resolution", "xsd:positiveInteger"})
+    EXPECT_TRUE(begin.Has(std::string("xsi:type=\"") + type + "\"")) << type;
   // DownloadPage: DIME, the envelope with the header, then the page without an identifier.
   const SoapRequest& dl = reqs[1];
   EXPECT_TRUE(dl.HeadHas("Content-Type: application/dime")) << dl.head;
