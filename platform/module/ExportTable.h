@@ -41,6 +41,7 @@ const ExportTable& NtdllExports();
 const ExportTable& Ole32Exports();
 const ExportTable& OleAut32Exports();
 const ExportTable& PsapiExports();
+const ExportTable& Rpcrt4Exports();
 const ExportTable& Secur32Exports();
 const ExportTable& SetupApiExports();
 const ExportTable& Shell32Exports();

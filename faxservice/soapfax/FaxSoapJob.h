@@ -1,0 +1,103 @@
+#pragma once
+// The fax job of the devices that take faxes through the SOAP fax service: the print path drives it as it drives
+// the XML job, but the pages go out over the SOAP client; operations of the XML protocol alone do nothing.
+#include <memory>
+#include <string>
+
+#include "faxservice/servicemodellib/FaxJob.h"
+#include "faxservice/soapfax/CorvoSoapWrapper.h"
+
+namespace ZuDeviceManager {
+class IDevice;
+}
+namespace ZuIOStack {
+class IHTTPClient;
+}
+namespace ZuUtils {
+class IProgress;
+}
+
+namespace ZuDeviceModel {
+
+class IXmlDocumentFactory;
+class IXmlDocumentCache;
+
+constexpr HRESULT ZU_E_FAXJOB_NO_DEVICE = static_cast<HRESULT>(0x83E8F5FF);
+constexpr HRESULT ZU_E_SOAP_NO_FAX_FUNCTION = static_cast<HRESULT>(0x83E8C6CE);
+
+// Job settings value to the ticket's resolution: 2 FINE, 3 and 4 SUPERFINE, anything else STANDARD.
+DWORD SoapResolutionOfSetting(DWORD dwSetting);
+// A page's resolution: 300 x 300 SUPERFINE, 200 x 200 FINE, anything else STANDARD.
+DWORD SoapResolutionOfPage(const FaxPageConfig& config);
+
+class CFaxSoapJob : public IDisposableImpl, public IFaxJob {
+ public:
+  static constexpr DWORD kJobType = kFaxJobSoap;
+
+  // The device stays owned by the device manager.
+  explicit CFaxSoapJob(ZuDeviceManager::IDevice* pDevice);
+  ~CFaxSoapJob() override;
+
+  const char16_t* GetJobName() const { return u"VEDRA_FaxJob"; }
+  DWORD GetJobType() const { return kJobType; }
+
+  HRESULT Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache, ZuIOStack::IHTTPClient* pHttpClient);
+  HRESULT Start(ZuUtils::IProgress* pProgress);
+  HRESULT Terminate() { return S_OK; }
+
+  HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override;
+  HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override;
+  HRESULT get_FaxTxNumTries(DWORD&) override { return S_OK; }
+  HRESULT set_FaxTxNumTries(DWORD) override { return S_OK; }
+  HRESULT get_NumPages(DWORD& n) override;
+  HRESULT set_NumPages(DWORD n) override;
+  HRESULT get_JobUri(std::u16string& ws) override;
+  HRESULT set_FaxResolution(DWORD n) override;
+  HRESULT get_DovecastJobStatus(DovecastJobStatus& status) override;
+  HRESULT get_FaxJobState(DWORD& n) override;
+  HRESULT get_FaxTxMachineStatus(std::u16string& ws) override;
+  HRESULT get_FaxTxErrorStatus(std::u16string& ws) override;
+  HRESULT StartFax() override;
+  HRESULT EndFax() override;
+  HRESULT CancelFax() override;
+  HRESULT SendFaxPageConfig(const std::u16string& wsResource, const FaxPageConfig* pConfig) override;
+  HRESULT SendFaxPageImage(const std::u16string& wsResource, const BYTE* pData, DWORD cb) override;
+  HRESULT CheckJobStatus(const std::u16string& wsJobUri) override;
+  HRESULT get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) override;
+  // Only the text before a ":" of a USB device's address is kept; 1 when nothing changes.
+  HRESULT set_DeviceAddress(const std::u16string& wsAddress);
+  // The sender fields have no place in the SOAP ticket.
+  HRESULT get_FaxUserName(std::u16string&) override { return S_OK; }
+  HRESULT get_FaxUserDomain(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxUserName(const std::u16string&) override { return S_OK; }
+  HRESULT get_FaxMachineName(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxUserDomain(const std::u16string&) override { return S_OK; }
+  HRESULT get_FaxApplicationName(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxMachineName(const std::u16string&) override { return S_OK; }
+  HRESULT get_FaxFileName(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxApplicationName(const std::u16string&) override { return S_OK; }
+  HRESULT get_FaxDriverType(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxFileName(const std::u16string&) override { return S_OK; }
+  HRESULT set_FaxDriverType(const std::u16string&) override { return S_OK; }
+
+  // For tests.
+  ZuFaxSoap::CCorvoSoapWrapper* GetSoapClient() const { return m_pSoapClient.get(); }
+
+ protected:
+  virtual std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> NewSoapClient();
+
+ private:
+  ZuDeviceManager::IDevice* m_pDevice = nullptr;
+  IXmlDocumentFactory* m_pIXmlDocumentFactory = nullptr;
+  IXmlDocumentCache* m_pCache = nullptr;
+  ZuIOStack::IHTTPClient* m_pHttpClient = nullptr;
+  std::u16string m_wsFaxNumber;
+  DWORD m_nNumPages = 0;
+  DWORD m_nResolution = 1;
+  FaxPageConfig m_PageConfig;
+  DWORD m_nJobState = 0;
+  DovecastJobStatus m_JobStatus;
+  std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> m_pSoapClient;
+};
+
+}  // namespace ZuDeviceModel
