@@ -190,12 +190,14 @@ TEST(WindowsMAPI, FailuresEndWithTheirCodesAndKeepWhatCameBefore) {
     EXPECT_EQ(run.bInitialized, c.bInitialized) << c.name;
     EXPECT_EQ(run.hr, c.hr) << c.name << "\n" << LogText();
     EXPECT_EQ(run.contacts.size(), c.nContacts) << c.name;
-    const bool bStarted = c.bInitialized || (c.hr == E_MAPI_NOT_INITIALIZED && std::string(c.name).rfind("logon", 0) == 0);
+    const bool bStarted =
+        c.bInitialized || (c.hr == E_MAPI_NOT_INITIALIZED && std::string(c.name).rfind("logon", 0) == 0);
     // A logon that fails ends MAPI at once; one that never started has nothing to end.
     EXPECT_EQ(CountLogged(R"("call":"MAPIUninitialize")"), bStarted ? 1 : 0) << c.name << "\n" << LogText();
     EXPECT_FALSE(Logged("\"unknown\":true")) << c.name;
-    if (bStarted)
-      EXPECT_TRUE(Logged(R"("unfreedBlocks":0,"unreleasedObjects":0)"))        << c.name << "\n" << LogText();
+    if (bStarted) {
+      EXPECT_TRUE(Logged(R"("unfreedBlocks":0,"unreleasedObjects":0)")) << c.name << "\n" << LogText();
+    }
   }
 }
 
