@@ -8,7 +8,8 @@
 //     "cancel": true,                 the user cancels the address dialog (MAPI_E_USER_CANCEL)
 //     "objects": [
 //       {"id": "jd", "type": 6, "props": {"0x3001001F": "J. Doe", "0x39FE001E": "jd@example.com",
-//                                         "0x3A56101F": ["smtp:a@x", "SMTP:b@x"], "0x3A25001F": {"error": "0x8004010F"}}},
+//                                         "0x3A56101F": ["smtp:a@x", "SMTP:b@x"], "0x3A25001F": {"error":
+//                                         "0x8004010F"}}},
 //       {"id": "team", "type": 8, "members": ["jd", "other"], "fail": {"QueryRows": "0x80004005"}}
 //     ]
 //   }
@@ -198,7 +199,8 @@ std::shared_ptr<const Store> LoadStore(std::string& error) {
     if (error.empty()) error = "the store is not an object";
     return nullptr;
   }
-  if (const JsonValue* p = root->Find("initialize"); p && !ParseCode(*p, store->hrInitialize)) error = "bad initialize";
+  if (const JsonValue* p = root->Find("initialize"); p && !ParseCode(*p, store->hrInitialize))
+    error = "bad initialize";
   if (const JsonValue* p = root->Find("logon"); p && !ParseCode(*p, store->hrLogon)) error = "bad logon";
   if (const JsonValue* p = root->Find("cancel")) store->bCancel = p->boolean;
   if (const JsonValue* p = root->Find("choice"))
@@ -253,7 +255,9 @@ bool Scripted(const Store& store, const Object* pObject, const std::string& call
   return true;
 }
 
-std::string EntryBytes(const std::string& id) { return "ZU:" + id; }
+std::string EntryBytes(const std::string& id) {
+  return "ZU:" + id;
+}
 
 // Property values in one block: the array first, then the texts and bytes they point to.
 class BlockBuilder {
@@ -403,8 +407,10 @@ class Table : public Unknown<IMAPITable> {
   HRESULT STDMETHODCALLTYPE GetRowCount(ULONG ulFlags, ULONG* pCount) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, &m_list, "GetRowCount", hr)) {
-      if (!pCount) hr = MAPI_E_INVALID_PARAMETER;
-      else *pCount = static_cast<ULONG>(m_list.members.size()) - m_nPosition;
+      if (!pCount)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else
+        *pCount = static_cast<ULONG>(m_list.members.size()) - m_nPosition;
     }
     Log("GetRowCount", "\"object\":" + JsonText(m_list.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
@@ -462,12 +468,14 @@ class Entry : public Unknown<IDistList> {
     if (!Scripted(*m_store, &m_object, "GetProps", hr)) hr = Props(pTags, pcValues, ppValues);
     std::string tags;
     for (ULONG i = 0; pTags && i < pTags->cValues; ++i) tags += (i ? ",\"" : "\"") + Hex(pTags->aulPropTag[i]) + "\"";
-    Log("GetProps", "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\",\"tags\":[" + tags + "]",
-        hr);
+    Log("GetProps",
+        "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\",\"tags\":[" + tags + "]", hr);
     return hr;
   }
   HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
   HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
@@ -486,9 +494,12 @@ class Entry : public Unknown<IDistList> {
   HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG ulFlags, LPMAPITABLE* ppTable) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, &m_object, "GetContentsTable", hr)) {
-      if (!ppTable) hr = MAPI_E_INVALID_PARAMETER;
-      else if (m_object.type != MAPI_DISTLIST) hr = MAPI_E_NO_SUPPORT;
-      else *ppTable = new Table(m_store, m_object);
+      if (!ppTable)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else if (m_object.type != MAPI_DISTLIST)
+        hr = MAPI_E_NO_SUPPORT;
+      else
+        *ppTable = new Table(m_store, m_object);
     }
     Log("GetContentsTable", "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
@@ -549,7 +560,9 @@ class AddrBook : public Unknown<IAddrBook> {
     return MAPI_E_NO_SUPPORT;
   }
   HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
   HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
@@ -573,8 +586,10 @@ class AddrBook : public Unknown<IAddrBook> {
     const auto it = m_store->objects.find(id);
     const Object* pObject = it == m_store->objects.end() ? nullptr : &it->second;
     if (!Scripted(*m_store, pObject, "OpenEntry", hr)) {
-      if (!ppUnk || !pulObjType) hr = MAPI_E_INVALID_PARAMETER;
-      else if (!pObject) hr = MAPI_E_UNKNOWN_ENTRYID;
+      if (!ppUnk || !pulObjType)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else if (!pObject)
+        hr = MAPI_E_UNKNOWN_ENTRYID;
       else {
         *pulObjType = pObject->type;
         *ppUnk = new Entry(m_store, *pObject);
@@ -598,9 +613,12 @@ class AddrBook : public Unknown<IAddrBook> {
   HRESULT STDMETHODCALLTYPE Address(ULONG_PTR* pulUIParam, LPADRPARM pParm, LPADRLIST* ppList) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, nullptr, "Address", hr)) {
-      if (!pParm || !ppList) hr = MAPI_E_INVALID_PARAMETER;
-      else if (m_store->bCancel) hr = MAPI_E_USER_CANCEL;
-      else hr = Choose(ppList);
+      if (!pParm || !ppList)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else if (m_store->bCancel)
+        hr = MAPI_E_USER_CANCEL;
+      else
+        hr = Choose(ppList);
     }
     std::string fields = "\"window\":\"" + Hex(static_cast<ULONG>(pulUIParam ? *pulUIParam : 0)) + "\"";
     if (pParm) {
@@ -654,8 +672,10 @@ class Session : public Unknown<IMAPISession> {
   HRESULT STDMETHODCALLTYPE OpenAddressBook(ULONG_PTR, LPCIID, ULONG ulFlags, LPADRBOOK* ppAddrBook) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, nullptr, "OpenAddressBook", hr)) {
-      if (!ppAddrBook) hr = MAPI_E_INVALID_PARAMETER;
-      else *ppAddrBook = new AddrBook(m_store);
+      if (!ppAddrBook)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else
+        *ppAddrBook = new AddrBook(m_store);
     }
     Log("OpenAddressBook", "\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
@@ -706,9 +726,12 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR lpszProfileName, LPWSTR, ULONG flFlags, LP
   }
   if (SUCCEEDED(hr)) {
     store = LoadStore(error);
-    if (!store) hr = MAPI_E_LOGON_FAILED;
-    else if (!lppSession) hr = MAPI_E_INVALID_PARAMETER;
-    else hr = store->hrLogon;
+    if (!store)
+      hr = MAPI_E_LOGON_FAILED;
+    else if (!lppSession)
+      hr = MAPI_E_INVALID_PARAMETER;
+    else
+      hr = store->hrLogon;
   }
   if (SUCCEEDED(hr)) *lppSession = new Session(store);
   std::string fields = "\"flags\":\"" + Hex(flFlags) + "\",\"profile\":" +

@@ -49,10 +49,18 @@ constexpr ULONG PT_UNICODE = 0x001F;
 constexpr ULONG PT_BINARY = 0x0102;
 constexpr ULONG MV_FLAG = 0x1000;
 constexpr ULONG PT_MV_UNICODE = MV_FLAG | PT_UNICODE;
-constexpr ULONG PROP_TYPE(ULONG tag) { return tag & 0xFFFF; }
-constexpr ULONG PROP_ID(ULONG tag) { return tag >> 16; }
-constexpr ULONG PROP_TAG(ULONG type, ULONG id) { return (id << 16) | type; }
-constexpr ULONG CHANGE_PROP_TYPE(ULONG tag, ULONG type) { return (tag & 0xFFFF0000) | type; }
+constexpr ULONG PROP_TYPE(ULONG tag) {
+  return tag & 0xFFFF;
+}
+constexpr ULONG PROP_ID(ULONG tag) {
+  return tag >> 16;
+}
+constexpr ULONG PROP_TAG(ULONG type, ULONG id) {
+  return (id << 16) | type;
+}
+constexpr ULONG CHANGE_PROP_TYPE(ULONG tag, ULONG type) {
+  return (tag & 0xFFFF0000) | type;
+}
 
 constexpr ULONG PR_ENTRYID = 0x0FFF0102;
 constexpr ULONG PR_OBJECT_TYPE = 0x0FFE0003;

@@ -47,7 +47,8 @@ std::u16string Wide(const SPropValue* pValue) {
   if (PROP_TYPE(pValue->ulPropTag) == PT_STRING8 && pValue->Value.lpszA) {
     // Widened byte by byte, as the mail client's 8-bit text is taken.
     std::u16string wsText;
-    for (const char* p = pValue->Value.lpszA; *p; ++p) wsText += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    for (const char* p = pValue->Value.lpszA; *p; ++p)
+      wsText += static_cast<char16_t>(static_cast<unsigned char>(*p));
     return wsText;
   }
   return u"";
@@ -88,8 +89,7 @@ void CWindowsMAPI::InitializeMapiFunctions() {
       Function<LPMAPIINITIALIZE>(ZuWinApi::g_pKernelApi->GetProcAddress(m_hMapiDll, "MAPIInitialize"));
   m_pfnMAPIUninitialize =
       Function<LPMAPIUNINITIALIZE>(ZuWinApi::g_pKernelApi->GetProcAddress(m_hMapiDll, "MAPIUninitialize"));
-  m_pfnMAPILogonEx =
-      Function<LPMAPILOGONEX>(ZuWinApi::g_pKernelApi->GetProcAddress(m_hMapiDll, "MAPILogonEx"));
+  m_pfnMAPILogonEx = Function<LPMAPILOGONEX>(ZuWinApi::g_pKernelApi->GetProcAddress(m_hMapiDll, "MAPILogonEx"));
   m_pfnMAPIFreeBuffer =
       Function<LPMAPIFREEBUFFER>(ZuWinApi::g_pKernelApi->GetProcAddress(m_hMapiDll, "MAPIFreeBuffer"));
 }
@@ -198,9 +198,8 @@ HRESULT CWindowsMAPI::AddEntry(const SPropValue* pValues, ULONG cValues, CContac
   if (pEntryID == nullptr) return E_MAPI_ENTRY;
   ULONG ulType = 0;
   IUnknown* pObject = nullptr;
-  const HRESULT hrOpen =
-      m_pAddrBook->OpenEntry(pEntryID->Value.bin.cb, reinterpret_cast<LPENTRYID>(pEntryID->Value.bin.lpb), nullptr,
-                             0, &ulType, &pObject);
+  const HRESULT hrOpen = m_pAddrBook->OpenEntry(
+      pEntryID->Value.bin.cb, reinterpret_cast<LPENTRYID>(pEntryID->Value.bin.lpb), nullptr, 0, &ulType, &pObject);
   if (FAILED(hrOpen) || pObject == nullptr) return E_MAPI_ENTRY;
   HRESULT hr = 0;
   if (ulType == MAPI_MAILUSER) {

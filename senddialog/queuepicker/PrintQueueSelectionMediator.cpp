@@ -113,7 +113,9 @@ IStream* CPrintQueueSelectionUIColleague::GetGraphicFromResource(HMODULE hModule
 
 // The mediator.
 
-CPrintQueueSelectionMediator::~CPrintQueueSelectionMediator() { FreeInstances(); }
+CPrintQueueSelectionMediator::~CPrintQueueSelectionMediator() {
+  FreeInstances();
+}
 
 void CPrintQueueSelectionMediator::SetCommandLine(LPCWSTR pszCommandLine) {
   CMediator::SetCommandLine(pszCommandLine);
@@ -202,9 +204,13 @@ bool CPrintQueueSelectionMediator::AddQueue(const PRINTER_INFO_2W& queue) {
   return true;
 }
 
-bool CPrintQueueSelectionMediator::ShowDialog() { return m_Instances.size() > 1; }
+bool CPrintQueueSelectionMediator::ShowDialog() {
+  return m_Instances.size() > 1;
+}
 
-bool CPrintQueueSelectionMediator::ShowNoDevicesDialog() { return m_Instances.empty(); }
+bool CPrintQueueSelectionMediator::ShowNoDevicesDialog() {
+  return m_Instances.empty();
+}
 
 DWORD CPrintQueueSelectionMediator::LaunchApp() {
   ZU_LOG_FUNCTION(u"ZuQueuePickerDlg::CPrintQueueSelectionMediator::LaunchApp");
@@ -224,7 +230,9 @@ DWORD CPrintQueueSelectionMediator::LaunchApp() {
   return 0;
 }
 
-DWORD CPrintQueueSelectionMediator::LaunchInstallPrinter() { return 0; }
+DWORD CPrintQueueSelectionMediator::LaunchInstallPrinter() {
+  return 0;
+}
 
 CInstanceListData* CPrintQueueSelectionMediator::GetInstanceListData() {
   m_InstanceListData.Instances.assign(m_Instances.begin(), m_Instances.end());
@@ -236,7 +244,9 @@ DWORD CPrintQueueSelectionMediator::CloseNoDevicesDlg() {
   return 0;
 }
 
-bool CPrintQueueSelectionMediator::IsAnotherInstanceRunning() { return false; }
+bool CPrintQueueSelectionMediator::IsAnotherInstanceRunning() {
+  return false;
+}
 
 IStream* CPrintQueueSelectionMediator::GetGraphicFromResource(HMODULE hModule, LPCWSTR pszName, LPCWSTR pszType) {
   ZU_LOG_FUNCTION(u"ZuQueuePickerDlg::CPrintQueueSelectionMediator::GetGraphicFromResource");

@@ -16,8 +16,8 @@ namespace {
 void AddMailClient(const std::u16string& wsName, bool bWithDllPath) {
   HKEY hKey = nullptr;
   const std::u16string wsKey = u"Software\\Clients\\Mail\\" + wsName;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, wsKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
-            0);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, wsKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr), 0);
   if (bWithDllPath) {
     const std::u16string wsPath = u"C:\\Mail\\mapi.dll";
     ASSERT_EQ(RegSetValueExW(hKey, u"DLLPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(wsPath.c_str()),

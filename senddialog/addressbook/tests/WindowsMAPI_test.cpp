@@ -1,4 +1,6 @@
 // The MAPI import over the stand-in mail client: its store and its call log below the test's root.
+#include "senddialog/addressbook/WindowsMAPI.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/base/Root.h"
-#include "senddialog/addressbook/WindowsMAPI.h"
 
 namespace WindowsMAPI {
 namespace {
@@ -32,7 +33,9 @@ std::string LogText() {
   return all;
 }
 
-bool Logged(const std::string& part) { return LogText().find(part) != std::string::npos; }
+bool Logged(const std::string& part) {
+  return LogText().find(part) != std::string::npos;
+}
 
 int CountLogged(const std::string& part) {
   int n = 0;
@@ -55,7 +58,9 @@ const char kPersons[] = R"(
   {"id": "B", "type": 8, "members": ["ab", "A", "B"]}
 )";
 
-std::string Store(const std::string& rest) { return std::string("{\"objects\": [") + kPersons + "], " + rest + "}"; }
+std::string Store(const std::string& rest) {
+  return std::string("{\"objects\": [") + kPersons + "], " + rest + "}";
+}
 
 struct ImportResult {
   bool bInitialized = false;

@@ -171,8 +171,9 @@ TEST(PrintQueueSelection, WithoutAUserInterfaceASoleMatchIsStillTaken) {
 TEST(PrintQueueSelection, AMissingResourceGivesNoStream) {
   AddQueue(u"Fax A", u"Fax Driver X", u"USB001");
   AddQueue(u"Fax B", u"Fax Driver X", u"USB002");
-  Script ui("on Call id=1 do exe GetGraphicFromResource NO_SUCH_PICTURE PNG ; exe IsAnotherInstanceRunning ; "
-            "exe LaunchInstallPrinter\n");
+  Script ui(
+      "on Call id=1 do exe GetGraphicFromResource NO_SUCH_PICTURE PNG ; exe IsAnotherInstanceRunning ; "
+      "exe LaunchInstallPrinter\n");
   RunPicker(kCommandLine);
   EXPECT_TRUE(ui.Has("exe GetGraphicFromResource \"NO_SUCH_PICTURE\" -> null")) << ui.Text();
   EXPECT_TRUE(ui.Has("exe IsAnotherInstanceRunning -> false")) << ui.Text();

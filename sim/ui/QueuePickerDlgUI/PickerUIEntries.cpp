@@ -24,7 +24,9 @@ PickerUISide* SideOf(EntryCall& call, const char* name, size_t nArgs) {
   return pSide;
 }
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
+std::string Bool(bool b) {
+  return b ? "true" : "false";
+}
 
 void GetInstanceListData(EntryCall& call) {
   PickerUISide* pSide = SideOf(call, "GetInstanceListData", 0);
@@ -73,7 +75,8 @@ void LaunchInstallPrinter(EntryCall& call) {
 
 void IsAnotherInstanceRunning(EntryCall& call) {
   if (PickerUISide* pSide = SideOf(call, "IsAnotherInstanceRunning", 0))
-    call.ui.Log().Write("exe IsAnotherInstanceRunning -> " + Bool(pSide->PickerEXESide()->IsAnotherInstanceRunning()));
+    call.ui.Log().Write("exe IsAnotherInstanceRunning -> " +
+                        Bool(pSide->PickerEXESide()->IsAnotherInstanceRunning()));
 }
 
 void GetGraphicFromResource(EntryCall& call) {

@@ -5,10 +5,10 @@
 namespace zu::sim::ui {
 namespace {
 
-const bool g_registered = RegisterSideFactory(
-    [](ZuBusinessLogic::IEXESide* pEXESide, Script script, const std::string& logPath) -> std::unique_ptr<ScriptedUISide> {
-      return std::make_unique<PickerUISide>(pEXESide, std::move(script), logPath);
-    });
+const bool g_registered = RegisterSideFactory([](ZuBusinessLogic::IEXESide* pEXESide, Script script,
+                                                 const std::string& logPath) -> std::unique_ptr<ScriptedUISide> {
+  return std::make_unique<PickerUISide>(pEXESide, std::move(script), logPath);
+});
 
 }  // namespace
 
@@ -37,6 +37,8 @@ DWORD PickerUISide::GetSelectedQueueName(WCHAR* pszBuffer, DWORD cchBuffer) {
   return 0;
 }
 
-void PickerUISide::CloseNoDevicesDialog() { Log().Write("CloseNoDevicesDialog"); }
+void PickerUISide::CloseNoDevicesDialog() {
+  Log().Write("CloseNoDevicesDialog");
+}
 
 }  // namespace zu::sim::ui
