@@ -396,6 +396,32 @@ class Unknown : public Interface {
   std::atomic<ULONG> m_nRefs{1};
 };
 
+// The property operations that no object of the stand-in offers.
+template <class Interface>
+class PropStubs : public Unknown<Interface> {
+ public:
+  HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+  HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
+                                   LPVOID*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+  HRESULT STDMETHODCALLTYPE CopyProps(LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG, LPVOID*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+  HRESULT STDMETHODCALLTYPE GetNamesFromIDs(LPSPropTagArray*, LPGUID, ULONG, ULONG*, LPVOID*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG, LPVOID*, ULONG, LPSPropTagArray*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+};
+
 class Table : public Unknown<IMAPITable> {
  public:
   Table(std::shared_ptr<const Store> store, const Object& list) : m_store(std::move(store)), m_list(list) {}
@@ -458,10 +484,9 @@ class Table : public Unknown<IMAPITable> {
 };
 
 // A person or a distribution list.
-class Entry : public Unknown<IDistList> {
+class Entry : public PropStubs<IDistList> {
  public:
   Entry(std::shared_ptr<const Store> store, const Object& object) : m_store(std::move(store)), m_object(object) {}
-  HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray pTags, ULONG ulFlags, ULONG* pcValues,
                                      LPSPropValue* ppValues) override {
     HRESULT hr = S_OK;
@@ -471,25 +496,6 @@ class Entry : public Unknown<IDistList> {
     Log("GetProps",
         "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\",\"tags\":[" + tags + "]", hr);
     return hr;
-  }
-  HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
-                                   LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE CopyProps(LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetNamesFromIDs(LPSPropTagArray*, LPGUID, ULONG, ULONG*, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG, LPVOID*, ULONG, LPSPropTagArray*) override {
-    return MAPI_E_NO_SUPPORT;
   }
   HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG ulFlags, LPMAPITABLE* ppTable) override {
     HRESULT hr = S_OK;
@@ -552,30 +558,10 @@ class Entry : public Unknown<IDistList> {
   const Object& m_object;
 };
 
-class AddrBook : public Unknown<IAddrBook> {
+class AddrBook : public PropStubs<IAddrBook> {
  public:
   explicit AddrBook(std::shared_ptr<const Store> store) : m_store(std::move(store)) {}
-  HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray, ULONG, ULONG*, LPSPropValue*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
-                                   LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE CopyProps(LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetNamesFromIDs(LPSPropTagArray*, LPGUID, ULONG, ULONG*, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG, LPVOID*, ULONG, LPSPropTagArray*) override {
     return MAPI_E_NO_SUPPORT;
   }
   HRESULT STDMETHODCALLTYPE OpenEntry(ULONG cbEntryID, LPENTRYID pEntryID, LPCIID, ULONG ulFlags, ULONG* pulObjType,
