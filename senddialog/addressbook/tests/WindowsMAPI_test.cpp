@@ -188,6 +188,9 @@ TEST(WindowsMAPI, FailuresEndWithTheirCodesAndKeepWhatCameBefore) {
        static_cast<HRESULT>(0x8007000E), 0},
       {"empty choice", Store(R"("choice": [])"), true, 0, 0},
       {"a store that is no JSON", "{", false, E_MAPI_NOT_INITIALIZED, 0},
+      {"a tag that is no number", R"({"objects": [{"id": "x", "props": {"name": "y"}}], "choice": ["x"]})", false,
+       E_MAPI_NOT_INITIALIZED, 0},
+      {"an object without id", R"({"objects": [{"type": 6}], "choice": ["x"]})", false, E_MAPI_NOT_INITIALIZED, 0},
   };
   for (const Case& c : cases) {
     WriteStore(c.store);
