@@ -128,7 +128,7 @@ DWORD CPrintQueueSelectionMediator::Init() {
   const ZuUtils::CCommandLine commandLine(GetCommandLine());
   std::u16string wsDriver;
   if (commandLine.GetValue(u"printdriver", wsDriver)) m_InstanceListData.m_wsPrintDriver = wsDriver;
-  if (m_InstanceListData.m_wsPrintDriver.empty()) return zuLog.SetResult(ERROR_INVALID_PARAMETER);
+  if (wsDriver.empty()) return zuLog.SetResult(ERROR_INVALID_PARAMETER);
   return 0;
 }
 
