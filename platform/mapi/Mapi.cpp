@@ -112,6 +112,7 @@ void Log(const std::string& call, const std::string& fields, HRESULT hr) {
   line += ",\"result\":\"" + Hex(static_cast<ULONG>(hr)) + "\"}\n";
   const std::string dir = zu::RootDir() + "/mapi";
   std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   std::ofstream(dir + "/log.jsonl", std::ios::app) << line;
 }
 
@@ -675,8 +676,6 @@ class Session : public Unknown<IMAPISession> {
 
 HRESULT MAPIInitialize(LPVOID) {
   State& state = Global();
-  std::error_code ec;
-  std::filesystem::create_directories(zu::RootDir() + "/mapi", ec);
   std::string error;
   std::shared_ptr<const Store> store = LoadStore(error);
   HRESULT hr = store ? store->hrInitialize : MAPI_E_CALL_FAILED;
