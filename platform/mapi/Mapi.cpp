@@ -484,10 +484,11 @@ class Table : public Unknown<IMAPITable> {
   ULONG m_nPosition = 0;
 };
 
-// A person or a distribution list.
-class Entry : public PropStubs<IDistList> {
+// What persons and distribution lists share: their properties.
+template <class Interface>
+class EntryBase : public PropStubs<Interface> {
  public:
-  Entry(std::shared_ptr<const Store> store, const Object& object) : m_store(std::move(store)), m_object(object) {}
+  EntryBase(std::shared_ptr<const Store> store, const Object& object) : m_store(std::move(store)), m_object(object) {}
   HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray pTags, ULONG ulFlags, ULONG* pcValues,
                                      LPSPropValue* ppValues) override {
     HRESULT hr = S_OK;
@@ -498,33 +499,8 @@ class Entry : public PropStubs<IDistList> {
         "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\",\"tags\":[" + tags + "]", hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG ulFlags, LPMAPITABLE* ppTable) override {
-    HRESULT hr = S_OK;
-    if (!Scripted(*m_store, &m_object, "GetContentsTable", hr)) {
-      if (!ppTable)
-        hr = MAPI_E_INVALID_PARAMETER;
-      else if (m_object.type != MAPI_DISTLIST)
-        hr = MAPI_E_NO_SUPPORT;
-      else
-        *ppTable = new Table(m_store, m_object);
-    }
-    Log("GetContentsTable", "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE GetHierarchyTable(ULONG, LPMAPITABLE*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenEntry(ULONG, LPENTRYID, LPCIID, ULONG, ULONG*, LPUNKNOWN*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetSearchCriteria(LPVOID, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetSearchCriteria(ULONG, LPVOID*, LPVOID*, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CreateEntry(ULONG, LPENTRYID, ULONG, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CopyEntries(LPVOID, ULONG, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteEntries(LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE ResolveNames(LPSPropTagArray, ULONG, LPADRLIST, LPVOID) override {
-    return MAPI_E_NO_SUPPORT;
-  }
 
- private:
+ protected:
   HRESULT Props(LPSPropTagArray pTags, ULONG* pcValues, LPSPropValue* ppValues) {
     if (!pTags || !pcValues || !ppValues) return MAPI_E_INVALID_PARAMETER;
     BlockBuilder builder;
@@ -559,6 +535,41 @@ class Entry : public PropStubs<IDistList> {
   const Object& m_object;
 };
 
+class Person : public EntryBase<IMailUser> {
+ public:
+  using EntryBase::EntryBase;
+};
+
+class DistList : public EntryBase<IDistList> {
+ public:
+  using EntryBase::EntryBase;
+  HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG ulFlags, LPMAPITABLE* ppTable) override {
+    HRESULT hr = S_OK;
+    if (!Scripted(*m_store, &m_object, "GetContentsTable", hr)) {
+      if (!ppTable)
+        hr = MAPI_E_INVALID_PARAMETER;
+      else if (m_object.type != MAPI_DISTLIST)
+        hr = MAPI_E_NO_SUPPORT;
+      else
+        *ppTable = new Table(m_store, m_object);
+    }
+    Log("GetContentsTable", "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE GetHierarchyTable(ULONG, LPMAPITABLE*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE OpenEntry(ULONG, LPENTRYID, LPCIID, ULONG, ULONG*, LPUNKNOWN*) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+  HRESULT STDMETHODCALLTYPE SetSearchCriteria(LPVOID, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE GetSearchCriteria(ULONG, LPVOID*, LPVOID*, ULONG*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE CreateEntry(ULONG, LPENTRYID, ULONG, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE CopyEntries(LPVOID, ULONG, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE DeleteEntries(LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT STDMETHODCALLTYPE ResolveNames(LPSPropTagArray, ULONG, LPADRLIST, LPVOID) override {
+    return MAPI_E_NO_SUPPORT;
+  }
+};
+
 class AddrBook : public PropStubs<IAddrBook> {
  public:
   explicit AddrBook(std::shared_ptr<const Store> store) : m_store(std::move(store)) {}
@@ -579,7 +590,8 @@ class AddrBook : public PropStubs<IAddrBook> {
         hr = MAPI_E_UNKNOWN_ENTRYID;
       else {
         *pulObjType = pObject->type;
-        *ppUnk = new Entry(m_store, *pObject);
+        *ppUnk = pObject->type == MAPI_DISTLIST ? static_cast<IUnknown*>(new DistList(m_store, *pObject))
+                                                : static_cast<IUnknown*>(new Person(m_store, *pObject));
       }
     }
     Log("OpenEntry", "\"object\":" + JsonText(id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
