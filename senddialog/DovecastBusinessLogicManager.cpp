@@ -170,8 +170,7 @@ bool CDovecastBusinessLogicManager::RunPicker(const std::u16string& wsDriverName
     ZU_LOG(ZuLogging::kLogError, u"businessLogic.Run() failed");
     return false;
   }
-  std::u16string wsSelection;
-  factory.GetMediator().GetSelectedDeviceID(wsSelection);
+  const std::u16string wsSelection = factory.GetMediator().GetSelectedPrinter();
   m_wsDeviceID = wsSelection;
   pLogic->DeInit();
   if (wsSelection.empty()) return false;

@@ -26,6 +26,8 @@ class CDovecastDialogState {
   // Removes the job's render folder and its files.
   void CleanupJobFiles(std::u16string wsRenderDir);
   bool IsPageInitialized(INT nPage) const;
+  // Whether a registered mail client offers the MAPI address dialog; looked up once per state.
+  bool IsMAPIImportSupported();
 
   std::vector<CFaxContact> m_SelectedRecipientList;
   DWORD m_nDialogMode = 0;
@@ -50,6 +52,8 @@ class CDovecastDialogState {
   INT m_nMaxSpeedDials = 10;
   INT m_nMaxSpeedDialNameLength = 1024;
   INT m_nMaxSpeedDialNumberLength = 40;
+  bool m_bMAPIImportSupported = false;
+  bool m_bCheckMAPIImport = true;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -1,8 +1,18 @@
-// What "mapi32.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "mapi32.dll" answers to GetProcAddress: the stand-in's Extended MAPI functions.
+#include "platform/mapi/Mapi.h"
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(Mapi32Exports)
+const ExportTable& Mapi32Exports() {
+  static const Export entries[] = {
+      ZU_EXPORT(MAPIFreeBuffer),
+      ZU_EXPORT(MAPIInitialize),
+      ZU_EXPORT(MAPILogonEx),
+      ZU_EXPORT(MAPIUninitialize),
+  };
+  static const ExportTable table = {entries, sizeof entries / sizeof entries[0]};
+  return table;
+}
 
 }  // namespace zu::module

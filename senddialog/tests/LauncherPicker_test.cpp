@@ -187,6 +187,14 @@ class LauncherPickerTest : public ::testing::Test {
     ZuUtils::CSxSConfig::ResetForTesting();
   }
 
+  void AddPickerQueue(const std::u16string& wsName, const std::u16string& wsDriver, const std::u16string& wsPort) {
+    std::string message;
+    zu::spool::PrinterOptions options;
+    options.driver = wsDriver;
+    options.port = wsPort;
+    ASSERT_EQ(zu::spool::AddPrinterCommand(wsName, options, message), 0u) << message;
+  }
+
   void SetDriver(const std::u16string& wsName) {
     dialogtest::SetPrinterText(kQueue, u"PrinterDriverData", u"AssociatedPrintDriverName", wsName);
   }
@@ -221,44 +229,64 @@ TEST_F(LauncherPickerTest, TheDriverNameIsMatchedAgainstTheInstalledDevices) {
        u"DOVECAST /printdriver \"corvo scan 9\"", nullptr},
       {"only part of the model name", u"Z 10", u"DOVECAST /printdriver \"z 10\"", nullptr},
   };
-  ZuQueuePickerDlg::testing::SetSelection(u"CN999:USB");
   for (const Case& c : cases) {
     m_record.closedDevices.clear();
     const int nRuns = ZuQueuePickerDlg::testing::RunCount();
     SetDriver(c.driver);
     CDovecastSettingsInfo settings;
-    EXPECT_EQ(RunLauncher(settings), S_OK) << c.name;
+    RunLauncher(settings);
     EXPECT_EQ(ZuQueuePickerDlg::testing::LastCommandLine(), c.commandLine)
         << c.name << ": " << zu::ToUtf8(ZuQueuePickerDlg::testing::LastCommandLine());
     EXPECT_EQ(ZuQueuePickerDlg::testing::RunCount(), nRuns + 1) << c.name;
     EXPECT_EQ(m_record.closedDevices, c.closed ? std::vector<IDevice*>{c.closed} : std::vector<IDevice*>{}) << c.name;
-    EXPECT_EQ(settings.m_wsDeviceId, u"CN999:USB") << c.name;
   }
   EXPECT_EQ(m_record.dwKinds, 7u);
   EXPECT_TRUE(m_record.bProgress) << "the listing gets a progress sink";
   EXPECT_EQ(m_record.nDestroyed, m_record.nListed);
   EXPECT_EQ(m_record.nClosed, m_record.nOpened);
-  EXPECT_TRUE(m_dialog.Has("Create name=\"CN999:USB\" app=\"DovecastDialog\"")) << m_dialog.Text();
   EXPECT_TRUE(m_picker.Has("Create name=\"\" app=\"\"")) << m_picker.Text();
+}
+
+TEST_F(LauncherPickerTest, TheQueueTakenByThePickerNamesTheDialogsDevice) {
+  AddPickerQueue(u"Fax A", u"Fax Driver X", u"USB001");
+  AddPickerQueue(u"Office", u"Office Printer", u"LPT1:");
+  SetDriver(u"fax driver x");
+  CDovecastSettingsInfo settings;
+  EXPECT_EQ(RunLauncher(settings), S_OK);
+  EXPECT_EQ(settings.m_wsDeviceId, u"USB001:USB");
+  EXPECT_TRUE(m_dialog.Has("Create name=\"USB001:USB\" app=\"DovecastDialog\"")) << m_dialog.Text();
+  EXPECT_FALSE(m_picker.Has("Call features 1")) << m_picker.Text();
+}
+
+TEST_F(LauncherPickerTest, ANameInOtherLetterCaseSelectsNothing) {
+  AddPickerQueue(u"Fax A", u"Fax Driver X", u"USB001");
+  AddPickerQueue(u"Fax B", u"Fax Driver X", u"USB0011");
+  SetDriver(u"fax driver x");
+  for (const char* pszChosen : {"FAX B", "Fax B"}) {
+    m_picker.Write(std::string("on Call id=1 do exe GetInstanceListData ; exe LaunchApp \"") + pszChosen + "\"\n");
+    CDovecastSettingsInfo settings;
+    const bool bExact = std::string(pszChosen) == "Fax B";
+    EXPECT_EQ(RunLauncher(settings), bExact ? S_OK : E_FAIL) << pszChosen;
+    EXPECT_EQ(m_dialog.Has("Create name=\"USB0011:NW\" app=\"DovecastDialog\""), bExact) << m_dialog.Text();
+  }
+  EXPECT_TRUE(m_picker.Has("record \"Fax B\" \"fax driver x\" 2 \"NW\" \"USB0011:NW\"")) << m_picker.Text();
 }
 
 TEST_F(LauncherPickerTest, AnEmptyDriverNameGoesToThePickerWithoutADeviceSearch) {
   SetDriver(u"");
-  ZuQueuePickerDlg::testing::SetSelection(u"CN999:USB");
   CDovecastSettingsInfo settings;
-  EXPECT_EQ(RunLauncher(settings), S_OK);
+  EXPECT_EQ(RunLauncher(settings), E_FAIL) << "the picker refuses an empty driver name";
   EXPECT_EQ(ZuQueuePickerDlg::testing::LastCommandLine(), u"DOVECAST /printdriver \"\"");
   EXPECT_EQ(m_record.nOpened, 0) << "no device listing";
 }
 
 TEST_F(LauncherPickerTest, DevicesThatCannotBeListedLeaveTheNameAsRead) {
   SetDriver(u"Corvo Z 100 FAX");
-  ZuQueuePickerDlg::testing::SetSelection(u"CN999:USB");
   for (const bool bOpenFails : {true, false}) {
     m_record.hrOpen = bOpenFails ? E_FAIL : S_OK;
     m_record.hrList = bOpenFails ? S_OK : E_FAIL;
     CDovecastSettingsInfo settings;
-    EXPECT_EQ(RunLauncher(settings), S_OK);
+    EXPECT_EQ(RunLauncher(settings), S_OK) << "the queue itself is the driver's only queue";
     EXPECT_EQ(ZuQueuePickerDlg::testing::LastCommandLine(), u"DOVECAST /printdriver \"Corvo Z 100 FAX\"")
         << (bOpenFails ? "open" : "list");
   }
@@ -266,7 +294,7 @@ TEST_F(LauncherPickerTest, DevicesThatCannotBeListedLeaveTheNameAsRead) {
 }
 
 TEST_F(LauncherPickerTest, NoSelectionEndsWithEFailAndNoDialog) {
-  SetDriver(u"Corvo");
+  SetDriver(u"Nomatch Driver");
   CDovecastSettingsInfo settings;
   settings.m_nContrastIndex = 7;
   EXPECT_EQ(RunLauncher(settings), E_FAIL);
@@ -276,8 +304,7 @@ TEST_F(LauncherPickerTest, NoSelectionEndsWithEFailAndNoDialog) {
 }
 
 TEST_F(LauncherPickerTest, AMissingPickerLibraryEndsWithEFail) {
-  SetDriver(u"");
-  ZuQueuePickerDlg::testing::SetSelection(u"CN999:USB");
+  SetDriver(u"Corvo Z 100 Fax");
   std::filesystem::remove(zu::ToLinuxPath(ZuUtils::CPathUtils::CombinePath(
       ZuUtils::CPathUtils::StripFilename(ZuUtils::CSxSConfig::GetConfigFilePath()), u"Bin\\QueuePickerDlgUI.so",
       false)));

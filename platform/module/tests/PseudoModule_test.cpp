@@ -82,7 +82,7 @@ TEST(PseudoModuleTest, EachLibraryAnswersForItsOwnFunctions) {
       {u"oleaut32.dll", "SysAllocString", true}, {u"gdi32.dll", "SelectObject", true},
       {u"gdi32.dll", "PeekMessageW", false},     {u"gdiplus.dll", "GdiplusStartup", true},
       {u"crypt32.dll", "CertOpenStore", true},   {u"msi.dll", "MsiOpenPackageW", true},
-      {u"mapi32.dll", "MAPILogonEx", false},
+      {u"mapi32.dll", "MAPILogonEx", true},      {u"mapi32.dll", "MAPISendMail", false},
   };
   for (const auto& c : cases) {
     SetLastError(0xdeadbeef);
