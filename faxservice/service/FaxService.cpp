@@ -1,7 +1,5 @@
 #include "faxservice/service/FaxService.h"
 
-#include <cstdarg>
-
 #include "faxservice/service/FaxLogInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
@@ -19,15 +17,6 @@ HRESULT NotBuilt(T** pp) {
 }
 
 }  // namespace
-
-void ServiceTrace(DWORD dwLevel, const WCHAR* pszFormat, ...) {
-  ZuLogging::CLogModule* pModule = ZuLogModule();
-  if (pModule == nullptr) return;
-  va_list args;
-  va_start(args, pszFormat);
-  pModule->TraceFormatV(nullptr, dwLevel, pszFormat, args);
-  va_end(args);
-}
 
 CFaxService::~CFaxService() { ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::~CFaxService"); }
 

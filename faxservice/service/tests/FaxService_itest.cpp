@@ -11,6 +11,7 @@
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
+#include "faxservice/testing/RecordingProgress.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
@@ -32,14 +33,7 @@ size_t Count(const std::vector<std::string>& lines, const std::string& needle) {
 
 std::string Get(const std::string& uri) { return "\"method\": \"GET\", \"uri\": \"" + uri + "\""; }
 
-class CPercents : public ZuUtils::CProgress {
- public:
-  bool OnProgress(double dPercent, DWORD, va_list) override {
-    percents.push_back(dPercent);
-    return true;
-  }
-  std::vector<double> percents;
-};
+using CPercents = testing::CRecordingProgress;
 
 // Records the resource registrations of the service's document cache.
 std::vector<std::u16string> g_registered;
@@ -143,7 +137,11 @@ TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
     EXPECT_FALSE(sent.empty() && received.empty());
     EXPECT_EQ(Hex(pService->CloseSession()), Hex(S_OK));
     FaxLogEntry entry;
-    if (!sent.empty()) EXPECT_EQ(Hex(pLog->GetFaxLogEntry(2, sent[0].FaxEntryID, &entry)), Hex(S_FALSE));
+    if (!sent.empty()) {
+      // A sent entry's number asked as a received one.
+      EXPECT_EQ(Hex(pLog->GetFaxLogEntry(2, sent[0].FaxEntryID, &entry)), Hex(S_FALSE));
+      EXPECT_EQ(Hex(pLog->GetFaxLogEntry(1, sent[0].FaxEntryID, &entry)), Hex(S_OK));
+    }
     pLog->Dispose();
 
     auto* pFax = dynamic_cast<CFaxService*>(pService);
