@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "datamodel/adaptor/DataAdaptor.h"
+#include "datamodel/adaptor/FWJobsHelper.h"
+#include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
 #include "datamodel/documents/VedraFactories.h"
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
+#include "datamodel/productinfo/ProductStatusDynDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "foundation/utils/FileUtils.h"
@@ -40,6 +45,10 @@ void PrintHelp() {
       "       zu-devmodel --device ADDRESS --model M --serial S discover [--services N]\n"
       "       zu-devmodel --device ADDRESS --model M --serial S manifest TYPE KEY [--reads N]\n"
       "       zu-devmodel --device ADDRESS --model M --serial S put|post FILE URI [--etag E] [--retry-budget MS]\n"
+      "       zu-devmodel --device ADDRESS --model M --serial S product-info|product-settings|gettime|status\n"
+      "       zu-devmodel --device ADDRESS --model M --serial S settime TEXT\n"
+      "       zu-devmodel --device ADDRESS --model M --serial S jobs [--reads N] | cancel CATEGORY\n"
+      "       zu-devmodel --device ADDRESS --model M --serial S internal-print PAGE [--wait MS]\n"
       "       zu-devmodel --model M --serial S hold --marker FILE [--ms N] [--abandon]\n"
       "  Every device command first reads the discovery tree from the device and registers what it lists\n"
       "  (printed as discovery=HRESULT).\n"
@@ -55,6 +64,13 @@ void PrintHelp() {
       "  put|post sends FILE (any XML document, written back as UTF-8; \"-\": a POST without a body) to URI\n"
       "           and prints hr=, etag= and location=; --etag sends If-None-Match, --retry-budget sets the\n"
       "           milliseconds of 503 answers after which the sender gives up (default 10000)\n"
+      "  product-info, product-settings  print hr= and one NAME=VALUE line per field of the record\n"
+      "  gettime  prints hr= and time= (the device clock as text); settime sets it from TEXT and prints hr=\n"
+      "  status   prints hr=, one status line per status and the alert table (alert and detail lines)\n"
+      "  jobs     reads the job list N times with the list token and prints hr= of each read, its job lines\n"
+      "           and idle= for the print category; cancel cancels the active jobs of CATEGORY (1 to 18)\n"
+      "  internal-print  prints page PAGE (1 to 57) of the device and prints hr=, job= and state=; with\n"
+      "           --wait it waits MS ms for the job to complete and prints wait=\n"
       "  Exit 0 when the command succeeded, 1 when it failed, 2 for a usage error.\n"
       "  hold   takes the device's cache mutex, appends \"acquired\" to FILE, waits N ms (default 500),\n"
       "         appends \"released\" and releases it; with --abandon it exits holding the mutex\n");
@@ -67,8 +83,7 @@ bool AppendLine(const std::string& path, const char* line) {
   return out.good();
 }
 
-int Hold(const std::u16string& model, const std::u16string& serial, const std::string& marker, int ms,
-         bool abandon) {
+int Hold(const std::u16string& model, const std::u16string& serial, const std::string& marker, int ms, bool abandon) {
   std::u16string name;
   if (FAILED(CXmlFileCache::MakeMutexName(model, serial, name))) return kExitFailure;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -150,6 +165,18 @@ class Service {
   CXmlFileCache* Files() const { return m_files; }
   CXmlDocumentCache* Documents() const { return m_documents; }
   ZuIOStack::IHTTPClient* Client() const { return m_client; }
+  CDataAdaptorImpl* Adaptor() const { return m_adaptor; }
+  IXmlDocumentFactory* Factory() const { return m_factory; }
+
+  // The types the commands read, under the URIs the walk gave their descriptors.
+  void RegisterCommandTypes() {
+    for (const VedraResourceDescriptor* d :
+         {&Resources::VedraProductConfigDyn, &Resources::VedraProductStatusDyn, &Resources::JobJobs,
+          &Resources::JobJob, &Resources::IpdynInternalPrintDyn, &Resources::IpcapInternalPrintCap}) {
+      if (!m_documents->FindEntry(d->TypeName()))
+        m_documents->RegisterResource(d->TypeName(), d->Uri(), d->CacheClass(), u"");
+    }
+  }
 
   static constexpr DWORD kSessionTimeout = 30000;
 
@@ -325,6 +352,182 @@ int Send(const Target& target, bool put, const std::string& file, const std::u16
   return SUCCEEDED(hr) ? 0 : kExitFailure;
 }
 
+std::string U8(const std::u16string& s) {
+  return zu::ToUtf8(s);
+}
+
+std::string Date(const SYSTEMTIME& t) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%04u-%02u-%02u", t.wYear, t.wMonth, t.wDay);
+  return b;
+}
+
+std::string Clock(const SYSTEMTIME& t) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond);
+  return b;
+}
+
+void PrintHr(const char* name, HRESULT hr) {
+  std::printf("%s=0x%08X\n", name, static_cast<unsigned>(hr));
+}
+
+// The product commands run in one cache session after the walk.
+int Product(const Target& target, const std::string& command, const std::u16string& text) {
+  std::unique_ptr<Service> service = OpenService(target);
+  if (!service) return kExitFailure;
+  service->RegisterCommandTypes();
+  CXmlDocumentCache* documents = service->Documents();
+  HRESULT hr = documents->OpenSession(nullptr, Service::kSessionTimeout);
+  if (FAILED(hr)) {
+    PrintHr("hr", hr);
+    return kExitFailure;
+  }
+  if (command == "product-info") {
+    auto* info = new CProductInfo();
+    info->AddRef();
+    hr = info->Initialize(service->Client(), service->Adaptor(), documents);
+    ProductInfoRecord r;
+    if (SUCCEEDED(hr)) hr = info->GetProductInfo(r, nullptr);
+    PrintHr("hr", hr);
+    std::printf(
+        "manufacturer=%s\nmake-and-model-base=%s\nmake-and-model-family=%s\nmake-and-model=%s\n"
+        "product-number=%s\nserial-number=%s\nservice-id=%s\nfirmware-revision=%s\nsku=%s\n"
+        "firmware-date=%s\nuuid=%s\npassword-set=%d\nsuccessful-attempts=%u\nfailed-attempts=%u\n"
+        "password-status=%s\nregion-setup-code=%d\nmake-and-model-append=%s\n",
+        U8(r.wsManufacturer).c_str(), U8(r.wsMakeAndModelBase).c_str(), U8(r.wsMakeAndModelFamily).c_str(),
+        U8(r.wsMakeAndModel).c_str(), U8(r.wsProductNumber).c_str(), U8(r.wsSerialNumber).c_str(),
+        U8(r.wsServiceID).c_str(), U8(r.wsFirmwareRevision).c_str(), U8(r.wsSKUIdentifier).c_str(),
+        Date(r.stFirmwareDate).c_str(), U8(r.wsUUID).c_str(), r.bPasswordSet ? 1 : 0, r.ulSuccessfulAttemptsRemaining,
+        r.ulFailedAttemptsRemaining, U8(r.wsPasswordStatus).c_str(), r.lRegionSetupCode,
+        U8(r.wsMakeAndModelAppend).c_str());
+    std::vector<uint8_t> id;
+    const HRESULT hrId = info->GetFirmwareDownloadId(id, nullptr);
+    std::string hex;
+    for (uint8_t b : id) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", b);
+      hex += two;
+    }
+    PrintHr("firmware-download-id-hr", hrId);
+    std::printf("firmware-download-id=%s\n", hex.c_str());
+    info->Dispose();
+  } else {
+    auto* settings = new CProductSettings();
+    settings->AddRef();
+    hr = settings->Initialize(service->Client(), service->Adaptor(), documents);
+    if (command == "product-settings") {
+      ProductSettingsRecord r;
+      if (SUCCEEDED(hr)) hr = settings->GetProductSettings(r, nullptr);
+      PrintHr("hr", hr);
+      std::printf(
+          "fax-enabled=%d\ndevice-time=%s\nhas-time-zone=%d\ntime-zone=%d\news-present=%d\n"
+          "ews-enabled=%d\ncontrol-panel-mostly-restricted=%d\ncontrol-panel-access=%s\n",
+          r.bFaxEnabled ? 1 : 0, Clock(r.stDeviceTime).c_str(), r.bHasTimeZone ? 1 : 0, r.sTimeZone,
+          r.bEWSPresent ? 1 : 0, r.bEWSEnabled ? 1 : 0, r.bControlPanelMostlyRestricted ? 1 : 0,
+          U8(r.wsControlPanelAccess).c_str());
+      for (const std::u16string& uri : r.EWSURIs) std::printf("ews-uri=%s\n", U8(uri).c_str());
+    } else if (command == "gettime") {
+      std::u16string time;
+      if (SUCCEEDED(hr)) hr = settings->GetProductTime(time, nullptr);
+      PrintHr("hr", hr);
+      std::printf("time=%s\n", U8(time).c_str());
+    } else {
+      if (SUCCEEDED(hr)) hr = settings->SetProductTime(text, nullptr);
+      PrintHr("hr", hr);
+      std::printf("uri=%s\n", U8(Resources::VedraProductConfigDyn.Uri()).c_str());
+    }
+    settings->Dispose();
+  }
+  documents->CloseSession();
+  return SUCCEEDED(hr) ? 0 : kExitFailure;
+}
+
+int Status(const Target& target) {
+  std::unique_ptr<Service> service = OpenService(target);
+  if (!service) return kExitFailure;
+  service->RegisterCommandTypes();
+  CXmlDocumentCache* documents = service->Documents();
+  HRESULT hr = documents->OpenSession(nullptr, Service::kSessionTimeout);
+  std::vector<ProductStatusRecord> lines;
+  ProductAlertTable table;
+  if (SUCCEEDED(hr)) {
+    CProductStatusDynDataAdaptorHelper helper(documents);
+    hr = helper.GetStatusAndAlerts(lines, table, nullptr);
+    documents->CloseSession();
+  }
+  PrintHr("hr", hr);
+  for (const ProductStatusRecord& s : lines)
+    std::printf("status category=%u lang=%s string-id=%u text=%s english=%s\n", s.ulCategory,
+                U8(s.wsLanguage).c_str(), s.ulStringId, U8(s.wsLocalizedText).c_str(), U8(s.wsEnglishText).c_str());
+  std::printf("modification-number=%u\n", table.ulModificationNumber);
+  for (const ProductAlertRecord& a : table.alerts) {
+    std::printf("alert id=%u string-id=%u sequence=%u priority=%u severity=%u resource-uri=%s resource-type=%s\n",
+                a.ulAlertId, a.ulStringId, a.ulSequenceNumber, a.ulPriority, a.ulSeverity,
+                U8(a.wsResourceURI).c_str(), U8(a.wsResourceType).c_str());
+    for (const AlertDetailRecord& d : a.details)
+      std::printf(
+          "detail kind=%u color=0x%X location=%u number=%d output=%u input=%u media-type=%u media-size=%u "
+          "door=%u jam=%u jam-access=%u action=%u consumable=%u text=%s\n",
+          d.ulKind, d.ulMarkerColor, d.ulMarkerLocation, d.lMarkerLocationNumber, d.ulOutputBin, d.ulInputBin,
+          d.ulMediaType, d.ulMediaSize, d.ulDoorCover, d.ulJamLocation, d.ulJamClearAccess, d.ulUserAction,
+          d.ulConsumableType, U8(d.wsText).c_str());
+  }
+  return SUCCEEDED(hr) ? 0 : kExitFailure;
+}
+
+int Jobs(const Target& target, bool cancel, uint32_t category, int reads) {
+  std::unique_ptr<Service> service = OpenService(target);
+  if (!service) return kExitFailure;
+  service->RegisterCommandTypes();
+  CXmlDocumentCache* documents = service->Documents();
+  const HRESULT hrOpen = documents->OpenSession(nullptr, Service::kSessionTimeout);
+  HRESULT hr = hrOpen;
+  if (SUCCEEDED(hr) && cancel) {
+    auto* canceler = new CFWJobCanceler();
+    canceler->AddRef();
+    hr = canceler->Initialize(documents, service->Client(), category);
+    if (SUCCEEDED(hr)) hr = canceler->CancelActiveJob(nullptr);
+    canceler->Dispose();
+    PrintHr("hr", hr);
+  } else if (SUCCEEDED(hr)) {
+    CFWJobsHelper helper(documents, service->Client(), kJobCategoryPrint, true);
+    for (int i = 0; i < reads && SUCCEEDED(hr); ++i) {
+      hr = helper.RefreshData(nullptr);
+      PrintHr("hr", hr);
+    }
+    for (const CFWJobInfo& j : helper.Jobs())
+      std::printf("job url=%s state=%u category=%u update=%s\n", U8(j.JobUrl).c_str(), j.JobState, j.JobCategory,
+                  U8(j.JobStateUpdate).c_str());
+    std::printf("idle=%d\n", helper.IsJobCategoryIdle() ? 1 : 0);
+  } else {
+    PrintHr("hr", hr);
+  }
+  if (SUCCEEDED(hrOpen)) documents->CloseSession();
+  return SUCCEEDED(hr) ? 0 : kExitFailure;
+}
+
+int InternalPrint(const Target& target, uint32_t page, bool wait, DWORD ms) {
+  std::unique_ptr<Service> service = OpenService(target);
+  if (!service) return kExitFailure;
+  service->RegisterCommandTypes();
+  CInternalPrintBase print({page});
+  HRESULT hr = print.Initialize(nullptr, service->Factory(), service->Documents(), service->Client());
+  if (SUCCEEDED(hr)) hr = print.StartInternalPrint(page, nullptr);
+  PrintHr("hr", hr);
+  std::printf("job=%s\n", U8(print.JobPath()).c_str());
+  uint32_t state = 0;
+  if (SUCCEEDED(hr)) print.GetJobState(state);
+  std::printf("state=%u\n", state);
+  if (SUCCEEDED(hr) && wait) {
+    hr = print.WaitOnInternalPrint(true, ms, nullptr);
+    PrintHr("wait", hr);
+  }
+  print.Finish();
+  return SUCCEEDED(hr) ? 0 : kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,7 +536,10 @@ int main(int argc, char** argv) {
   std::string command, marker, file;
   bool uriGiven = false, abandon = false, budgetGiven = false;
   int ms = 500, again = 1, reads = 1;
-  DWORD budget = 0;
+  DWORD budget = 0, waitMs = 0;
+  bool waitGiven = false;
+  std::u16string text;
+  long long page = 0, category = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -380,6 +586,22 @@ int main(int argc, char** argv) {
     } else if (arg == "--retry-budget") {
       budget = static_cast<DWORD>(number("--retry-budget", 0, 0xFFFFFFFFll));
       budgetGiven = true;
+    } else if (arg == "--wait") {
+      waitMs = static_cast<DWORD>(number("--wait", 0, 0xFFFFFFFFll));
+      waitGiven = true;
+    } else if (command.empty() && (arg == "product-info" || arg == "product-settings" || arg == "gettime" ||
+                                   arg == "status" || arg == "jobs")) {
+      command = arg;
+    } else if (command.empty() && arg == "settime") {
+      command = arg;
+      text = zu::ToUtf16(value("settime"));
+    } else if (command.empty() && arg == "cancel") {
+      command = arg;
+      category = number("cancel", 1, 18);
+    } else if (command.empty() && arg == "internal-print") {
+      command = arg;
+      // Codes outside 1 to 57 reach the helper, which refuses them.
+      page = number("internal-print", 0, 0xFFFFFFFFll);
     } else if (command.empty() && (arg == "get" || arg == "hold" || arg == "discover")) {
       command = arg;
       if (arg == "get") type = zu::ToUtf16(value("get"));
@@ -403,6 +625,14 @@ int main(int argc, char** argv) {
   if (command == "manifest" && device && !type.empty()) return Manifest(target, type, key, reads);
   if ((command == "put" || command == "post") && device && !uri.empty())
     return Send(target, command == "put", file, uri, etag, budgetGiven, budget);
+  if (device &&
+      (command == "product-info" || command == "product-settings" || command == "gettime" || command == "settime"))
+    return Product(target, command, text);
+  if (device && command == "status") return Status(target);
+  if (device && (command == "jobs" || command == "cancel"))
+    return Jobs(target, command == "cancel", static_cast<uint32_t>(category), reads);
+  if (device && command == "internal-print")
+    return InternalPrint(target, static_cast<uint32_t>(page), waitGiven, waitMs);
   if (command == "hold" && !target.model.empty() && !target.serial.empty() && !marker.empty())
     return Hold(target.model, target.serial, marker, ms, abandon);
   PrintHelp();

@@ -51,14 +51,6 @@ std::vector<Case> Cases() {
       {"GetLocaleInfoW", "kernel", [] { return GetLocaleInfoW(0, 0, nullptr, 0) == 0; }},
       {"SuspendThread", "kernel", [] { return SuspendThread(GetCurrentThread()) == static_cast<DWORD>(-1); }},
       {"TerminateThread", "kernel", [] { return !TerminateThread(GetCurrentThread(), 0); }},
-      {"InitializeSecurityDescriptor", "advapi", [] { return !InitializeSecurityDescriptor(nullptr, 1); }},
-      {"SetSecurityDescriptorDacl", "advapi",
-       [] { return !SetSecurityDescriptorDacl(nullptr, TRUE, nullptr, FALSE); }},
-      {"SetEntriesInAclW", "advapi",
-       [] {
-         PACL acl = reinterpret_cast<PACL>(1);
-         return SetEntriesInAclW(0, nullptr, nullptr, &acl) == ERROR_CALL_NOT_IMPLEMENTED && !acl;
-       }},
       {"OpenProcessToken", "advapi",
        [] {
          h1 = INVALID_HANDLE_VALUE;

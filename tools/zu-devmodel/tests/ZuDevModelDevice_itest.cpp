@@ -11,59 +11,14 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/device/tests/Emulator.h"
+#include "tools/zu-devmodel/tests/DevModelTestUtil.h"
 
 namespace {
 
+using namespace zu::devmodel_testing;
 using zu::testing::CDeviceEmulator;
 using zu::testing::RunTool;
 using zu::testing::ToolOutcome;
-
-std::map<std::string, std::string> Fields(const std::string& out) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos && line.find(' ') > eq) fields[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return fields;
-}
-
-ToolOutcome Devmodel(const CDeviceEmulator& device, std::vector<std::string> args) {
-  std::vector<std::string> all = {"--device", device.HostPort(), "--model", "M", "--serial", "S"};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunTool(ZU_DEVMODEL_TOOL, all);
-}
-
-// The log lines of one method and URI.
-std::vector<std::string> Requests(const CDeviceEmulator& device, const std::string& method, const std::string& uri) {
-  std::vector<std::string> found;
-  for (const std::string& line : device.LogLines())
-    if (line.find("\"method\": \"" + method + "\"") != std::string::npos &&
-        line.find("\"uri\": \"" + uri + "\"") != std::string::npos)
-      found.push_back(line);
-  return found;
-}
-
-std::string JsonField(const std::string& line, const std::string& name) {
-  std::smatch m;
-  if (std::regex_search(line, m, std::regex("\"" + name + "\": \"([^\"]*)\""))) return m[1];
-  return "";
-}
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = zu::testing::MakeTempDir("docs") + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
-
-std::string Document(const std::string& root, const std::string& path, const std::string& content) {
-  return std::string("<p:") + root + " xmlns:p=\"" + ZU_NAMESPACE_BASE_UTF8 + "/schemas/imaging/con/" + path +
-         "\">" + content + "</p:" + root + ">";
-}
-
-std::string Script(const std::string& rules) {
-  return WriteFile("script.json", "{\"rules\": [" + rules + "]}");
-}
 
 TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
   CDeviceEmulator device(
@@ -72,10 +27,10 @@ TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
              "{\"method\": \"PUT\", \"uri\": \"/DevMgmt/FaxConfigDyn.xml\", \"status\": 503, \"times\": 3},"
              "{\"method\": \"PUT\", \"uri\": \"/DevMgmt/FaxBlockListDyn.xml\", \"status\": 500, \"times\": 0}"));
   // Non-ASCII text in a document of another encoding arrives as UTF-8.
-  const std::string config = WriteFile(
-      "config.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
-                        Document("ProductConfigDyn", "vedra/productconfigdyn/2009/03/16",
-                                 "<p:ProductSettings><p:Name>Caf\xE9</p:Name></p:ProductSettings>"));
+  const std::string config =
+      WriteFile("config.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" +
+                                  Document("ProductConfigDyn", "vedra/productconfigdyn/2009/03/16",
+                                           "<p:ProductSettings><p:Name>Caf\xE9</p:Name></p:ProductSettings>"));
 
   ToolOutcome r = Devmodel(device, {"put", config, "/DevMgmt/ProductConfigDyn.xml"});
   auto f = Fields(r.out);
@@ -102,10 +57,10 @@ TEST(ZuDevModelDevice, SendsDocumentsAsTheDeviceExpects) {
   EXPECT_NE(puts[1].find("\"If-None-Match\": \"\\\"abc\\\"\""), std::string::npos) << puts[1];
 
   // POST of a job: 201 and its Location.
-  const std::string job = WriteFile(
-      "job.xml", Document("DovecastDyn", "vedra/printtofaxdyn/2008/11/24",
-                          "<p:DovecastConfig><p:NumPages>1</p:NumPages><p:FaxTxPhoneNumber>5550123"
-                          "</p:FaxTxPhoneNumber></p:DovecastConfig>"));
+  const std::string job =
+      WriteFile("job.xml", Document("DovecastDyn", "vedra/printtofaxdyn/2008/11/24",
+                                    "<p:DovecastConfig><p:NumPages>1</p:NumPages><p:FaxTxPhoneNumber>5550123"
+                                    "</p:FaxTxPhoneNumber></p:DovecastConfig>"));
   r = Devmodel(device, {"post", job, "/Dovecast/Jobs"});
   f = Fields(r.out);
   EXPECT_EQ("0x00000000", f["hr"]) << r.out << r.err;
