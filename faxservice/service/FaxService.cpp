@@ -1,5 +1,7 @@
 #include "faxservice/service/FaxService.h"
 
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
 #include "faxservice/service/FaxLogInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
@@ -14,6 +16,34 @@ template <class T>
 HRESULT NotBuilt(T** pp) {
   if (pp != nullptr) *pp = nullptr;
   return E_NOTIMPL;
+}
+
+// The pattern of the information getters: the object made and initialised, handed out as its view with the
+// caller's one reference; a failed object is destroyed.
+template <class TObject, class TView, class Init>
+HRESULT HandOut(TView** ppOut, Init&& initialize) {
+  if (ppOut == nullptr) return E_INVALIDARG;
+  *ppOut = nullptr;
+  TObject* pObject = nullptr;
+  try {
+    pObject = new TObject();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  pObject->AddRef();
+  HRESULT hr = initialize(*pObject);
+  if (SUCCEEDED(hr)) {
+    auto* pView = dynamic_cast<TView*>(static_cast<IDisposable*>(pObject));
+    if (pView != nullptr) {
+      pView->AddRef();
+      *ppOut = pView;
+      hr = S_OK;
+    } else {
+      hr = E_NOINTERFACE;
+    }
+  }
+  pObject->Dispose();
+  return hr;
 }
 
 }  // namespace
@@ -35,28 +65,22 @@ HRESULT CFaxService::GetJobFactory(IFaxJobFactory** ppFactory, DWORD) {
 
 HRESULT CFaxService::GetFaxLogInfo(IFaxLogInfo** ppLog, DWORD) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxLogInfo");
-  if (ppLog == nullptr) return zuLog.SetResult(E_INVALIDARG);
-  *ppLog = nullptr;
-  CFaxLogInfo* pInfo = nullptr;
-  try {
-    pInfo = new CFaxLogInfo();
-  } catch (const std::bad_alloc&) {
-    return zuLog.SetResult(E_OUTOFMEMORY);
-  }
-  pInfo->AddRef();
-  HRESULT hr = pInfo->Initialize(m_pFaxDataAdaptor);
-  if (SUCCEEDED(hr)) {
-    auto* pView = dynamic_cast<IFaxLogInfo*>(static_cast<IDisposable*>(pInfo));
-    if (pView != nullptr) {
-      pView->AddRef();
-      *ppLog = pView;
-      hr = S_OK;
-    } else {
-      hr = E_NOINTERFACE;
-    }
-  }
-  pInfo->Dispose();
-  return zuLog.SetResult(hr);
+  return zuLog.SetResult(
+      HandOut<CFaxLogInfo>(ppLog, [this](CFaxLogInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
+
+HRESULT CFaxService::GetProductInfo(IProductInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductInfo");
+  return zuLog.SetResult(HandOut<CProductInfo>(ppInfo, [this](CProductInfo& info) {
+    return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
+}
+
+HRESULT CFaxService::GetProductSettings(IProductSettings** ppSettings) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductSettings");
+  return zuLog.SetResult(HandOut<CProductSettings>(ppSettings, [this](CProductSettings& settings) {
+    return settings.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
 }
 
 HRESULT CFaxService::SetEWSCredentials(std::u16string wsUserName, std::u16string wsPassword) {
@@ -83,8 +107,6 @@ HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBui
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetProductInfo(IProductInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetProductSettings(IProductSettings** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
@@ -158,6 +160,17 @@ TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
     bool bBook = false;
     EXPECT_EQ(Hex(pFax->GetFaxDataAdaptor()->IsVedraAddressBookSupported(&bBook)), Hex(S_OK));
     EXPECT_TRUE(bBook);
+
+    IProductInfo* pProduct = nullptr;
+    ASSERT_EQ(Hex(pService->GetProductInfo(&pProduct)), Hex(S_OK));
+    ASSERT_NE(pProduct, nullptr);
+    ProductInfoRecord record;
+    EXPECT_EQ(Hex(pProduct->GetProductInfo(record, nullptr)), Hex(S_OK));
+    pProduct->Dispose();
+    IProductSettings* pSettings = nullptr;
+    ASSERT_EQ(Hex(pService->GetProductSettings(&pSettings)), Hex(S_OK));
+    ASSERT_NE(pSettings, nullptr);
+    pSettings->Dispose();
 
     auto* pManager = static_cast<ZuDeviceManager::CDeviceManager*>(factory.GetDeviceManager());
     EXPECT_EQ(pManager->GetOpenDeviceCount(), 1u);

@@ -214,12 +214,16 @@ TEST(FaxServiceTest, FactoryAndRegistrar) {
   EXPECT_EQ(Hex(pFax->GetCapabilities(nullptr)), Hex(E_INVALIDARG));
   EXPECT_EQ(Hex(pFax->GetCapabilities(&pCapabilities)), Hex(E_NOTIMPL));
   EXPECT_EQ(pCapabilities, reinterpret_cast<IFaxCapabilities*>(1));
+  // Without the stack the product objects refuse their initialisation and are not handed out.
   IProductInfo* pInfo = reinterpret_cast<IProductInfo*>(1);
-  EXPECT_EQ(Hex(pFax->GetProductInfo(&pInfo)), Hex(E_NOTIMPL));
+  EXPECT_TRUE(FAILED(pFax->GetProductInfo(&pInfo)));
   EXPECT_EQ(pInfo, nullptr);
   IProductSettings* pSettings = reinterpret_cast<IProductSettings*>(1);
-  EXPECT_EQ(Hex(pFax->GetProductSettings(&pSettings)), Hex(E_NOTIMPL));
+  EXPECT_TRUE(FAILED(pFax->GetProductSettings(&pSettings)));
   EXPECT_EQ(pSettings, nullptr);
+  IFaxLogInfo* pLogInfo = reinterpret_cast<IFaxLogInfo*>(1);
+  EXPECT_EQ(Hex(pFax->GetFaxLogInfo(&pLogInfo, 0)), Hex(E_INVALIDARG)) << "no data adaptor yet";
+  EXPECT_EQ(pLogInfo, nullptr);
   IFaxJobFactory* pJobs = nullptr;
   EXPECT_EQ(Hex(pFax->GetJobFactory(nullptr, 0)), Hex(E_INVALIDARG));
   // A factory is made, but the service has no aggregator or cache yet; the caller keeps the factory.
