@@ -1,0 +1,115 @@
+#include "faxservice/service/FaxService.h"
+
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
+#include "faxservice/service/FaxLogInfo.h"
+#include "faxservice/service/VEDRA1_0FaxJobFactory.h"
+#include "foundation/logging/Logging.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
+
+namespace ZuDeviceModel {
+namespace {
+
+// The getters of objects this service does not build yet.
+template <class T>
+HRESULT NotBuilt(T** pp) {
+  if (pp != nullptr) *pp = nullptr;
+  return E_NOTIMPL;
+}
+
+// The pattern of the information getters: the object made and initialised, handed out as its view with the
+// caller's one reference; a failed object is destroyed.
+template <class TObject, class TView, class Init>
+HRESULT HandOut(TView** ppOut, Init&& initialize) {
+  if (ppOut == nullptr) return E_INVALIDARG;
+  *ppOut = nullptr;
+  TObject* pObject = nullptr;
+  try {
+    pObject = new TObject();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  pObject->AddRef();
+  HRESULT hr = initialize(*pObject);
+  if (SUCCEEDED(hr)) {
+    auto* pView = dynamic_cast<TView*>(static_cast<IDisposable*>(pObject));
+    if (pView != nullptr) {
+      pView->AddRef();
+      *ppOut = pView;
+      hr = S_OK;
+    } else {
+      hr = E_NOINTERFACE;
+    }
+  }
+  pObject->Dispose();
+  return hr;
+}
+
+}  // namespace
+
+CFaxService::~CFaxService() { ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::~CFaxService"); }
+
+IFaxJobFactory* CFaxService::CreateJobFactory(ZuDeviceManager::IDevice* pDevice) {
+  return Create_VEDRA_Fax_JobFactory(pDevice);
+}
+
+HRESULT CFaxService::GetJobFactory(IFaxJobFactory** ppFactory, DWORD) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetJobFactory");
+  if (ppFactory == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppFactory = CreateJobFactory(m_pDevice);
+  if (*ppFactory == nullptr) return S_OK;
+  if (m_pXmlDocumentCache == nullptr || m_pXmlDocumentFactory == nullptr) return zuLog.SetResult(E_FAIL);
+  return zuLog.SetResult((*ppFactory)->Initialize(m_pXmlDocumentFactory, m_pXmlDocumentCache, m_pHTTPClient));
+}
+
+HRESULT CFaxService::GetFaxLogInfo(IFaxLogInfo** ppLog, DWORD) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxLogInfo");
+  return zuLog.SetResult(
+      HandOut<CFaxLogInfo>(ppLog, [this](CFaxLogInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
+
+HRESULT CFaxService::GetProductInfo(IProductInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductInfo");
+  return zuLog.SetResult(HandOut<CProductInfo>(ppInfo, [this](CProductInfo& info) {
+    return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
+}
+
+HRESULT CFaxService::GetProductSettings(IProductSettings** ppSettings) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductSettings");
+  return zuLog.SetResult(HandOut<CProductSettings>(ppSettings, [this](CProductSettings& settings) {
+    return settings.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
+}
+
+HRESULT CFaxService::SetEWSCredentials(std::u16string wsUserName, std::u16string wsPassword) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::SetEWSCredentials");
+  if (m_pHTTPClient != nullptr) {
+    m_pHTTPClient->SetUserName(wsUserName.c_str());
+    m_pHTTPClient->SetPassword(wsPassword.c_str());
+  }
+  return S_OK;
+}
+
+HRESULT CFaxService::GetCapabilities(IFaxCapabilities** ppCapabilities) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetCapabilities");
+  return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
+}
+
+HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabilities** ppCapabilities) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetVEDRAAddressBookCapabilities");
+  return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
+}
+
+HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }
+
+}  // namespace ZuDeviceModel
