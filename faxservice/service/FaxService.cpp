@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 
+#include "faxservice/service/FaxCallerIdInfo.h"
+#include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxLogInfo.h"
+#include "faxservice/service/FaxSetupWizardInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
 
@@ -16,6 +19,33 @@ template <class T>
 HRESULT NotBuilt(T** pp) {
   if (pp != nullptr) *pp = nullptr;
   return E_NOTIMPL;
+}
+
+// Creates an information object, initialises it and hands out one reference on its interface view.
+template <class Interface, class Object, class Init>
+HRESULT HandOut(Interface** pp, Init&& init) {
+  if (pp == nullptr) return E_INVALIDARG;
+  *pp = nullptr;
+  Object* pObject = nullptr;
+  try {
+    pObject = new Object();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  pObject->AddRef();
+  HRESULT hr = init(*pObject);
+  if (SUCCEEDED(hr)) {
+    auto* pView = dynamic_cast<Interface*>(static_cast<IDisposable*>(pObject));
+    if (pView != nullptr) {
+      pView->AddRef();
+      *pp = pView;
+      hr = S_OK;
+    } else {
+      hr = E_NOINTERFACE;
+    }
+  }
+  pObject->Dispose();
+  return hr;
 }
 
 }  // namespace
@@ -89,14 +119,28 @@ HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabiliti
   return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
 }
 
-HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxSetupWizardInfo");
+  return zuLog.SetResult(HandOut<IFaxSetupWizardInfo, CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
+  return zuLog.SetResult(HandOut<IFaxCallerIdInfo, CFaxCallerIdInfo>(
+      pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetProductInfo(IProductInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetProductSettings(IProductSettings** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxForwardingInfo");
+  return zuLog.SetResult(HandOut<IFaxForwardingInfo, CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }
