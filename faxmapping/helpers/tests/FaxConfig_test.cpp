@@ -140,10 +140,13 @@ TEST_F(FaxConfig, Features) {
 
 TEST_F(FaxConfig, FeaturesWalkedFromTheRoot) {
   CFaxDataAdaptorFaxConfigCapHelper helper(cache.cache);
-  cache->texts[kCap] = "<other" + Xmlns({{"x", ZuFaxXml::ns::k_faxcfgcap}}) + "/>";
+  // A fax document of another kind: no FaxConfigCap root.
+  cache->texts[kCap] = DynText("");
+  cache->parseAs[kCap] = kDyn;
   bool has = true;
   EXPECT_EQ(Hex(helper.HasAdditionalPhoneLineFeature(&has)), Hex(kNotSupplied));
   EXPECT_FALSE(has);
+  cache->parseAs.clear();
   cache->texts[kCap] = CapText("<faxcfgcap:SendSettingsCap/>");
   has = true;
   EXPECT_EQ(Hex(helper.HasSetupCompleteFeature(&has)), Hex(kNotSupplied));
@@ -204,10 +207,11 @@ TEST_F(FaxConfig, ConsumableCapabilities) {
        S_OK, true},
       {"<cccap:ConsumableConfigCap" + ns + "><cccap:ProductConsumableInfoCap/></cccap:ConsumableConfigCap>", S_OK, false},
       {"<cccap:ConsumableConfigCap" + ns + "/>", kNotSupplied, false},
-      {"<cccap:Other" + ns + "/>", kNotSupplied, false},
+      {CapText(""), kNotSupplied, false},
   };
   for (const auto& c : cases) {
     cache->texts[kConsumable] = c.text;
+    if (c.text.find("FaxConfigCap") != std::string::npos) cache->parseAs[kConsumable] = kCap;
     bool has = !c.has;
     EXPECT_EQ(Hex(helper.HasTALVEXDefaultFeature(&has)), Hex(c.hr)) << c.text;
     EXPECT_EQ(has, c.has) << c.text;
@@ -370,7 +374,7 @@ Built Text(HRESULT hr, IXmlDocument* document) {
   return b;
 }
 
-Built Setup(const FaxSetupWizardSettings& settings) {
+Built SetupPayload(const FaxSetupWizardSettings& settings) {
   FaxFactory factory;
   IXmlDocument* document = nullptr;
   CFaxSetupWizardSettingsDataAdaptorHelper helper;
@@ -402,7 +406,7 @@ TEST(FaxConfigPayload, SetupDocument) {
   s.SendNumberPrefixUsed = 1;
   s.SystemAutoPrintConfirmation = 1;
   s.DefaultTray = 20;
-  const Built b = Setup(s);
+  const Built b = SetupPayload(s);
   ASSERT_EQ(Hex(b.hr), Hex(S_OK));
   const std::string base = ZU_NAMESPACE_BASE_UTF8;
   const std::string uri = base + "/schemas/imaging/con/vedra/faxconfigdyn/2009/03/03";
@@ -445,7 +449,7 @@ TEST(FaxConfigPayload, SetupValuesLeftOut) {
   s.SendNumberPrefixUsed = 2;
   s.FaxNumberPrefix = u"9";
   s.AdditionalPhoneLine = 1;  // not supported
-  Built b = Setup(s);
+  Built b = SetupPayload(s);
   ASSERT_EQ(Hex(b.hr), Hex(S_OK));
   EXPECT_EQ(X(b, "string(//*[local-name()='SendNumberPrefixUsed'])"), "disabled");
   EXPECT_EQ(X(b, "count(//*[local-name()='FaxNumberPrefix'])"), "1");
@@ -457,7 +461,7 @@ TEST(FaxConfigPayload, SetupValuesLeftOut) {
   EXPECT_EQ(X(b, "count(//*[local-name()='DefaultTray'])"), "0");
   EXPECT_EQ(X(b, "count(//*[local-name()='SystemAutoPrintConfirmation'])"), "0");
   s.SendNumberPrefixUsed = 0;
-  b = Setup(s);
+  b = SetupPayload(s);
   EXPECT_EQ(X(b, "count(//*[local-name()='SendSettings'])"), "0");
 }
 
@@ -611,8 +615,8 @@ TEST_F(FaxConfig, CallerIdFailures) {
   };
   for (const auto& c : cases) {
     CacheHolder local(factory.get());
-    local->texts[kCallers] = c.noRoot ? "<cid:Other" + Xmlns({{"cid", ZuFaxXml::ns::k_cid}}) + "/>"
-                                      : Callers("<cid:Entry/>");
+    local->texts[kCallers] = c.noRoot ? DynText("") : Callers("<cid:Entry/>");
+    if (c.noRoot) local->parseAs[kCallers] = kDyn;
     local->hrPurge = c.hrPurge;
     local->hrGet = c.hrGet;
     local->bNoDocument = c.noDocument;

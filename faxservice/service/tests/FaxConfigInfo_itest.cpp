@@ -138,7 +138,8 @@ TEST(FaxConfigDevice, CapabilitiesAndSettings) {
   EXPECT_TRUE(has);
   EXPECT_EQ(Hex(a.GetMaxFaxNumberPrefixLength(&prefixLength)), Hex(kNotSupplied));
   EXPECT_EQ(prefixLength, 77u);
-  EXPECT_EQ(Hex(a.HasTALVEXDefaultFeature(&has)), Hex(kNotSupplied));
+  // A capability document of another kind is refused by the cache's factory.
+  EXPECT_EQ(Hex(a.HasTALVEXDefaultFeature(&has)), Hex(static_cast<HRESULT>(0x83E8EEDB)));
   EXPECT_FALSE(has);
 
   // Settings from the tree's FaxConfigDyn, off its default URI.
