@@ -13,6 +13,7 @@
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
 #include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
@@ -284,7 +285,7 @@ TEST(FaxConfigDevice, CallerIds) {
   callers->Dispose();
 }
 
-TEST(FaxConfigDevice, RefusedSaveAndUnlistedResources) {
+TEST(FaxConfigDevice, RefusedSave) {
   const std::string script = zu::testing::MakeTempDir("script") + "/refuse.json";
   std::ofstream(script) << R"({"rules": [{"name": "refuse", "method": "PUT", "uri": "*", "status": 400, "times": 0}]})";
   {
@@ -299,6 +300,12 @@ TEST(FaxConfigDevice, RefusedSaveAndUnlistedResources) {
     EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), live) << "the document is released";
     EXPECT_EQ(job.connection->GetReadTimeout(), 30000u);
   }
+}
+
+TEST(FaxConfigDevice, UnlistedResources) {
+  // The descriptors' URIs live for the process; start as a process that met no other device.
+  Resources::VedraCallerIdList.ReplaceUri(u"");
+  Resources::VedraConsumableConfigCap.ReplaceUri(u"");
   zu::testing::CDeviceEmulator device("127.0.40.5", "faxconfig-unlisted", Models());
   JobStack job(device.HostPort());
   ASSERT_EQ(Hex(job.hrInit), Hex(S_OK));
