@@ -9,25 +9,14 @@ namespace ZuDeviceModel {
 
 CFaxForwardingInfo::~CFaxForwardingInfo() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxForwardingInfo::~CFaxForwardingInfo");
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  if (m_pFaxDataAdaptor) m_pFaxDataAdaptor->Dispose();
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
+  ReleaseWriterMembers(m_pIXmlDocumentFactory, m_pIHTTPClient, m_pFaxDataAdaptor);
 }
 
 HRESULT CFaxForwardingInfo::Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient,
                                        CFaxDataAdaptor* pDataAdaptor) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxForwardingInfo::Initialize");
-  if (!pFactory || !pHTTPClient || !pDataAdaptor) return zuLog.SetResult(E_INVALIDARG);
-  pFactory->AddRef();
-  pHTTPClient->AddRef();
-  pDataAdaptor->AddRef();
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  if (m_pFaxDataAdaptor) m_pFaxDataAdaptor->Dispose();
-  m_pIXmlDocumentFactory = pFactory;
-  m_pIHTTPClient = pHTTPClient;
-  m_pFaxDataAdaptor = pDataAdaptor;
-  return S_OK;
+  return zuLog.SetResult(KeepWriterMembers(pFactory, pHTTPClient, pDataAdaptor, m_pIXmlDocumentFactory, m_pIHTTPClient,
+                                           m_pFaxDataAdaptor));
 }
 
 HRESULT CFaxForwardingInfo::GetFaxForwardingInfoFromDevice(FaxForwardingData* pData) {
