@@ -1,9 +1,11 @@
 #include "faxservice/service/FaxDataAdaptor.h"
 
+#include "datamodel/adaptor/FWJobsHelper.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/vedraxml/VedraXml.h"
 #include "faxmapping/helpers/DovecastDataAdaptorHelper.h"
+#include "faxmapping/helpers/DovecastJobDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorCallerIdListHelper.h"
@@ -338,6 +340,53 @@ HRESULT CFaxDataAdaptor::GetFaxImageConfigPayload(IXmlDocumentFactory* pFactory,
   if (FAILED(hr))
     ZU_LOG(ZuLogging::kLogError, u"CFaxDataAdaptor::GetFaxImageConfigPayload failed %ld", static_cast<long>(hr));
   return zuLog.SetResult(hr);
+}
+
+HRESULT CFaxDataAdaptor::EvaluateFaxJobStateAndDovecastStatus(IXmlDocument* pDocument, DWORD* pState,
+                                                              DovecastJobStatus* pStatus) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::EvaluateFaxJobStateAndDovecastStatus");
+  EvaluateFaxTestJobState(pDocument, pState);
+  CDovecastJobDataAdaptorHelper helper;
+  return zuLog.SetResult(helper.GetDovecastJobStatus(pDocument, pStatus));
+}
+
+HRESULT CFaxDataAdaptor::EvaluateFaxTestJobState(IXmlDocument* pDocument, DWORD* pState) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::EvaluateFaxTestJobState");
+  if (pState == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *pState = 0;
+  CFWJobsHelper jobs(nullptr, nullptr, 0, false);
+  CFWJobInfo job;
+  if (SUCCEEDED(jobs.GetJob(pDocument, job))) *pState = job.JobState;
+  return S_OK;
+}
+
+HRESULT CFaxDataAdaptor::GetFaxJobStateAndDovecastStatus(const std::u16string& wsJobUrl, DWORD* pState,
+                                                         DovecastJobStatus* pStatus) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxJobStateAndDovecastStatus");
+  if (pState != nullptr) *pState = 0;
+  IXmlDocument* pDocument = nullptr;
+  HRESULT hr = FetchJob(wsJobUrl, &pDocument, nullptr);
+  if (SUCCEEDED(hr)) hr = EvaluateFaxJobStateAndDovecastStatus(pDocument, pState, pStatus);
+  if (pDocument != nullptr) pDocument->Dispose();
+  return zuLog.SetResult(hr);
+}
+
+HRESULT CFaxDataAdaptor::GetFaxTestJobState(const std::u16string& wsJobUrl, DWORD* pState,
+                                            ZuUtils::IProgress* pProgress) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxTestJobState");
+  if (pState != nullptr) *pState = 0;
+  IXmlDocument* pDocument = nullptr;
+  HRESULT hr = FetchJob(wsJobUrl, &pDocument, pProgress);
+  if (SUCCEEDED(hr)) hr = EvaluateFaxTestJobState(pDocument, pState);
+  if (pDocument != nullptr) pDocument->Dispose();
+  return zuLog.SetResult(hr);
+}
+
+HRESULT CFaxDataAdaptor::FetchJob(const std::u16string& wsJobUrl, IXmlDocument** ppDocument,
+                                  ZuUtils::IProgress* pProgress) {
+  IXmlDocumentCache* pCache = GetDocumentCache();
+  if (pCache == nullptr) return E_UNEXPECTED;
+  return pCache->GetDocument(Resources::JobJob.TypeName(), wsJobUrl, ppDocument, pProgress);
 }
 
 HRESULT CFaxDataAdaptor::GetDovecastJobURI(std::u16string& wsUri) {

@@ -82,6 +82,13 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
                                    IXmlDocument** ppDocument);
 
   // Facades with logic of their own.
+  // The state of the document's job (0 when it has none) and its Dovecast status; the result is the status's.
+  HRESULT EvaluateFaxJobStateAndDovecastStatus(IXmlDocument* pDocument, DWORD* pState, DovecastJobStatus* pStatus);
+  // Only the state; S_OK also when the document has no job element (the state then stays 0).
+  HRESULT EvaluateFaxTestJobState(IXmlDocument* pDocument, DWORD* pState);
+  // The same for the job document at the job's URL, fetched from the device.
+  HRESULT GetFaxJobStateAndDovecastStatus(const std::u16string& wsJobUrl, DWORD* pState, DovecastJobStatus* pStatus);
+  HRESULT GetFaxTestJobState(const std::u16string& wsJobUrl, DWORD* pState, ZuUtils::IProgress* pProgress);
   // The URI the Dovecast manifest gives for "dvcdyn:DovecastResourceType/DovecastConfig".
   HRESULT GetDovecastJobURI(std::u16string& wsUri);
   // Every flag true without a request when the device lists no fax-test capability.
@@ -97,6 +104,8 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
  protected:
   // The registration of the resources 1 to 22 (job event first); E_FAIL when one failed.
   HRESULT RegisterFaxResources();
+  // The "job:Job" document at the URL; a fetch failure is returned unchanged.
+  HRESULT FetchJob(const std::u16string& wsJobUrl, IXmlDocument** ppDocument, ZuUtils::IProgress* pProgress);
 
  private:
   DWORD m_uSavedOpenTimeout = 0;

@@ -1,7 +1,7 @@
 #include "faxservice/service/FaxService.h"
 
-#include <cstdarg>
-
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
 #include "faxservice/service/FaxCallerIdInfo.h"
 #include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxLogInfo.h"
@@ -21,24 +21,25 @@ HRESULT NotBuilt(T** pp) {
   return E_NOTIMPL;
 }
 
-// Creates an information object, initialises it and hands out one reference on its interface view.
-template <class Interface, class Object, class Init>
-HRESULT HandOut(Interface** pp, Init&& init) {
-  if (pp == nullptr) return E_INVALIDARG;
-  *pp = nullptr;
-  Object* pObject = nullptr;
+// The pattern of the information getters: the object made and initialised, handed out as its view with the
+// caller's one reference; a failed object is destroyed.
+template <class TObject, class TView, class Init>
+HRESULT HandOut(TView** ppOut, Init&& initialize) {
+  if (ppOut == nullptr) return E_INVALIDARG;
+  *ppOut = nullptr;
+  TObject* pObject = nullptr;
   try {
-    pObject = new Object();
+    pObject = new TObject();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
   pObject->AddRef();
-  HRESULT hr = init(*pObject);
+  HRESULT hr = initialize(*pObject);
   if (SUCCEEDED(hr)) {
-    auto* pView = dynamic_cast<Interface*>(static_cast<IDisposable*>(pObject));
+    auto* pView = dynamic_cast<TView*>(static_cast<IDisposable*>(pObject));
     if (pView != nullptr) {
       pView->AddRef();
-      *pp = pView;
+      *ppOut = pView;
       hr = S_OK;
     } else {
       hr = E_NOINTERFACE;
@@ -49,15 +50,6 @@ HRESULT HandOut(Interface** pp, Init&& init) {
 }
 
 }  // namespace
-
-void ServiceTrace(DWORD dwLevel, const WCHAR* pszFormat, ...) {
-  ZuLogging::CLogModule* pModule = ZuLogModule();
-  if (pModule == nullptr) return;
-  va_list args;
-  va_start(args, pszFormat);
-  pModule->TraceFormatV(nullptr, dwLevel, pszFormat, args);
-  va_end(args);
-}
 
 CFaxService::~CFaxService() { ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::~CFaxService"); }
 
@@ -76,28 +68,22 @@ HRESULT CFaxService::GetJobFactory(IFaxJobFactory** ppFactory, DWORD) {
 
 HRESULT CFaxService::GetFaxLogInfo(IFaxLogInfo** ppLog, DWORD) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxLogInfo");
-  if (ppLog == nullptr) return zuLog.SetResult(E_INVALIDARG);
-  *ppLog = nullptr;
-  CFaxLogInfo* pInfo = nullptr;
-  try {
-    pInfo = new CFaxLogInfo();
-  } catch (const std::bad_alloc&) {
-    return zuLog.SetResult(E_OUTOFMEMORY);
-  }
-  pInfo->AddRef();
-  HRESULT hr = pInfo->Initialize(m_pFaxDataAdaptor);
-  if (SUCCEEDED(hr)) {
-    auto* pView = dynamic_cast<IFaxLogInfo*>(static_cast<IDisposable*>(pInfo));
-    if (pView != nullptr) {
-      pView->AddRef();
-      *ppLog = pView;
-      hr = S_OK;
-    } else {
-      hr = E_NOINTERFACE;
-    }
-  }
-  pInfo->Dispose();
-  return zuLog.SetResult(hr);
+  return zuLog.SetResult(
+      HandOut<CFaxLogInfo>(ppLog, [this](CFaxLogInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
+
+HRESULT CFaxService::GetProductInfo(IProductInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductInfo");
+  return zuLog.SetResult(HandOut<CProductInfo>(ppInfo, [this](CProductInfo& info) {
+    return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
+}
+
+HRESULT CFaxService::GetProductSettings(IProductSettings** ppSettings) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductSettings");
+  return zuLog.SetResult(HandOut<CProductSettings>(ppSettings, [this](CProductSettings& settings) {
+    return settings.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
+  }));
 }
 
 HRESULT CFaxService::SetEWSCredentials(std::u16string wsUserName, std::u16string wsPassword) {
@@ -121,7 +107,7 @@ HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabiliti
 
 HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxSetupWizardInfo");
-  return zuLog.SetResult(HandOut<IFaxSetupWizardInfo, CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
+  return zuLog.SetResult(HandOut<CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
@@ -129,15 +115,13 @@ HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBui
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
-  return zuLog.SetResult(HandOut<IFaxCallerIdInfo, CFaxCallerIdInfo>(
-      pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+  return zuLog.SetResult(
+      HandOut<CFaxCallerIdInfo>(pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
 }
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetProductInfo(IProductInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetProductSettings(IProductSettings** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxForwardingInfo");
-  return zuLog.SetResult(HandOut<IFaxForwardingInfo, CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
+  return zuLog.SetResult(HandOut<CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }

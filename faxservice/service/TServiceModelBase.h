@@ -12,6 +12,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "devicemanager/devicemanagerlib/Device.h"
+#include "faxservice/service/ServiceTrace.h"
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 #include "foundation/utils/ProgressAggregator.h"
 
@@ -24,9 +25,6 @@ constexpr HRESULT ZU_E_SERVICE_NO_HTTP_CLIENT = ZU_HRESULT(0xE8E6);
 constexpr HRESULT ZU_E_SERVICE_AGGREGATOR_INIT = ZU_HRESULT(0xE8E7);
 constexpr HRESULT ZU_E_SERVICE_NO_DOCUMENT_CACHE = ZU_HRESULT(0xE8EB);
 constexpr HRESULT ZU_E_SERVICE_NO_FILE_CACHE = ZU_HRESULT(0xE8EC);
-
-// One line of the service's trace (the fax service's log module).
-void ServiceTrace(DWORD dwLevel, const WCHAR* pszFormat, ...);
 
 // The function types packed in the constant: values 1 to 4, 7 and 8 in group order; the first is the primary
 // one, with 8 counted as 4.

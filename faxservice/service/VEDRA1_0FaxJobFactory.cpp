@@ -1,7 +1,5 @@
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 
-#include <cstdarg>
-
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
@@ -10,15 +8,6 @@
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
 
 namespace ZuDeviceModel {
-
-void JobFactoryTrace(DWORD dwLevel, const WCHAR* pszFormat, ...) {
-  ZuLogging::CLogModule* pModule = ZuLogModule();
-  if (pModule == nullptr) return;
-  va_list args;
-  va_start(args, pszFormat);
-  pModule->TraceFormatV(nullptr, dwLevel, pszFormat, args);
-  va_end(args);
-}
 
 CVEDRA1_0FaxJobFactory::CVEDRA1_0FaxJobFactory(ZuDeviceManager::IDevice* pDevice) : m_pDevice(pDevice) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CVEDRA1_0FaxJobFactory");

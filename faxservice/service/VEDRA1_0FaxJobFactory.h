@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "faxservice/service/ServiceTrace.h"
 #include "faxservice/servicemodellib/FaxJob.h"
 #include "faxservice/servicemodellib/ServiceJob.h"
 #include "platform/base/Export.h"
@@ -13,9 +14,6 @@ class IDevice;
 }
 
 namespace ZuDeviceModel {
-
-// One line of the factory's trace (the fax service's log module); "%S" takes a narrow text.
-void JobFactoryTrace(DWORD dwLevel, const WCHAR* pszFormat, ...);
 
 class CVEDRA1_0FaxJobFactory : public IFaxJobFactory, public IDisposableImpl {
  public:
@@ -53,14 +51,14 @@ HRESULT CVEDRA1_0FaxJobFactory::CreateJob(TInterface** ppJob, const WCHAR* pszNo
   try {
     pJob = new TJob(m_pDevice);
   } catch (const std::bad_alloc& e) {
-    JobFactoryTrace(128, pszNoMemory, e.what());
+    ServiceTrace(128, pszNoMemory, e.what());
     return E_OUTOFMEMORY;
   }
   pJob->AddRef();
   HRESULT hr = E_NOINTERFACE;
   auto* pServiceJob = dynamic_cast<IServiceJob*>(static_cast<IDisposable*>(pJob));
   if (pServiceJob == nullptr) {
-    JobFactoryTrace(128, pszNoInterface);
+    ServiceTrace(128, pszNoInterface);
   } else {
     pServiceJob->AddRef();
     hr = pServiceJob->Initialize(m_pXmlDocumentFactory, m_pXmlDocumentCache, m_pHTTPClient);

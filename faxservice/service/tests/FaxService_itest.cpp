@@ -2,15 +2,21 @@
 // opened through the service-model factory as the print path opens it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
+#include "faxservice/testing/RecordingProgress.h"
+#include "foundation/logging/LogKinds.h"
+#include "foundation/logging/tests/LogTestSupport.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
@@ -32,14 +38,7 @@ size_t Count(const std::vector<std::string>& lines, const std::string& needle) {
 
 std::string Get(const std::string& uri) { return "\"method\": \"GET\", \"uri\": \"" + uri + "\""; }
 
-class CPercents : public ZuUtils::CProgress {
- public:
-  bool OnProgress(double dPercent, DWORD, va_list) override {
-    percents.push_back(dPercent);
-    return true;
-  }
-  std::vector<double> percents;
-};
+using CPercents = testing::CRecordingProgress;
 
 // Records the resource registrations of the service's document cache.
 std::vector<std::u16string> g_registered;
@@ -143,7 +142,11 @@ TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
     EXPECT_FALSE(sent.empty() && received.empty());
     EXPECT_EQ(Hex(pService->CloseSession()), Hex(S_OK));
     FaxLogEntry entry;
-    if (!sent.empty()) EXPECT_EQ(Hex(pLog->GetFaxLogEntry(2, sent[0].FaxEntryID, &entry)), Hex(S_FALSE));
+    if (!sent.empty()) {
+      // A sent entry's number asked as a received one.
+      EXPECT_EQ(Hex(pLog->GetFaxLogEntry(2, sent[0].FaxEntryID, &entry)), Hex(S_FALSE));
+      EXPECT_EQ(Hex(pLog->GetFaxLogEntry(1, sent[0].FaxEntryID, &entry)), Hex(S_OK));
+    }
     pLog->Dispose();
 
     auto* pFax = dynamic_cast<CFaxService*>(pService);
@@ -157,6 +160,17 @@ TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
     bool bBook = false;
     EXPECT_EQ(Hex(pFax->GetFaxDataAdaptor()->IsVedraAddressBookSupported(&bBook)), Hex(S_OK));
     EXPECT_TRUE(bBook);
+
+    IProductInfo* pProduct = nullptr;
+    ASSERT_EQ(Hex(pService->GetProductInfo(&pProduct)), Hex(S_OK));
+    ASSERT_NE(pProduct, nullptr);
+    ProductInfoRecord record;
+    EXPECT_EQ(Hex(pProduct->GetProductInfo(record, nullptr)), Hex(S_OK));
+    pProduct->Dispose();
+    IProductSettings* pSettings = nullptr;
+    ASSERT_EQ(Hex(pService->GetProductSettings(&pSettings)), Hex(S_OK));
+    ASSERT_NE(pSettings, nullptr);
+    pSettings->Dispose();
 
     auto* pManager = static_cast<ZuDeviceManager::CDeviceManager*>(factory.GetDeviceManager());
     EXPECT_EQ(pManager->GetOpenDeviceCount(), 1u);
@@ -254,27 +268,54 @@ TEST_F(FaxServiceDeviceTest, OwnJobEventUriIsTheLaserFaxArchive) {
   ZuDeviceManager::CloseDeviceManager(pManager);
 }
 
+// The first file below the folder (but the one given) that holds the text, in UTF-8 or in UTF-16LE.
+std::string FileHolding(const std::filesystem::path& folder, const std::string& text, const std::string& but) {
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path() == but) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos) return entry.path();
+  }
+  return "";
+}
+
 TEST_F(FaxServiceDeviceTest, CredentialsAnswerTheDigestChallenge) {
+  const std::string password = "s3cret-pw-xyzzy";
   const std::string script = zu::testing::MakeTempDir("script") + "/auth.json";
   std::ofstream(script) << R"({"rules": [{"name": "ews", "method": "GET", "uri": "/DevMgmt/FaxConfigDyn.xml",
-    "times": 0, "auth": "Digest", "user": "admin", "password": "s3cret-pw"}]})";
+    "times": 0, "auth": "Digest", "user": "admin", "password": ")" + password + R"("}]})";
   Start("127.0.37.6", "xml", script);
-  CServiceModelFactory factory;
-  factory.SetNoAutoDelete(true);
-  IFaxService* pService = Open(factory);
-  ASSERT_NE(pService, nullptr);
-  auto* pFax = dynamic_cast<CFaxService*>(pService);
-  std::u16string wsName;
-  pService->OpenSession(nullptr, 0);
-  EXPECT_NE(Hex(pFax->GetFaxDataAdaptor()->GetCompanyName(&wsName)), Hex(S_OK)) << "no credentials yet";
-  EXPECT_EQ(Hex(pService->SetEWSCredentials(u"admin", u"s3cret-pw")), Hex(S_OK));
-  EXPECT_EQ(Hex(pFax->GetFaxDataAdaptor()->GetCompanyName(&wsName)), Hex(S_OK));
-  pService->CloseSession();
-  EXPECT_EQ(U8(wsName), "Zu Test Office");
-  size_t found = 0;
-  for (const auto& line : device->LogLines()) found += line.find("s3cret-pw") != std::string::npos;
-  EXPECT_EQ(found, 0u);
-  factory.DestroyServiceAccess(pService);
+  using namespace ZuLogging::testing;
+  std::filesystem::create_directories(std::filesystem::path(std::getenv("ZU_ROOT")) / "c" / "zu-trace");
+  ClearLogKey();
+  Configure(RootKey(), 0xFFFFFFFF, ZuLogging::kLogOptIndent | ZuLogging::kLogOptDuration, 0xFFFFFFFF,
+            u"C:\\zu-trace\\service.log");
+  // Traced at the fullest level in a child that ends at once, so that this process never ends with the trace on.
+  EXPECT_EXIT(
+      {
+        CServiceModelFactory factory;
+        factory.SetNoAutoDelete(true);
+        IFaxService* pService = Open(factory);
+        auto* pFax = dynamic_cast<CFaxService*>(pService);
+        if (pFax == nullptr) std::_Exit(2);
+        std::u16string wsName;
+        pService->OpenSession(nullptr, 0);
+        const bool bRefused = FAILED(pFax->GetFaxDataAdaptor()->GetCompanyName(&wsName));
+        pService->SetEWSCredentials(u"admin", zu::ToUtf16(password));
+        const bool bAnswered = pFax->GetFaxDataAdaptor()->GetCompanyName(&wsName) == S_OK;
+        pService->CloseSession();
+        factory.DestroyServiceAccess(pService);
+        std::_Exit(bRefused && bAnswered && U8(wsName) == "Zu Test Office" ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ClearLogKey();
+  EXPECT_GT(Count(device->LogLines(), "Digest ***"), 0u) << "the device saw the answer";
+  EXPECT_FALSE(std::filesystem::is_empty(std::filesystem::path(std::getenv("ZU_ROOT")) / "c" / "zu-trace"))
+      << "the trace was written";
+  // The device's script is the one file that may hold it.
+  EXPECT_EQ(FileHolding(std::getenv("ZU_ROOT"), password, script), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "datamodel/cache/tests/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
+#include "datamodel/vedraxml/VedraXml.h"
 #include "faxservice/service/FaxLogInfo.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/service/IServiceJobImpl.h"
@@ -193,6 +194,47 @@ TEST(FaxDataAdaptorTest, FaxTestsAndArchiveBeforeInitialize) {
   pAdaptor->Dispose();
 }
 
+std::string JobText(const std::string& children) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jobs:JobList xmlns:jobs=\"" + U8(ZuVedraXml::ns::k_jobs) +
+         "\">" + children + "</jobs:JobList>";
+}
+
+TEST(FaxDataAdaptorTest, JobStatesOfJobDocuments) {
+  auto* pFactory = new CFaxXmlDocumentFactoryAggregator();
+  pFactory->AddRef();
+  pFactory->Initialize();
+  auto* pAdaptor = new CFaxDataAdaptor(nullptr, nullptr);
+  pAdaptor->AddRef();
+  const std::string job = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jobs:Job xmlns:jobs=\"" +
+                          U8(ZuVedraXml::ns::k_jobs) +
+                          "\"><jobs:JobUrl>/Jobs/JobList/7</jobs:JobUrl><jobs:JobCategory>Print</jobs:JobCategory>"
+                          "<jobs:JobState>Completed</jobs:JobState></jobs:Job>";
+  struct Case {
+    const char16_t* type;
+    std::string text;
+    DWORD state;
+  };
+  const Case cases[] = {{u"job:Job", job, 6}, {u"job:Jobs", JobText(""), 0}};
+  for (const Case& c : cases) {
+    IXmlDocument* pDocument = nullptr;
+    ASSERT_EQ(Hex(pFactory->DeserializeFromText(c.type, c.text, &pDocument)), Hex(S_OK)) << c.text;
+    DWORD state = 99;
+    EXPECT_EQ(Hex(pAdaptor->EvaluateFaxTestJobState(pDocument, &state)), Hex(S_OK)) << c.text;
+    EXPECT_EQ(state, c.state) << c.text;
+    DovecastJobStatus status;
+    state = 99;
+    pAdaptor->EvaluateFaxJobStateAndDovecastStatus(pDocument, &state, &status);
+    EXPECT_EQ(state, c.state) << c.text;
+    pDocument->Dispose();
+  }
+  DWORD state = 99;
+  EXPECT_EQ(Hex(pAdaptor->EvaluateFaxTestJobState(nullptr, &state)), Hex(S_OK));
+  EXPECT_EQ(state, 0u);
+  EXPECT_EQ(Hex(pAdaptor->GetFaxTestJobState(u"/Jobs/JobList/7", &state, nullptr)), Hex(E_UNEXPECTED));
+  pAdaptor->Dispose();
+  pFactory->Dispose();
+}
+
 TEST(FaxServiceTest, FactoryAndRegistrar) {
   // The registrar linked into this test registered the fax service's factory.
   IServiceFactory* pFactory = nullptr;
@@ -214,12 +256,16 @@ TEST(FaxServiceTest, FactoryAndRegistrar) {
   EXPECT_EQ(Hex(pFax->GetCapabilities(nullptr)), Hex(E_INVALIDARG));
   EXPECT_EQ(Hex(pFax->GetCapabilities(&pCapabilities)), Hex(E_NOTIMPL));
   EXPECT_EQ(pCapabilities, reinterpret_cast<IFaxCapabilities*>(1));
+  // Without the stack the product objects refuse their initialisation and are not handed out.
   IProductInfo* pInfo = reinterpret_cast<IProductInfo*>(1);
-  EXPECT_EQ(Hex(pFax->GetProductInfo(&pInfo)), Hex(E_NOTIMPL));
+  EXPECT_TRUE(FAILED(pFax->GetProductInfo(&pInfo)));
   EXPECT_EQ(pInfo, nullptr);
   IProductSettings* pSettings = reinterpret_cast<IProductSettings*>(1);
-  EXPECT_EQ(Hex(pFax->GetProductSettings(&pSettings)), Hex(E_NOTIMPL));
+  EXPECT_TRUE(FAILED(pFax->GetProductSettings(&pSettings)));
   EXPECT_EQ(pSettings, nullptr);
+  IFaxLogInfo* pLogInfo = reinterpret_cast<IFaxLogInfo*>(1);
+  EXPECT_EQ(Hex(pFax->GetFaxLogInfo(&pLogInfo, 0)), Hex(E_INVALIDARG)) << "no data adaptor yet";
+  EXPECT_EQ(pLogInfo, nullptr);
   IFaxJobFactory* pJobs = nullptr;
   EXPECT_EQ(Hex(pFax->GetJobFactory(nullptr, 0)), Hex(E_INVALIDARG));
   // A factory is made, but the service has no aggregator or cache yet; the caller keeps the factory.

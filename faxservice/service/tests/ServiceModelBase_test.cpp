@@ -9,6 +9,7 @@
 #include "deviceio/IONetwork/IONetwork.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/service/tests/ServiceFakes.h"
+#include "faxservice/testing/RecordingProgress.h"
 
 namespace ZuDeviceModel {
 namespace {
@@ -248,18 +249,7 @@ TEST_F(ServiceModelBaseTest, SecondCacheKey) {
   }
 }
 
-class CStopper : public ZuUtils::CProgress {
- public:
-  explicit CStopper(double at) : m_at(at) {}
-  bool OnProgress(double dPercent, DWORD, va_list) override {
-    percents.push_back(dPercent);
-    return m_bContinue = dPercent < m_at;
-  }
-  std::vector<double> percents;
-
- private:
-  double m_at;
-};
+using CStopper = testing::CRecordingProgress;
 
 TEST_F(ServiceModelBaseTest, CallerStops) {
   struct Case {

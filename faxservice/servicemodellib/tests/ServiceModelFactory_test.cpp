@@ -4,7 +4,7 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
 #include "faxservice/testing/ScriptedFaxService.h"
-#include "foundation/utils/Progress.h"
+#include "faxservice/testing/RecordingProgress.h"
 
 namespace {
 
@@ -91,18 +91,7 @@ TEST(ServiceModelFactoryTest, AnotherServiceTypeClosesTheDeviceAgain) {
   EXPECT_EQ(factory.CreateServiceAccess(3, pNull, nullptr, &pBase, {}), E_INVALIDARG);
 }
 
-class CPercents : public ZuUtils::CProgress {
- public:
-  explicit CPercents(double stopAt = 1000) : m_stopAt(stopAt) {}
-  bool OnProgress(double dPercent, DWORD, va_list) override {
-    percents.push_back(dPercent);
-    return m_bContinue = dPercent < m_stopAt;
-  }
-  std::vector<double> percents;
-
- private:
-  double m_stopAt;
-};
+using CPercents = ZuDeviceModel::testing::CRecordingProgress;
 
 TEST(ServiceModelFactoryTest, HalfForTheOpenHalfForTheService) {
   CFaxServiceScript script;
