@@ -8,7 +8,12 @@
 #include "faxmapping/helpers/DovecastJobDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"
+#include "faxmapping/helpers/FaxDataAdaptorCallerIdListHelper.h"
+#include "faxmapping/helpers/FaxDataAdaptorConsumableConfigCapHelper.h"
+#include "faxmapping/helpers/FaxDataAdaptorFaxConfigCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
+#include "faxmapping/helpers/FaxForwardingDataAdaptorHelper.h"
+#include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
 #include "foundation/logging/Logging.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
@@ -143,6 +148,177 @@ HRESULT CFaxDataAdaptor::GetCompanyName(std::u16string* pwsCompanyName) {
 HRESULT CFaxDataAdaptor::GetPhoneNumber(std::u16string* pwsPhoneNumber) {
   CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
   return helper.GetPhoneNumber(pwsPhoneNumber);
+}
+
+HRESULT CFaxDataAdaptor::GetDefaultTrayDisplayPatterns(ZuFaxEnums::EnumTable& table) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetDefaultTrayDisplayPatterns");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetDefaultTrayDisplayPatterns(table));
+}
+
+HRESULT CFaxDataAdaptor::GetDefaultTraySupported(std::vector<DWORD>* pTrays) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetDefaultTraySupported");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetDefaultTraySelectionsEnum(pTrays));
+}
+
+HRESULT CFaxDataAdaptor::GetDistinctiveRingDisplayPatterns(ZuFaxEnums::EnumTable& table) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetDistinctiveRingDisplayPatterns");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetDistinctiveRingDisplayPatterns(table));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxRecieveForwardDisplay(ZuFaxEnums::EnumTable& table) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxRecieveForwardDisplay");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetFaxRecieveForwardDisplay(table));
+}
+
+HRESULT CFaxDataAdaptor::GetMaxCompanyNameLength(DWORD* pnLength) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetMaxCompanyNameLength");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetMaxCompanyNameLength(pnLength));
+}
+
+HRESULT CFaxDataAdaptor::GetMaxFaxNumberLength(DWORD* pnLength) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetMaxFaxNumberLength");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetMaxFaxNumberLength(pnLength));
+}
+
+HRESULT CFaxDataAdaptor::GetMaxFaxNumberPrefixLength(DWORD* pnLength) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetMaxFaxNumberPrefixLength");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetMaxFaxNumberPrefixLength(pnLength));
+}
+
+HRESULT CFaxDataAdaptor::GetMaxPickupRings(DWORD* pnRings) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetMaxPickupRings");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetMaxPickupRings(pnRings));
+}
+
+HRESULT CFaxDataAdaptor::GetMinPickupRings(DWORD* pnRings) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetMinPickupRings");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetMinPickupRings(pnRings));
+}
+
+HRESULT CFaxDataAdaptor::GetSystemAutoPrintDisplayPatterns(ZuFaxEnums::EnumTable& table) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetSystemAutoPrintDisplayPatterns");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetSystemAutoPrintDisplay(table));
+}
+
+HRESULT CFaxDataAdaptor::HasAdditionalPhoneLineFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasAdditionalPhoneLineFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasAdditionalPhoneLineFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasDefaultTraySupportFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasDefaultTraySupportFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasDefaultTraySupportFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasDetectDialToneFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasDetectDialToneFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasDetectDialToneFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasDistinctiveRingFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasDistinctiveRingFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasDistinctiveRingFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasFaxNumberPrefixFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasFaxNumberPrefixFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasFaxNumberPrefixFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasJunkFaxBlockerFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasJunkFaxBlockerFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasJunkFaxBlockerFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasSetupCompleteFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasSetupCompleteFeature");
+  CFaxDataAdaptorFaxConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasSetupCompleteFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::HasTALVEXDefaultFeature(bool* pbHas) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::HasTALVEXDefaultFeature");
+  CFaxDataAdaptorConsumableConfigCapHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.HasTALVEXDefaultFeature(pbHas));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxForwardingInfoFromDevice(FaxForwardingData* pData) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxForwardingInfoFromDevice");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetFaxForwardingInfoFromDevice(pData));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxPrefix(std::u16string* pwsPrefix) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxPrefix");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetFaxPrefix(pwsPrefix));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxSetupWizardInfoFromDevice(FaxSetupWizardData* pData) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxSetupWizardInfoFromDevice");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetFaxSetupWizardInfoFromDevice(pData));
+}
+
+HRESULT CFaxDataAdaptor::GetJunkFaxState(DWORD* pnState) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetJunkFaxState");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetJunkFaxState(pnState));
+}
+
+HRESULT CFaxDataAdaptor::IsFaxFromComputerEnabled(bool* pbEnabled) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::IsFaxFromComputerEnabled");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.IsFaxFromComputerEnabled(pbEnabled));
+}
+
+HRESULT CFaxDataAdaptor::IsFaxNumberPrefixEnabled(bool* pbEnabled) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::IsFaxNumberPrefixEnabled");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.IsFaxNumberPrefixEnabled(pbEnabled));
+}
+
+HRESULT CFaxDataAdaptor::GetJunkFaxStatePayload(IXmlDocumentFactory* pFactory, DWORD nState, IXmlDocument** ppDocument) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetJunkFaxStatePayload");
+  CFaxDataAdaptorFaxConfigDynHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetJunkFaxStatePayload(pFactory, nState, ppDocument));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxSetupWizardSettingsPayload(IXmlDocumentFactory* pFactory,
+                                                          const FaxSetupWizardSettings* pSettings,
+                                                          IXmlDocument** ppDocument) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxSetupWizardSettingsPayload");
+  if (pSettings == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  CFaxSetupWizardSettingsDataAdaptorHelper helper;
+  return zuLog.SetResult(helper.GetFaxSetupWizardSettingsPayload(pFactory, *pSettings, ppDocument));
+}
+
+HRESULT CFaxDataAdaptor::GetCallerIDLog(std::vector<FaxCallerIdEntry>* pEntries) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetCallerIDLog");
+  CFaxDataAdaptorCallerIdListHelper helper(GetDocumentCache());
+  return zuLog.SetResult(helper.GetCallerIDLog(pEntries));
+}
+
+HRESULT CFaxDataAdaptor::GetFaxForwardingPayload(IXmlDocumentFactory* pFactory, const FaxForwardingData* pData, IXmlDocument** ppDocument) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxForwardingPayload");
+  CFaxForwardingDataAdaptorHelper helper;
+  return zuLog.SetResult(helper.GetFaxForwardingPayload(pFactory, pData, ppDocument));
 }
 
 HRESULT CFaxDataAdaptor::GetDovecastPayload(IXmlDocumentFactory* pFactory, const DovecastJobInfo* pInfo,

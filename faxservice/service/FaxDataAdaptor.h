@@ -11,6 +11,8 @@
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "faxmapping/faxenums/FaxEnumHelper.h"
 #include "faxmapping/helpers/DovecastRecords.h"
+#include "faxmapping/helpers/FaxCallerIdRecords.h"
+#include "faxmapping/helpers/FaxConfigRecords.h"
 #include "faxmapping/helpers/FaxLogRecords.h"
 #include "faxmapping/helpers/FaxTestRecords.h"
 
@@ -36,9 +38,43 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
   HRESULT GetFaxLogEntry(DWORD nSessionType, LONGLONG llFaxEntryID, FaxLogEntry* pEntry);
   HRESULT GetResultCodeDisplayPatterns(ZuFaxEnums::EnumTable& table);
 
-  // Fax configuration (FaxConfigDyn).
+  // Fax configuration capabilities (FaxConfigCap, ConsumableConfigCap).
+  HRESULT GetDefaultTrayDisplayPatterns(ZuFaxEnums::EnumTable& table);
+  HRESULT GetDefaultTraySupported(std::vector<DWORD>* pTrays);
+  HRESULT GetDistinctiveRingDisplayPatterns(ZuFaxEnums::EnumTable& table);
+  HRESULT GetFaxRecieveForwardDisplay(ZuFaxEnums::EnumTable& table);
+  HRESULT GetMaxCompanyNameLength(DWORD* pnLength);
+  HRESULT GetMaxFaxNumberLength(DWORD* pnLength);
+  HRESULT GetMaxFaxNumberPrefixLength(DWORD* pnLength);
+  HRESULT GetMaxPickupRings(DWORD* pnRings);
+  HRESULT GetMinPickupRings(DWORD* pnRings);
+  HRESULT GetSystemAutoPrintDisplayPatterns(ZuFaxEnums::EnumTable& table);
+  HRESULT HasAdditionalPhoneLineFeature(bool* pbHas);
+  HRESULT HasDefaultTraySupportFeature(bool* pbHas);
+  HRESULT HasDetectDialToneFeature(bool* pbHas);
+  HRESULT HasDistinctiveRingFeature(bool* pbHas);
+  HRESULT HasFaxNumberPrefixFeature(bool* pbHas);
+  HRESULT HasJunkFaxBlockerFeature(bool* pbHas);
+  HRESULT HasSetupCompleteFeature(bool* pbHas);
+  HRESULT HasTALVEXDefaultFeature(bool* pbHas);
+
+  // Fax configuration (FaxConfigDyn) and its payloads.
   HRESULT GetCompanyName(std::u16string* pwsCompanyName);
   HRESULT GetPhoneNumber(std::u16string* pwsPhoneNumber);
+  HRESULT GetFaxForwardingInfoFromDevice(FaxForwardingData* pData);
+  HRESULT GetFaxPrefix(std::u16string* pwsPrefix);
+  HRESULT GetFaxSetupWizardInfoFromDevice(FaxSetupWizardData* pData);
+  HRESULT GetJunkFaxState(DWORD* pnState);
+  HRESULT GetJunkFaxStatePayload(IXmlDocumentFactory* pFactory, DWORD nState, IXmlDocument** ppDocument);
+  HRESULT IsFaxFromComputerEnabled(bool* pbEnabled);
+  HRESULT IsFaxNumberPrefixEnabled(bool* pbEnabled);
+  HRESULT GetFaxSetupWizardSettingsPayload(IXmlDocumentFactory* pFactory, const FaxSetupWizardSettings* pSettings,
+                                           IXmlDocument** ppDocument);
+
+  // Caller ID and forwarding (CallerIdList, FaxConfigDyn).
+  HRESULT GetCallerIDLog(std::vector<FaxCallerIdEntry>* pEntries);
+  HRESULT GetFaxForwardingPayload(IXmlDocumentFactory* pFactory, const FaxForwardingData* pData,
+                                  IXmlDocument** ppDocument);
 
   // Dovecast payloads; the out document is null on failure.
   HRESULT GetDovecastPayload(IXmlDocumentFactory* pFactory, const DovecastJobInfo* pInfo, IXmlDocument** ppDocument);

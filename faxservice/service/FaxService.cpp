@@ -2,7 +2,10 @@
 
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
+#include "faxservice/service/FaxCallerIdInfo.h"
+#include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxLogInfo.h"
+#include "faxservice/service/FaxSetupWizardInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
 
@@ -102,12 +105,26 @@ HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabiliti
   return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
 }
 
-HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxSetupWizardInfo");
+  return zuLog.SetResult(HandOut<CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
+  return zuLog.SetResult(
+      HandOut<CFaxCallerIdInfo>(pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxForwardingInfo");
+  return zuLog.SetResult(HandOut<CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }

@@ -11,6 +11,7 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
+#include "tools/zu-fax/FaxConfigCommands.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr const char* kUsage =
     "usage: zu-fax [--product FOLDER] -d DEVICE [--usb] COMMAND\n"
     "  open   open the fax service: the result, the registered resources with their URIs, the Dovecast job URI\n"
     "  log    the device's activity log: the sent and the received entries\n"
+    "  config the setup settings, one NAME=VALUE a line (enumerations as the device's tokens)\n"
+    "  -o NAME=VALUE...  change setup settings (as config names them) and save them to the device\n"
+    "  callers  the device's caller-ID list\n"
+    "  forward [MODE NUMBER HH:MM HH:MM]  fax forwarding (MODE forward, none, printAndForward); sets today's\n"
+    "         window (UTC) when given, then prints the device's settings\n"
     "\n"
     "DEVICE is a device identifier as zu-devices lists it (a network device unless --usb). FOLDER is the product\n"
     "folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command fails; 2 for an unknown\n"
@@ -86,7 +92,21 @@ int Log(CFaxService& service) {
   return 0;
 }
 
-int Run(const std::string& device, DWORD dwConnection, const std::string& command) {
+// The configuration commands run inside one session of the service.
+int Configure(CFaxService& service, const std::string& command, const std::vector<std::string>& rest) {
+  const HRESULT hr = service.OpenSession(nullptr, 0);
+  if (FAILED(hr)) return Failed("OpenSession", hr);
+  int rc = 1;
+  if (command == "config") rc = ZuFaxTool::Config(service);
+  else if (command == "-o") rc = ZuFaxTool::SetOptions(service, rest);
+  else if (command == "callers") rc = ZuFaxTool::Callers(service);
+  else rc = ZuFaxTool::Forward(service, rest);
+  service.CloseSession();
+  return rc;
+}
+
+int Run(const std::string& device, DWORD dwConnection, const std::string& command,
+        const std::vector<std::string>& rest) {
   CServiceModelFactory factory;
   factory.SetNoAutoDelete(true);
   IServiceModelBase* pBase = nullptr;
@@ -99,7 +119,9 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
   if (pService == nullptr) {
     std::fprintf(stderr, "zu-fax: the service is no fax service\n");
   } else {
-    rc = command == "open" ? Open(*pService) : Log(*pService);
+    rc = command == "open"  ? Open(*pService)
+         : command == "log" ? Log(*pService)
+                            : Configure(*pService, command, rest);
   }
   factory.DestroyServiceAccess(pBase);
   return rc;
@@ -110,6 +132,7 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string device, command;
+  std::vector<std::string> rest;  // the options of -o, the arguments of forward
   DWORD dwConnection = 2;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -123,13 +146,19 @@ int main(int argc, char** argv) {
       device = args[++i];
     } else if (a == "--usb") {
       dwConnection = 1;
-    } else if ((a == "open" || a == "log") && command.empty()) {
+    } else if ((a == "open" || a == "log" || a == "config" || a == "callers" || a == "forward") && command.empty()) {
       command = a;
+    } else if (a == "-o" && i + 1 < args.size() && (command.empty() || command == "-o")) {
+      command = a;
+      rest.push_back(args[++i]);
+    } else if (command == "forward") {
+      rest.push_back(a);
     } else {
       return Usage(("unexpected argument: " + a).c_str());
     }
   }
   if (device.empty()) return Usage("no device (-d DEVICE)");
   if (command.empty()) return Usage("no command");
-  return Run(device, dwConnection, command);
+  if (command == "forward" && !rest.empty() && rest.size() != 4) return Usage("forward takes MODE NUMBER HH:MM HH:MM");
+  return Run(device, dwConnection, command, rest);
 }
