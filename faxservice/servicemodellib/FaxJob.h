@@ -1,13 +1,24 @@
 #pragma once
 // A fax job on the device: the XML job streams pages over the device's data model, the SOAP job over the
 // device's SOAP fax service.
+#include <set>
 #include <string>
 
 #include "faxmapping/helpers/DovecastRecords.h"
 #include "foundation/utils/Disposable.h"
 #include "platform/base/WinError.h"
 
+namespace ZuIOStack {
+class IHTTPClient;
+}
+
 namespace ZuDeviceModel {
+
+class IXmlDocumentFactory;
+class IXmlDocumentCache;
+class IFaxTestJob;
+class IFaxUploadJob;
+class IFaxInternalPrint;
 
 // FaxTxMachineStatus, FaxTxErrorStatus and page-state values as read by the print path.
 enum FaxTxMachineStatus : DWORD {
@@ -70,8 +81,16 @@ class IFaxJob : public virtual IDisposable {
 
 class IFaxJobFactory : public virtual IDisposable {
  public:
+  // The service's aggregator, document cache and HTTP client, each kept with a reference; every job is
+  // initialised with them.
+  virtual HRESULT Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
+                             ZuIOStack::IHTTPClient* pClient) = 0;
   // kFaxJobSoap creates the SOAP job, any other type the XML job; one reference for the caller.
   virtual HRESULT CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) = 0;
+  virtual HRESULT CreateFaxTestJob(IFaxTestJob** ppJob) = 0;
+  virtual HRESULT CreateFaxUploadJob(IFaxUploadJob** ppJob) = 0;
+  // The page values are copied.
+  virtual HRESULT CreateFaxInternalPrintInterface(IFaxInternalPrint** ppPrint, const std::set<DWORD>& pages) = 0;
 };
 
 }  // namespace ZuDeviceModel

@@ -1,5 +1,7 @@
 #pragma once
 // The device's fax activity log.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "faxmapping/helpers/FaxLogRecords.h"
@@ -25,6 +27,10 @@ class IFaxLogInfo : public virtual IDisposable {
   // Reads the log afresh: receive entries into the first vector, send entries into the second, in log order.
   virtual HRESULT GetFaxLogEntries(std::vector<FaxLogEntry>& received, std::vector<FaxLogEntry>& sent,
                                    DWORD dwReserved) = 0;
+  // 0 when found; S_FALSE when no entry of the session type (1 send, 2 receive) has the number.
+  virtual HRESULT GetFaxLogEntry(DWORD dwSessionType, LONGLONG llFaxEntryID, FaxLogEntry* pEntry) = 0;
+  // The (value, text) rows of the result codes (ZuFaxEnums::EnumTable); the device is not asked.
+  virtual HRESULT GetResultCodeDisplayPatterns(std::vector<std::pair<DWORD, std::u16string>>& table) = 0;
 };
 
 }  // namespace ZuDeviceModel

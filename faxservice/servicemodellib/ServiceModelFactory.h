@@ -1,14 +1,23 @@
 #pragma once
-// Opens a device's service: the device through the device access, the service through the factory the
-// registry holds for the service type.
+// Opens a device's service: the device through the device manager this factory opens for its own use, the
+// service through the factory the registry holds for the service type. The factory must outlive the services it
+// creates: its end closes the device manager and with it the devices still open.
 #include <string>
 #include <vector>
 
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 
+namespace ZuDeviceManager {
+class IDeviceManager;
+}
+namespace ZuUtils {
+class CProgressAggregator;
+}
+
 namespace ZuDeviceModel {
 
-// The device manager's open and close as the service-model factory uses them.
+// A test's stand-in for the device manager's open and close by identifier. While one is installed the factory
+// opens no device manager and opens devices by identifier through it.
 class IDeviceAccess {
  public:
   virtual HRESULT OpenDevice(const std::u16string& wsDeviceID, DWORD dwConnectionType,
@@ -19,8 +28,6 @@ class IDeviceAccess {
   virtual ~IDeviceAccess() = default;
 };
 
-// The process's device access; null until the device manager library provides one (or a test installs its
-// double). Without one no device opens.
 void SetDeviceAccess(IDeviceAccess* pAccess);
 IDeviceAccess* GetDeviceAccess();
 
@@ -29,6 +36,11 @@ class IServiceModelFactory : public virtual IDisposable {
   virtual HRESULT CreateServiceAccess(DWORD dwServiceType, ZuDeviceManager::IDevice* pDevice,
                                       ZuUtils::IProgress* pProgress, IServiceModelBase** ppService,
                                       std::vector<DWORD> options) = 0;
+  // The installed device whose function of the type has the friendly name.
+  virtual HRESULT CreateServiceAccess(DWORD dwServiceType, DWORD dwFunctionType, const char16_t* pszFriendlyName,
+                                      ZuUtils::IProgress* pProgress, IServiceModelBase** ppService,
+                                      bool bSecure) = 0;
+  // The device with the identifier and connection type (1 USB, 2 network).
   virtual HRESULT CreateServiceAccess(DWORD dwServiceType, const char16_t* pszDeviceID, DWORD dwConnectionType,
                                       ZuUtils::IProgress* pProgress, IServiceModelBase** ppService, bool bSecure,
                                       bool bOpen) = 0;
@@ -38,15 +50,33 @@ class IServiceModelFactory : public virtual IDisposable {
 class CServiceModelFactory : public IDisposableImpl, public IServiceModelFactory {
  public:
   CServiceModelFactory() = default;
-  ~CServiceModelFactory() override = default;
+  ~CServiceModelFactory() override;
+  const char* GetTypeName() const override { return "CServiceModelFactory"; }
 
   HRESULT CreateServiceAccess(DWORD dwServiceType, ZuDeviceManager::IDevice* pDevice,
                               ZuUtils::IProgress* pProgress, IServiceModelBase** ppService,
                               std::vector<DWORD> options) override;
+  HRESULT CreateServiceAccess(DWORD dwServiceType, DWORD dwFunctionType, const char16_t* pszFriendlyName,
+                              ZuUtils::IProgress* pProgress, IServiceModelBase** ppService, bool bSecure) override;
   HRESULT CreateServiceAccess(DWORD dwServiceType, const char16_t* pszDeviceID, DWORD dwConnectionType,
                               ZuUtils::IProgress* pProgress, IServiceModelBase** ppService, bool bSecure,
                               bool bOpen) override;
   HRESULT DestroyServiceAccess(IServiceModelBase* pService) override;
+
+  // For tests: the manager opened so far (null before the first named open).
+  ZuDeviceManager::IDeviceManager* GetDeviceManager() const { return m_pDeviceManager; }
+
+ private:
+  HRESULT AccessDeviceManager(ZuDeviceManager::IDeviceManager** ppManager);
+  void ReleaseDeviceManager();
+  // Operations 2 and 3 once the device is open: the service for it; the device is closed again on failure.
+  HRESULT CreateForOpenedDevice(DWORD dwServiceType, ZuDeviceManager::IDevice* pDevice,
+                                ZuUtils::CProgressAggregator& progress,
+                                IServiceModelBase** ppService, bool bSecure);
+  void CloseOpenedDevice(ZuDeviceManager::IDevice* pDevice);
+
+  bool m_bDeviceManagerLibInitialized = false;
+  ZuDeviceManager::IDeviceManager* m_pDeviceManager = nullptr;
 };
 
 }  // namespace ZuDeviceModel

@@ -109,6 +109,13 @@ FaxCall Call(const char* name, std::u16string text = {}, DWORD number = 0) {
   return call;
 }
 
+// What the print path never asks the double for.
+template <class T>
+HRESULT NotScripted(T** pp) {
+  if (pp != nullptr) *pp = nullptr;
+  return E_NOTIMPL;
+}
+
 class CCounted : public IDisposableImpl {
  public:
   explicit CCounted(CFaxServiceScript& script) : m_script(script) {
@@ -237,6 +244,13 @@ class CScriptedJobFactory : public CCounted, public IFaxJobFactory {
   using CCounted::CCounted;
   ZU_IMPLEMENT_IDISPOSABLE()
 
+  HRESULT Initialize(IXmlDocumentFactory*, IXmlDocumentCache*, ZuIOStack::IHTTPClient*) override { return S_OK; }
+  HRESULT CreateFaxTestJob(IFaxTestJob** ppJob) override { return NotScripted(ppJob); }
+  HRESULT CreateFaxUploadJob(IFaxUploadJob** ppJob) override { return NotScripted(ppJob); }
+  HRESULT CreateFaxInternalPrintInterface(IFaxInternalPrint** ppPrint, const std::set<DWORD>&) override {
+    return NotScripted(ppPrint);
+  }
+
   HRESULT CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) override {
     if (ppJob == nullptr) return E_POINTER;
     *ppJob = nullptr;
@@ -255,6 +269,12 @@ class CScriptedLog : public CCounted, public IFaxLogInfo {
   using CCounted::CCounted;
   ZU_IMPLEMENT_IDISPOSABLE()
 
+  HRESULT GetFaxLogEntry(DWORD, LONGLONG, FaxLogEntry*) override { return E_NOTIMPL; }
+  HRESULT GetResultCodeDisplayPatterns(std::vector<std::pair<DWORD, std::u16string>>& table) override {
+    table.clear();
+    return S_OK;
+  }
+
   HRESULT GetFaxLogEntries(std::vector<FaxLogEntry>& received, std::vector<FaxLogEntry>& sent, DWORD) override {
     received.clear();
     sent.clear();
@@ -268,10 +288,31 @@ class CScriptedLog : public CCounted, public IFaxLogInfo {
   }
 };
 
-class CScriptedService : public CCounted, public IServiceModelBase, public IFaxService {
+class CScriptedService : public CCounted, public IFaxService {
  public:
   using CCounted::CCounted;
   ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT GetHTTPClient(ZuIOStack::IHTTPClient** ppClient) override { return NotScripted(ppClient); }
+  HRESULT GetFunctionTypes(std::vector<DWORD>& types) override {
+    types = {2, 8, 7, 1};
+    return S_OK;
+  }
+  HRESULT PurgeXmlFileCache() override { return S_OK; }
+  HRESULT GetCapabilities(IFaxCapabilities** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxBlockListInfo(IFaxBlockListInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxUploadInfo(IFaxUploadInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetProductInfo(IProductInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetProductSettings(IProductSettings** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxForwardingInfo(IFaxForwardingInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetProductStatusInfo(IProductStatusInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetFaxTestInfo(IFaxTestInfo** pp) override { return NotScripted(pp); }
+  HRESULT SetEWSCredentials(std::u16string, std::u16string) override { return S_OK; }
+  HRESULT GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) override { return NotScripted(pp); }
+  HRESULT GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabilities** pp) override { return NotScripted(pp); }
 
   HRESULT Initialize(ZuDeviceManager::IDevice* pDevice, ZuUtils::IProgress*, std::vector<DWORD>) override {
     m_pDevice = pDevice;

@@ -1,0 +1,97 @@
+#include "faxservice/service/VEDRA1_0FaxJobFactory.h"
+
+#include <cstdarg>
+
+#include "datamodel/cache/XmlDocumentCache.h"
+#include "datamodel/documents/XmlDocumentFactory.h"
+#include "deviceio/httpclient/HTTPClient.h"
+#include "foundation/logging/Logging.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
+
+namespace ZuDeviceModel {
+
+void JobFactoryTrace(DWORD dwLevel, const WCHAR* pszFormat, ...) {
+  ZuLogging::CLogModule* pModule = ZuLogModule();
+  if (pModule == nullptr) return;
+  va_list args;
+  va_start(args, pszFormat);
+  pModule->TraceFormatV(nullptr, dwLevel, pszFormat, args);
+  va_end(args);
+}
+
+CVEDRA1_0FaxJobFactory::CVEDRA1_0FaxJobFactory(ZuDeviceManager::IDevice* pDevice) : m_pDevice(pDevice) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CVEDRA1_0FaxJobFactory");
+}
+
+CVEDRA1_0FaxJobFactory::~CVEDRA1_0FaxJobFactory() {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::~CVEDRA1_0FaxJobFactory");
+  if (m_pXmlDocumentFactory != nullptr) m_pXmlDocumentFactory->Dispose();
+  if (m_pXmlDocumentCache != nullptr) m_pXmlDocumentCache->Dispose();
+  if (m_pHTTPClient != nullptr) m_pHTTPClient->Dispose();
+}
+
+HRESULT CVEDRA1_0FaxJobFactory::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
+                                           ZuIOStack::IHTTPClient* pClient) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::Initialize");
+  // Taken before the old ones go, so that passing the same objects again keeps them alive.
+  if (pFactory != nullptr) pFactory->AddRef();
+  if (pCache != nullptr) pCache->AddRef();
+  if (pClient != nullptr) pClient->AddRef();
+  if (m_pXmlDocumentFactory != nullptr) m_pXmlDocumentFactory->Dispose();
+  if (m_pXmlDocumentCache != nullptr) m_pXmlDocumentCache->Dispose();
+  if (m_pHTTPClient != nullptr) m_pHTTPClient->Dispose();
+  m_pXmlDocumentFactory = pFactory;
+  m_pXmlDocumentCache = pCache;
+  m_pHTTPClient = pClient;
+  return S_OK;
+}
+
+HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxJob", u"type = %u",
+                       static_cast<unsigned>(dwJobType));
+  if (ppJob != nullptr) *ppJob = nullptr;
+  ZU_LOG(ZuLogging::kLogError, u"CFaxJob did not support IFaxJob");
+  return zuLog.SetResult(E_NOTIMPL);
+}
+
+HRESULT CVEDRA1_0FaxJobFactory::CreateFaxTestJob(IFaxTestJob** ppJob) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxTestJob");
+  if (ppJob != nullptr) *ppJob = nullptr;
+  return zuLog.SetResult(E_NOTIMPL);
+}
+
+HRESULT CVEDRA1_0FaxJobFactory::CreateFaxUploadJob(IFaxUploadJob** ppJob) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxUploadJob");
+  if (ppJob != nullptr) *ppJob = nullptr;
+  return zuLog.SetResult(E_NOTIMPL);
+}
+
+HRESULT CVEDRA1_0FaxJobFactory::CreateFaxInternalPrintInterface(IFaxInternalPrint** ppPrint,
+                                                                const std::set<DWORD>&) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxInternalPrintInterface");
+  if (ppPrint != nullptr) *ppPrint = nullptr;
+  return zuLog.SetResult(E_NOTIMPL);
+}
+
+}  // namespace ZuDeviceModel
+
+ZuDeviceModel::IFaxJobFactory* Create_VEDRA_Fax_JobFactory(ZuDeviceManager::IDevice* pDevice) {
+  ZU_LOG_FUNCTION(u"Create_VEDRA_Fax_JobFactory");
+  ZuDeviceModel::CVEDRA1_0FaxJobFactory* pFactory = nullptr;
+  try {
+    pFactory = new ZuDeviceModel::CVEDRA1_0FaxJobFactory(pDevice);
+  } catch (const std::bad_alloc& e) {
+    ZU_LOG(ZuLogging::kLogError, u"Unable to alloc memory for CVEDRA1_0FaxJobFactory: %S", e.what());
+    return nullptr;
+  }
+  pFactory->AddRef();
+  auto* pView = dynamic_cast<ZuDeviceModel::IFaxJobFactory*>(static_cast<IDisposable*>(pFactory));
+  if (pView != nullptr) {
+    pView->AddRef();
+  } else {
+    ZU_LOG(ZuLogging::kLogError, u"CVEDRA1_0FaxJobFactory did not support IFaxJobFactory");
+  }
+  pFactory->Dispose();
+  return pView;
+}
