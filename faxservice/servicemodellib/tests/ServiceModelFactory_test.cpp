@@ -4,6 +4,7 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
 #include "faxservice/testing/ScriptedFaxService.h"
+#include "foundation/utils/Progress.h"
 
 namespace {
 
@@ -58,17 +59,73 @@ TEST(ServiceModelFactoryTest, FailuresCloseTheDeviceAndLeaveNoService) {
     CServiceModelFactory factory;
     IServiceModelBase* pBase = reinterpret_cast<IServiceModelBase*>(1);
     EXPECT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), c.expected);
-    EXPECT_EQ(pBase, nullptr);
+    // Untouched when no service was created yet, null once one was.
+    EXPECT_EQ(pBase, c.opened ? nullptr : reinterpret_cast<IServiceModelBase*>(1));
     EXPECT_EQ(script.Calls("CloseDevice").size(), c.opened ? 1u : 0u);
     EXPECT_EQ(script.liveObjects, 0);
   }
 }
 
-TEST(ServiceModelFactoryTest, WithoutADeviceAccessNoDeviceOpens) {
+TEST(ServiceModelFactoryTest, WithoutADeviceAccessTheDeviceManagerOpensNothingUnknown) {
   CServiceModelFactory factory;
   IServiceModelBase* pBase = nullptr;
+  EXPECT_EQ(factory.GetDeviceManager(), nullptr) << "nothing opened by the constructor";
   EXPECT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), ZU_HRESULT(0xE8FA));
   EXPECT_EQ(pBase, nullptr);
+  auto* pManager = factory.GetDeviceManager();
+  EXPECT_NE(pManager, nullptr);
+  EXPECT_EQ(factory.CreateServiceAccess(3, 2, u"No such fax", nullptr, &pBase, false), ZU_HRESULT(0xE8FA));
+  EXPECT_EQ(factory.GetDeviceManager(), pManager) << "one manager per factory";
+}
+
+TEST(ServiceModelFactoryTest, AnotherServiceTypeClosesTheDeviceAgain) {
+  CFaxServiceScript script;
+  CScriptedFaxServiceInstall install(script);
+  CServiceModelFactory factory;
+  IServiceModelBase* pBase = reinterpret_cast<IServiceModelBase*>(1);
+  EXPECT_EQ(factory.CreateServiceAccess(5, u"127.0.0.7", 2, nullptr, &pBase, false, true), ZU_HRESULT(0xE8FD));
+  EXPECT_EQ(pBase, nullptr);
+  EXPECT_EQ(script.Calls("CloseDevice").size(), 1u);
+  EXPECT_TRUE(script.Calls("CreateInstance").empty());
+  ZuDeviceManager::IDevice* pNull = nullptr;
+  EXPECT_EQ(factory.CreateServiceAccess(3, pNull, nullptr, &pBase, {}), E_INVALIDARG);
+}
+
+class CPercents : public ZuUtils::CProgress {
+ public:
+  explicit CPercents(double stopAt = 1000) : m_stopAt(stopAt) {}
+  bool OnProgress(double dPercent, DWORD, va_list) override {
+    percents.push_back(dPercent);
+    return m_bContinue = dPercent < m_stopAt;
+  }
+  std::vector<double> percents;
+
+ private:
+  double m_stopAt;
+};
+
+TEST(ServiceModelFactoryTest, HalfForTheOpenHalfForTheService) {
+  CFaxServiceScript script;
+  CScriptedFaxServiceInstall install(script);
+  CServiceModelFactory factory;
+  CPercents progress;
+  IServiceModelBase* pBase = nullptr;
+  ASSERT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, &progress, &pBase, false, true), S_OK);
+  EXPECT_EQ(progress.percents, (std::vector<double>{50, 100}));
+  factory.DestroyServiceAccess(pBase);
+
+  // Stopped after the open: no service; stopped after the initialisation: the service is released.
+  for (double stopAt : {50.0, 100.0}) {
+    CFaxServiceScript stopScript;
+    CScriptedFaxServiceInstall stopInstall(stopScript);
+    CPercents stopper(stopAt);
+    pBase = nullptr;
+    EXPECT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, &stopper, &pBase, false, true), ZU_HRESULT(0xFFFE));
+    EXPECT_EQ(pBase, nullptr);
+    EXPECT_EQ(stopScript.Calls("CreateInstance").size(), stopAt == 50.0 ? 0u : 1u);
+    EXPECT_EQ(stopScript.Calls("CloseDevice").size(), 1u);
+    EXPECT_EQ(stopScript.liveObjects, 0);
+  }
 }
 
 }  // namespace
