@@ -1,6 +1,10 @@
 #include "faxservice/service/FaxInternalPrint.h"
 
+#include "faxservice/service/FaxInternalPrintCreate.h"
+#include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
+
+#include <new>
 #include "platform/kernel/Time.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
@@ -64,6 +68,18 @@ HRESULT CFaxInternalPrint::WaitOnFaxInternalPrint(bool bWaitForCompletion, DWORD
 void CFaxInternalPrint::Finish() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxInternalPrint::Finish");
   CInternalPrintBase::Finish();
+}
+
+}  // namespace ZuDeviceModel
+
+namespace ZuDeviceModel {
+
+HRESULT CreateFaxInternalPrint(const std::set<DWORD>& pages, ZuDeviceManager::IDevice* pDevice,
+                               IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
+                               ZuIOStack::IHTTPClient* pClient, IFaxInternalPrint** ppPrint) {
+  CFaxInternalPrint* pPrint = new (std::nothrow) CFaxInternalPrint(std::set<uint32_t>(pages.begin(), pages.end()));
+  if (pPrint == nullptr) return E_OUTOFMEMORY;
+  return HandOut(pPrint, ppPrint, [&](CFaxInternalPrint* p) { return p->Initialize(pDevice, pFactory, pCache, pClient); });
 }
 
 }  // namespace ZuDeviceModel

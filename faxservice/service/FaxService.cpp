@@ -1,8 +1,13 @@
 #include "faxservice/service/FaxService.h"
 
 #include <cstdarg>
+#include <new>
 
 #include "faxservice/service/FaxLogInfo.h"
+#include "faxservice/service/FaxTestInfo.h"
+#include "faxservice/service/FaxUploadInfo.h"
+#include "faxservice/service/HandOut.h"
+#include "faxservice/service/ProductStatusInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
 
@@ -91,14 +96,42 @@ HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabiliti
 
 HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetProductInfo(IProductInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetProductSettings(IProductSettings** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }
+
+HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxUploadInfo");
+  if (ppInfo == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppInfo = nullptr;
+  CFaxUploadInfo* pInfo = new (std::nothrow) CFaxUploadInfo();
+  if (pInfo == nullptr) return zuLog.SetResult(E_OUTOFMEMORY);
+  return zuLog.SetResult(HandOut(pInfo, ppInfo, [this](CFaxUploadInfo* p) {
+    return p->Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
+
+HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductStatusInfo");
+  if (ppInfo == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppInfo = nullptr;
+  CProductStatusInfo* pInfo = new (std::nothrow) CProductStatusInfo();
+  if (pInfo == nullptr) return zuLog.SetResult(E_OUTOFMEMORY);
+  return zuLog.SetResult(HandOut(pInfo, ppInfo, [this](CProductStatusInfo* p) {
+    return p->Initialize(m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
+
+HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxTestInfo");
+  if (ppInfo == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppInfo = nullptr;
+  CFaxTestInfo* pInfo = new (std::nothrow) CFaxTestInfo();
+  if (pInfo == nullptr) return zuLog.SetResult(E_OUTOFMEMORY);
+  return zuLog.SetResult(HandOut(pInfo, ppInfo, [this](CFaxTestInfo* p) { return p->Initialize(m_pFaxDataAdaptor); }));
+}
 
 }  // namespace ZuDeviceModel
