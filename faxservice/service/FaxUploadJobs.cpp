@@ -118,7 +118,12 @@ HRESULT CFaxUploadJobs::ReadPageData(const std::u16string& wsPageUri, BYTE* pBuf
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxUploadJobs::ReadPageData");
   HRESULT hr = Request(wsPageUri, ZuIOStack::kHttpGet);
   if (FAILED(hr) || !pBuffer) return zuLog.SetResult(hr);
-  const DWORD dwLength = m_pIHTTPClient->GetContentLength();
+  DWORD dwLength = m_pIHTTPClient->GetContentLength();
+  if (dwLength == 0xFFFFFFFF) {
+    // No Content-Length (a chunked body, or none): what the client holds is the page.
+    auto* pClient = dynamic_cast<ZuIOStack::CHTTPClient*>(m_pIHTTPClient);
+    dwLength = pClient ? pClient->GetContentBufferUsed() : 0;
+  }
   if (static_cast<LONG>(dwLength) > lRequested) return zuLog.SetResult(ZU_E_FAXUPLOAD_BUFFER_TOO_SMALL);
   if (dwLength) std::memcpy(pBuffer, m_pIHTTPClient->GetContent(), dwLength);
   if (pRead) *pRead = dwLength;
