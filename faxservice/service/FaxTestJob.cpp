@@ -7,6 +7,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "faxservice/service/DeviceGivenUri.h"
+#include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/base/WideString.h"
@@ -43,29 +44,20 @@ CFaxTestJob::CFaxTestJob(ZuDeviceManager::IDevice* pDevice)
 
 CFaxTestJob::~CFaxTestJob() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxTestJob::~CFaxTestJob");
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pIXmlDocumentCache) m_pIXmlDocumentCache->Dispose();
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  if (m_pFaxDataAdaptor) m_pFaxDataAdaptor->Dispose();
+  ReplaceHeld<IXmlDocumentFactory>(m_pIXmlDocumentFactory, nullptr);
+  ReplaceHeld<IXmlDocumentCache>(m_pIXmlDocumentCache, nullptr);
+  ReplaceHeld<ZuIOStack::IHTTPClient>(m_pIHTTPClient, nullptr);
+  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
 }
 
 HRESULT CFaxTestJob::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
                                 ZuIOStack::IHTTPClient* pClient) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxTestJob::Initialize");
-  if (pFactory) pFactory->AddRef();
-  if (pCache) pCache->AddRef();
-  if (pClient) pClient->AddRef();
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pIXmlDocumentCache) m_pIXmlDocumentCache->Dispose();
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  m_pIXmlDocumentFactory = pFactory;
-  m_pIXmlDocumentCache = pCache;
-  m_pIHTTPClient = pClient;
+  ReplaceHeld(m_pIXmlDocumentFactory, pFactory);
+  ReplaceHeld(m_pIXmlDocumentCache, pCache);
+  ReplaceHeld(m_pIHTTPClient, pClient);
   if (!pCache) return S_OK;
-  if (m_pFaxDataAdaptor) {
-    m_pFaxDataAdaptor->Dispose();
-    m_pFaxDataAdaptor = nullptr;
-  }
+  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
   try {
     m_pFaxDataAdaptor = new CFaxDataAdaptor(pCache, pClient);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxservice/service/DeviceGivenUri.h"
+#include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/kernel/Time.h"
@@ -28,29 +29,20 @@ CFaxUploadJobs::CFaxUploadJobs(ZuDeviceManager::IDevice* pDevice)
 CFaxUploadJobs::~CFaxUploadJobs() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxUploadJobs::~CFaxUploadJobs");
   EndReadPageDataTransaction();
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pIXmlDocumentCache) m_pIXmlDocumentCache->Dispose();
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  if (m_pFaxDataAdaptor) m_pFaxDataAdaptor->Dispose();
+  ReplaceHeld<IXmlDocumentFactory>(m_pIXmlDocumentFactory, nullptr);
+  ReplaceHeld<IXmlDocumentCache>(m_pIXmlDocumentCache, nullptr);
+  ReplaceHeld<ZuIOStack::IHTTPClient>(m_pIHTTPClient, nullptr);
+  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
 }
 
 HRESULT CFaxUploadJobs::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
                                    ZuIOStack::IHTTPClient* pClient) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxUploadJobs::Initialize");
-  if (pFactory) pFactory->AddRef();
-  if (pCache) pCache->AddRef();
-  if (pClient) pClient->AddRef();
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pIXmlDocumentCache) m_pIXmlDocumentCache->Dispose();
-  if (m_pIHTTPClient) m_pIHTTPClient->Dispose();
-  m_pIXmlDocumentFactory = pFactory;
-  m_pIXmlDocumentCache = pCache;
-  m_pIHTTPClient = pClient;
+  ReplaceHeld(m_pIXmlDocumentFactory, pFactory);
+  ReplaceHeld(m_pIXmlDocumentCache, pCache);
+  ReplaceHeld(m_pIHTTPClient, pClient);
   if (!pCache) return S_OK;
-  if (m_pFaxDataAdaptor) {
-    m_pFaxDataAdaptor->Dispose();
-    m_pFaxDataAdaptor = nullptr;
-  }
+  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
   try {
     m_pFaxDataAdaptor = new CFaxDataAdaptor(pCache, nullptr);
   } catch (const std::bad_alloc&) {

@@ -24,4 +24,13 @@ HRESULT HandOut(Object* pObject, View** ppView, Init&& init) {
   return hr;
 }
 
+// Replaces a held pointer: the new one is referenced before the old one goes, so passing the same object again
+// keeps it alive. Null is held as null.
+template <class T>
+void ReplaceHeld(T*& held, T* pNew) {
+  if (pNew) pNew->AddRef();
+  if (held) held->Dispose();
+  held = pNew;
+}
+
 }  // namespace ZuDeviceModel
