@@ -74,14 +74,13 @@ HRESULT HandleReadException(const HelperReport& report);
 // The same for a payload step: 0x83E8E8EA, logged at level 32 unless the exception is a CXmlNotAccessibleException.
 HRESULT HandlePayloadException(const PayloadReport& report);
 
-// Steps 1 to 7 of a reading operation. fill(Binding& document, HRESULT& hr) reads into the caller's outputs and
-// sets hr to 0 where its operation says so; hr starts at 0x83E8E8EA. The document is released on every exit.
-template <class Binding = ZuFaxXml::CZuFaxXml, class Fill>
-HRESULT ReadHelperDocument(IXmlDocumentCache* pCache, const std::u16string& wsType, const HelperReport& report,
-                           Fill&& fill) {
-  const std::u16string wsResourceType = wsType;
+// Steps 1 to 7 of a reading operation over a document that get(IXmlDocument**) fetches from the cache.
+// fill(Binding& document, HRESULT& hr) reads into the caller's outputs and sets hr to 0 where its operation says
+// so; hr starts at 0x83E8E8EA. The document is released on every exit.
+template <class Binding = ZuFaxXml::CZuFaxXml, class Get, class Fill>
+HRESULT ReadFetchedDocument(Get&& get, const HelperReport& report, Fill&& fill) {
   IXmlDocument* pDocument = nullptr;
-  HRESULT hr = pCache ? pCache->GetDocument(wsResourceType, &pDocument, nullptr, true) : E_UNEXPECTED;
+  HRESULT hr = get(&pDocument);
   if (FAILED(hr)) {
     if (pDocument) pDocument->Dispose();
     LogHelperLine(ZuLogging::kLogError, report.wsUnable);
@@ -103,18 +102,30 @@ HRESULT ReadHelperDocument(IXmlDocumentCache* pCache, const std::u16string& wsTy
   return hr;
 }
 
+// The same over the registered document of a type.
+template <class Binding = ZuFaxXml::CZuFaxXml, class Fill>
+HRESULT ReadHelperDocument(IXmlDocumentCache* pCache, const std::u16string& wsType, const HelperReport& report,
+                           Fill&& fill, ZuUtils::IProgress* pProgress = nullptr) {
+  const std::u16string wsResourceType = wsType;
+  return ReadFetchedDocument<Binding>(
+      [&](IXmlDocument** ppDocument) {
+        return pCache ? pCache->GetDocument(wsResourceType, ppDocument, pProgress, true) : E_UNEXPECTED;
+      },
+      report, std::forward<Fill>(fill));
+}
+
 // A list read: purge the type (false: the copy on disk stays), read as above, and close the cache's session
 // whatever the outcome.
 template <class Binding = ZuFaxXml::CZuFaxXml, class Fill>
 HRESULT ReadHelperList(IXmlDocumentCache* pCache, const std::u16string& wsType, const HelperReport& report,
-                       Fill&& fill) {
+                       Fill&& fill, ZuUtils::IProgress* pProgress = nullptr) {
   if (!pCache) return E_UNEXPECTED;
   HRESULT hr = pCache->PurgeDocument(wsType, false);
   if (FAILED(hr)) {
     LogHelperCode(ZuLogging::kLogError, report.wsPurgeFailed, hr);
     LogHelperLine(ZuLogging::kLogError, report.wsUnable);
   } else {
-    hr = ReadHelperDocument<Binding>(pCache, wsType, report, std::forward<Fill>(fill));
+    hr = ReadHelperDocument<Binding>(pCache, wsType, report, std::forward<Fill>(fill), pProgress);
   }
   if (FAILED(pCache->CloseSession())) LogHelperLine(ZuLogging::kLogError, report.wsCloseFailed);
   return hr;

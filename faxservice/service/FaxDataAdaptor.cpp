@@ -1,6 +1,7 @@
 #include "faxservice/service/FaxDataAdaptor.h"
 
 #include "datamodel/adaptor/FWJobsHelper.h"
+#include "faxmapping/helpers/FaxDataAdaptorFaxTestCapHelper.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/vedraxml/VedraXml.h"
@@ -408,8 +409,10 @@ HRESULT CFaxDataAdaptor::GetDovecastJobURI(std::u16string& wsUri) {
 HRESULT CFaxDataAdaptor::GetFaxTestSupportInfo(FaxTestSupportData* pData) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxTestSupportInfo");
   if (pData == nullptr) return zuLog.SetResult(E_INVALIDARG);
-  // The reader of a listed capability comes with the fax-test helpers.
-  if (m_bFaxTestCapListed) return zuLog.SetResult(E_NOTIMPL);
+  if (m_bFaxTestCapListed) {
+    CFaxDataAdaptorFaxTestCapHelper helper(GetDocumentCache());
+    return zuLog.SetResult(helper.GetFaxTestSupportInfo(pData));
+  }
   *pData = {true, true, true, true, true, true, true};
   return S_OK;
 }

@@ -15,6 +15,9 @@
 #include "faxmapping/helpers/FaxConfigRecords.h"
 #include "faxmapping/helpers/FaxLogRecords.h"
 #include "faxmapping/helpers/FaxTestRecords.h"
+#include "faxmapping/helpers/FaxUploadRecords.h"
+#include "datamodel/productinfo/ProductStatusDynDataAdaptorHelper.h"
+#include <set>
 
 namespace ZuDeviceModel {
 
@@ -97,6 +100,34 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
   HRESULT HasLaserFaxArchiveFeature(bool* pbHas);
   // The discovery tree lists the address-book manifest; the flag is not written without a root or interfaces.
   HRESULT IsVedraAddressBookSupported(bool* pbSupported);
+
+  // Upload of received faxes (FaxUploadCap, FaxUploadDyn, the job event list and a job's pages).
+  HRESULT GetFaxUploadCapabilities(FaxUploadCapabilities* pCapabilities);
+  // True exactly when the upload capabilities read without failure; the reader's result.
+  HRESULT HasPCBasedFaxArchiveFeature(bool* pbHas);
+  HRESULT GetFaxUploadInfoFromDevice(FaxUploadInfo* pInfo);
+  HRESULT GetFaxUploadPayload(IXmlDocumentFactory* pFactory, const FaxUploadPayload& payload,
+                              IXmlDocument** ppDocument);
+  HRESULT GetFaxUploadJobs(std::vector<FaxUploadJobInfo>* pJobs, ZuUtils::IProgress* pProgress);
+  HRESULT GetFaxUploadJobPages(const std::u16string& wsJobUrl, std::vector<FaxUploadPageInfo>* pPages,
+                               ZuUtils::IProgress* pProgress);
+
+  // Fax test job documents: the state (0 when unread) and the results.
+  HRESULT EvaluateFaxTestJobState(IXmlDocument* pDocument, DWORD* pState);
+  HRESULT EvaluateFaxTestJobStateAndFaxTestStatus(IXmlDocument* pDocument, DWORD* pState, FaxTestStatusData* pStatus);
+  HRESULT GetFaxTestJobState(const std::u16string& wsJobUrl, DWORD* pState, ZuUtils::IProgress* pProgress);
+  HRESULT GetFaxTestJobStateAndFaxTestStatus(const std::u16string& wsJobUrl, DWORD* pState,
+                                             FaxTestStatusData* pStatus, ZuUtils::IProgress* pProgress);
+  HRESULT GetFaxTestResultDisplay(ZuFaxEnums::EnumTable& table);
+
+  // The internal pages the device prints; unknown JobTypes are skipped: S_OK when one maps, 0x83E8E8EA when none.
+  HRESULT GetSupportedInternalPrintPages(std::set<DWORD>& pages, ZuUtils::IProgress* pProgress);
+
+  // Product status (ProductStatusDyn).
+  HRESULT GetStatusAndAlerts(std::vector<ProductStatusRecord>& status, ProductAlertTable& alerts,
+                             ZuUtils::IProgress* pProgress);
+  HRESULT GetStatus(std::vector<ProductStatusRecord>& status, ZuUtils::IProgress* pProgress);
+  HRESULT GetAlerts(ProductAlertTable& alerts, ZuUtils::IProgress* pProgress);
 
   bool OwnJobEventUri() const { return m_bOwnJobEventUri; }
   bool FaxTestCapListed() const { return m_bFaxTestCapListed; }

@@ -6,6 +6,9 @@
 #include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxLogInfo.h"
 #include "faxservice/service/FaxSetupWizardInfo.h"
+#include "faxservice/service/FaxTestInfo.h"
+#include "faxservice/service/FaxUploadInfo.h"
+#include "faxservice/service/ProductStatusInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "foundation/logging/Logging.h"
 
@@ -112,7 +115,6 @@ HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
   }));
 }
 HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
   return zuLog.SetResult(
@@ -125,8 +127,25 @@ HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
-HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** pp) { return NotBuilt(pp); }
-HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** pp) { return NotBuilt(pp); }
 HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }
+
+HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxUploadInfo");
+  return zuLog.SetResult(HandOut<CFaxUploadInfo>(ppInfo, [this](CFaxUploadInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
+
+HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductStatusInfo");
+  return zuLog.SetResult(HandOut<CProductStatusInfo>(
+      ppInfo, [this](CProductStatusInfo& info) { return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor); }));
+}
+
+HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** ppInfo) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxTestInfo");
+  return zuLog.SetResult(
+      HandOut<CFaxTestInfo>(ppInfo, [this](CFaxTestInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+}
 
 }  // namespace ZuDeviceModel

@@ -3,7 +3,13 @@
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
+#include "faxservice/service/HandOut.h"
+#include "faxservice/service/FaxInternalPrintCreate.h"
+#include "faxservice/service/FaxTestJob.h"
+#include "faxservice/service/FaxUploadJobs.h"
 #include "foundation/logging/Logging.h"
+
+#include <new>
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
 
@@ -46,21 +52,33 @@ HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
 
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxTestJob(IFaxTestJob** ppJob) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxTestJob");
-  if (ppJob != nullptr) *ppJob = nullptr;
-  return zuLog.SetResult(E_NOTIMPL);
+  if (ppJob == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppJob = nullptr;
+  CFaxTestJob* pJob = new (std::nothrow) CFaxTestJob(m_pDevice);
+  if (pJob == nullptr) return zuLog.SetResult(E_OUTOFMEMORY);
+  return zuLog.SetResult(HandOut(pJob, ppJob, [this](CFaxTestJob* p) {
+    return p->Initialize(m_pXmlDocumentFactory, m_pXmlDocumentCache, m_pHTTPClient);
+  }));
 }
 
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxUploadJob(IFaxUploadJob** ppJob) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxUploadJob");
-  if (ppJob != nullptr) *ppJob = nullptr;
-  return zuLog.SetResult(E_NOTIMPL);
+  if (ppJob == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppJob = nullptr;
+  CFaxUploadJobs* pJob = new (std::nothrow) CFaxUploadJobs(m_pDevice);
+  if (pJob == nullptr) return zuLog.SetResult(E_OUTOFMEMORY);
+  return zuLog.SetResult(HandOut(pJob, ppJob, [this](CFaxUploadJobs* p) {
+    return p->Initialize(m_pXmlDocumentFactory, m_pXmlDocumentCache, m_pHTTPClient);
+  }));
 }
 
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxInternalPrintInterface(IFaxInternalPrint** ppPrint,
-                                                                const std::set<DWORD>&) {
+                                                                const std::set<DWORD>& pages) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxInternalPrintInterface");
-  if (ppPrint != nullptr) *ppPrint = nullptr;
-  return zuLog.SetResult(E_NOTIMPL);
+  if (ppPrint == nullptr) return zuLog.SetResult(E_INVALIDARG);
+  *ppPrint = nullptr;
+  return zuLog.SetResult(
+      CreateFaxInternalPrint(pages, m_pDevice, m_pXmlDocumentFactory, m_pXmlDocumentCache, m_pHTTPClient, ppPrint));
 }
 
 }  // namespace ZuDeviceModel

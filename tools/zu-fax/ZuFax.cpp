@@ -3,11 +3,18 @@
 // faxservice/.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "faxservice/service/FaxService.h"
+#include "faxservice/service/FaxUploadJobs.h"
+#include "faxservice/servicemodellib/FaxInternalPrint.h"
+#include "faxservice/servicemodellib/FaxTest.h"
+#include "faxservice/servicemodellib/FaxUpload.h"
+#include "faxservice/servicemodellib/ProductStatusInfo.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
@@ -24,6 +31,13 @@ constexpr const char* kUsage =
     "  callers  the device's caller-ID list\n"
     "  forward [MODE NUMBER HH:MM HH:MM]  fax forwarding (MODE forward, none, printAndForward); sets today's\n"
     "         window (UTC) when given, then prints the device's settings\n"
+    "  status the device's status lines and alerts\n"
+    "  test   run the fax line test (blocks up to 330 s): the result, the job URI, the state and each result\n"
+    "  print PAGE            have the device print an internal page (its code, 1 to 57)\n"
+    "  inbox                 the received faxes offered for upload\n"
+    "  inbox -g JOBURL DIR   fetch the fax's pages to DIR/page-1, DIR/page-2 ...\n"
+    "  inbox -x PAGEURI      delete a page on the device\n"
+    "  upload [on|off] [HOST] [--backup on|off]   show, or change, the upload settings\n"
     "\n"
     "DEVICE is a device identifier as zu-devices lists it (a network device unless --usb). FOLDER is the product\n"
     "folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command fails; 2 for an unknown\n"
@@ -105,8 +119,160 @@ int Configure(CFaxService& service, const std::string& command, const std::vecto
   return rc;
 }
 
+// Releases an interface pointer at the end of the scope.
+template <class T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p) p->Dispose();
+  }
+};
+
+int Status(CFaxService& service) {
+  Held<IProductStatusInfo> info;
+  HRESULT hr = service.GetProductStatusInfo(&info.p);
+  if (FAILED(hr)) return Failed("GetProductStatusInfo", hr);
+  std::vector<ProductStatusRecord> status;
+  ProductAlertTable alerts;
+  hr = service.OpenSession(nullptr, 0);
+  if (SUCCEEDED(hr)) hr = info.p->GetStatusAndAlerts(status, alerts, nullptr);
+  service.CloseSession();
+  if (FAILED(hr)) return Failed("GetStatusAndAlerts", hr);
+  std::printf("status: %zu\n", status.size());
+  for (const auto& s : status)
+    std::printf("  category %u string %u \"%s\"\n", s.ulCategory, s.ulStringId, U8(s.wsLocalizedText).c_str());
+  std::printf("alerts: %zu\n", alerts.alerts.size());
+  for (const auto& a : alerts.alerts)
+    std::printf("  alert %u severity %u priority %u sequence %u\n", a.ulAlertId, a.ulSeverity, a.ulPriority,
+                a.ulSequenceNumber);
+  return 0;
+}
+
+// The job factory's object of one kind, with one reference.
+template <class T, class Create>
+HRESULT FromFactory(CFaxService& service, T** pp, Create&& create) {
+  IFaxJobFactory* pFactory = nullptr;
+  HRESULT hr = service.GetJobFactory(&pFactory, 0);
+  if (FAILED(hr) || !pFactory) {
+    if (pFactory) pFactory->Dispose();
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+  hr = create(pFactory, pp);
+  pFactory->Dispose();
+  return hr;
+}
+
+int Test(CFaxService& service) {
+  Held<IFaxTestJob> job;
+  HRESULT hr = FromFactory(service, &job.p, [](IFaxJobFactory* f, IFaxTestJob** pp) { return f->CreateFaxTestJob(pp); });
+  if (FAILED(hr)) return Failed("CreateFaxTestJob", hr);
+  hr = job.p->StartFaxTest(nullptr);
+  std::u16string wsUri;
+  job.p->get_JobUri(wsUri);
+  FaxTestStatusData s;
+  job.p->GetFaxTestStatus(s);
+  std::printf("test: 0x%08X\njob: %s\n", static_cast<unsigned>(hr), U8(wsUri).c_str());
+  std::printf("overall %u self %u port %u jack %u wire %u line %u dialtone %u linenoise %u\n", s.OverallResult,
+              s.SelfTestResult, s.PortTestResult, s.JackTestResult, s.WireTestResult, s.LineTestResult,
+              s.DialToneTestResult, s.LineNoiseTestResult);
+  return FAILED(hr) ? 1 : 0;
+}
+
+int Print(CFaxService& service, DWORD dwPage) {
+  Held<IFaxInternalPrint> print;
+  HRESULT hr = FromFactory(service, &print.p, [](IFaxJobFactory* f, IFaxInternalPrint** pp) {
+    return f->CreateFaxInternalPrintInterface(pp, std::set<DWORD>());
+  });
+  if (FAILED(hr)) return Failed("CreateFaxInternalPrintInterface", hr);
+  hr = print.p->StartFaxInternalPrint(nullptr, dwPage);
+  std::printf("start: 0x%08X\n", static_cast<unsigned>(hr));
+  if (SUCCEEDED(hr)) {
+    hr = print.p->WaitOnFaxInternalPrint(true, 60000, nullptr);
+    std::printf("wait: 0x%08X\n", static_cast<unsigned>(hr));
+  }
+  print.p->Finish();
+  return FAILED(hr) ? 1 : 0;
+}
+
+int Inbox(CFaxService& service, const std::vector<std::string>& operands) {
+  Held<IFaxUploadJob> job;
+  HRESULT hr = FromFactory(service, &job.p, [](IFaxJobFactory* f, IFaxUploadJob** pp) { return f->CreateFaxUploadJob(pp); });
+  if (FAILED(hr)) return Failed("CreateFaxUploadJob", hr);
+  if (operands.empty()) {
+    std::vector<FaxUploadJobInfo> jobs;
+    hr = job.p->GetFaxUploadJobs(jobs, nullptr);
+    if (FAILED(hr)) return Failed("GetFaxUploadJobs", hr);
+    std::printf("faxes: %zu\n", jobs.size());
+    for (const auto& j : jobs)
+      std::printf("  %s state %s entry %u\n", U8(j.JobUrl).c_str(), U8(j.JobState).c_str(), j.FaxEntryID);
+    return 0;
+  }
+  if (operands[0] == "-x") {
+    hr = job.p->DeletePageData(zu::ToUtf16(operands[1]));
+    std::printf("delete: 0x%08X\n", static_cast<unsigned>(hr));
+    return FAILED(hr) ? 1 : 0;
+  }
+  std::vector<FaxUploadPageInfo> pages;
+  hr = job.p->GetFaxUploadJobPages(zu::ToUtf16(operands[1]), pages, nullptr);
+  if (FAILED(hr)) return Failed("GetFaxUploadJobPages", hr);
+  auto* pJobs = dynamic_cast<CFaxUploadJobs*>(static_cast<IDisposable*>(job.p));
+  std::printf("pages: %zu\n", pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    // The file name is ours; nothing of it comes from the device.
+    const std::string file = operands[2] + "/page-" + std::to_string(i + 1);
+    std::vector<BYTE> data(kUploadStreamBufferSize);
+    DWORD dwRead = 0;
+    std::ofstream out(file + ".part", std::ios::binary);
+    hr = pJobs ? pJobs->ReadPageData_Transaction(pages[i].ResourceURI, nullptr, 0x7FFFFFFF, &dwRead) : E_NOINTERFACE;
+    // Read again into a buffer of the page's size now known.
+    if (SUCCEEDED(hr)) {
+      data.resize(dwRead);
+      hr = pJobs->ReadPageData_Transaction(pages[i].ResourceURI, data.data(), dwRead, &dwRead);
+    }
+    if (FAILED(hr)) {
+      out.close();
+      std::remove((file + ".part").c_str());
+      return Failed("ReadPageData_Transaction", hr);
+    }
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(dwRead));
+    out.close();
+    std::rename((file + ".part").c_str(), file.c_str());
+    std::printf("  %s %u bytes %s %s\n", file.c_str(), dwRead, U8(pages[i].FaxCompressionMethod).c_str(),
+                U8(pages[i].ImageFileEnums).c_str());
+  }
+  return 0;
+}
+
+int Upload(CFaxService& service, const std::vector<std::string>& operands) {
+  Held<IFaxUploadInfo> info;
+  HRESULT hr = service.GetFaxUploadInfo(&info.p);
+  if (FAILED(hr)) return Failed("GetFaxUploadInfo", hr);
+  FaxUploadInfo settings;
+  hr = info.p->GetFaxUploadInfoFromDevice(&settings);
+  if (operands.empty()) {
+    if (FAILED(hr)) return Failed("GetFaxUploadInfoFromDevice", hr);
+    std::printf("feature %u host \"%s\" backup %u\n", settings.FeatureFaxUpload, U8(settings.Hostname).c_str(),
+                settings.BackupPrint);
+    return 0;
+  }
+  settings.IncludeBackupPrint = false;
+  for (size_t i = 0; i < operands.size(); ++i) {
+    if (operands[i] == "--backup") {
+      settings.IncludeBackupPrint = true;
+      settings.BackupPrint = operands[++i] == "on" ? 1 : 2;
+    } else if (i == 0) {
+      settings.FeatureFaxUpload = operands[i] == "on" ? 1 : 2;
+    } else {
+      settings.Hostname = zu::ToUtf16(operands[i]);
+    }
+  }
+  hr = info.p->SaveFaxUploadInfoToDevice(settings, nullptr);
+  std::printf("save: 0x%08X\n", static_cast<unsigned>(hr));
+  return FAILED(hr) ? 1 : 0;
+}
+
 int Run(const std::string& device, DWORD dwConnection, const std::string& command,
-        const std::vector<std::string>& rest) {
+        const std::vector<std::string>& operands) {
   CServiceModelFactory factory;
   factory.SetNoAutoDelete(true);
   IServiceModelBase* pBase = nullptr;
@@ -119,9 +285,14 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
   if (pService == nullptr) {
     std::fprintf(stderr, "zu-fax: the service is no fax service\n");
   } else {
-    rc = command == "open"  ? Open(*pService)
-         : command == "log" ? Log(*pService)
-                            : Configure(*pService, command, rest);
+    if (command == "open") rc = Open(*pService);
+    else if (command == "log") rc = Log(*pService);
+    else if (command == "status") rc = Status(*pService);
+    else if (command == "test") rc = Test(*pService);
+    else if (command == "print") rc = Print(*pService, static_cast<DWORD>(std::strtoul(operands[0].c_str(), nullptr, 10)));
+    else if (command == "inbox") rc = Inbox(*pService, operands);
+    else if (command == "upload") rc = Upload(*pService, operands);
+    else rc = Configure(*pService, command, operands);
   }
   factory.DestroyServiceAccess(pBase);
   return rc;
@@ -132,7 +303,7 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string device, command;
-  std::vector<std::string> rest;  // the options of -o, the arguments of forward
+  std::vector<std::string> operands;  // the options of -o, the arguments of forward, print, inbox and upload
   DWORD dwConnection = 2;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -146,19 +317,27 @@ int main(int argc, char** argv) {
       device = args[++i];
     } else if (a == "--usb") {
       dwConnection = 1;
-    } else if ((a == "open" || a == "log" || a == "config" || a == "callers" || a == "forward") && command.empty()) {
+    } else if ((a == "open" || a == "log" || a == "config" || a == "callers" || a == "forward" || a == "status" ||
+                a == "test" || a == "print" || a == "inbox" || a == "upload") &&
+               command.empty()) {
       command = a;
     } else if (a == "-o" && i + 1 < args.size() && (command.empty() || command == "-o")) {
       command = a;
-      rest.push_back(args[++i]);
-    } else if (command == "forward") {
-      rest.push_back(a);
+      operands.push_back(args[++i]);
+    } else if (command == "forward" || command == "print" || command == "inbox" || command == "upload") {
+      operands.push_back(a);
     } else {
       return Usage(("unexpected argument: " + a).c_str());
     }
   }
   if (device.empty()) return Usage("no device (-d DEVICE)");
   if (command.empty()) return Usage("no command");
-  if (command == "forward" && !rest.empty() && rest.size() != 4) return Usage("forward takes MODE NUMBER HH:MM HH:MM");
-  return Run(device, dwConnection, command, rest);
+  if (command == "forward" && !operands.empty() && operands.size() != 4)
+    return Usage("forward takes MODE NUMBER HH:MM HH:MM");
+  if (command == "print" && (operands.size() != 1 || std::strtoul(operands[0].c_str(), nullptr, 10) == 0))
+    return Usage("print takes one page code");
+  if (command == "inbox" && !operands.empty() &&
+      !((operands[0] == "-g" && operands.size() == 3) || (operands[0] == "-x" && operands.size() == 2)))
+    return Usage("inbox takes -g JOBURL DIR or -x PAGEURI");
+  return Run(device, dwConnection, command, operands);
 }

@@ -2,6 +2,8 @@
 // a device, and the data adaptor's open time-out.
 #include <gtest/gtest.h>
 
+#include "faxservice/servicemodellib/FaxTest.h"
+
 #include "datamodel/cache/tests/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "datamodel/vedraxml/VedraXml.h"
@@ -77,9 +79,11 @@ TEST(JobFactoryTest, TheExportHandsOutOneReference) {
     EXPECT_EQ(Hex(pFactory->CreateFaxJob(&pJob, type)), Hex(E_NOTIMPL)) << type;
     EXPECT_EQ(pJob, nullptr);
   }
-  IFaxTestJob* pTest = reinterpret_cast<IFaxTestJob*>(1);
-  EXPECT_EQ(pFactory->CreateFaxTestJob(&pTest), E_NOTIMPL);
-  EXPECT_EQ(pTest, nullptr);
+  // The test job is built: one reference for the caller, none kept by the factory.
+  IFaxTestJob* pTest = nullptr;
+  EXPECT_EQ(pFactory->CreateFaxTestJob(&pTest), S_OK);
+  ASSERT_NE(pTest, nullptr);
+  EXPECT_EQ(pTest->Dispose(), 0);
   EXPECT_EQ(pFactory->Dispose(), 0);
 }
 

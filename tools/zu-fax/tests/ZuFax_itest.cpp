@@ -65,3 +65,67 @@ TEST_F(ZuFaxTest, BadArgumentsAndUnknownDevices) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Md5(const std::string& file) {
+  return ZuIOStack::peers::Run({"md5sum", file}).text.substr(0, 32);
+}
+
+class ZuFaxInbox : public ZuFaxTest {};
+
+TEST_F(ZuFaxInbox, ListFetchAndDelete) {
+  // The XML model's inbox: one fax of a 12,000,000-byte page and a 5,000-byte page.
+  zu::testing::CDeviceEmulator device("127.0.38.2", "xml");
+  Device(device);
+  Output out = Tool({"-d", "CN12345", "inbox"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  const size_t at = out.text.find("faxes: 1\n  ");
+  ASSERT_NE(at, std::string::npos) << out.text;
+  const size_t urlStart = at + 11;
+  const std::string url = out.text.substr(urlStart, out.text.find(' ', urlStart) - urlStart);
+  EXPECT_NE(out.text.find(" entry 1\n"), std::string::npos) << out.text;
+
+  const std::string dir = zu::testing::MakeTempDir("inbox dir");
+  out = Tool({"-d", "CN12345", "inbox", "-g", url, dir});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("pages: 2\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("/page-1 12000000 bytes mh tiff\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("/page-2 5000 bytes mh tiff\n"), std::string::npos) << out.text;
+  // The emulator's generator: the same seeded bytes.
+  const std::string expected = ZuIOStack::peers::Run({"python3", "-c",
+      "import random,hashlib;print(hashlib.md5(random.Random(23).randbytes(12000000)).hexdigest())"}).text.substr(0, 32);
+  EXPECT_EQ(Md5(dir + "/page-1"), expected);
+
+  out = Tool({"-d", "CN12345", "inbox", "-x", url + "/Pages/1"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("delete: 0x00000000\n"), std::string::npos) << out.text;
+  out = Tool({"-d", "CN12345", "inbox", "-x", url + "/Pages/1"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_NE(out.text.find("delete: 0x80190194\n"), std::string::npos) << out.text;
+}
+
+TEST_F(ZuFaxInbox, UploadSettingsAndStatus) {
+  zu::testing::CDeviceEmulator device("127.0.38.3", "xml");
+  Device(device);
+  Output out = Tool({"-d", "CN12345", "upload"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("feature 1 host \"zu-host\" backup 2\n"), std::string::npos) << out.text;
+  out = Tool({"-d", "CN12345", "upload", "on", "", "--backup", "off"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("save: 0x00000000\n"), std::string::npos) << out.text;
+  out = Tool({"-d", "CN12345", "upload", "off", "pc7"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  out = Tool({"-d", "CN12345", "upload"});
+  EXPECT_NE(out.text.find("feature 2 host \"pc7\""), std::string::npos) << out.text;
+  out = Tool({"-d", "CN12345", "status"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("status: "), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("alerts: "), std::string::npos) << out.text;
+  for (std::vector<std::string> bad : {std::vector<std::string>{"-d", "CN12345", "print"},
+                                       {"-d", "CN12345", "print", "x"},
+                                       {"-d", "CN12345", "inbox", "-g", "/Jobs/JobList/1"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad.back();
+}
+
+}  // namespace
