@@ -260,5 +260,50 @@ TEST(PhoneBookPayload, MissingInputs) {
   }
 }
 
+// A factory whose new documents are all of one other type, or that refuses them.
+class CSwappingFactory : public IDisposableImpl, public IXmlDocumentFactory {
+ public:
+  CSwappingFactory(IXmlDocumentFactory* pInner, std::u16string wsType, HRESULT hrCreate)
+      : m_pInner(pInner), m_wsType(std::move(wsType)), m_hrCreate(hrCreate) {
+    AddRef();
+  }
+  ZU_IMPLEMENT_IDISPOSABLE()
+  HRESULT Initialize() override { return S_OK; }
+  HRESULT Deserialize(const std::u16string&, const std::u16string&, IXmlDocument**) override { return E_NOTIMPL; }
+  HRESULT DeserializeFromText(const std::u16string&, const std::string&, IXmlDocument**) override { return E_NOTIMPL; }
+  HRESULT CreateEmptyDocument(const std::u16string&, IXmlDocument** ppDocument) override {
+    if (FAILED(m_hrCreate)) return m_hrCreate;
+    return m_pInner->CreateEmptyDocument(m_wsType, ppDocument);
+  }
+
+ private:
+  IXmlDocumentFactory* m_pInner;
+  std::u16string m_wsType;
+  HRESULT m_hrCreate;
+};
+
+// A document without the entry root is released, not sent; a refusing factory's code comes back.
+TEST(PhoneBookPayload, FactoryWithoutTheEntryRoot) {
+  FaxFactory factory;
+  const FaxPhoneBookEntryInfo entry{1, u"Anna", u"5551234", false, {}};
+  const struct {
+    const char* name;
+    HRESULT hrCreate, hr;
+  } cases[] = {{"another root", S_OK, ZU_E_SM_INFORMATIONNOTSUPPLIED},
+               {"refused", static_cast<HRESULT>(0x83E8E8E0), static_cast<HRESULT>(0x83E8E8E0)}};
+  for (const auto& c : cases) {
+    CSwappingFactory* swapping = new CSwappingFactory(factory.get(), u"vedra:corvoVedraFaxBlockListDyn", c.hrCreate);
+    for (Operation operation : kOperations) {
+      const size_t live = ZuUtils::CDisposableSet::GetCount();
+      IXmlDocument* document = nullptr;
+      CFaxPhoneBookDataAdaptorHelper helper;
+      EXPECT_EQ(Hex((helper.*operation)(swapping, &entry, &document)), Hex(c.hr)) << c.name;
+      EXPECT_EQ(document, nullptr) << c.name;
+      EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), live) << c.name;
+    }
+    swapping->Dispose();
+  }
+}
+
 }  // namespace
 }  // namespace ZuDeviceModel
