@@ -51,6 +51,11 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   INT GetSelectedScannerIndex() const { return m_nSelectedScannerIndex; }
   bool IsSearchActive() const { return m_bSearchActive; }
 
+  // A typed number: only the 21 fax-number characters, compared exactly (the empty text passes).
+  static bool IsValidNumber(std::u16string wsText);
+  // At least one of the digits 0 to 9.
+  static bool ContainsANumber(std::u16string wsText);
+
  private:
   CDovecastDialogState& State();
   // A handler whose page is built elsewhere: traced.

@@ -48,6 +48,7 @@ const ExportTable& ShlwapiExports();
 const ExportTable& SpoolssExports();
 const ExportTable& User32Exports();
 const ExportTable& VersionExports();
+const ExportTable& Wab32Exports();
 const ExportTable& WininetExports();
 const ExportTable& WinspoolExports();
 const ExportTable& Ws2_32Exports();

@@ -21,7 +21,7 @@ const PseudoModule kModules[] = {
     {u"secur32.dll", &Secur32Exports},   {u"setupapi.dll", &SetupApiExports},   {u"shell32.dll", &Shell32Exports},
     {u"shlwapi.dll", &ShlwapiExports},   {u"spoolss.dll", &SpoolssExports},     {u"user32.dll", &User32Exports},
     {u"version.dll", &VersionExports},   {u"wininet.dll", &WininetExports},     {u"winspool.drv", &WinspoolExports},
-    {u"ws2_32.dll", &Ws2_32Exports},
+    {u"ws2_32.dll", &Ws2_32Exports},     {u"wab32.dll", &Wab32Exports},
 };
 
 const char16_t* const kSystemFolders[] = {u"c:\\windows", u"c:\\windows\\system32", u"c:\\windows\\syswow64",
