@@ -11,6 +11,7 @@
 #include "foundation/utils/PathUtils.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf.h"
+#include "platform/base/WideParse.h"
 #include "senddialog/DovecastDialogState.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
@@ -86,23 +87,12 @@ void CDovecastDialogState::SetCoverPageFieldValue(DWORD nFieldID, std::u16string
 
 void CDovecastDialogState::UpdateCoverPagePropertyFields(std::list<std::u16string> fields) {
   if (fields.empty()) return;
-  // Leading digits only: the grid's first text is its category count.
-  LONGLONG n = 0;
-  for (char16_t c : fields.front()) {
-    if (c < u'0' || c > u'9') break;
-    n = n * 10 + (c - u'0');
-    if (n > static_cast<LONGLONG>(fields.size())) break;
-  }
-  const LONGLONG nStart = 2 * n + 1;
+  // The first text is the grid's category count; a count past the list's length reads no row.
+  const LONGLONG n = wcstoll(fields.front().c_str(), nullptr, 10);
   std::vector<std::u16string> texts(fields.begin(), fields.end());
-  for (LONGLONG i = nStart; i + 3 <= static_cast<LONGLONG>(texts.size()); i += 3) {
-    const std::u16string& wsID = texts[static_cast<size_t>(i + 2)];
-    DWORD nID = 0;
-    for (char16_t c : wsID) {
-      if (c < u'0' || c > u'9') break;
-      nID = nID * 10 + static_cast<DWORD>(c - u'0');
-    }
-    SetCoverPageFieldValue(nID, texts[static_cast<size_t>(i + 1)]);
+  if (n >= 0 && n <= static_cast<LONGLONG>(texts.size())) {
+    for (size_t i = static_cast<size_t>(2 * n + 1); i + 3 <= texts.size(); i += 3)
+      SetCoverPageFieldValue(static_cast<DWORD>(wcstoul(texts[i + 2].c_str(), nullptr, 10)), texts[i + 1]);
   }
   SaveCoverPageFieldValuesToFile();
 }

@@ -21,7 +21,7 @@ using ZuDovecastBusinessLogicLib::CDovecastDialogState;
 
 namespace {
 
-constexpr const char16_t* kStateQueue = u"State Fax";
+constexpr const char16_t* kStateQueue = dialogtest::kQueue;
 
 std::string Native(const std::u16string& wsWindowsPath) { return zu::ToLinuxPath(wsWindowsPath); }
 
@@ -59,7 +59,6 @@ std::u16string ScanFile() { return UserData() + u"\\Fax\\ScanSettings.ini"; }
 
 class DialogStateFilesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { dialogtest::AddQueue(kStateQueue); }
   void SetUp() override {
     ZuUtils::CPathUtils::CreatePathHierarchy(UserData() + u"\\Fax");
     ZuUtils::CFileUtils::DeleteFileW(ValuesFile());
@@ -130,6 +129,7 @@ TEST_F(DialogStateFilesTest, PreviewAndCoverPagesOfAPreviousRendering) {
 TEST_F(DialogStateFilesTest, KeepJobFilesOnlyForExactlyOne) {
   const struct { const char16_t* value; bool keep; } cases[] = {{u"1", true}, {u"true", false}, {u"01", false},
                                                                 {u"", false}};
+  dialogtest::AddQueue(kStateQueue);
   for (const auto& c : cases) {
     dialogtest::SetPrinterText(kStateQueue, u"PrinterDriverData", u"KeepJobFiles", c.value);
     const std::u16string wsFolder = UserData() + u"\\Fax\\Dovecast\\77";

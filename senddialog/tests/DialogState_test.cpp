@@ -43,7 +43,7 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[512];
@@ -195,7 +195,7 @@ TEST_F(DialogStateTest, MainPageHtmlAndButtonImages) {
     ASSERT_TRUE(m_state.SaveResource(wsPath, c.id)) << c.id;
     const std::string bytes = ReadAll(Native(wsPath));
     EXPECT_EQ(bytes.substr(0, 6), "GIF89a") << c.id;
-    const std::string info = Run("giftopnm " + Quoted(Native(wsPath)) + " 2>&1 | pamfile 2>&1");
+    const std::string info = Shell("giftopnm " + Quoted(Native(wsPath)) + " 2>&1 | pamfile 2>&1");
     EXPECT_NE(info.find(c.size), std::string::npos) << c.id << ": " << info;
   }
   const std::u16string wsKept = wsDir + u"\\kept.gif";
