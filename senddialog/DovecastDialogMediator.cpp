@@ -9,6 +9,8 @@
 #include "foundation/utils/UILanguage.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
+#include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/ServiceModelBase.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
 
@@ -53,7 +55,26 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress*) 
 void CDovecastDialogMediator::UninitDeviceModel() {}
 HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() { return S_OK; }
-HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress*) { return S_OK; }
+
+HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgress) {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsBlockedByFirewall");
+  // A USB device has no firewall between it and the computer.
+  if (m_wsName.find(u":USB") != std::u16string::npos) return S_OK;
+  std::u16string wsText;
+  GetLocalizedString(IDS_STARTING_UP, u"Starting up...", wsText);
+  if (pProgress && !pProgress->SetProgress(0.0, kProgressMessageText, wsText.c_str()))
+    ZU_LOG(ZuLogging::kLogError, u"CDovecastDialogMediator::IsBlockedByFirewall - iProgress.ProgressCallBack returned false.");
+  ZuUtils::CProgressAggregator steps(pProgress, 2);
+  steps.NextStep(0);
+  HRESULT hr = S_OK;
+  {
+    ZuFirewallTest::CFirewallTest test(m_wUILanguage);
+    hr = test.RunFirewallTest(m_wsName);
+  }
+  if (!steps.NextStep(0)) return zuLog.SetResult(ZuDeviceModel::ZU_E_SERVICE_STOPPED);
+  if (hr != S_OK) ZU_LOG(ZuLogging::kLogInfo, u"is blocked by firewall...");
+  return zuLog.SetResult(hr);
+}
 HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
 
