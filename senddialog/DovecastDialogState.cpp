@@ -170,12 +170,11 @@ bool CDovecastDialogState::HasValidSelectedRecipientsAndData() {
   return bRecipient && (m_bHasDocument || !m_vScanFiles.empty() || !m_vCoverPageFiles.empty());
 }
 
-bool CDovecastDialogState::FindAndSelectNumber(std::u16string wsNumber) {
-  if (wsNumber.empty()) return false;
-  const std::u16string wsLower = LowerAscii(std::move(wsNumber));
+template <class Match>
+bool CDovecastDialogState::FindAndSelect(Match match) {
   for (DWORD nList : {0u, 2u, 1u}) {
     for (const CFaxContact& contact : ListOf(nList)->m_Contacts) {
-      if (!NumberMatches(contact, wsLower)) continue;
+      if (!match(contact)) continue;
       Check(*CheckedKeysOf(nList), contact.m_wsContactID);
       return true;
     }
@@ -183,17 +182,16 @@ bool CDovecastDialogState::FindAndSelectNumber(std::u16string wsNumber) {
   return false;
 }
 
+bool CDovecastDialogState::FindAndSelectNumber(std::u16string wsNumber) {
+  if (wsNumber.empty()) return false;
+  const std::u16string wsLower = LowerAscii(std::move(wsNumber));
+  return FindAndSelect([&wsLower](const CFaxContact& contact) { return NumberMatches(contact, wsLower); });
+}
+
 bool CDovecastDialogState::FindAndSelectName(std::u16string wsName) {
   if (wsName.empty()) return false;
   const std::u16string wsLower = LowerAscii(std::move(wsName));
-  for (DWORD nList : {0u, 2u, 1u}) {
-    for (const CFaxContact& contact : ListOf(nList)->m_Contacts) {
-      if (!NameMatches(contact, wsLower)) continue;
-      Check(*CheckedKeysOf(nList), contact.m_wsContactID);
-      return true;
-    }
-  }
-  return false;
+  return FindAndSelect([&wsLower](const CFaxContact& contact) { return NameMatches(contact, wsLower); });
 }
 
 bool CDovecastDialogState::GetFaxContactByID(std::u16string wsID, CFaxContact& contact) {

@@ -194,6 +194,9 @@ class CDovecastDialogState {
  private:
   CFaxContactList* ListOf(DWORD nList);
   std::vector<std::u16string>* CheckedKeysOf(DWORD nList);
+  // Fax contacts, speed dials, recent recipients: the first contact that matches is checked in its list.
+  template <class Match>
+  bool FindAndSelect(Match match);
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -16,23 +16,17 @@
 #include "platform/testing/TestRoot.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/tests/StateFiles.h"
 
 using ZuDovecastBusinessLogicLib::CDovecastDialogState;
 
 namespace {
 
+using statetest::Native;
+using statetest::ReadAll;
+using statetest::WriteAll;
+
 constexpr const char16_t* kStateQueue = dialogtest::kQueue;
-
-std::string Native(const std::u16string& wsWindowsPath) { return zu::ToLinuxPath(wsWindowsPath); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 

@@ -15,11 +15,16 @@
 #include "platform/testing/TestRoot.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/tests/StateFiles.h"
 
 using ZuDovecastBusinessLogicLib::CDovecastDialogState;
 using ZuDovecastBusinessLogicLib::CFaxContact;
 
 namespace {
+
+using statetest::Native;
+using statetest::ReadAll;
+using statetest::WriteAll;
 
 CFaxContact Contact(std::u16string wsID, std::u16string wsLast, std::u16string wsFirst, DWORD nType,
                     std::u16string wsNumber, DWORD nSource) {
@@ -32,15 +37,6 @@ CFaxContact Contact(std::u16string wsID, std::u16string wsLast, std::u16string w
   c.m_nSource = nSource;
   c.FormatDisplayName();
   return c;
-}
-
-std::string Native(const std::u16string& wsWindowsPath) { return zu::ToLinuxPath(wsWindowsPath); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 std::string Shell(const std::string& command) {
