@@ -82,6 +82,21 @@ TEST_F(DialogStateFilesTest, RenderFolderOfAJobIsDecidedOnce) {
   EXPECT_EQ(ZuUtils::CPathUtils::GetFileName(wsPath), u"CoverPage1000.bmp");
 }
 
+TEST_F(DialogStateFilesTest, RenderRootThatCannotBeMadeLeavesNoFolder) {
+  const std::u16string wsRoot = UserData() + u"\\Fax\\Dovecast";
+  ZuUtils::CFileUtils::DeleteDirectory(wsRoot, true);
+  WriteAll(Native(wsRoot), "a file in the way");
+  EXPECT_EQ(m_state.InitializeRenderDir(), static_cast<HRESULT>(0x83E8C6FF));
+  EXPECT_EQ(m_state.m_wsRenderDir, u"");
+  m_state.InitializeCoverPageRelatedFileNames();
+  EXPECT_EQ(m_state.m_wsCoverPagePreviewFile, u"");
+  std::u16string wsThumb;
+  m_state.GetCoverPageThumbnailFileName(0, wsThumb);
+  EXPECT_NE(wsThumb, u"");
+  ZuUtils::CFileUtils::DeleteFileW(wsRoot);
+  EXPECT_EQ(m_state.InitializeRenderDir(), S_OK) << "the next call tries again";
+}
+
 TEST_F(DialogStateFilesTest, ThumbnailAndPreviewNames) {
   m_state.InitializeCoverPageRelatedFileNames();
   for (INT nType = 0; nType <= 4; ++nType) {
