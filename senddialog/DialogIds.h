@@ -44,7 +44,10 @@ constexpr DWORD kTargetCoverPreview = 28087;
 constexpr DWORD kTargetScanNotice = 37000;
 
 // String identifiers used by more than one file.
+constexpr UINT IDS_STARTING_UP = 15002;
 constexpr UINT IDS_SEND = 29000;
+// The progress message that carries a text to show.
+constexpr DWORD kProgressMessageText = 1;
 constexpr UINT IDS_HOME_FAX = 29105;
 constexpr UINT IDS_BUSINESS_FAX = 29106;
 

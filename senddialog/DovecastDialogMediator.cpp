@@ -4,11 +4,15 @@
 
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/DeviceIDUtils.h"
+#include "foundation/utils/FileUtils.h"
+#include "platform/file/FileSystem.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "foundation/utils/ShellExec.h"
 #include "foundation/utils/UILanguage.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
+#include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/ServiceModelBase.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
 
@@ -47,13 +51,110 @@ void CDovecastDialogMediator::GetLocalizedString(UINT uId, const std::u16string&
   if (!LoadDialogString(uId, wsText)) wsText = wsDefault;
 }
 
-HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) {
+  if (m_pServiceAccess && m_pFaxService) return S_OK;
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::InitDeviceModel");
+  std::u16string wsText;
+  GetLocalizedString(IDS_STARTING_UP, u"Starting up...", wsText);
+  if (pProgress && !pProgress->SetProgress(0.0, kProgressMessageText, wsText.c_str()))
+    ZU_LOG(ZuLogging::kLogError, u"The progress sink asked to stop at the start.");
+  ZuUtils::CZuDeviceID deviceId;
+  if (!deviceId.Set(m_wsName)) return zuLog.SetResult(static_cast<HRESULT>(ERROR_INVALID_PARAMETER));
+  HRESULT hr = m_ServiceModelFactory.CreateServiceAccess(ZuDeviceModel::kServiceTypeFax, deviceId.m_wsValue.c_str(),
+                                                         static_cast<DWORD>(deviceId.m_IOType), pProgress,
+                                                         &m_pServiceAccess, false, true);
+  if (FAILED(hr)) {
+    UninitDeviceModel();
+    return zuLog.SetResult(hr == ZuDeviceModel::ZU_E_SERVICE_DEVICE_NOT_OPENED ? MapConnectionTypeToError() : hr);
+  }
+  if (m_pServiceAccess == nullptr) return zuLog.SetResult(static_cast<HRESULT>(ERROR_INVALID_ADDRESS));
+  m_pFaxService = dynamic_cast<ZuDeviceModel::IFaxService*>(m_pServiceAccess);
+  if (m_pFaxService == nullptr) {
+    UninitDeviceModel();
+    return zuLog.SetResult(E_NOINTERFACE);
+  }
+  m_pFaxService->AddRef();
+  hr = m_pServiceAccess->OpenSession(nullptr, 0);
+  if (FAILED(hr)) {
+    ZU_LOG(ZuLogging::kLogError, u"CDovecastDialogMediator::InitDeviceModel - OpenSession Failed, hr = %d", hr);
+    if (hr == ZuDeviceModel::ZU_E_SERVICE_DEVICE_NOT_OPENED) hr = MapConnectionTypeToError();
+  }
+  return zuLog.SetResult(hr);
+}
+
 HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress*) { return S_OK; }
-HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress*) { return S_OK; }
-void CDovecastDialogMediator::UninitDeviceModel() {}
+
+HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* pProgress) {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetFaxJobFactoryInterface");
+  ZuUtils::CProgressAggregator steps(pProgress, 2);
+  steps.SetProgress(0.0, 0);
+  HRESULT hr = InitDeviceModel(&steps);
+  if (hr != S_OK) {
+    UninitDeviceModel();
+    return zuLog.SetResult(hr);
+  }
+  steps.NextStep(0);
+  if (m_pJobFactory == nullptr) {
+    hr = m_pFaxService->GetJobFactory(&m_pJobFactory, 0);
+    if (FAILED(hr)) {
+      UninitDeviceModel();
+      return zuLog.SetResult(hr);
+    }
+  }
+  steps.NextStep(0);
+  return S_OK;
+}
+
+void CDovecastDialogMediator::UninitDeviceModel() {
+  if (m_pJobFactory) m_pJobFactory->Dispose();
+  m_pJobFactory = nullptr;
+  if (m_pFaxService) {
+    const HRESULT hr = m_pServiceAccess ? m_pServiceAccess->CloseSession() : S_OK;
+    if (FAILED(hr))
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"ZuDovecastBusinessLogicLib::UninitDeviceModel - CloseSession Failed, hr = %d",
+                    hr);
+    m_pFaxService->Dispose();
+    m_pFaxService = nullptr;
+  }
+  if (m_pServiceAccess) {
+    const HRESULT hr = m_ServiceModelFactory.DestroyServiceAccess(m_pServiceAccess);
+    if (FAILED(hr))
+      ZU_LOG_MODULE(ZuLogging::kLogError,
+                    u"CDovecastDialogMediator::UninitDeviceModel - Failed call to DestroyServiceAccess(), HR=0x%08x", hr);
+    m_pServiceAccess = nullptr;
+  }
+}
+
+const std::u16string& CDovecastDialogMediator::CopyCoverPageImage(std::u16string wsSourceImage) {
+  m_wsCoverPageImage.clear();
+  m_DialogState.InitializeRenderDir();
+  if (!ZuUtils::CFileUtils::FileExists(wsSourceImage)) return m_wsCoverPageImage;
+  const std::u16string wsTarget = m_DialogState.m_wsRenderDir + u"\\CoverPage.bmp";
+  if (CopyFileW(wsSourceImage.c_str(), wsTarget.c_str(), FALSE)) m_wsCoverPageImage = wsTarget;
+  return m_wsCoverPageImage;
+}
 HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() { return S_OK; }
-HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress*) { return S_OK; }
+
+HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgress) {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsBlockedByFirewall");
+  // A USB device has no firewall between it and the computer.
+  if (m_wsName.find(u":USB") != std::u16string::npos) return S_OK;
+  std::u16string wsText;
+  GetLocalizedString(IDS_STARTING_UP, u"Starting up...", wsText);
+  if (pProgress && !pProgress->SetProgress(0.0, kProgressMessageText, wsText.c_str()))
+    ZU_LOG(ZuLogging::kLogError, u"CDovecastDialogMediator::IsBlockedByFirewall - iProgress.ProgressCallBack returned false.");
+  ZuUtils::CProgressAggregator steps(pProgress, 2);
+  steps.NextStep(0);
+  HRESULT hr = S_OK;
+  {
+    ZuFirewallTest::CFirewallTest test(m_wUILanguage);
+    hr = test.RunFirewallTest(m_wsName);
+  }
+  if (!steps.NextStep(0)) return zuLog.SetResult(ZuDeviceModel::ZU_E_SERVICE_STOPPED);
+  if (hr != S_OK) ZU_LOG(ZuLogging::kLogInfo, u"is blocked by firewall...");
+  return zuLog.SetResult(hr);
+}
 HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
 

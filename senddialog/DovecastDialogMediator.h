@@ -2,12 +2,15 @@
 // The EXE-side logic of the send dialog: owns the UI colleague and the dialog state, runs the start-up checks,
 // shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
 //
-// The device session, the firewall test and the speed dials come with their own pieces; until then their
-// operations answer 0 and do nothing (a test derives and overrides them).
+// The device session opens the device's fax service lazily and keeps it until UninitDeviceModel. The reads that
+// need the service's capability and product interfaces, and the speed dials, answer 0 and do nothing until the
+// service offers them (a test derives and overrides them).
 #include <cstdarg>
 #include <list>
 #include <string>
 
+#include "faxservice/servicemodellib/FaxService.h"
+#include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/DovecastDialogUIColleague.h"
@@ -46,6 +49,8 @@ class CDovecastDialogMediator
   // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
   // parse, 0x80070057 when its value is empty and the second parse fails.
   HRESULT MapConnectionTypeToError();
+  // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
+  const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
   CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
   LANGID GetUILanguage() const { return m_wUILanguage; }
 
@@ -64,6 +69,11 @@ class CDovecastDialogMediator
   INT m_nScannerIndex = -1;
   DWORD m_dwScanResolution = 1;
   ULONG_PTR m_SparePointer = 0;
+  ZuDeviceModel::CServiceModelFactory m_ServiceModelFactory;
+  ZuDeviceModel::IServiceModelBase* m_pServiceAccess = nullptr;
+  ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
+  ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
+  std::u16string m_wsCoverPageImage;
   CDovecastDialogState m_DialogState;
   LANGID m_wUILanguage;
   std::u16string m_wsDeviceUserName;

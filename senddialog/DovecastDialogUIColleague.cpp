@@ -196,7 +196,7 @@ void CDovecastDialogUIColleague::BackOrCancel() {
   GetDovecastDialogMediator()->GetLocalizedString(IDS_SEND, u"Send", wsSend);
   pHolder->AddValue(wsSend, 0);
   if (pSendButton) {
-    pSendButton->SetProperty(ZuUISeparation::kControlFlagEnabled, static_cast<INT>(state.m_SelectedRecipientList.size()));
+    pSendButton->SetProperty(ZuUISeparation::kControlFlagEnabled, static_cast<INT>(state.m_SelectedRecipientList.m_Contacts.size()));
     pSendButton->SetProperty(ZuUISeparation::kControlFlagChanged, 1);
     SetDataHolder(pSendButton, pHolder);
   } else {
