@@ -1,0 +1,20 @@
+#pragma once
+// Program identifiers and running objects: HKEY_CLASSES_ROOT\<ProgID>\CLSID holds the class identifier in text.
+#include "platform/base/Export.h"
+#include "platform/com/Unknown.h"
+
+DEFINE_GUID(IID_IRunnableObject, 0x00000126, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+struct IBindCtx;
+struct IRunnableObject : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetRunningClass(LPCLSID lpClsid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Run(IBindCtx* pbc) = 0;
+  virtual BOOL STDMETHODCALLTYPE IsRunning() = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockRunning(BOOL fLock, BOOL fLastUnlockCloses) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL fContained) = 0;
+};
+
+// CO_E_CLASSSTRING (and GUID_NULL) for an unregistered or malformed ProgID; E_INVALIDARG for null arguments.
+ZU_WINAPI HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
+// Runs an object that offers IRunnableObject; any other object counts as running (S_OK). Null: E_INVALIDARG.
+ZU_WINAPI HRESULT OleRun(LPUNKNOWN pUnknown);
