@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/Guid.h"
 #include "platform/registry/Registry.h"
 
@@ -33,3 +34,26 @@ HRESULT OleRun(LPUNKNOWN pUnknown) {
   runnable->Release();
   return hr;
 }
+
+namespace zu::com {
+
+HRESULT ClassIdFromText(LPCOLESTR text, CLSID* clsid) {
+  if (!text || !clsid) return E_INVALIDARG;
+  return text[0] == u'{' ? CLSIDFromString(text, clsid) : CLSIDFromProgID(text, clsid);
+}
+
+HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IUnknown* unknown = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                IID_IUnknown, reinterpret_cast<void**>(&unknown));
+  if (FAILED(hr)) return hr;
+  hr = OleRun(unknown);
+  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(riid, ppv);
+  unknown->Release();
+  return hr;
+}
+
+}  // namespace zu::com

@@ -18,3 +18,10 @@ struct IRunnableObject : IUnknown {
 ZU_WINAPI HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
 // Runs an object that offers IRunnableObject; any other object counts as running (S_OK). Null: E_INVALIDARG.
 ZU_WINAPI HRESULT OleRun(LPUNKNOWN pUnknown);
+
+namespace zu::com {
+// A class identifier from configuration text: "{...}" through CLSIDFromString, anything else as a ProgID.
+ZU_API HRESULT ClassIdFromText(LPCOLESTR text, CLSID* clsid);
+// Creates the class in any context (23) for IUnknown, runs it with OleRun and answers riid on it.
+ZU_API HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv);
+}  // namespace zu::com
