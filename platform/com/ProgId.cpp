@@ -42,6 +42,28 @@ HRESULT ClassIdFromText(LPCOLESTR text, CLSID* clsid) {
   return text[0] == u'{' ? CLSIDFromString(text, clsid) : CLSIDFromProgID(text, clsid);
 }
 
+namespace {
+
+LONG SetDefaultValue(const std::u16string& subKey, const std::u16string& value) {
+  HKEY key = nullptr;
+  LONG st = RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (st != ERROR_SUCCESS) return st;
+  st = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                      static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return st;
+}
+
+}  // namespace
+
+LONG RegisterInprocServerKeys(REFCLSID clsid, const std::u16string& modulePath, const std::u16string& progId) {
+  OLECHAR text[39];
+  StringFromGUID2(clsid, text, 39);
+  LONG st = SetDefaultValue(u"CLSID\\" + std::u16string(text) + u"\\InprocServer32", modulePath);
+  if (st == ERROR_SUCCESS && !progId.empty()) st = SetDefaultValue(progId + u"\\CLSID", text);
+  return st;
+}
+
 HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 // Program identifiers and running objects: HKEY_CLASSES_ROOT\<ProgID>\CLSID holds the class identifier in text.
+#include <string>
+
 #include "platform/base/Export.h"
 #include "platform/com/Unknown.h"
 
@@ -22,6 +24,9 @@ ZU_WINAPI HRESULT OleRun(LPUNKNOWN pUnknown);
 namespace zu::com {
 // A class identifier from configuration text: "{...}" through CLSIDFromString, anything else as a ProgID.
 ZU_API HRESULT ClassIdFromText(LPCOLESTR text, CLSID* clsid);
+// What a server's registration writes under HKEY_CLASSES_ROOT: CLSID\{clsid}\InprocServer32 = the module's
+// Windows path and, when given, <progId>\CLSID = {clsid}. A Win32 error, 0 on success.
+ZU_API LONG RegisterInprocServerKeys(REFCLSID clsid, const std::u16string& modulePath, const std::u16string& progId);
 // Creates the class in any context (23) for IUnknown, runs it with OleRun and answers riid on it.
 ZU_API HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv);
 }  // namespace zu::com
