@@ -12,6 +12,13 @@
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DeviceManagerLib);
 
 namespace ZuDeviceManager {
+namespace {
+
+LONG g_lRunningSearchThreads = 0;
+
+}  // namespace
+
+LONG CSearchDevice::RunningSearchThreads() { return InterlockedCompareExchange(&g_lRunningSearchThreads, 0, 0); }
 
 CSearchDevice::CSearchDevice(std::u16string* pResult) : m_pResult(pResult) { InitializeCriticalSection(&m_Lock); }
 
@@ -61,9 +68,11 @@ void CSearchDevice::FindDevice(const std::u16string& wsMAC, std::u16string& wsAd
     return;
   }
   pSearch->AddRef();  // the thread's
+  InterlockedIncrement(&g_lRunningSearchThreads);
   const std::uintptr_t hThread = _beginthreadex(nullptr, 0, &CSearchDevice::SearchThread, pSearch, 0, nullptr);
   if (hThread == 0) {
     ZU_LOG(ZuLogging::kLogError, u"_beginthreadex Failed, err=%d", GetLastError());
+    InterlockedDecrement(&g_lRunningSearchThreads);
     pSearch->Release();
     pSearch->Release();
     return;
@@ -90,6 +99,7 @@ unsigned WINAPI CSearchDevice::SearchThread(void* pArg) {
   pSearch->Finish();
   pSearch->Release();
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"Search thread has stopped");
+  InterlockedDecrement(&g_lRunningSearchThreads);
   return 0;
 }
 

@@ -35,6 +35,8 @@ class CSearchDevice : public IDeviceDiscoveryCallback {
 
   LONG AddRef();
   LONG Release();
+  // Search threads not yet finished (the tests wait for them before the process ends).
+  static LONG RunningSearchThreads();
 
  protected:
   // Lets the caller's string go and signals the search event: nothing is written after this.
