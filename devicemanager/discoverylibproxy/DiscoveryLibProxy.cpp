@@ -1,11 +1,13 @@
 // The discovery library functions: the COM discovery server when it can be created and registered, else the
 // fallback library "ScoutlibDyn.dll".
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "devicemanager/discoverylibproxy/DiscoveryServerProxyCom.h"
 #include "foundation/logging/Logging.h"
+#include "foundation/utils/IniFile.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/module/Library.h"
 
@@ -48,6 +50,13 @@ LibraryState& State() {
   return s_state;
 }
 
+// The library's state is shared by every thread that searches: the search by MAC address runs on a thread of its
+// own while its caller goes on with a search by address.
+std::recursive_mutex& StateLock() {
+  static std::recursive_mutex* const s_pLock = new std::recursive_mutex;
+  return *s_pLock;
+}
+
 HMODULE ThisModule() {
   HMODULE hModule = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -68,8 +77,11 @@ const std::u16string& ConfiguredObject() {
   const WCHAR* pszKey = s.bPortMonitorMode ? u"PortMonitorDiscoveryObj" : u"DiscoveryObj";
   std::u16string& wsCached = s.bPortMonitorMode ? s.wsPortMonitorDiscoveryObj : s.wsDiscoveryObj;
   if (wsCached.empty()) {
+    // A reader of its own: the shared one is not for concurrent use, and searches run on more than one thread.
+    ZuUtils::CIniFile ini;
     std::u16string wsValue;
-    if (ZuUtils::CSxSConfig::_GetIniFile().ReadString(u"Linkwright", pszKey, wsValue)) wsCached = wsValue;
+    if (ini.SetFileName(ZuUtils::CSxSConfig::GetConfigFilePath()) && ini.ReadString(u"Linkwright", pszKey, wsValue))
+      wsCached = wsValue;
   }
   return wsCached;
 }
@@ -153,11 +165,18 @@ namespace ZuDiscovery {
 
 using ZuDiscoveryProxyCom::State;
 
-void SetPortMonitorMode() { State().bPortMonitorMode = true; }
+void SetPortMonitorMode() {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
+  State().bPortMonitorMode = true;
+}
 
-bool GetPortMonitorMode() { return State().bPortMonitorMode; }
+bool GetPortMonitorMode() {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
+  return State().bPortMonitorMode;
+}
 
 DWORD InitDiscoveryLib() {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
   auto& s = State();
   ++s.dwInitCount;
   const HRESULT hr = ZuDiscoveryProxyCom::CreateAndRegisterServer();
@@ -170,6 +189,7 @@ DWORD InitDiscoveryLib() {
 }
 
 DWORD TermDiscoveryLib() {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
   auto& s = State();
   if (s.dwInitCount == 0) {
     ZU_LOG_MODULE(ZuLogging::kLogError, u"DiscoveryLibProxyCom - g_DiscoveryLibProxyInitCount <= 0");
@@ -195,6 +215,7 @@ DWORD TermDiscoveryLib() {
 }
 
 DWORD CreateDiscoveryServer(DWORD dwReserved, IDiscoveryServer** ppServer) {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
   auto& s = State();
   if (s.dwInitCount == 0) {
     ZU_LOG_MODULE(ZuLogging::kLogError,
@@ -220,6 +241,7 @@ DWORD CreateDiscoveryServer(DWORD dwReserved, IDiscoveryServer** ppServer) {
 }
 
 DWORD DestroyDiscoveryServer(IDiscoveryServer* pServer) {
+  std::lock_guard<std::recursive_mutex> guard(ZuDiscoveryProxyCom::StateLock());
   auto& s = State();
   if (s.dwInitCount == 0) {
     ZU_LOG_MODULE(ZuLogging::kLogError,

@@ -229,6 +229,11 @@ TEST_F(DeviceSearchTest, RemovalAndProgress) {
 
 class ScannerSearchTest : public DeviceSearchTest {
  protected:
+  // A search thread goes on after its caller resumed; the process must not end under it.
+  void TearDown() override {
+    while (CSearchDevice::RunningSearchThreads() != 0) std::this_thread::yield();
+    DeviceSearchTest::TearDown();
+  }
   void AddScanner(const char16_t* pszId, const char16_t* pszMAC) {
     zu::devtree::NodeSpec node;
     node.wsId = pszId;
@@ -290,7 +295,6 @@ TEST_F(ScannerSearchTest, OnlyTheFirstMatchIsWritten) {
     EXPECT_EQ(*pAddress, u"127.0.0.7") << i;
     pAddress.reset();  // freed while the search thread may still report the second device
   }
-  while (CSearchDevice::RunningSearchThreads() != 0) std::this_thread::yield();
   EXPECT_EQ(CSearchDevice::SearchThread(nullptr), 87u);
 }
 
