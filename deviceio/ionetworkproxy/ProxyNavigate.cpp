@@ -92,7 +92,10 @@ bool BuildRequest(IHTTPNavigateParams* p, CRecord& request, CRecord& content, Ca
 class CHTTPClientRecord {
  public:
   static bool Build(CHTTPClient& c, CRecord& record) {
-    std::vector<BYTE> content(c.GetContent(), c.GetContent() + c.GetContentLength());
+    // The bytes the content buffers hold, not what a header announced.
+    const BYTE* pHeld = c.m_ContentBufferManager.GetContentBuffer();
+    std::vector<BYTE> content;
+    if (pHeld) content.assign(pHeld, pHeld + c.GetContentBufferUsed());
     bool ok = record.PutText(kRoot, c.m_wsRoot) && record.PutText(kRequest, c.m_wsRequest) &&
               record.PutText(kClientUser, c.m_wsUserName) && record.PutText(kClientPassword, c.m_wsPassword) &&
               record.PutText(kStatusText, c.m_wsStatusText) && record.PutText(kRawHeader, Widened(c.m_sRawHeader)) &&
