@@ -10,9 +10,8 @@
 #include "deviceio/ionetworkproxy/NavigateCallbacks.h"
 #include "deviceio/ionetworkproxy/ProxyRecords.h"
 #include "foundation/logging/Logging.h"
-#include "foundation/utils/IniFile.h"
+#include "foundation/utils/LinkwrightConfig.h"
 #include "foundation/utils/NetUtil.h"
-#include "foundation/utils/SxSConfig.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Thread.h"
 
@@ -40,21 +39,8 @@ std::u16string ConfiguredObject() {
   ProcessState& s = Process();
   std::lock_guard<std::mutex> guard(s.lock);
   const WCHAR* pszKey = s.bPortMonitorMode ? u"PortMonitorCommunicationObj" : u"CommunicationObj";
-  std::u16string& wsCached = s.bPortMonitorMode ? s.wsPortMonitorCommunicationObj : s.wsCommunicationObj;
-  if (wsCached.empty()) {
-    ZuUtils::CIniFile ini;
-    std::u16string wsValue;
-    if (ini.SetFileName(ZuUtils::CSxSConfig::GetConfigFilePath()) && ini.ReadString(u"Linkwright", pszKey, wsValue))
-      wsCached = wsValue;
-  }
-  return wsCached;
-}
-
-IGlobalInterfaceTable* GetTable(HRESULT& hr) {
-  IGlobalInterfaceTable* pTable = nullptr;
-  hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                        reinterpret_cast<void**>(&pTable));
-  return SUCCEEDED(hr) ? pTable : nullptr;
+  return ZuUtils::ReadLinkwrightValue(pszKey, s.bPortMonitorMode ? s.wsPortMonitorCommunicationObj
+                                                                 : s.wsCommunicationObj);
 }
 
 DWORD HandleValue(HANDLE h) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)); }
@@ -77,7 +63,7 @@ CIONetworkProxyCom::~CIONetworkProxyCom() {
   if (m_hAutoEvent) CloseHandle(m_hAutoEvent);
   if (m_dwInterfaceCookie != 0) {
     HRESULT hr = S_OK;
-    if (IGlobalInterfaceTable* pTable = GetTable(hr)) {
+    if (IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hr)) {
       pTable->RevokeInterfaceFromGlobal(m_dwInterfaceCookie);
       pTable->Release();
     }
@@ -174,7 +160,7 @@ bool CIONetworkProxyCom::StartSocketServer() {
                   hr);
     bResult = BuildFallback();
   } else {
-    IGlobalInterfaceTable* pTable = GetTable(hr);
+    IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hr);
     if (pTable) {
       if (m_dwInterfaceCookie != 0) pTable->RevokeInterfaceFromGlobal(m_dwInterfaceCookie);
       m_dwInterfaceCookie = 0;
@@ -247,7 +233,7 @@ ICommunication* CIONetworkProxyCom::GetInterface(const char16_t* pszOperation, H
   hr = E_FAIL;
   ICommunication* pServer = nullptr;
   if (m_dwInterfaceCookie != 0) {
-    if (IGlobalInterfaceTable* pTable = GetTable(hr)) {
+    if (IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hr)) {
       hr = pTable->GetInterfaceFromGlobal(m_dwInterfaceCookie, LinkwrightComLib::IID_ICommunication,
                                           reinterpret_cast<void**>(&pServer));
       pTable->Release();

@@ -7,8 +7,7 @@
 #include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "devicemanager/discoverylibproxy/DiscoveryServerProxyCom.h"
 #include "foundation/logging/Logging.h"
-#include "foundation/utils/IniFile.h"
-#include "foundation/utils/SxSConfig.h"
+#include "foundation/utils/LinkwrightConfig.h"
 #include "platform/module/Library.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DiscoveryLibProxy);
@@ -64,26 +63,11 @@ HMODULE ThisModule() {
   return hModule;
 }
 
-IGlobalInterfaceTable* GetTable(HRESULT& hr) {
-  IGlobalInterfaceTable* pTable = nullptr;
-  hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                        reinterpret_cast<void**>(&pTable));
-  return SUCCEEDED(hr) ? pTable : nullptr;
-}
-
 // The configured text of the key in effect; read again while it is empty.
 const std::u16string& ConfiguredObject() {
   LibraryState& s = State();
   const WCHAR* pszKey = s.bPortMonitorMode ? u"PortMonitorDiscoveryObj" : u"DiscoveryObj";
-  std::u16string& wsCached = s.bPortMonitorMode ? s.wsPortMonitorDiscoveryObj : s.wsDiscoveryObj;
-  if (wsCached.empty()) {
-    // A reader of its own: the shared one is not for concurrent use, and searches run on more than one thread.
-    ZuUtils::CIniFile ini;
-    std::u16string wsValue;
-    if (ini.SetFileName(ZuUtils::CSxSConfig::GetConfigFilePath()) && ini.ReadString(u"Linkwright", pszKey, wsValue))
-      wsCached = wsValue;
-  }
-  return wsCached;
+  return ZuUtils::ReadLinkwrightValue(pszKey, s.bPortMonitorMode ? s.wsPortMonitorDiscoveryObj : s.wsDiscoveryObj);
 }
 
 // Creates the server anew and registers it; the last HRESULT of the attempt.
@@ -104,7 +88,7 @@ HRESULT CreateAndRegisterServer() {
     ZU_LOG_MODULE(ZuLogging::kLogError, u"DiscoveryLibProxyCom - Failed to create discovery interface instance");
   }
   HRESULT hrTable = S_OK;
-  IGlobalInterfaceTable* pTable = GetTable(hrTable);
+  IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hrTable);
   if (pTable == nullptr) {
     ZU_LOG_MODULE(ZuLogging::kLogError, u"DiscoveryLibProxyCom - Failed to register discovery interface");
     return FAILED(hr) ? hr : hrTable;
@@ -198,7 +182,7 @@ DWORD TermDiscoveryLib() {
   if (--s.dwInitCount != 0) return kDiscoveryOK;
   if (s.dwCookie != 0) {
     HRESULT hr = S_OK;
-    if (IGlobalInterfaceTable* pTable = ZuDiscoveryProxyCom::GetTable(hr)) {
+    if (IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hr)) {
       pTable->RevokeInterfaceFromGlobal(s.dwCookie);
       pTable->Release();
     }

@@ -22,14 +22,6 @@ std::u16string TextAt(const BYTE* pRecord, size_t offset) {
   return b ? std::u16string(b, SysStringLen(b)) : std::u16string();
 }
 
-IGlobalInterfaceTable* GetTable() {
-  IGlobalInterfaceTable* pTable = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                              reinterpret_cast<void**>(&pTable))))
-    return nullptr;
-  return pTable;
-}
-
 }  // namespace
 
 CDiscoveredDeviceProxyCom::CDiscoveredDeviceProxyCom(const BYTE* pRecord)
@@ -66,7 +58,7 @@ CDiscoveryServerProxyCom::~CDiscoveryServerProxyCom() {
 IDiscoveryServerCom* CDiscoveryServerProxyCom::GetInterface(HRESULT& hr) {
   hr = E_FAIL;
   if (m_pCookie == nullptr || *m_pCookie == 0) return nullptr;
-  IGlobalInterfaceTable* pTable = GetTable();
+  IGlobalInterfaceTable* pTable = zu::com::CreateStdGlobalInterfaceTable(hr);
   if (pTable == nullptr) return nullptr;
   IDiscoveryServerCom* pServer = nullptr;
   hr = pTable->GetInterfaceFromGlobal(*m_pCookie, IID_IDiscoveryServerCom, reinterpret_cast<void**>(&pServer));

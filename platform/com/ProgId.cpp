@@ -64,6 +64,13 @@ LONG RegisterInprocServerKeys(REFCLSID clsid, const std::u16string& modulePath, 
   return st;
 }
 
+IGlobalInterfaceTable* CreateStdGlobalInterfaceTable(HRESULT& hr) {
+  IGlobalInterfaceTable* table = nullptr;
+  hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
+                        reinterpret_cast<void**>(&table));
+  return SUCCEEDED(hr) ? table : nullptr;
+}
+
 HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/Export.h"
+#include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/Unknown.h"
 
 DEFINE_GUID(IID_IRunnableObject, 0x00000126, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
@@ -27,6 +28,9 @@ ZU_API HRESULT ClassIdFromText(LPCOLESTR text, CLSID* clsid);
 // What a server's registration writes under HKEY_CLASSES_ROOT: CLSID\{clsid}\InprocServer32 = the module's
 // Windows path and, when given, <progId>\CLSID = {clsid}. A Win32 error, 0 on success.
 ZU_API LONG RegisterInprocServerKeys(REFCLSID clsid, const std::u16string& modulePath, const std::u16string& progId);
+// The global interface table as CoCreateInstance of CLSID_StdGlobalInterfaceTable gives it (one reference), or
+// null with the failure in hr (no apartment on this thread, for one).
+ZU_API IGlobalInterfaceTable* CreateStdGlobalInterfaceTable(HRESULT& hr);
 // Creates the class in any context (23) for IUnknown, runs it with OleRun and answers riid on it.
 ZU_API HRESULT CreateRunningObject(REFCLSID clsid, REFIID riid, void** ppv);
 }  // namespace zu::com

@@ -30,6 +30,7 @@
 #include "platform/base/Export.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/DispatchStub.h"
 #include "platform/file/PathMap.h"
 #include "platform/wia/Json.h"
 
@@ -230,7 +231,7 @@ bool ReadResponse(int fd, std::string& header, std::string& body) {
   return true;
 }
 
-class CommServer final : public ICommunication {
+class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -245,12 +246,6 @@ class CommServer final : public ICommunication {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
   }
 
   HRESULT STDMETHODCALLTYPE InitializeSocketServer(BYTE* r) override {

@@ -8,6 +8,7 @@
 #include "devicemanager/discoverylibproxy/DiscoveryServerCom.h"
 #include "platform/base/Export.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/DispatchStub.h"
 #include "sim/discovery/Searcher.h"
 
 namespace {
@@ -48,7 +49,8 @@ class EventRecord {
   std::vector<BSTR> texts_;
 };
 
-class DiscoveryServer final : public IDiscoveryServerCom, public IConnectionPointContainer, private sim::EventSink {
+class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServerCom>,
+                              public IConnectionPointContainer, private sim::EventSink {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -67,15 +69,6 @@ class DiscoveryServer final : public IDiscoveryServerCom, public IConnectionPoin
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    if (count) *count = 0;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
   }
 
   HRESULT STDMETHODCALLTYPE SearchById(BSTR id) override { return Search(sim::SearchKind::ById, id); }

@@ -29,56 +29,44 @@ DEFINE_GUID(CLSID_TestCommServer, 0x7B4E0C1F, 0x52A1, 0x4C3D, 0x8E, 0x61, 0x1F, 
 constexpr const char16_t* kProduct = u"C:\\Program Files\\Corvo\\ProxyTest";
 constexpr const char16_t* kProgId = u"Zu.CommServer.1";
 
-// The device emulator on its own loopback address, stopped when the object goes.
-class DeviceEmulator {
+// A peer process whose first line of output tells where it listens; killed when the object goes.
+class LinePeer {
  public:
-  explicit DeviceEmulator(const std::string& address) {
-    const std::string out = zu::testing::Root() + "/device-out";
-    m_pid = peers::Spawn({"python3", ZU_DEVICE_EMULATOR, "--address", address, "--port", "0", "--model", "xml",
-                          "--out", out},
-                         &m_fd);
-    std::string line;
+  explicit LinePeer(const std::vector<std::string>& args) {
+    m_pid = peers::Spawn(args, &m_fd);
     char c;
-    while (read(m_fd, &c, 1) == 1 && c != '\n') line += c;
-    const size_t colon = line.rfind(':');
-    if (line.rfind("ready http://", 0) == 0 && colon != std::string::npos) m_port = line.substr(colon + 1);
+    while (read(m_fd, &c, 1) == 1 && c != '\n') m_line += c;
   }
-  ~DeviceEmulator() {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    close(m_fd);
-  }
-  const std::string& Port() const { return m_port; }
-
- private:
-  pid_t m_pid = -1;
-  int m_fd = -1;
-  std::string m_port;
-};
-
-// A python3 peer on loopback that answers its first connection with `count` bytes of `fill` and keeps it open
-// until it is stopped.
-class OneShotPeer {
- public:
-  OneShotPeer(const char* address, size_t count, char fill) {
-    const std::string script = std::string("import socket,sys,time\n") + "s=socket.socket()\ns.bind(('" + address +
-                               "',0))\ns.listen(1)\nprint(s.getsockname()[1],flush=True)\nc,_=s.accept()\n" +
-                               "c.sendall(b'" + fill + "'*" + std::to_string(count) + ")\ntime.sleep(600)\n";
-    m_pid = peers::Spawn({"python3", "-c", script}, &m_fd);
-    char c;
-    while (read(m_fd, &c, 1) == 1 && c != '\n') m_port += c;
-  }
-  ~OneShotPeer() {
+  ~LinePeer() {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     close(m_fd);
   }
-  const std::string& Port() const { return m_port; }
+  // The port: the text after the line's last colon, or the whole line.
+  std::string Port() const { return m_line.substr(m_line.rfind(':') + 1); }
 
  private:
   pid_t m_pid = -1;
   int m_fd = -1;
-  std::string m_port;
+  std::string m_line;
+};
+
+// The device emulator on its own loopback address ("ready http://ADDRESS:PORT").
+class DeviceEmulator : public LinePeer {
+ public:
+  explicit DeviceEmulator(const std::string& address)
+      : LinePeer({"python3", ZU_DEVICE_EMULATOR, "--address", address, "--port", "0", "--model", "xml", "--out",
+                  zu::testing::Root() + "/device-out"}) {}
+};
+
+// A python3 peer that answers its first connection with `count` bytes of `fill` and keeps it open.
+class OneShotPeer : public LinePeer {
+ public:
+  OneShotPeer(const char* address, size_t count, char fill)
+      : LinePeer({"python3", "-c",
+                  std::string("import socket,time\ns=socket.socket()\ns.bind(('") + address +
+                      "',0))\ns.listen(1)\nprint(s.getsockname()[1],flush=True)\nc,_=s.accept()\nc.sendall(b'" +
+                      fill + "'*" + std::to_string(count) + ")\ntime.sleep(600)\n"}) {}
 };
 
 class ProxyTest : public ::testing::Test {
