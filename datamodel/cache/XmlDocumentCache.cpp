@@ -120,6 +120,13 @@ const CXmlDocumentCacheEntry* CXmlDocumentCache::FindEntry(const std::u16string&
   return found == m_Entries.end() ? nullptr : found->second.get();
 }
 
+std::vector<std::u16string> CXmlDocumentCache::RegisteredTypes() const {
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  std::vector<std::u16string> types;
+  for (const auto& entry : m_Entries) types.push_back(entry.first);
+  return types;
+}
+
 HRESULT CXmlDocumentCache::GetDocument(const std::u16string& wsType, const std::u16string& wsUri,
                                        std::u16string& wsETag, IXmlDocument** ppDocument,
                                        ZuUtils::IProgress* pProgress, bool bDrain) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "datamodel/cache/XmlFileCache.h"
 #include "datamodel/documents/XmlDocument.h"
@@ -101,6 +102,8 @@ class CXmlDocumentCache : public IDisposableImpl, public IXmlDocumentCache {
 
   // The entry of a type (for tests), or null.
   const CXmlDocumentCacheEntry* FindEntry(const std::u16string& wsType) const;
+  // The registered types in their order (for tests and tools).
+  std::vector<std::u16string> RegisteredTypes() const;
 
  private:
   HRESULT InternalRegisterResource(const std::u16string& wsType, const std::u16string& wsUri, DWORD ulCacheClass,

@@ -249,7 +249,12 @@ HRESULT CXmlFileCache::GetStringForUri(const std::u16string& wsUri, bool bBypass
     const HRESULT hr = AcquireCacheMutex();
     if (FAILED(hr)) return zuLog.SetResult(hr);
     const HRESULT hrCache = GetStringFromCache(CacheFilePath(wsUri), wsETag, sText, times);
-    if (hrCache != ZU_E_CACHE_NOT_FOUND) {
+    if (hrCache == E_ACCESSDENIED) {
+      // A cache file that cannot be read is no reason to fail: the device still has the document, and the
+      // fresh copy replaces the damaged one where it can.
+      ZU_LOG(ZuLogging::kLogWarning, u"Cached copy of %s unreadable, reading it from the device", wsUri.c_str());
+      sText.clear();
+    } else if (hrCache != ZU_E_CACHE_NOT_FOUND) {
       ReleaseCacheMutex();
       return zuLog.SetResult(hrCache);
     }
@@ -278,6 +283,12 @@ HRESULT CXmlFileCache::GetStringFromCache(const std::u16string& wsPath, std::u16
   }
   HANDLE hFile = CreateFileW(wsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE &&
+      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+    // Purged by another process since the check above.
+    ZU_LOG(ZuLogging::kLogInfo, u"Requested entry not found in cache.");
+    return ZU_E_CACHE_NOT_FOUND;
+  }
   LARGE_INTEGER size{};
   if (hFile == INVALID_HANDLE_VALUE || !GetFileSizeEx(hFile, &size) || size.QuadPart < 0 ||
       size.QuadPart > 0x7FFFFFFF) {

@@ -116,15 +116,16 @@ class TypedMemberIterator : public MemberIterator {
   T m_element;
 };
 
-// The accessor of an element member; its only field points back to the element object that holds it.
-template <class T, uint32_t MemberIndex>
+// The accessor of an element member; its only field points back to the element object that holds it. `Table` is
+// the binder whose member rows the index counts in (another binding's accessors name their own).
+template <class T, uint32_t MemberIndex, const altova::meta::Binder& Table = binder>
 class MemberElement {
  public:
   explicit MemberElement(TypeBase* owner) : m_owner(owner) {}
   MemberElement(const MemberElement&) = delete;
   MemberElement& operator=(const MemberElement&) = delete;
 
-  static const altova::meta::MemberRow& info() { return binder.members[MemberIndex]; }
+  static const altova::meta::MemberRow& info() { return Table.members[MemberIndex]; }
   bool exists() const { return !FindMember(Owner(), info()).IsNull(); }
   size_t count() const { return CountMembers(Owner(), info()); }
   T first() const { return T(FindMember(Owner(), info())); }
@@ -139,14 +140,14 @@ class MemberElement {
 };
 
 // The accessor of an attribute member.
-template <uint32_t MemberIndex>
+template <uint32_t MemberIndex, const altova::meta::Binder& Table = binder>
 class MemberAttribute {
  public:
   explicit MemberAttribute(TypeBase* owner) : m_owner(owner) {}
   MemberAttribute(const MemberAttribute&) = delete;
   MemberAttribute& operator=(const MemberAttribute&) = delete;
 
-  static const altova::meta::MemberRow& info() { return binder.members[MemberIndex]; }
+  static const altova::meta::MemberRow& info() { return Table.members[MemberIndex]; }
   bool exists() const;
   // InvalidOperationException "Cannot read value of non-existent attribute." when absent.
   std::u16string GetValue() const;
@@ -175,27 +176,27 @@ class DocumentBase : public TypeBase {
   void SaveToString(std::string& out, bool format, const std::u16string& encoding) const;
 };
 
-template <class T, uint32_t MemberIndex>
-XmlNode MemberElement<T, MemberIndex>::Owner() const {
+template <class T, uint32_t MemberIndex, const altova::meta::Binder& Table>
+XmlNode MemberElement<T, MemberIndex, Table>::Owner() const {
   XmlNode node = m_owner->GetNode();
   if (node.IsNull()) _com_issue_error(E_POINTER);  // as the DOM answers for a missing node
   return node;
 }
 
-template <uint32_t MemberIndex>
-bool MemberAttribute<MemberIndex>::exists() const {
+template <uint32_t MemberIndex, const altova::meta::Binder& Table>
+bool MemberAttribute<MemberIndex, Table>::exists() const {
   const XmlNode node = m_owner->GetNode();
   return !node.IsNull() && node.HasAttribute(info().localName);
 }
 
-template <uint32_t MemberIndex>
-std::u16string MemberAttribute<MemberIndex>::GetValue() const {
+template <uint32_t MemberIndex, const altova::meta::Binder& Table>
+std::u16string MemberAttribute<MemberIndex, Table>::GetValue() const {
   if (!exists()) throw altova::InvalidOperationException(u"Cannot read value of non-existent attribute.");
   return m_owner->GetNode().Attribute(info().localName);
 }
 
-template <uint32_t MemberIndex>
-void MemberAttribute<MemberIndex>::SetValue(std::u16string_view value) {
+template <uint32_t MemberIndex, const altova::meta::Binder& Table>
+void MemberAttribute<MemberIndex, Table>::SetValue(std::u16string_view value) {
   XmlNode node = m_owner->GetNode();
   const std::u16string_view uri = info().namespaceUri;
   std::u16string qualified = info().localName;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
+#include "deviceio/iousb/IOUSB.h"
 #include "deviceio/iostub/IOStub.h"
 #include "foundation/logging/Logging.h"
 
@@ -31,7 +32,9 @@ IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* 
       case ZuDeviceManager::kConnectionTestStub:
         pConnection = new (std::nothrow) ZuTest::CIOStub();
         break;
-      // The USB transport is not part of this build: its devices get no connection.
+      case ZuDeviceManager::kConnectionUSB:
+        pConnection = new (std::nothrow) CIOUSB();
+        break;
       default:
         break;
     }

@@ -18,3 +18,10 @@ namespace ZuDeviceManager::testing {
 void ForgetNetworkDevicesFolder();
 
 }  // namespace ZuDeviceManager::testing
+
+namespace ZuDeviceManager::testing {
+
+// The fax-without-Plug-and-Play setting of the product configuration is read again on next use.
+void ForgetFaxNoPnP();
+
+}  // namespace ZuDeviceManager::testing

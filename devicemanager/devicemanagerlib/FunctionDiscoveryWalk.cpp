@@ -9,6 +9,10 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DeviceManagerLib);
 namespace ZuDeviceManager {
 
 bool ForEachPnPInstance(const std::function<bool(IPropertyStore* pStore)>& visit) {
+  return ForEachPnPInstanceOf([&](IFunctionInstance*, IPropertyStore* pStore) { return visit(pStore); });
+}
+
+bool ForEachPnPInstanceOf(const std::function<bool(IFunctionInstance* pInstance, IPropertyStore* pStore)>& visit) {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::ForEachPnPInstance");
   const HRESULT hrInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   zu::fd::RegisterFunctionDiscovery();
@@ -39,7 +43,7 @@ bool ForEachPnPInstance(const std::function<bool(IPropertyStore* pStore)>& visit
         if (!bOpened)
           ZU_LOG(ZuLogging::kLogError, u"FD - Open Store failed for i = %d", static_cast<int>(i));
         else
-          bGoOn = visit(pStore);
+          bGoOn = visit(pInstance, pStore);
         if (pStore != nullptr) pStore->Release();
         pInstance->Release();
         if (!bGoOn) break;

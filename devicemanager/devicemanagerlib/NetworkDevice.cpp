@@ -374,6 +374,7 @@ void CNetworkDevice::Clear() {
   m_bOffSubNet = false;
   m_bMulticastEnabled = true;
   CDevice::Clear();
+  m_ulNotifyRefs = 1;
 }
 
 bool CNetworkDevice::IsInstalled() {
@@ -419,19 +420,18 @@ HRESULT CNetworkDevice::Refresh(ZuUtils::IProgress* pProgress) {
   }
 }
 
-HRESULT CNetworkDevice::Install(ZuUtils::IProgress*) {
-  return E_NOTIMPL;
-}
-
-HRESULT CNetworkDevice::Uninstall(ZuUtils::IProgress*, bool) {
-  return E_NOTIMPL;
-}
-
 HRESULT CNetworkDevice::SetIPAddress(const std::u16string& wsAddress) {
   if (wsAddress.empty()) return ZU_E_DM_INVALID_ARG;
   m_wsIPAddress = wsAddress;
   m_bOffSubNet = !ZuUtils::CNetworkUtils::IsOnSubnet(wsAddress);
-  return IsInstalled() ? SaveAndReinit() : S_OK;
+  if (!IsInstalled()) return S_OK;
+  const HRESULT hr = SaveAndReinit();
+  if (hr == S_OK && m_bWSDInstall) {
+    ZU_LOG_FUNCTION(u"ZuDeviceManager::CNetworkDevice::SetIPAddress");
+    const HRESULT hrWSD = UpdateWSDIPAddress();
+    if (FAILED(hrWSD)) ZU_LOG(ZuLogging::kLogError, u"UpdateWSDIPAddress failed with 0x%08x", hrWSD);
+  }
+  return hr;
 }
 
 HRESULT CNetworkDevice::SetHostName(const std::u16string& wsHostName) {

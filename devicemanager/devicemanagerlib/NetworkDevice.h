@@ -1,13 +1,18 @@
 #pragma once
 // A device of the product reached over the network: identity and functions from its per-device file, a printer
 // port, a device a search reported, or values given by hand; its address kept and rediscovered.
+#include <atomic>
 #include <string>
 
 #include "devicemanager/devicemanagerlib/DeviceT.h"
 #include "foundation/utils/IniFile.h"
+#include "platform/functiondiscovery/FunctionDiscovery.h"
 
 namespace ZuDiscovery {
 class IDiscoveredDevice;
+}
+namespace ZuUtils {
+class CProgressAggregator;
 }
 
 namespace ZuDeviceManager {
@@ -25,7 +30,16 @@ const std::u16string& GetNetworkDevicesFolder();
 // The folder joined with the name and ".ini"; false (path untouched) for a name that names no device file.
 bool GetDeviceFilePath(const std::u16string& wsName, std::u16string& wsPath);
 
-class CNetworkDevice : public CDeviceT<INetworkDevice> {
+// The device's face to Function Discovery: the instances a WSD installation's query reports.
+class CFunctionDiscoveryNotificationWrapper : public IFunctionDiscoveryNotification {
+ public:
+  virtual ~CFunctionDiscoveryNotificationWrapper() = default;
+};
+
+// The discovery port monitor's buffers hold names of fewer characters than this.
+constexpr size_t kPortFieldChars = 64;
+
+class CNetworkDevice : public CDeviceT<INetworkDevice>, public CFunctionDiscoveryNotificationWrapper {
  public:
   // Passes the network device's search progress to the caller's progress object, which may stop it.
   class CDeviceDiscoveryProgress : public IDeviceDiscoveryCallback {
@@ -42,8 +56,8 @@ class CNetworkDevice : public CDeviceT<INetworkDevice> {
     ZuUtils::IProgress* m_pProgress;
   };
 
-  CNetworkDevice() = default;
-  ~CNetworkDevice() override = default;
+  CNetworkDevice();
+  ~CNetworkDevice() override;
 
   // CDevice
   HRESULT Init(const WCHAR* pszIdentifier, ZuUtils::IProgress* pProgress, bool bOnlineOnly) override;
@@ -97,6 +111,25 @@ class CNetworkDevice : public CDeviceT<INetworkDevice> {
   bool LoadConfigInfo();
   bool SavePrinterInfo();
 
+  // IFunctionDiscoveryNotification (the reference count never destroys the device).
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE OnUpdate(QueryUpdateAction action, FDQUERYCONTEXT context,
+                                     IFunctionInstance* pInstance) override;
+  HRESULT STDMETHODCALLTYPE OnError(HRESULT hr, FDQUERYCONTEXT context, const WCHAR* pszProvider) override;
+  HRESULT STDMETHODCALLTYPE OnEvent(DWORD dwEventID, FDQUERYCONTEXT context, const WCHAR* pszProvider) override;
+
+  // Installation: the names it derives from the device.
+  std::u16string GetInstallName() const;
+  std::u16string GetHardwareId(const WCHAR* pszKind) const;
+  std::u16string GetPrinterPortName() const;
+  const std::u16string& GetPrinterDeviceInstanceId() const { return m_wsPrinterDeviceInstanceId; }
+  const std::u16string& GetFaxDeviceInstanceId() const { return m_wsFaxDeviceInstanceId; }
+  const std::u16string& GetScannerDeviceInstanceId() const { return m_wsScannerDeviceInstanceId; }
+  const std::u16string& GetPrinterPort() const { return m_wsPrinterPortName; }
+  const std::u16string& GetFaxPortName() const { return m_wsFaxPortName; }
+
   bool GetOffSubNet() const { return m_bOffSubNet; }
   bool GetForceSearchByAddress() const { return m_bForceSearchByAddress; }
   const std::u16string& GetDeviceFileName() const { return m_wsIniFileName; }
@@ -119,6 +152,47 @@ class CNetworkDevice : public CDeviceT<INetworkDevice> {
   // Whether the queue of the WSD printer name names its device node (kept as the printer's node).
   bool IsWsdPrinterReady();
 
+  // Installation and removal, function by function.
+  enum class ParameterWriter { Print, Fax, Scan };
+  HRESULT InstallPrint(const std::u16string& wsInstallName, ZuUtils::CProgressAggregator* pProgress);
+  HRESULT InstallScan(const std::u16string& wsInstallName, ZuUtils::CProgressAggregator* pProgress);
+  HRESULT InstallFax(const std::u16string& wsInstallName, ZuUtils::CProgressAggregator* pProgress);
+  HRESULT InstallConfig(const std::u16string& wsInstallName, ZuUtils::CProgressAggregator* pProgress);
+  HRESULT UninstallPrint(ZuUtils::CProgressAggregator* pProgress, bool bForce);
+  HRESULT UninstallScan(ZuUtils::CProgressAggregator* pProgress, bool bForce);
+  HRESULT UninstallFax(ZuUtils::CProgressAggregator* pProgress, bool bForce);
+  HRESULT UninstallConfig(ZuUtils::CProgressAggregator* pProgress, bool bForce);
+  HRESULT InstallService(const WCHAR* pszDeviceName, const GUID* pClassGuid, const std::u16string& wsHardwareId,
+                         ParameterWriter writer, std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress);
+  HRESULT UninstallService(const std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress);
+  // The fax or scan node installed when the device has none, then its section written and read back.
+  HRESULT InstallSection(const WCHAR* pszDeviceName, const GUID* pClassGuid, const WCHAR* pszKind,
+                         ParameterWriter writer, std::u16string& wsDeviceInstanceId, ZuUtils::IProgress* pProgress,
+                         const WCHAR* pszSection, bool (CNetworkDevice::*pLoad)());
+  // A driver that is not found or in use is no failure; a restart request is remembered.
+  HRESULT UninstallDriver(const std::u16string& wsDriver, bool& bRestart, const WCHAR* pszDenied);
+  HRESULT WriteParameters(ParameterWriter writer, PVOID hDevInfo, PVOID pDevInfoData);
+  HRESULT CreatePrinterPort(const std::u16string& wsPortName, bool bLocal);
+  HRESULT DeletePrinterPort(const std::u16string& wsPortName, bool bLocal);
+  HRESULT SetPrinterContainerID(const std::u16string& wsQueueName);
+  // The queue of the function with its driver: jobs purged, node, driver and port removed.
+  HRESULT UninstallQueueFunction(DWORD dwType, ZuUtils::CProgressAggregator* pProgress, bool bForce);
+  // WSD printing.
+  HRESULT InstallWSDPrint(ZuUtils::IProgress* pProgress);
+  HRESULT GetPrinterFunctionInstancePointer();
+  HRESULT DoWsdInstall(IFunctionInstance* pInstance);
+  void UpdatePrinterInstance();
+  HRESULT UpdateWSDIPAddress();
+  HRESULT UninstallWSDPrint(bool bForce, bool bKeepDriver);
+  bool DeleteWSDInstance();
+  HRESULT DeleteWSDOfflineDevice(bool bKeepMigrationEntry);
+  HRESULT DeleteThisDevicesWSDQueue();
+
+  // Function Discovery notification state: "FDOperationSuccess", "FDOperationTimedOut", "FDOperationCancelled",
+  // "FDUnknownErrorEvent".
+  HANDLE m_hFDEvents[4] = {};
+  ZuUtils::CProgressAggregator* m_pWSDProgress = nullptr;
+  std::atomic<ULONG> m_ulNotifyRefs{1};
   std::u16string m_wsWSDPrinterName;
   bool m_bRemovalInProgress = false;
   ZuUtils::CIniFile m_IniFile;
@@ -140,6 +214,7 @@ class CNetworkDevice : public CDeviceT<INetworkDevice> {
   bool m_bWSDPrinterReady = false;
   bool m_bWSDOnline = false;
   DWORD m_dwWSDOnlineState = 0xFFFFFFFF;
+  IFunctionInstanceCollection* m_pFunctionInstanceCollection = nullptr;
   std::u16string m_wsPreviousQueueName;
   std::u16string m_wsPrinterDeviceInstanceId;
   std::u16string m_wsPrinterPortName;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "devicemanager/devicemanagerlib/FunctionDiscoveryWalk.h"
+#include "devicemanager/devicemanagerlib/InstallSteps.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/PrintUtil.h"
@@ -158,6 +159,37 @@ HRESULT CWSDNetworkDevice::Init(const WCHAR* pszIdentifier, ZuUtils::IProgress* 
 
 HRESULT CWSDNetworkDevice::Init(const WCHAR* pszIdentifier, ZuUtils::IProgress* pProgress, bool) {
   return Init(pszIdentifier, pProgress);
+}
+
+HRESULT CWSDNetworkDevice::UninstallPrint(bool bFlag) {
+  return UninstallWSDPrint(bFlag, false);
+}
+
+HRESULT CWSDNetworkDevice::UninstallScan() {
+  if (m_pFunctions[kFunctionScan]) m_pFunctions[kFunctionScan]->Reset();
+  return S_OK;
+}
+
+HRESULT CWSDNetworkDevice::Uninstall(ZuUtils::IProgress* pProgress, bool bFlag) {
+  ZU_LOG_FUNCTION(u"ZuDeviceManager::CWSDNetworkDevice::Uninstall");
+  try {
+    if (!m_bInstalled) return zuLog.SetResult(ZU_E_DM_NO_FUNCTION);
+    if (pProgress != nullptr && !pProgress->SetMessage(6)) return zuLog.SetResult(ZU_E_DM_CANCELLED);
+    std::vector<DWORD> removals;
+    if (HasFunction(kFunctionPrint)) removals.push_back(kFunctionPrint);
+    if (HasFunction(kFunctionScan)) removals.push_back(kFunctionScan);
+    if (removals.empty()) return S_OK;
+    bool bRestart = false;
+    const HRESULT hr = RunSteps(
+        pProgress, removals,
+        [&](DWORD dwType, ZuUtils::CProgressAggregator*) {
+          return dwType == kFunctionPrint ? UninstallPrint(bFlag) : UninstallScan();
+        },
+        bRestart);
+    return zuLog.SetResult(bRestart ? ZU_E_DM_RESTART_REQUIRED : hr);
+  } catch (const std::bad_alloc&) {
+    return zuLog.SetResult(ZU_E_DM_OUTOFMEMORY);
+  }
 }
 
 }  // namespace ZuDeviceManager

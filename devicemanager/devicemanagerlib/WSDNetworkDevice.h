@@ -47,6 +47,8 @@ class CWSDNetworkDevice : public CNetworkDevice {
     return m_bInstalled ? ZU_E_DM_ALREADY_INSTALLED : ZU_E_DM_FUNCTION_MISSING;
   }
   bool IsWSDDevice() override { return true; }
+  // Removes the print installation (WSD) and resets the scan function; 0x83E8FAFB when not installed.
+  HRESULT Uninstall(ZuUtils::IProgress* pProgress, bool bFlag) override;
 
   const std::vector<std::u16string>& GetSupportedTypes() const { return m_SupportedTypes; }
 
@@ -56,6 +58,8 @@ class CWSDNetworkDevice : public CNetworkDevice {
   std::vector<std::u16string> FindDeviceSupportedService();
   void LoadWSDFunctions();
   HRESULT GetWSDDevice(const WCHAR* pszIdentifier, ZuUtils::IProgress* pProgress);
+  HRESULT UninstallPrint(bool bFlag);
+  HRESULT UninstallScan();
 
   std::u16string m_wsPrinterName;
   std::u16string m_wsDriverName;

@@ -31,52 +31,10 @@ class TypeBase : public ZuVedraXml::TypeBase {
   std::u16string ValueText(uint32_t member) const;
 };
 
+// The common accessors over this binding's member rows.
 template <class T, uint32_t MemberIndex>
-class MemberElement {
- public:
-  explicit MemberElement(ZuVedraXml::TypeBase* owner) : m_owner(owner) {}
-  MemberElement(const MemberElement&) = delete;
-  MemberElement& operator=(const MemberElement&) = delete;
-
-  static const altova::meta::MemberRow& info() { return binder.members[MemberIndex]; }
-  bool exists() const { return !FindMember(Owner(), info()).IsNull(); }
-  size_t count() const { return CountMembers(Owner(), info()); }
-  T first() const { return T(FindMember(Owner(), info())); }
-  T at(size_t n) const { return T(FindMember(Owner(), info(), n)); }
-  T operator[](size_t n) const { return at(n); }
-  TypedMemberIterator<T> all() const { return TypedMemberIterator<T>(FindMember(Owner(), info()), &info()); }
-  T append() { return T(Owner().AppendElement(info().namespaceUri, info().localName)); }
-
- private:
-  XmlNode Owner() const {
-    XmlNode node = m_owner->GetNode();
-    if (node.IsNull()) _com_issue_error(E_POINTER);
-    return node;
-  }
-  ZuVedraXml::TypeBase* m_owner;
-};
-
+using MemberElement = ZuVedraXml::MemberElement<T, MemberIndex, binder>;
 template <uint32_t MemberIndex>
-class MemberAttribute {
- public:
-  explicit MemberAttribute(ZuVedraXml::TypeBase* owner) : m_owner(owner) {}
-  MemberAttribute(const MemberAttribute&) = delete;
-  MemberAttribute& operator=(const MemberAttribute&) = delete;
-
-  static const altova::meta::MemberRow& info() { return binder.members[MemberIndex]; }
-  bool exists() const {
-    const XmlNode node = m_owner->GetNode();
-    return !node.IsNull() && node.HasAttribute(info().localName);
-  }
-  // InvalidOperationException "Cannot read value of non-existent attribute." when absent.
-  std::u16string GetValue() const {
-    if (!exists()) throw altova::InvalidOperationException(u"Cannot read value of non-existent attribute.");
-    return m_owner->GetNode().Attribute(info().localName);
-  }
-  int32_t GetIntValue() const { return altova::ParseInt32(GetValue()); }
-
- private:
-  ZuVedraXml::TypeBase* m_owner;
-};
+using MemberAttribute = ZuVedraXml::MemberAttribute<MemberIndex, binder>;
 
 }  // namespace ZuFaxXml

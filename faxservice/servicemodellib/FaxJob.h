@@ -3,27 +3,11 @@
 // device's SOAP fax service.
 #include <string>
 
+#include "faxmapping/helpers/DovecastRecords.h"
 #include "foundation/utils/Disposable.h"
 #include "platform/base/WinError.h"
 
 namespace ZuDeviceModel {
-
-struct FaxPageConfig {
-  DWORD m_nPageNumber = 0;
-  DWORD m_nHeight = 0;
-  DWORD m_nWidth = 0;
-  std::u16string m_wsColorMode;    // "BW" or "Color"
-  std::u16string m_wsCompression;  // "mh", "mmr" or "jpeg"
-  DWORD m_nHorizontalDPI = 0;
-  DWORD m_nVerticalDPI = 0;
-};
-
-struct DovecastJobStatus {
-  DWORD m_nMachineStatus = 0;  // FaxTxMachineStatus, from 1
-  DWORD m_nErrorStatus = 0;    // FaxTxErrorStatus, from 1
-  DWORD m_nPageState = 0;      // page state, from 1
-  std::u16string m_wsResourceURI;
-};
 
 // FaxTxMachineStatus, FaxTxErrorStatus and page-state values as read by the print path.
 enum FaxTxMachineStatus : DWORD {

@@ -2,6 +2,7 @@
 // The device's fax activity log.
 #include <vector>
 
+#include "faxmapping/helpers/FaxLogRecords.h"
 #include "foundation/utils/Disposable.h"
 #include "platform/base/WinError.h"
 
@@ -18,14 +19,6 @@ enum FaxResultCode : DWORD {
 
 constexpr DWORD kSessionSend = 1;
 constexpr DWORD kSessionReceive = 2;
-
-struct FaxLogEntry {
-  LONGLONG FaxEntryID = 0;
-  LONGLONG DownloadID = 0;  // 0 until the device gives one
-  DWORD SessionType = 0;
-  DWORD ResultCode = 0;
-  bool RedialPending = false;
-};
 
 class IFaxLogInfo : public virtual IDisposable {
  public:

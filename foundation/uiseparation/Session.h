@@ -8,6 +8,8 @@
 
 namespace ZuUISeparation {
 
+class IUISeparationFrontEnd;
+
 class CSession {
  public:
   using ControlMap = std::map<INT, CControl*>;
@@ -35,6 +37,13 @@ class CSession {
     m_PageValues.erase(nPage);
     m_PageControls.erase(nPage);
   }
+  // The front end of a page; the default front end for a page without one (null when none was given).
+  IUISeparationFrontEnd* GetPageFrontEnd(INT nPage) const {
+    const auto it = m_PageFrontEnds.find(nPage);
+    return it == m_PageFrontEnds.end() ? m_pDefaultFrontEnd : it->second;
+  }
+  void SetPageFrontEnd(INT nPage, IUISeparationFrontEnd* pFrontEnd) { m_PageFrontEnds[nPage] = pFrontEnd; }
+  void SetDefaultFrontEnd(IUISeparationFrontEnd* pFrontEnd) { m_pDefaultFrontEnd = pFrontEnd; }
   // Entries of the user-interface library's own; their meaning is its business.
   std::set<ULONGLONG>& GetExtraSet() { return m_ExtraSet; }
 
@@ -43,6 +52,8 @@ class CSession {
   std::map<INT, ULONGLONG> m_PageValues;
   std::map<INT, ControlMap> m_PageControls;
   ControlMap m_EmptyControls;
+  std::map<INT, IUISeparationFrontEnd*> m_PageFrontEnds;
+  IUISeparationFrontEnd* m_pDefaultFrontEnd = nullptr;
 };
 
 }  // namespace ZuUISeparation

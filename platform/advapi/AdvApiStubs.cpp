@@ -1,21 +1,10 @@
-// The parts of services, security, tokens and the event log not built yet: each function fails as an unbuilt
-// entry does. The service manager is Services.cpp, SIDs Sid.cpp, SDDL Sddl.cpp, membership Membership.cpp.
+// The parts of services, tokens and the event log not built yet: each function fails as an unbuilt entry does.
+// The service manager is Services.cpp, SIDs Sid.cpp, SDDL Sddl.cpp, access lists Acl.cpp, membership
+// Membership.cpp.
 #include "platform/advapi/AdvApi.h"
 #include "platform/base/NotBuilt.h"
 
 using zu::trace::Channel;
-
-// Security identifiers and descriptors.
-BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR, DWORD) {
-  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
-}
-BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL) {
-  return zu::NotBuilt(Channel::Advapi, __func__, FALSE);
-}
-DWORD SetEntriesInAclW(ULONG, PEXPLICIT_ACCESS_W, PACL, PACL* NewAcl) {
-  if (NewAcl) *NewAcl = nullptr;
-  return zu::NotBuilt<DWORD>(Channel::Advapi, __func__, ERROR_CALL_NOT_IMPLEMENTED);
-}
 
 // Tokens.
 BOOL OpenProcessToken(HANDLE, DWORD, PHANDLE TokenHandle) {

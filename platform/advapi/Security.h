@@ -4,8 +4,9 @@
 // Built: AllocateAndInitializeSid and FreeSid (which refuses, returning it, a SID it did not hand out), and
 // ConvertStringSecurityDescriptorToSecurityDescriptorW, which builds the self-relative descriptor of an SDDL text
 // (owner, group, DACL and SACL with allow, deny and audit entries; see Sddl.cpp for what it refuses) in a
-// LocalAlloc block. The layer records descriptors but enforces no access list.
-// Not built yet: the other BOOL functions fail with ERROR_CALL_NOT_IMPLEMENTED and SetEntriesInAclW returns it.
+// LocalAlloc block; InitializeSecurityDescriptor and SetSecurityDescriptorDacl on the absolute form; and
+// SetEntriesInAclW over SID trustees (a name trustee gives ERROR_NONE_MAPPED: there is no account database).
+// The layer records descriptors but enforces no access list.
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 

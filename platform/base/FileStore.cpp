@@ -63,7 +63,12 @@ int MakeFolders(const std::string& folder) {
   for (size_t pos = 1; pos <= folder.size(); ++pos) {
     if (pos != folder.size() && folder[pos] != '/') continue;
     std::string part = folder.substr(0, pos);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (mkdir(part.c_str(), 0777) == 0) continue;
+    if (errno != EEXIST) return errno;
+    // EEXIST also comes for a file of that name, in which nothing can be stored.
+    struct stat st {};
+    if (stat(part.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 // seeking past the end is allowed (a later write fills the gap with zeroes). Sizes beyond 4 GB are refused
 // (STG_E_MEDIUMFULL), as Windows' memory stream does. Commit and Revert do nothing; region locks are not
 // supported (STG_E_INVALIDFUNCTION).
+#include "platform/com/StorageMode.h"
 #include "platform/base/Export.h"
 #include "platform/com/Unknown.h"
 
@@ -49,10 +50,6 @@ constexpr DWORD LOCK_WRITE = 1;
 constexpr DWORD LOCK_EXCLUSIVE = 2;
 constexpr DWORD LOCK_ONLYONCE = 4;
 
-constexpr DWORD STGM_READ = 0x00000000;
-constexpr DWORD STGM_WRITE = 0x00000001;
-constexpr DWORD STGM_READWRITE = 0x00000002;
-constexpr DWORD STGM_SHARE_EXCLUSIVE = 0x00000010;
 
 struct ISequentialStream : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) = 0;

@@ -5,6 +5,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Utf.h"
 #include "platform/file/Environment.h"
 
@@ -19,13 +20,7 @@ constexpr const char16_t* kFolderVariables[] = {
 };
 
 // mkdir -p below the root; false when a folder can be neither made nor found.
-bool MakeFolders(const std::string& path) {
-  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    if (at == std::string::npos) return true;
-  }
-}
+bool MakeFolders(const std::string& path) { return store::MakeFolders(path) == 0; }
 
 // "C:\a\b" below the root, without the path mapping (which calls this).
 std::string DriveCFolder(const std::string& root, const std::u16string& windowsPath) {

@@ -7,6 +7,7 @@
 #include "platform/base/Export.h"
 #include "platform/com/ComTypes.h"
 #include "platform/com/PropVariant.h"
+#include "platform/com/StorageMode.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
@@ -37,8 +38,6 @@ DEFINE_GUID(IID_IFunctionInstance, 0x33591C10, 0x0BED, 0x4F02, 0xB0, 0xAB, 0x15,
 constexpr const WCHAR* FCTN_CATEGORY_PNP = u"Provider\\Microsoft.Base.PnP";
 constexpr const WCHAR* FCTN_CATEGORY_WSDISCOVERY = u"Provider\\Microsoft.Networking.WSD";
 
-// STGM access of OpenPropertyStore.
-constexpr DWORD STGM_READ = 0;
 
 struct IPropertyStore : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetCount(DWORD* cProps) = 0;
@@ -76,13 +75,71 @@ struct IFunctionInstanceCollection : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DeleteAll() = 0;
 };
 
-// The instances of one provider; this layer knows the Plug and Play provider alone (the others list nothing).
+constexpr HRESULT E_PENDING = static_cast<HRESULT>(0x8000000A);
+
+using FDQUERYCONTEXT = ULONGLONG;
+enum QueryUpdateAction { QUA_ADD = 0, QUA_REMOVE = 1, QUA_CHANGE = 2 };
+constexpr DWORD FD_EVENTID_SEARCHCOMPLETE = 1000;
+
+DEFINE_GUID(IID_IFunctionDiscoveryNotification, 0x5F6C1BA8, 0x5330, 0x422E, 0xA3, 0x68, 0x57, 0x2B, 0x24, 0x4D, 0x3F,
+            0x87);
+DEFINE_GUID(IID_IFunctionInstanceCollectionQuery, 0x57CC6FD2, 0xC09A, 0x4289, 0xBB, 0x72, 0x25, 0xF0, 0x41, 0x42, 0x05,
+            0x8E);
+DEFINE_GUID(CLSID_FunctionInstanceCollection, 0xBA818CE5, 0xB55F, 0x443F, 0xAD, 0x39, 0x2F, 0xE8, 0x9B, 0xE6, 0x19,
+            0x1F);
+
+// Called on a thread of Function Discovery's own while a query runs.
+struct IFunctionDiscoveryNotification : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE OnUpdate(QueryUpdateAction enumQueryUpdateAction, FDQUERYCONTEXT fdqcQueryContext,
+                                             IFunctionInstance* pIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnError(HRESULT hr, FDQUERYCONTEXT fdqcQueryContext, const WCHAR* pszProvider) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnEvent(DWORD dwEventID, FDQUERYCONTEXT fdqcQueryContext,
+                                            const WCHAR* pszProvider) = 0;
+};
+
+// Query constraints of the WSD provider.
+constexpr const WCHAR* FD_QUERYCONSTRAINT_PROVIDERINSTANCEID = u"ProviderInstanceID";
+constexpr const WCHAR* WSD_QUERYCONSTRAINT_REMOTEADDRESS = u"RemoteAddress";
+
+struct IFunctionInstanceCollectionQuery : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE AddQueryConstraint(const WCHAR* pszConstraintName,
+                                                       const WCHAR* pszConstraintValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddPropertyConstraint(REFPROPERTYKEY Key, const PROPVARIANT* pv,
+                                                          DWORD enumPropertyConstraint) = 0;
+  // With a notification: E_PENDING, the instances then reported through it; without one: S_OK and the
+  // instances found.
+  virtual HRESULT STDMETHODCALLTYPE Execute(IFunctionInstanceCollection** ppIFunctionInstanceCollection) = 0;
+};
+
+// The instances of one provider: the Plug and Play instances (nodes with PnP-X values), and the WSD devices of
+// the discovery fixture (below) through queries; other providers list nothing.
 struct IFunctionDiscovery : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetInstanceCollection(const WCHAR* pszCategory, const WCHAR* pszSubCategory,
                                                           BOOL fIncludeAllSubCategories,
                                                           IFunctionInstanceCollection** ppIFunctionInstanceCollection) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR* pszFunctionInstanceIdentity,
                                                 IFunctionInstance** ppIFunctionInstance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInstanceCollectionQuery(
+      const WCHAR* pszCategory, const WCHAR* pszSubCategory, BOOL fIncludeAllSubCategories,
+      IFunctionDiscoveryNotification* pIFunctionDiscoveryNotification, FDQUERYCONTEXT* pfdqcQueryContext,
+      IFunctionInstanceCollectionQuery** ppIFunctionInstanceCollectionQuery) = 0;
+};
+
+// PnP-X association: what makes Windows install a WSD device (its node and print queue) and forget it again.
+DEFINE_GUID(CLSID_PNPXAssociation, 0xCEE8CCC9, 0x4F6B, 0x4469, 0xA2, 0x35, 0x5A, 0x22, 0x86, 0x9E, 0xEF, 0x03);
+DEFINE_GUID(IID_IPNPXAssociation, 0x0BD7E521, 0x4DA6, 0x42D5, 0x81, 0xBA, 0x19, 0x81, 0xB6, 0xB9, 0x40, 0x75);
+DEFINE_GUID(IID_IFunctionDiscoveryServiceProvider, 0x4C81ED02, 0x1B04, 0x43F2, 0xA4, 0x51, 0x69, 0x96, 0x6C, 0xBC, 0xD1,
+            0xC2);
+
+struct IPNPXAssociation : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Associate(const WCHAR* pszSubcategory) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Unassociate(const WCHAR* pszSubcategory) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Delete(const WCHAR* pszSubcategory) = 0;
+};
+
+// CLSID_PNPXAssociation answers this: the association of any function instance, read from its GetID.
+struct IFunctionDiscoveryServiceProvider : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Initialize(IFunctionInstance* pIFunctionInstance, REFIID riid, void** ppv) = 0;
 };
 
 namespace zu::fd {
@@ -109,5 +166,43 @@ struct PnPXValues {
   std::vector<std::u16string> ipAddresses;
 };
 ZU_API DWORD SetPnPXValues(const std::u16string& wsNode, const PnPXValues& values);
+
+// The discovery fixture: WSD devices that answer queries, kept in HKLM\SOFTWARE\ZuStandIns\WSD\<identity>. A
+// query matches a device by "ProviderInstanceID" (its identity, without regard to case) or by "RemoteAddress"
+// ("http://" + its address, in "[" "]" when IPv6, + "/StableWSDiscoveryEndpoint/schemas-xmlsoap-org_ws_2005_04_discovery").
+// Associating it makes, after its delay (on the layer's clock), the PnP-X node SWD\DAFWSDPROVIDER\<uuid> (the
+// identity's values, "ContainerID" {uuid}) and a print queue named after it on the port "WSD-<uuid>" of the
+// "WSD Port Monitor", whose "PnPData" names that node and the hardware identifier. Deleting the association
+// removes both.
+constexpr const WCHAR* kWSDFixtureKey = u"SOFTWARE\\ZuStandIns\\WSD";
+constexpr const WCHAR* kWSDPortMonitor = u"WSD Port Monitor";
+struct WSDDevice {
+  std::u16string wsIdentity;  // urn:uuid:...
+  std::u16string wsAddress;   // IP address
+  std::u16string wsFriendlyName;
+  std::u16string wsSerialNumber;
+  std::u16string wsHardwareId;
+  std::u16string wsDriver;  // the queue's driver; the friendly name when empty
+  std::vector<std::u16string> types;
+  DWORD dwAssociateDelayMs = 0;
+  bool bAssociateFails = false;
+  bool bDeleteFails = false;
+};
+ZU_API DWORD AddWSDDevice(const WSDDevice& device);
+ZU_API DWORD RemoveWSDDevice(const std::u16string& wsIdentity);
+ZU_API bool FindWSDDevice(const std::u16string& wsIdentity, WSDDevice& device);
+ZU_API std::vector<WSDDevice> WSDDevices();
+// The node an association makes for the identity ("SWD\DAFWSDPROVIDER\<uuid>").
+ZU_API std::u16string WSDNodeId(const std::u16string& wsIdentity);
+// Waits until every association begun in this process has made its installation.
+ZU_API void WaitForAssociations();
+
+// The queries executed in this process, oldest first, for tests: the category and each constraint.
+struct ExecutedQuery {
+  std::u16string wsCategory;
+  std::vector<std::pair<std::u16string, std::u16string>> constraints;
+};
+ZU_API std::vector<ExecutedQuery> ExecutedQueries();
+ZU_API void ClearExecutedQueries();
 
 }  // namespace zu::fd

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/advapi/ServiceTable.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TaskMem.h"
+#include "platform/functiondiscovery/FdObjects.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
 #include "platform/registry/Registry.h"
 #include "platform/setupapi/DevTree.h"
@@ -14,58 +16,14 @@
 namespace zu::fd {
 namespace {
 
-// A value of the node: REG_SZ as one text, REG_MULTI_SZ as its texts; false when it is missing.
 bool ReadValue(const std::u16string& wsNode, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
-  const std::u16string wsKey = devtree::NodeKey(wsNode);
-  DWORD cb = 0;
-  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
-    return false;
-  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
-  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) !=
-      ERROR_SUCCESS)
-    return false;
-  out.clear();
-  if (!bList) {
-    out.emplace_back(buffer.data());
-    return true;
-  }
-  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
-  return true;
+  return ReadStrings(devtree::NodeKey(wsNode), pszName, bList, out);
 }
 
-template <class T>
-class CUnknown : public T {
- public:
-  virtual ~CUnknown() = default;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ulRefs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG ul = --m_ulRefs;
-    if (ul == 0) delete this;
-    return ul;
-  }
-
- private:
-  std::atomic<ULONG> m_ulRefs{1};
-};
-
 // One node's PnP-X properties, read when the store is opened.
-class CNodeStore : public CUnknown<IPropertyStore> {
+class CNodeStore : public CReadOnlyStore {
  public:
   explicit CNodeStore(const std::u16string& wsNode) : m_wsNode(wsNode) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
-    *ppv = static_cast<IPropertyStore*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
   // A key the node does not carry answers S_OK with an empty value.
   HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) override {
     if (pv == nullptr) return E_INVALIDARG;
@@ -89,97 +47,32 @@ class CNodeStore : public CUnknown<IPropertyStore> {
     }
     std::vector<std::u16string> texts;
     if (!ReadValue(m_wsNode, pszName, bList, texts)) return S_OK;
-    if (!bList) {
-      pv->pwszVal = TaskMemCopy(texts[0]);
-      if (pv->pwszVal == nullptr) return E_OUTOFMEMORY;
-      pv->vt = VT_LPWSTR;
-      return S_OK;
-    }
-    auto** pElems = static_cast<LPWSTR*>(CoTaskMemAlloc(texts.size() * sizeof(LPWSTR) + 1));
-    if (pElems == nullptr) return E_OUTOFMEMORY;
-    pv->vt = VT_VECTOR | VT_LPWSTR;
-    pv->calpwstr.pElems = pElems;
-    for (const std::u16string& ws : texts) {
-      pElems[pv->calpwstr.cElems] = TaskMemCopy(ws);
-      if (pElems[pv->calpwstr.cElems] == nullptr) {
-        PropVariantClear(pv);
-        return E_OUTOFMEMORY;
-      }
-      ++pv->calpwstr.cElems;
-    }
-    return S_OK;
+    return bList ? ListValue(texts, pv) : TextValue(texts[0], pv);
   }
 
  private:
   std::u16string m_wsNode;
 };
 
-class CNodeInstance : public CUnknown<IFunctionInstance> {
+class CNodeInstance : public CInstanceBase {
  public:
-  explicit CNodeInstance(const std::u16string& wsNode) : m_wsNode(wsNode) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+  explicit CNodeInstance(const std::u16string& wsNode) : CInstanceBase(FCTN_CATEGORY_PNP, wsNode) {}
+  // The PnP-X association of the node's global identity.
+  HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance)) return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstance*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE QueryService(REFGUID, REFIID, void**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(std::u16string(FCTN_CATEGORY_PNP) + u"//" + m_wsNode);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT STDMETHODCALLTYPE GetProviderInstanceID(WCHAR** ppsz) override {
-    if (ppsz == nullptr) return E_INVALIDARG;
-    *ppsz = TaskMemCopy(m_wsNode);
-    return *ppsz ? S_OK : E_OUTOFMEMORY;
+    std::vector<std::u16string> identity;
+    if (!IsEqualGUID(guidService, CLSID_PNPXAssociation) ||
+        !ReadValue(m_wsIdentity, kGlobalIdentityValue, false, identity))
+      return E_NOINTERFACE;
+    return NewAssociation(identity[0], riid, ppv);
   }
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore** ppStore) override {
     if (ppStore == nullptr) return E_INVALIDARG;
-    *ppStore = new (std::nothrow) CNodeStore(m_wsNode);
+    *ppStore = new (std::nothrow) CNodeStore(m_wsIdentity);
     return *ppStore ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE GetCategory(WCHAR**, WCHAR**) override { return E_NOTIMPL; }
-
- private:
-  std::u16string m_wsNode;
-};
-
-// A read-only list of the instances found when it was made.
-class CCollection : public CUnknown<IFunctionInstanceCollection> {
- public:
-  explicit CCollection(std::vector<std::u16string> nodes) : m_Nodes(std::move(nodes)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstanceCollection))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstanceCollection*>(this);
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCount(DWORD* pdw) override {
-    if (pdw == nullptr) return E_INVALIDARG;
-    *pdw = static_cast<DWORD>(m_Nodes.size());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Get(const WCHAR*, DWORD*, IFunctionInstance**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Item(DWORD dwIndex, IFunctionInstance** ppInstance) override {
-    if (ppInstance == nullptr) return E_INVALIDARG;
-    *ppInstance = nullptr;
-    if (dwIndex >= m_Nodes.size()) return E_INVALIDARG;
-    *ppInstance = new (std::nothrow) CNodeInstance(m_Nodes[dwIndex]);
-    return *ppInstance ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT STDMETHODCALLTYPE Add(IFunctionInstance*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Remove(DWORD, IFunctionInstance**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Delete(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeleteAll() override { return E_NOTIMPL; }
-
- private:
-  std::vector<std::u16string> m_Nodes;
 };
 
 class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
@@ -204,13 +97,67 @@ class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
           nodes.push_back(wsNode);
       }
     }
-    *ppCollection = new (std::nothrow) CCollection(std::move(nodes));
-    return *ppCollection ? S_OK : E_OUTOFMEMORY;
+    IFunctionInstanceCollection* pCollection = NewInstanceCollection();
+    if (pCollection == nullptr) return E_OUTOFMEMORY;
+    for (const std::u16string& wsNode : nodes) {
+      IFunctionInstance* pInstance = new (std::nothrow) CNodeInstance(wsNode);
+      if (pInstance == nullptr) {
+        pCollection->Release();
+        return E_OUTOFMEMORY;
+      }
+      pCollection->Add(pInstance);
+      pInstance->Release();
+    }
+    *ppCollection = pCollection;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetInstance(const WCHAR*, IFunctionInstance**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateInstanceCollectionQuery(const WCHAR* pszCategory, const WCHAR*, BOOL,
+                                                          IFunctionDiscoveryNotification* pNotify,
+                                                          FDQUERYCONTEXT* pContext,
+                                                          IFunctionInstanceCollectionQuery** ppQuery) override {
+    if (pszCategory == nullptr || ppQuery == nullptr) return E_INVALIDARG;
+    static std::atomic<FDQUERYCONTEXT> s_next{1};
+    const FDQUERYCONTEXT context = s_next++;
+    if (pContext) *pContext = context;
+    *ppQuery = NewQuery(pszCategory, pNotify, context);
+    return *ppQuery ? S_OK : E_OUTOFMEMORY;
+  }
 };
 
+// Windows runs Function Discovery in these two services; a root that has none gets them at manual start.
+void EnsureHostServices() {
+  for (const WCHAR* pszName : {u"fdPHost", u"FDResPub"}) {
+    zu::services::ServiceEntry entry;
+    if (zu::services::FindService(pszName, entry)) continue;
+    entry.name = pszName;
+    entry.displayName = std::u16string(pszName) == u"fdPHost" ? u"Function Discovery Provider Host"
+                                                                : u"Function Discovery Resource Publication";
+    entry.startType = SERVICE_DEMAND_START;
+    zu::services::AddService(entry);
+  }
+}
+
 }  // namespace
+
+bool ReadStrings(const std::u16string& wsKey, const WCHAR* pszName, bool bList, std::vector<std::u16string>& out) {
+  DWORD cb = 0;
+  const DWORD dwFlags = bList ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, nullptr, &cb) != ERROR_SUCCESS)
+    return false;
+  std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 2, 0);
+  cb = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, wsKey.c_str(), pszName, dwFlags, nullptr, buffer.data(), &cb) !=
+      ERROR_SUCCESS)
+    return false;
+  out.clear();
+  if (!bList) {
+    out.emplace_back(buffer.data());
+    return true;
+  }
+  for (const WCHAR* p = buffer.data(); *p != 0; p += std::char_traits<char16_t>::length(p) + 1) out.emplace_back(p);
+  return true;
+}
 
 WCHAR* TaskMemCopy(const std::u16string& wsText) {
   auto* p = static_cast<WCHAR*>(CoTaskMemAlloc((wsText.size() + 1) * sizeof(WCHAR)));
@@ -219,9 +166,11 @@ WCHAR* TaskMemCopy(const std::u16string& wsText) {
 }
 
 void RegisterFunctionDiscovery() {
+  RegisterWSDClasses();
   static std::once_flag s_once;
   std::call_once(s_once, [] {
     zu::com::RegisterClassInstances(CLSID_FunctionDiscovery, [](REFIID riid, void** ppv) -> HRESULT {
+      EnsureHostServices();
       CFunctionDiscovery* p = new (std::nothrow) CFunctionDiscovery;
       if (p == nullptr) return E_OUTOFMEMORY;
       const HRESULT hr = p->QueryInterface(riid, ppv);

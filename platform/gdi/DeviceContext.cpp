@@ -47,7 +47,8 @@ T Attribute(HDC hdc, T failure, F&& f) {
 
 }  // namespace
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR /*pwszPort*/, const void* /*pDevMode*/) {
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR /*pwszPort*/, const void* pDevMode) {
+  if (!IsDisplay(pwszDriver, pwszDevice) && pwszDevice != nullptr) return CreatePrinterContext(pwszDevice, pDevMode);
   return CreateDisplayContext(pwszDriver, pwszDevice, false);
 }
 
@@ -65,6 +66,7 @@ BOOL DeleteDC(HDC hdc) {
   std::lock_guard<std::recursive_mutex> guard(Lock());
   DCObject* dc = FindDC(hdc);
   if (dc == nullptr) return FALSE;
+  if (dc->printer) ClosePrinterContext(*dc);
   const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(dc->font);
   const HGDIOBJ bitmap = reinterpret_cast<HGDIOBJ>(dc->bitmap);
   if (FontObject* f = FindFont(font)) --f->selections;
@@ -79,7 +81,7 @@ int GetDeviceCaps(HDC hdc, int index) {
   return Attribute(hdc, 0, [index](DCObject& dc) {
     const Surface* s = dc.memory ? SelectedSurface(dc) : nullptr;
     switch (index) {
-      case TECHNOLOGY: return DT_RASDISPLAY;
+      case TECHNOLOGY: return dc.printer ? DT_RASPRINTER : DT_RASDISPLAY;
       case HORZRES: return s != nullptr ? static_cast<int>(s->width) : kDisplayWidth;
       case VERTRES: return s != nullptr ? static_cast<int>(s->height) : kDisplayHeight;
       case BITSPIXEL: return s != nullptr ? static_cast<int>(s->bpp) : kDisplayBits;

@@ -42,6 +42,7 @@ struct Object {
 };
 
 class RealFont;  // Font.cpp
+struct PrinterState;  // PrinterDC.cpp
 
 struct FontObject : Object {
   FontObject() : Object(Kind::kFont) {}
@@ -70,6 +71,7 @@ struct DCObject : Object {
   int bkMode = OPAQUE;
   UINT textAlign = TA_TOP | TA_LEFT | TA_NOUPDATECP;
   POINT position{0, 0};
+  std::shared_ptr<PrinterState> printer;  // a printer context's printer and document
 };
 
 // The one lock of all GDI state.
@@ -89,6 +91,11 @@ FontObject* FindFont(HGDIOBJ h);
 RealFont* SelectedFont(DCObject& dc);
 // The surface of the bitmap selected into a memory context, or null.
 Surface* SelectedSurface(DCObject& dc);
+
+// A printer context for the printer's name (PrinterDC.cpp); null with the spooler's error.
+HDC CreatePrinterContext(LPCWSTR printer, const void* devMode);
+// Aborts the context's open document and closes its printer; called by DeleteDC before the context goes.
+void ClosePrinterContext(DCObject& dc);
 
 // Stock objects made on first use.
 HFONT StockFont(int index);

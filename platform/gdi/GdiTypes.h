@@ -233,6 +233,7 @@ constexpr int PLANES = 14;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 
 using LPSIZE = SIZE*;
 ZU_DECLARE_HANDLE(HPALETTE);

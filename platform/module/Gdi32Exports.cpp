@@ -1,5 +1,7 @@
 // What "Gdi32.dll" answers to GetProcAddress.
+#include "platform/gdi/EngPalette.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PrinterDC.h"
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {
@@ -17,6 +19,8 @@ const ExportTable& Gdi32Exports() {
       ZU_EXPORT(CreateICW),
       ZU_EXPORT(DeleteDC),
       ZU_EXPORT(DeleteObject),
+      ZU_EXPORT(EngCreatePalette),
+      ZU_EXPORT(EngDeletePalette),
       ZU_EXPORT(ExtTextOutW),
       ZU_EXPORT(GetBitmapBits),
       ZU_EXPORT(GetBkColor),
@@ -39,6 +43,14 @@ const ExportTable& Gdi32Exports() {
       ZU_EXPORT(SetTextAlign),
       ZU_EXPORT(SetTextColor),
       ZU_EXPORT(TextOutW),
+      // Printer contexts and their documents.
+      ZU_EXPORT(AbortDoc),
+      ZU_EXPORT(EndDoc),
+      ZU_EXPORT(EndPage),
+      ZU_EXPORT(ExtEscape),
+      ZU_EXPORT(ResetDCW),
+      ZU_EXPORT(StartDocW),
+      ZU_EXPORT(StartPage),
   };
   static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
   return table;

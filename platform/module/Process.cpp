@@ -80,15 +80,17 @@ struct SelfRegistration {
   SelfRegistration() { SelfState(); }
 } g_selfRegistration;
 
+// Both never destroyed: a detached watcher may still be ending after main has returned (its waiter was released
+// before it erased the child), and must not meet destroyed statics.
 std::mutex& ChildLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 // Children that still run, for OpenProcess.
 std::map<pid_t, std::weak_ptr<ProcessState>>& Children() {
-  static std::map<pid_t, std::weak_ptr<ProcessState>> children;
-  return children;
+  static auto* children = new std::map<pid_t, std::weak_ptr<ProcessState>>;
+  return *children;
 }
 
 DWORD ExitCodeOf(const siginfo_t& info) {

@@ -122,3 +122,45 @@ CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty,
   *pulLength = cb;
   return CR_SUCCESS;
 }
+
+CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST dnDevInst, ULONG ulProperty, PCVOID Buffer, ULONG ulLength,
+                                            ULONG ulFlags) {
+  if (ulFlags != 0) return CR_INVALID_FLAG;
+  if (!Buffer && ulLength != 0) return CR_INVALID_POINTER;
+  const WCHAR* pszValue = PropertyValue(ulProperty);
+  if (!pszValue) return CR_INVALID_PROPERTY;
+  std::u16string wsId;
+  if (CONFIGRET cr = NodeOf(dnDevInst, wsId)) return cr;
+  DWORD dwType = REG_SZ;
+  switch (ulProperty) {
+    case CM_DRP_HARDWAREID:
+    case CM_DRP_COMPATIBLEIDS:
+    case CM_DRP_UPPERFILTERS:
+    case CM_DRP_LOWERFILTERS:
+      dwType = REG_MULTI_SZ;
+      break;
+    case CM_DRP_CONFIGFLAGS:
+      dwType = REG_DWORD;
+      break;
+    default:
+      break;
+  }
+  if (dwType == REG_DWORD && ulLength != 0 && ulLength != sizeof(DWORD)) return CR_INVALID_DATA;
+  // A list must end in its two terminators, a text in one; anything else would read past the data later.
+  const WCHAR* pText = static_cast<const WCHAR*>(Buffer);
+  const size_t cch = ulLength / sizeof(WCHAR);
+  if (dwType == REG_MULTI_SZ && ulLength != 0 &&
+      (ulLength % sizeof(WCHAR) != 0 || cch < 2 || pText[cch - 1] != 0 || pText[cch - 2] != 0))
+    return CR_INVALID_DATA;
+  if (dwType == REG_SZ && ulLength != 0 && (ulLength % sizeof(WCHAR) != 0 || pText[cch - 1] != 0))
+    return CR_INVALID_DATA;
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, NodeKey(wsId).c_str(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+    return CR_REGISTRY_ERROR;
+  const LSTATUS status = ulLength == 0 ? RegDeleteValueW(hKey, pszValue)
+                                       : RegSetValueExW(hKey, pszValue, 0, dwType,
+                                                        static_cast<const BYTE*>(Buffer), ulLength);
+  RegCloseKey(hKey);
+  if (status == ERROR_FILE_NOT_FOUND && ulLength == 0) return CR_SUCCESS;
+  return status == ERROR_SUCCESS ? CR_SUCCESS : CR_REGISTRY_ERROR;
+}

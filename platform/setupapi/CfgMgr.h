@@ -1,7 +1,7 @@
 #pragma once
 // The configuration manager ("CfgMgr32.dll"): device nodes and their registry properties.
 //
-// Over the device tree of DevTree.h; CM_Set_DevNode_Registry_PropertyW and CM_Disable_DevNode are not built
+// Over the device tree of DevTree.h; CM_Disable_DevNode is not built
 // (CR_CALL_NOT_IMPLEMENTED, last error ERROR_CALL_NOT_IMPLEMENTED);
 // CMP_WaitNoPendingInstallEvents returns WAIT_FAILED.
 #include "platform/base/WinError.h"

@@ -4,9 +4,6 @@
 
 using zu::trace::Channel;
 
-CONFIGRET CM_Set_DevNode_Registry_PropertyW(DEVINST, ULONG, PCVOID, ULONG, ULONG) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
-}
 CONFIGRET CM_Disable_DevNode(DEVINST, ULONG) {
   return zu::NotBuilt(Channel::SetupApi, __func__, CR_CALL_NOT_IMPLEMENTED);
 }

@@ -83,6 +83,10 @@ bool Hex(const std::u16string& ws, size_t nAt, size_t nDigits, unsigned long lon
 
 }  // namespace
 
+std::vector<std::u16string> SubkeysOf(const std::u16string& wsKey) {
+  return Subkeys(wsKey);
+}
+
 bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
   return a.size() == b.size() && Upper(a) == Upper(b);
 }

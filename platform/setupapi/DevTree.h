@@ -32,6 +32,8 @@ bool IsInstanceId(const std::u16string& wsId);
 std::u16string NodeKey(const std::u16string& wsId);
 // The identifier as the tree spells it (the case of its keys); false when no such node exists.
 bool FindNode(const std::u16string& wsId, std::u16string& wsCanonical);
+// The names of a key's sub-keys below HKEY_LOCAL_MACHINE (none when it cannot be opened).
+std::vector<std::u16string> SubkeysOf(const std::u16string& wsKey);
 // Every node of the tree, in key order.
 std::vector<std::u16string> AllNodes();
 bool IsPresent(const std::u16string& wsId);

@@ -12,7 +12,9 @@
 #include "platform/base/NotBuilt.h"
 #include "platform/registry/Registry.h"
 #include "platform/setupapi/CfgMgr.h"
+#include "platform/setupapi/ClassInstaller.h"
 #include "platform/setupapi/DevTree.h"
+#include "platform/setupapi/DevTreeFixture.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ struct Member {
   GUID classGuid;
   DWORD dwInstallFlags = 0;
   std::vector<BYTE> classInstallParams;
+  // Made by SetupDiCreateDeviceInfoW: a phantom that goes with the set unless DIF_REGISTERDEVICE registered it.
+  bool bCreated = false;
+  bool bRegistered = false;
+  bool bDriverList = false;
 };
 
 struct DeviceSet {
@@ -153,8 +159,18 @@ HDEVINFO SetupDiCreateDeviceInfoList(const GUID* ClassGuid, HWND) {
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet) {
-  std::lock_guard<std::mutex> guard(TheSets().lock);
-  if (TheSets().live.erase(DeviceInfoSet) == 0) return Fail(ERROR_INVALID_HANDLE);
+  std::unique_ptr<DeviceSet> set;
+  {
+    std::lock_guard<std::mutex> guard(TheSets().lock);
+    auto it = TheSets().live.find(DeviceInfoSet);
+    if (it == TheSets().live.end()) return Fail(ERROR_INVALID_HANDLE);
+    set = std::move(it->second);
+    TheSets().live.erase(it);
+  }
+  for (const Member& m : set->members) {
+    std::u16string wsCanonical;
+    if (m.bCreated && !m.bRegistered && FindNode(m.wsId, wsCanonical)) DeleteNode(wsCanonical);
+  }
   return TRUE;
 }
 
@@ -285,14 +301,127 @@ BOOL SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoS
   std::lock_guard<std::mutex> guard(TheSets().lock);
   DeviceSet* pSet = SetOf(DeviceInfoSet);
   if (!pSet) return Fail(ERROR_INVALID_HANDLE);
-  if (InstallFunction != DIF_REMOVE)
-    return zu::NotBuilt(zu::trace::Channel::SetupApi, "SetupDiCallClassInstaller of another function", FALSE);
   Member* pMember = MemberOf(*pSet, DeviceInfoData);
   if (!pMember) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string wsCanonical;
   if (!FindNode(pMember->wsId, wsCanonical)) return Fail(ERROR_NO_SUCH_DEVINST);
+  if (const DWORD dwError = RunClassInstaller(InstallFunction, wsCanonical, pMember->dwInstallFlags))
+    return Fail(dwError);
+  if (InstallFunction == DIF_REGISTERDEVICE) pMember->bRegistered = true;
+  if (InstallFunction != DIF_REMOVE) return TRUE;
   const bool bRestart = NodeDword(wsCanonical, kRestartValue, 0) != 0;
   if (const DWORD dwError = DeleteNode(wsCanonical)) return Fail(dwError);
   if (bRestart) pMember->dwInstallFlags |= DI_NEEDRESTART;
   return TRUE;
+}
+
+namespace {
+
+// "ROOT\<NAME>\NNNN" with the first free four-digit instance.
+bool GenerateId(const std::u16string& wsName, std::u16string& wsId) {
+  std::u16string wsUpper = wsName;
+  for (WCHAR& c : wsUpper)
+    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
+  for (int n = 0; n < 10000; ++n) {
+    WCHAR index[5];
+    for (int i = 3, v = n; i >= 0; --i, v /= 10) index[i] = static_cast<WCHAR>(u'0' + v % 10);
+    index[4] = 0;
+    std::u16string wsCanonical;
+    const std::u16string wsCandidate = u"ROOT\\" + wsUpper + u"\\" + index;
+    if (!FindNode(wsCandidate, wsCanonical)) {
+      wsId = wsCandidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL SetupDiCreateDeviceInfoW(HDEVINFO DeviceInfoSet, PCWSTR DeviceName, const GUID* ClassGuid,
+                              PCWSTR DeviceDescription, HWND, DWORD CreationFlags, PSP_DEVINFO_DATA DeviceInfoData) {
+  std::lock_guard<std::mutex> guard(TheSets().lock);
+  DeviceSet* pSet = SetOf(DeviceInfoSet);
+  if (!pSet) return Fail(ERROR_INVALID_HANDLE);
+  if (DeviceInfoData && DeviceInfoData->cbSize != sizeof(SP_DEVINFO_DATA)) return Fail(ERROR_INVALID_USER_BUFFER);
+  if (CreationFlags & ~(DICD_GENERATE_ID | DICD_INHERIT_CLASSDRVS)) return Fail(ERROR_INVALID_FLAGS);
+  if (!DeviceName || !*DeviceName) return Fail(ERROR_INVALID_DEVINST_NAME);
+  const GUID classGuid = ClassGuid ? *ClassGuid : GUID_NULL;
+  if (pSet->classGuid && !(classGuid == *pSet->classGuid)) return Fail(ERROR_CLASS_MISMATCH);
+  std::u16string wsId;
+  std::u16string wsCanonical;
+  if (CreationFlags & DICD_GENERATE_ID) {
+    const std::u16string wsName = DeviceName;
+    if (wsName.find(u'\\') != std::u16string::npos || wsName.size() > 64) return Fail(ERROR_INVALID_DEVINST_NAME);
+    if (!GenerateId(wsName, wsId)) return Fail(ERROR_DEVINST_ALREADY_EXISTS);
+  } else {
+    wsId = DeviceName;
+    if (!IsInstanceId(wsId) || wsId.size() > MAX_DEVICE_ID_LEN) return Fail(ERROR_INVALID_DEVINST_NAME);
+    if (FindNode(wsId, wsCanonical)) return Fail(ERROR_DEVINST_ALREADY_EXISTS);
+  }
+  NodeSpec node;
+  node.wsId = wsId;
+  node.bPresent = false;
+  if (!(classGuid == GUID_NULL)) node.wsClassGuid = GuidText(classGuid);
+  if (DeviceDescription) node.wsDeviceDesc = DeviceDescription;
+  if (const DWORD dwError = AddNode(node)) {
+    if (FindNode(wsId, wsCanonical)) DeleteNode(wsCanonical);
+    return Fail(dwError);
+  }
+  Member m = MakeMember(wsId);
+  m.bCreated = true;
+  pSet->members.push_back(std::move(m));
+  if (DeviceInfoData) Fill(pSet->members.back(), DeviceInfoData);
+  return TRUE;
+}
+
+HKEY SetupDiCreateDevRegKeyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Scope, DWORD, DWORD KeyType,
+                             HINF InfHandle, PCWSTR) {
+  const HKEY kBadKey = reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
+  std::lock_guard<std::mutex> guard(TheSets().lock);
+  DeviceSet* pSet = SetOf(DeviceInfoSet);
+  if (!pSet) return (SetLastError(ERROR_INVALID_HANDLE), kBadKey);
+  Member* pMember = MemberOf(*pSet, DeviceInfoData);
+  if (!pMember) return (SetLastError(ERROR_INVALID_PARAMETER), kBadKey);
+  if (Scope != DICS_FLAG_GLOBAL || (KeyType != DIREG_DEV && KeyType != DIREG_DRV))
+    return (SetLastError(ERROR_INVALID_FLAGS), kBadKey);
+  if (InfHandle && InfHandle != INVALID_HANDLE_VALUE) return (SetLastError(ERROR_INVALID_PARAMETER), kBadKey);
+  std::u16string wsCanonical;
+  if (!FindNode(pMember->wsId, wsCanonical)) return (SetLastError(ERROR_NO_SUCH_DEVINST), kBadKey);
+  std::u16string wsKey;
+  if (KeyType == DIREG_DEV) {
+    wsKey = NodeKey(wsCanonical) + u"\\Device Parameters";
+  } else {
+    std::u16string wsDriver;
+    if (const DWORD dwError = EnsureDriverKey(wsCanonical, wsDriver)) return (SetLastError(dwError), kBadKey);
+    wsKey = std::u16string(kClassKey) + u"\\" + wsDriver;
+  }
+  HKEY hKey = nullptr;
+  const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, wsKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+  if (status != ERROR_SUCCESS) return (SetLastError(static_cast<DWORD>(status)), kBadKey);
+  return hKey;
+}
+
+namespace {
+
+BOOL MarkDriverList(HDEVINFO hSet, PSP_DEVINFO_DATA pData, DWORD dwType, bool bBuilt) {
+  std::lock_guard<std::mutex> guard(TheSets().lock);
+  DeviceSet* pSet = SetOf(hSet);
+  if (!pSet) return Fail(ERROR_INVALID_HANDLE);
+  if (dwType != SPDIT_CLASSDRIVER && dwType != SPDIT_COMPATDRIVER) return Fail(ERROR_INVALID_PARAMETER);
+  Member* pMember = nullptr;
+  if (pData && !(pMember = MemberOf(*pSet, pData))) return Fail(ERROR_INVALID_PARAMETER);
+  if (pMember) pMember->bDriverList = bBuilt;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SetupDiBuildDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType) {
+  return MarkDriverList(DeviceInfoSet, DeviceInfoData, DriverType, true);
+}
+
+BOOL SetupDiDestroyDriverInfoList(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD DriverType) {
+  return MarkDriverList(DeviceInfoSet, DeviceInfoData, DriverType, false);
 }

@@ -8,9 +8,6 @@ namespace {
 const HKEY kBadKey = reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
 }
 
-BOOL SetupDiCreateDeviceInfoW(HDEVINFO, PCWSTR, const GUID*, PCWSTR, HWND, DWORD, PSP_DEVINFO_DATA) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
-}
 BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD, PDWORD) {
   return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }
@@ -21,19 +18,10 @@ BOOL SetupDiRemoveDevice(HDEVINFO, PSP_DEVINFO_DATA) {
 HKEY SetupDiOpenClassRegKey(const GUID*, REGSAM) {
   return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
 }
-HKEY SetupDiCreateDevRegKeyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, HINF, PCWSTR) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
-}
 HKEY SetupDiOpenDevRegKey(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, REGSAM) {
   return zu::NotBuilt(Channel::SetupApi, __func__, kBadKey);
 }
 
-BOOL SetupDiBuildDriverInfoList(HDEVINFO, PSP_DEVINFO_DATA, DWORD) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
-}
-BOOL SetupDiDestroyDriverInfoList(HDEVINFO, PSP_DEVINFO_DATA, DWORD) {
-  return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
-}
 BOOL SetupDiGetSelectedDriverW(HDEVINFO, PSP_DEVINFO_DATA, PSP_DRVINFO_DATA_W) {
   return zu::NotBuilt(Channel::SetupApi, __func__, FALSE);
 }

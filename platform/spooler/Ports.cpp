@@ -1,6 +1,10 @@
 // Ports and port monitors: EnumPortsW, EnumMonitorsW, AddMonitorW, DeleteMonitorW, XcvDataW, and the set-up of
 // SpoolAdmin.h (ports, scripted monitor answers, restrictions).
+#include <cerrno>
 #include <cstring>
+
+#include "platform/base/FileStore.h"
+#include "platform/base/Utf.h"
 
 #include "platform/spooler/Marshal.h"
 #include "platform/spooler/Notify.h"
@@ -91,8 +95,89 @@ DWORD ChangeMonitor(std::u16string_view name, Change change) {
   return SaveMonitor(m);
 }
 
-DWORD Transceive(const PrinterHandle& h, std::u16string_view command, PBYTE out, DWORD cbOut, DWORD& needed,
+constexpr size_t kMaxXcvLog = 1 << 20;
+
+std::string XcvLogPath() {
+  return SpoolDir() + "/xcv.log";
+}
+
+std::string Hex(const BYTE* p, DWORD cb) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (DWORD i = 0; i < cb; ++i) {
+    s += kDigits[p[i] >> 4];
+    s += kDigits[p[i] & 0xF];
+  }
+  return s;
+}
+
+bool FromHex(const std::string& s, std::vector<BYTE>& out) {
+  if (s.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int v = 0;
+    for (char c : {s[i], s[i + 1]}) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    out.push_back(static_cast<BYTE>(v));
+  }
+  return true;
+}
+
+// Every call is kept, so that tests see the bytes a caller sent; the oldest lines go past the cap.
+void RecordXcvCall(const PrinterHandle& h, std::u16string_view command, const BYTE* pInput, DWORD cbInput) {
+  const std::string kind = h.kind == PrinterHandle::Kind::XcvPort ? "XcvPort " : "XcvMonitor ";
+  std::string line = kind + zu::ToUtf8(h.name) + "\t" + zu::ToUtf8(std::u16string(command)) + "\t" +
+                     (pInput ? Hex(pInput, cbInput) : std::string()) + "\n";
+  SpoolLock lock(true);
+  if (lock.Error()) return;
+  std::string text;
+  zu::store::ReadFile(XcvLogPath(), text, kMaxXcvLog * 2);
+  text += line;
+  while (text.size() > kMaxXcvLog && text.find('\n') != std::string::npos) text.erase(0, text.find('\n') + 1);
+  zu::store::ReplaceFile(XcvLogPath(), text);
+}
+
+// The port name of a port command: the whole input for the local monitor, the first 64-character field (as in
+// PORT_DATA_1 and DELETE_PORT_DATA_1) for any other. Empty when the input holds no terminated name.
+std::u16string PortNameOf(std::u16string_view monitor, const BYTE* pInput, DWORD cbInput) {
+  if (!pInput) return u"";
+  const size_t cchField = SameName(monitor, kLocalPortMonitor) ? cbInput / sizeof(WCHAR) : MAX_PORTNAME_LEN;
+  if (cchField * sizeof(WCHAR) > cbInput) return u"";
+  std::u16string name(cchField, u'\0');
+  std::memcpy(name.data(), pInput, cchField * sizeof(WCHAR));
+  const size_t nEnd = name.find(u'\0');
+  return nEnd == std::u16string::npos ? std::u16string() : name.substr(0, nEnd);
+}
+
+// What a monitor does with "AddPort", "ConfigPort" and "DeletePort" when no answer is scripted; false for any
+// other command.
+bool PortCommand(const PrinterHandle& h, std::u16string_view command, const BYTE* pInput, DWORD cbInput,
                  DWORD& status) {
+  if (command != u"AddPort" && command != u"ConfigPort" && command != u"DeletePort") return false;
+  const std::u16string name = PortNameOf(h.monitor, pInput, cbInput);
+  if (name.empty() || name.size() > kMaxName) {
+    status = ERROR_INVALID_PARAMETER;
+    return true;
+  }
+  if (command == u"AddPort") {
+    status = AddPort(name, h.monitor);
+    return true;
+  }
+  PortRecord port;
+  {
+    SpoolLock lock(false);
+    status = lock.Error() ? lock.Error() : LoadPort(name, port);
+  }
+  if (status == ERROR_SUCCESS && (!port.hasMonitor || !SameName(port.monitor, h.monitor))) status = ERROR_UNKNOWN_PORT;
+  if (status == ERROR_SUCCESS && command == u"DeletePort") status = DeletePort(name);
+  return true;
+}
+
+DWORD Transceive(const PrinterHandle& h, std::u16string_view command, PBYTE out, DWORD cbOut, DWORD& needed,
+                 DWORD& status, const BYTE* pInput, DWORD cbInput) {
   if (h.monitor.empty()) return ERROR_INVALID_PRINT_MONITOR;
   MonitorRecord m;
   {
@@ -113,8 +198,9 @@ DWORD Transceive(const PrinterHandle& h, std::u16string_view command, PBYTE out,
     bool fits = a.output.empty() || (out && cbOut >= a.output.size());
     if (fits && !a.output.empty()) std::memcpy(out, a.output.data(), a.output.size());
     status = fits || a.status ? a.status : ERROR_INSUFFICIENT_BUFFER;
-    break;
+    return ERROR_SUCCESS;
   }
+  PortCommand(h, command, pInput, cbInput, status);
   return ERROR_SUCCESS;
 }
 
@@ -178,6 +264,39 @@ DWORD ClearXcvAnswer(std::u16string_view monitor, std::u16string_view command) {
   });
 }
 
+DWORD ReadXcvLog(std::vector<XcvCall>& calls) {
+  calls.clear();
+  std::string text;
+  {
+    SpoolLock lock(false);
+    if (lock.Error()) return lock.Error();
+    const int err = zu::store::ReadFile(XcvLogPath(), text, kMaxXcvLog * 2);
+    if (err == ENOENT) return ERROR_SUCCESS;
+    if (err) return ERROR_CANTREAD;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) continue;
+    XcvCall call;
+    call.target = zu::ToUtf16(line.substr(0, tab1));
+    call.command = zu::ToUtf16(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    if (FromHex(line.substr(tab2 + 1), call.input)) calls.push_back(std::move(call));
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD ClearXcvLog() {
+  SpoolLock lock(true);
+  if (lock.Error()) return lock.Error();
+  return zu::store::ReplaceFile(XcvLogPath(), "") ? ERROR_CANTWRITE : ERROR_SUCCESS;
+}
+
 DWORD SetRestriction(std::u16string_view printer, Restriction restriction) {
   SpoolLock lock(true);
   if (lock.Error()) return lock.Error();
@@ -191,14 +310,17 @@ DWORD SetRestriction(std::u16string_view printer, Restriction restriction) {
 
 using namespace zu::spool;
 
-BOOL XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutputData, DWORD cbOutputData,
-              PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
+BOOL XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+              DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
   auto h = LookupPrinterHandle(hXcv);
   if (!h || (h->kind != PrinterHandle::Kind::XcvPort && h->kind != PrinterHandle::Kind::XcvMonitor))
     return FailBool(ERROR_INVALID_HANDLE);
-  if (!pszDataName || !pcbOutputNeeded || !pdwStatus) return FailBool(ERROR_INVALID_PARAMETER);
+  if (!pszDataName || !pcbOutputNeeded || !pdwStatus || (!pInputData && cbInputData != 0))
+    return FailBool(ERROR_INVALID_PARAMETER);
+  RecordXcvCall(*h, pszDataName, pInputData, cbInputData);
   DWORD needed = 0, status = 0;
-  if (DWORD e = Transceive(*h, pszDataName, pOutputData, cbOutputData, needed, status)) return FailBool(e);
+  if (DWORD e = Transceive(*h, pszDataName, pOutputData, cbOutputData, needed, status, pInputData, cbInputData))
+    return FailBool(e);
   *pcbOutputNeeded = needed;
   *pdwStatus = status;
   return TRUE;

@@ -27,6 +27,23 @@ ZU_API DWORD SetXcvAnswer(std::u16string_view monitor, std::u16string_view comma
                           const std::vector<BYTE>& output);
 ZU_API DWORD ClearXcvAnswer(std::u16string_view monitor, std::u16string_view command);
 
+// Without a scripted answer a monitor acts on "AddPort" (a port of its own; status ERROR_ALREADY_EXISTS when the
+// port exists), "ConfigPort" (ERROR_UNKNOWN_PORT unless the port is its own) and "DeletePort" (ERROR_BUSY while a
+// printer uses the port), the port name taken from the input: the whole input as text for the local monitor,
+// the first field of 64 characters (PORT_DATA_1, DELETE_PORT_DATA_1) for any other; a name without its terminator
+// there gives ERROR_INVALID_PARAMETER.
+constexpr const char16_t* kLocalPortMonitor = u"Local Port";
+
+// Every XcvDataW call of the root, oldest first: "XcvPort <port>" or "XcvMonitor <monitor>", the command and the
+// input bytes.
+struct XcvCall {
+  std::u16string target;
+  std::u16string command;
+  std::vector<BYTE> input;
+};
+ZU_API DWORD ReadXcvLog(std::vector<XcvCall>& calls);
+ZU_API DWORD ClearXcvLog();
+
 ZU_API DWORD SetRestriction(std::u16string_view printer, Restriction restriction);
 
 // The print side. TakeNextJob: the first job of the queue that is neither paused, spooling, being deleted nor

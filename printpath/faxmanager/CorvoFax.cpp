@@ -211,8 +211,19 @@ void CCorvoFax::FreeBuffer() {
 
 bool CCorvoFax::AppendBand(const BITMAPINFOHEADER& bmih, const BYTE* pBits, DWORD cbBits) {
   ZU_LOG_BOOL_FUNCTION(u"ZuFax::CCorvoFax::AppendBand");
+  if (m_bHeaderCaptured) {
+    const int64_t llHeight = int64_t(m_bmihPage.biHeight) + bmih.biHeight;
+    if (llHeight > INT32_MAX || llHeight < INT32_MIN) {
+      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::AppendBand: page height out of range");
+      return zuLog.Return(false);
+    }
+  }
   const DWORD dwOffset = m_dwPageBufferSize;
-  if (!GrowBuffer(cbBits)) return zuLog.Return(false);
+  if (!GrowBuffer(cbBits)) {
+    // The bands captured so far are gone with the buffer: the header must not go on counting their rows.
+    m_bHeaderCaptured = false;
+    return zuLog.Return(false);
+  }
   if (cbBits > 0) std::memcpy(m_pPageBuffer + dwOffset, pBits, cbBits);
   if (!m_bHeaderCaptured) {
     m_bmihPage = bmih;

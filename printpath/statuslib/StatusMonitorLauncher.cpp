@@ -29,8 +29,10 @@ std::u16string OwnModuleFolder() {
 
 HRESULT IsDLLLoadable(const std::u16string& wsPath) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDovecastStatus::IsDLLLoadable", u"%s", wsPath.c_str());
+  // A module's file here is not the "X.dll" that its Windows path names: only the load can tell whether it is
+  // there, so the attributes only rule out a folder.
   const DWORD dwAttributes = GetFileAttributesW(wsPath.c_str());
-  if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return zuLog.SetResult(E_FAIL);
   // No error box exists here to be suppressed; the load alone tells.
   HMODULE hModule = LoadLibraryW(wsPath.c_str());

@@ -13,6 +13,7 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::map<std::string, Entry> entries;
+  SideFactory sideFactory;
 };
 
 void GetName(EntryCall& call) {
@@ -26,7 +27,7 @@ void GetAppName(EntryCall& call) {
 // Built on first use, so that the glue files' static initialisers may register before anything else ran; it
 // goes with the module.
 Registry& TheRegistry() {
-  static Registry registry{{}, {{"GetName", &GetName}, {"GetAppName", &GetAppName}}};
+  static Registry registry{{}, {{"GetName", &GetName}, {"GetAppName", &GetAppName}}, {}};
   return registry;
 }
 
@@ -44,6 +45,19 @@ const Entry* FindEntry(const std::string& name) {
   std::lock_guard<std::mutex> guard(registry.lock);
   const auto it = registry.entries.find(name);
   return it == registry.entries.end() ? nullptr : &it->second;
+}
+
+bool RegisterSideFactory(SideFactory factory) {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  registry.sideFactory = std::move(factory);
+  return true;
+}
+
+const SideFactory* FindSideFactory() {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  return registry.sideFactory ? &registry.sideFactory : nullptr;
 }
 
 }  // namespace zu::sim::ui

@@ -4,6 +4,7 @@
 // application's interface) from a static initialiser of their own source file:
 //     const bool registered = zu::sim::ui::RegisterEntry("HandleAction", &HandleAction);
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace zu::sim::ui {
 
 class ScriptedUISide;
+struct Script;
 
 struct EntryCall {
   ZuBusinessLogic::IEXESide* pEXESide;
@@ -25,5 +27,12 @@ using Entry = std::function<void(EntryCall&)>;
 bool RegisterEntry(const std::string& name, Entry entry);
 // Null for an unknown name.
 const Entry* FindEntry(const std::string& name);
+
+// A glue file whose application's library object is more than the scripted side registers how to build it.
+using SideFactory = std::function<std::unique_ptr<ScriptedUISide>(ZuBusinessLogic::IEXESide* pEXESide, Script script,
+                                                                  const std::string& logPath)>;
+bool RegisterSideFactory(SideFactory factory);
+// Null while none was registered.
+const SideFactory* FindSideFactory();
 
 }  // namespace zu::sim::ui

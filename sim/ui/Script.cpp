@@ -184,13 +184,15 @@ const char* OpName(Op op) {
       return "Notify";
     case Op::OnProgress:
       return "OnProgress";
+    case Op::Action:
+      return "Action";
   }
   return "?";
 }
 
 bool ParseOp(const std::string& text, Op& op) {
   for (Op candidate : {Op::Create, Op::Destroy, Op::BeginProgress, Op::EndProgress, Op::BeginStartup,
-                       Op::EndStartup, Op::Call, Op::Notify, Op::OnProgress}) {
+                       Op::EndStartup, Op::Call, Op::Notify, Op::OnProgress, Op::Action}) {
     if (text == OpName(candidate)) {
       op = candidate;
       return true;

@@ -7,13 +7,14 @@
 
 namespace zu::sim::ui {
 
-// The calls a user-interface library receives (Create and Destroy are its two exports).
-enum class Op { Create, Destroy, BeginProgress, EndProgress, BeginStartup, EndStartup, Call, Notify, OnProgress };
+// The calls a user-interface library receives (Create and Destroy are its two exports; Action is an action raised
+// on a library that is also a front end).
+enum class Op { Create, Destroy, BeginProgress, EndProgress, BeginStartup, EndStartup, Call, Notify, OnProgress, Action };
 
 const char* OpName(Op op);
 bool ParseOp(const std::string& text, Op& op);
 
-// What a received call is matched on: "id" (Call), "action" (Notify), "message" and "percent" (OnProgress),
+// What a received call is matched on: "id" (Call, and Action with an id), "action" (Notify, Action), "message" and "percent" (OnProgress),
 // "value" (BeginProgress), and "nth", the call's number among the calls of its kind, from 1.
 struct Event {
   Op op = Op::Create;

@@ -106,7 +106,12 @@ const Answer* ScriptedUISide::Receive(Event& event, const std::string& line) {
   m_received.notify_all();
   for (const Reaction& reaction : m_script.reactions) {
     if (!reaction.rule.Matches(event)) continue;
-    for (const Step& step : reaction.steps) RunStep(step);
+    for (const Step& step : reaction.steps) {
+      if (SkipSteps(event))
+        m_log.Write("skipped " + Join(step, 0));
+      else
+        RunStep(step);
+    }
   }
   return m_script.FindAnswer(event);
 }
@@ -279,6 +284,7 @@ Script LoadModuleScript(std::string& logPath) {
 std::unique_ptr<ScriptedUISide> CreateScriptedUISide(ZuBusinessLogic::IEXESide* pEXESide) {
   std::string logPath;
   Script script = LoadModuleScript(logPath);
+  if (const SideFactory* pFactory = FindSideFactory()) return (*pFactory)(pEXESide, std::move(script), logPath);
   return std::make_unique<ScriptedUISide>(pEXESide, std::move(script), logPath);
 }
 

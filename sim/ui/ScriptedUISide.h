@@ -39,10 +39,14 @@ class ScriptedUISide : public ZuBusinessLogic::IUISide {
   ScriptedControl* FindControl(int page, int id);
   const Script& GetScript() const { return m_script; }
 
- private:
+ protected:
   // Logs the line, counts the call, runs its steps; the answer rule that matched, or null.
   const Answer* Receive(Event& event, const std::string& line);
   std::string FormatArgs(const Event& event, va_list args);
+  // True when the remaining steps for the event are not to run (each is logged as skipped).
+  virtual bool SkipSteps(const Event&) { return false; }
+
+ private:
   void RunStep(const Step& step);
   void WaitFor(const Step& step);
   ScriptedControl* ControlOfStep(const Step& step, size_t wordsNeeded);

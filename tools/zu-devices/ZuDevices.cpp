@@ -9,7 +9,9 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "deviceio/iofactory/IOFactory.h"
+#include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
+#include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "devicemanager/devicemanagerlib/DiscoveryTesting.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/SearchDevice.h"
@@ -34,6 +36,8 @@ constexpr const char* kUsage =
     "  find id|address TEXT         search the network for one device by identifier or address\n"
     "  find all                     search the network for every device (supported models; then all reported)\n"
     "  find mac MAC                 the address of the device reporting that MAC address (colons optional)\n"
+    "  install IP                   install the network device that answers a search at IP (file, nodes, ports)\n"
+    "  uninstall SERIAL [--force]   remove an installed network device; --force goes on past failed steps\n"
     "\n"
     "FOLDER is the product folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command\n"
     "fails; 2 for an unknown command or wrong arguments.\n";
@@ -171,6 +175,24 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     Print(pDevice);
     pManager->CloseDevice(pDevice);
     return 0;
+  }
+  if (cmd == "install" && a.size() == 2) {
+    CNetworkDevice device;
+    CDeviceDiscovery discovery(nullptr);
+    HRESULT hr = discovery.SearchByAddress(zu::ToUtf16(a[1]).c_str(), &device);
+    if (FAILED(hr)) return Failed("search", hr);
+    hr = device.Install(nullptr);
+    std::printf("install: 0x%08X\n", static_cast<unsigned>(hr));
+    if (SUCCEEDED(hr)) Print(&device);
+    return FAILED(hr) ? 1 : 0;
+  }
+  if (cmd == "uninstall" && (a.size() == 2 || (a.size() == 3 && a[2] == "--force"))) {
+    CNetworkDevice device;
+    HRESULT hr = device.Init(zu::ToUtf16(a[1]).c_str(), nullptr, false);
+    if (FAILED(hr)) return Failed("open", hr);
+    hr = device.Uninstall(nullptr, a.size() == 3);
+    std::printf("uninstall: 0x%08X\n", static_cast<unsigned>(hr));
+    return FAILED(hr) ? 1 : 0;
   }
   if (cmd == "report" && (a.size() == 5 || a.size() == 6)) {
     testing::ReportedDevice d;

@@ -1,5 +1,6 @@
 // zu-devtree: fills and shows the device tree of $ZU_ROOT (the nodes behind the configuration manager and the
-// SetupAPI, and the PnP-X values Function Discovery reads) from the shell. Argument handling only; the work is
+// SetupAPI, the PnP-X values Function Discovery reads, the class installer's script and the WSD devices of the
+// discovery fixture) from the shell. Argument handling only; the work is
 // done by platform/setupapi (DevTreeFixture.h) and platform/functiondiscovery.
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
+#include "platform/setupapi/ClassInstaller.h"
 #include "platform/setupapi/DevTreeFixture.h"
 
 namespace {
@@ -27,6 +29,13 @@ constexpr const char* kUsage =
     "      --identity TEXT --serial TEXT --name FRIENDLYNAME\n"
     "      --types TEXT --ip ADDRESS  a device type or an IP address (repeatable)\n"
     "  remove ID                  remove a node with its interfaces\n"
+    "  installer KIND VERB ...    a rule of the scripted class installer (KIND: PRINT, FAX, SCAN, OTHER or *):\n"
+    "      queue NAME | driver NAME | fail DIF ERROR | reboot DIF   (DIF: DIF_INSTALLDEVICE ... or a number)\n"
+    "  installer --clear | --show the script emptied, or printed\n"
+    "  wsd IDENTITY [OPTION]...   a WSD device of the discovery fixture that answers Function Discovery queries\n"
+    "      --ip ADDRESS --name FRIENDLYNAME --serial TEXT --hwid ID --driver NAME --types TEXT (repeatable)\n"
+    "      --delay MS (before its association's node and queue appear) --associate-fails --delete-fails\n"
+    "  wsd --remove IDENTITY      forget a WSD device of the fixture\n"
     "  show                       print every node, its values, parameters and interfaces\n"
     "\n"
     "ID is a device instance identifier ENUMERATOR\\DEVICE\\INSTANCE, e.g. USB\\VID_1234&PID_5678\\SER123.\n"
@@ -121,6 +130,67 @@ int PnPX(const std::vector<std::string>& args) {
   return Done(error);
 }
 
+int Installer(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[1] == "--clear") return Done(zu::devtree::ClearInstallerScript());
+  if (args.size() == 2 && args[1] == "--show") {
+    for (const zu::devtree::InstallerRule& r : zu::devtree::ReadInstallerScript())
+      std::printf("%s %s%s%s\n", zu::ToUtf8(r.wsKind).c_str(), zu::ToUtf8(r.wsVerb).c_str(),
+                  r.wsRequest.empty() ? "" : (" " + zu::ToUtf8(r.wsRequest)).c_str(),
+                  r.wsValue.empty() ? "" : (" " + zu::ToUtf8(r.wsValue)).c_str());
+    return 0;
+  }
+  if (args.size() < 3) return Usage("installer needs KIND and VERB");
+  zu::devtree::InstallerRule rule;
+  rule.wsKind = zu::ToUtf16(args[1]);
+  rule.wsVerb = zu::ToUtf16(args[2]);
+  std::vector<std::string> rest(args.begin() + 3, args.end());
+  if ((args[2] == "fail" || args[2] == "reboot") && !rest.empty()) {
+    rule.wsRequest = zu::ToUtf16(rest[0]);
+    rest.erase(rest.begin());
+  }
+  std::string value;
+  for (const std::string& word : rest) value += (value.empty() ? "" : " ") + word;
+  rule.wsValue = zu::ToUtf16(value);
+  const DWORD error = zu::devtree::AddInstallerRule(rule);
+  return error == ERROR_INVALID_PARAMETER ? Usage("bad installer rule") : Done(error);
+}
+
+int Wsd(const std::vector<std::string>& args) {
+  if (args.size() == 3 && args[1] == "--remove") return Done(zu::fd::RemoveWSDDevice(zu::ToUtf16(args[2])));
+  zu::fd::WSDDevice device;
+  device.wsIdentity = zu::ToUtf16(args[1]);
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& opt = args[i];
+    if (opt == "--associate-fails") {
+      device.bAssociateFails = true;
+      continue;
+    }
+    if (opt == "--delete-fails") {
+      device.bDeleteFails = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage(("missing value for " + opt).c_str());
+    const std::u16string value = zu::ToUtf16(args[++i]);
+    if (opt == "--ip")
+      device.wsAddress = value;
+    else if (opt == "--name")
+      device.wsFriendlyName = value;
+    else if (opt == "--serial")
+      device.wsSerialNumber = value;
+    else if (opt == "--hwid")
+      device.wsHardwareId = value;
+    else if (opt == "--driver")
+      device.wsDriver = value;
+    else if (opt == "--types")
+      device.types.push_back(value);
+    else if (opt == "--delay" && Number(args[i], device.dwAssociateDelayMs))
+      continue;
+    else
+      return Usage(("bad option " + opt).c_str());
+  }
+  return Done(zu::fd::AddWSDDevice(device));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +216,8 @@ int main(int argc, char** argv) {
     return Done(zu::devtree::SetMountedDevice(static_cast<WCHAR>(args[1][0]), wide(2)));
   if (cmd == "pnpx" && args.size() >= 2) return PnPX(args);
   if (cmd == "remove" && args.size() == 2) return Done(zu::devtree::RemoveNode(wide(1)));
+  if (cmd == "installer" && args.size() >= 2) return Installer(args);
+  if (cmd == "wsd" && args.size() >= 2) return Wsd(args);
   if (cmd == "show" && args.size() == 1) {
     for (const std::u16string& line : zu::devtree::Describe()) std::printf("%s\n", zu::ToUtf8(line).c_str());
     return 0;

@@ -1,11 +1,13 @@
 #pragma once
-// A scripted HTTP client: each Navigate answers with the next queued reply and records the request it was given.
+// A scripted HTTP client: each Navigate answers with the next queued reply (or the standing one once the queue is
+// empty) and records the request it was given.
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iocommon/DeviceConnection.h"
+#include "platform/kernel/Time.h"
 
 namespace ZuDeviceModel::testing {
 
@@ -14,18 +16,25 @@ struct Reply {
   DWORD status = 200;
   std::string body;
   std::u16string etag;  // empty: no ETag header
+  ZuIOStack::HeaderMap headers = {};
 };
 
 struct Request {
   std::u16string uri;
   std::u16string ifNoneMatch;
   DWORD flags = 0;
+  DWORD method = 0;
+  std::string body;
+  std::u16string dataType;
+  std::u16string extraHeaders;
+  DWORD tick = 0;  // GetTickCount when it was sent
 };
 
 class CFakeClient : public IDisposableImpl, public ZuIOStack::IHTTPClient {
  public:
   std::deque<Reply> replies;
   std::vector<Request> requests;
+  Reply standing{S_OK, 404, {}, {}, {}};
   HRESULT openResult = S_OK;
 
   HRESULT Initialize(ZuIOStack::IDeviceConnection*) override { return S_OK; }
@@ -35,8 +44,11 @@ class CFakeClient : public IDisposableImpl, public ZuIOStack::IHTTPClient {
   HRESULT CloseSession() override { return S_OK; }
   HRESULT Navigate(ZuIOStack::IHTTPNavigateParams* p, ZuUtils::IProgress*) override {
     LPCWSTR inm = p->GetExtraHeader(u"If-None-Match");
-    requests.push_back({p->GetURI(), inm ? inm : u"", p->GetFlags()});
-    m_current = replies.empty() ? Reply{S_OK, 404, {}, {}} : replies.front();
+    Request r{p->GetURI(), inm ? inm : u"", p->GetFlags(), p->GetHTTPRequestMethod(), {}, p->GetDataType(),
+              p->GetExtraHeaders(), GetTickCount()};
+    if (p->GetData()) r.body.assign(reinterpret_cast<const char*>(p->GetData()), p->GetDataLength(nullptr));
+    requests.push_back(std::move(r));
+    m_current = replies.empty() ? standing : replies.front();
     if (!replies.empty()) replies.pop_front();
     return m_current.hr;
   }
@@ -55,9 +67,11 @@ class CFakeClient : public IDisposableImpl, public ZuIOStack::IHTTPClient {
   DWORD GetContentLength() override { return static_cast<DWORD>(m_current.body.size()); }
   LPCWSTR GetContentType() override { return u""; }
   LPCWSTR GetHeaderEntry(LPCWSTR pszName) override {
+    const auto it = m_current.headers.find(pszName);
+    if (it != m_current.headers.end()) return it->second.c_str();
     return std::u16string(pszName) == u"ETag" && !m_current.etag.empty() ? m_current.etag.c_str() : nullptr;
   }
-  void GetHeaders(ZuIOStack::HeaderMap&) override {}
+  void GetHeaders(ZuIOStack::HeaderMap& out) override { out = m_current.headers; }
 
  private:
   Reply m_current;

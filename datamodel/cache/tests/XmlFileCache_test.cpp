@@ -152,6 +152,27 @@ TEST(XmlFileCache, StaticReadWritesTheFileAndServesItFromDisk) {
   EXPECT_EQ(std::memcmp(&times.Updated, &times.Expires, sizeof(SYSTEMTIME)), 0);
 }
 
+TEST(XmlFileCache, AnUnreadableCacheFileIsReadFromTheDeviceAgain) {
+  SetDataFolder("C:\\Data");
+  CacheSetup s;
+  ASSERT_EQ(s.hr, S_OK);
+  const std::u16string uri = u"/DevMgmt/InternalPrintCap.xml";
+  s.client->replies.push_back({S_OK, 200, "<a>1</a>", u""});
+  s.client->replies.push_back({S_OK, 200, "<a>2</a>", u""});
+  std::u16string etag;
+  std::string text;
+  SXmlCacheTimes times;
+  ASSERT_EQ(s.cache->GetStringForUri(uri, false, etag, text, times, nullptr, true), S_OK);
+  // Another process holds the file without sharing it: the cache cannot read its copy.
+  HANDLE hHeld = CreateFileW(s.cache->CacheFilePath(uri).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(s.cache->GetStringForUri(uri, false, etag, text, times, nullptr, true), S_OK);
+  EXPECT_EQ(text, "<a>2</a>");
+  EXPECT_EQ(s.client->requests.size(), 2u);
+  CloseHandle(hHeld);
+}
+
 TEST(XmlFileCache, DynamicReadsCarryTheTagAndNeverTouchTheDisk) {
   SetDataFolder("C:\\Data");
   CacheSetup s;

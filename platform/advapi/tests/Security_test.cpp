@@ -107,6 +107,109 @@ Decoded Decode(PSECURITY_DESCRIPTOR sd) {
   return d;
 }
 
+// The descriptor a named object of every user is made with: Everyone, all event rights, set, no inheritance.
+TEST(Acl, EveryoneEventDescriptor) {
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  EXPLICIT_ACCESS_W entry = {};
+  entry.grfAccessPermissions = 0x1F0003;
+  entry.grfAccessMode = SET_ACCESS;
+  entry.grfInheritance = NO_INHERITANCE;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &acl), ERROR_SUCCESS);
+  std::vector<std::string> aces;
+  DecodeAcl(reinterpret_cast<const BYTE*>(acl), 0, aces);
+  EXPECT_EQ(aces, std::vector<std::string>{"0 00 001F0003 S-1-1-0"});
+  EXPECT_EQ(acl->AclRevision, ACL_REVISION);
+  EXPECT_EQ(acl->AclSize, 8 + 8 + 12);
+
+  auto* sd = static_cast<SECURITY_DESCRIPTOR*>(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+  ASSERT_TRUE(InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(sd, TRUE, acl, FALSE));
+  EXPECT_EQ(sd->Control, SE_DACL_PRESENT);
+  EXPECT_EQ(sd->Dacl, acl);
+  ASSERT_TRUE(SetSecurityDescriptorDacl(sd, TRUE, nullptr, TRUE));
+  EXPECT_EQ(sd->Control, SE_DACL_PRESENT | SE_DACL_DEFAULTED) << "a null DACL: everyone has access";
+  ASSERT_TRUE(SetSecurityDescriptorDacl(sd, FALSE, acl, TRUE));
+  EXPECT_EQ(sd->Control, 0);
+  EXPECT_EQ(sd->Dacl, nullptr);
+  LocalFree(sd);
+  LocalFree(acl);
+  FreeSid(everyone);
+}
+
+TEST(Acl, ModesOverAnOldList) {
+  std::vector<BYTE> world, guests, users;
+  ASSERT_TRUE(zu::security::ParseSidString(u"S-1-1-0", world));
+  ASSERT_TRUE(zu::security::ParseSidString(u"S-1-5-32-546", guests));
+  ASSERT_TRUE(zu::security::ParseSidString(u"S-1-5-32-545", users));
+  auto entry = [](ACCESS_MODE mode, DWORD mask, std::vector<BYTE>& sid, DWORD inherit = 0) {
+    EXPLICIT_ACCESS_W e = {};
+    e.grfAccessPermissions = mask;
+    e.grfAccessMode = mode;
+    e.grfInheritance = inherit;
+    e.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    e.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
+    return e;
+  };
+  EXPLICIT_ACCESS_W first[] = {entry(GRANT_ACCESS, 0x1, world), entry(GRANT_ACCESS, 0x2, guests, 3)};
+  PACL old = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(2, first, nullptr, &old), ERROR_SUCCESS);
+  EXPLICIT_ACCESS_W second[] = {entry(SET_ACCESS, 0x4, world), entry(DENY_ACCESS, 0x8, users),
+                                entry(REVOKE_ACCESS, 0, guests)};
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(3, second, old, &acl), ERROR_SUCCESS);
+  std::vector<std::string> aces;
+  DecodeAcl(reinterpret_cast<const BYTE*>(acl), 0, aces);
+  EXPECT_EQ(aces, (std::vector<std::string>{"1 00 00000008 S-1-5-32-545", "0 00 00000004 S-1-1-0"}))
+      << "denials first; SET replaces the old grant; REVOKE drops the trustee";
+  LocalFree(acl);
+  LocalFree(old);
+
+  struct Refused {
+    const char* name;
+    EXPLICIT_ACCESS_W entry;
+    DWORD error;
+  } refused[] = {
+      {"name trustee", [&] { auto e = entry(SET_ACCESS, 1, world); e.Trustee.TrusteeForm = TRUSTEE_IS_NAME; return e; }(),
+       ERROR_NONE_MAPPED},
+      {"null SID", [&] { auto e = entry(SET_ACCESS, 1, world); e.Trustee.ptstrName = nullptr; return e; }(),
+       ERROR_INVALID_PARAMETER},
+      {"audit mode", entry(SET_AUDIT_SUCCESS, 1, world), ERROR_INVALID_PARAMETER},
+      {"unknown inheritance", entry(SET_ACCESS, 1, world, 0x100), ERROR_INVALID_PARAMETER},
+  };
+  for (auto& c : refused) {
+    PACL out = reinterpret_cast<PACL>(1);
+    EXPECT_EQ(SetEntriesInAclW(1, &c.entry, nullptr, &out), c.error) << c.name;
+    EXPECT_EQ(out, nullptr) << c.name;
+  }
+  ACL broken = {ACL_REVISION, 0, 8, 1, 0};  // claims an entry it has no room for
+  PACL out = nullptr;
+  EXPECT_EQ(SetEntriesInAclW(0, nullptr, &broken, &out), ERROR_INVALID_ACL);
+  EXPECT_EQ(SetEntriesInAclW(0, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Acl, DescriptorArguments) {
+  SECURITY_DESCRIPTOR sd = {};
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(InitializeSecurityDescriptor(&sd, 2));
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_REVISION);
+  EXPECT_FALSE(InitializeSecurityDescriptor(nullptr, SECURITY_DESCRIPTOR_REVISION));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE)) << "not initialised";
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_REVISION);
+  PSECURITY_DESCRIPTOR selfRelative = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:(A;;GA;;;WD)", SDDL_REVISION_1, &selfRelative,
+                                                                   nullptr));
+  EXPECT_FALSE(SetSecurityDescriptorDacl(selfRelative, TRUE, nullptr, FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_SECURITY_DESCR);
+  LocalFree(selfRelative);
+}
+
 TEST(Sddl, GlobalObjectsDescriptor) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   ULONG size = 0;

@@ -136,3 +136,17 @@ TEST(FileStore, SyncAndLocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileStore, FoldersAreMadeOnlyWhereAFolderCanBe) {
+  const std::string base = zu::testing::Root() + "/made";
+  EXPECT_EQ(zu::store::MakeFolders(base + "/a/b"), 0);
+  EXPECT_TRUE(fs::is_directory(base + "/a/b"));
+  EXPECT_EQ(zu::store::MakeFolders(base + "/a/b"), 0) << "an existing folder is fine";
+  std::ofstream(base + "/file") << "x";
+  EXPECT_EQ(zu::store::MakeFolders(base + "/file"), ENOTDIR) << "a file of that name is not a folder";
+  EXPECT_EQ(zu::store::MakeFolders(base + "/file/sub"), ENOTDIR);
+}
+
+}  // namespace

@@ -169,8 +169,8 @@ TEST(GdiText, OpaqueBackgroundFillsTheCellTransparentLeavesIt) {
 
 TEST(GdiText, ContextsAndHandlesAreChecked) {
   SetLastError(0xdeadbeef);
-  EXPECT_EQ(CreateDCW(u"WINSPOOL", u"Fax", nullptr, nullptr), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", u"Fax", nullptr, nullptr), nullptr) << "a printer that does not exist";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
 
   HDC dc = CreateCompatibleDC(nullptr);
   ASSERT_NE(dc, nullptr);

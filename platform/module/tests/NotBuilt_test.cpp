@@ -51,14 +51,6 @@ std::vector<Case> Cases() {
       {"GetLocaleInfoW", "kernel", [] { return GetLocaleInfoW(0, 0, nullptr, 0) == 0; }},
       {"SuspendThread", "kernel", [] { return SuspendThread(GetCurrentThread()) == static_cast<DWORD>(-1); }},
       {"TerminateThread", "kernel", [] { return !TerminateThread(GetCurrentThread(), 0); }},
-      {"InitializeSecurityDescriptor", "advapi", [] { return !InitializeSecurityDescriptor(nullptr, 1); }},
-      {"SetSecurityDescriptorDacl", "advapi",
-       [] { return !SetSecurityDescriptorDacl(nullptr, TRUE, nullptr, FALSE); }},
-      {"SetEntriesInAclW", "advapi",
-       [] {
-         PACL acl = reinterpret_cast<PACL>(1);
-         return SetEntriesInAclW(0, nullptr, nullptr, &acl) == ERROR_CALL_NOT_IMPLEMENTED && !acl;
-       }},
       {"OpenProcessToken", "advapi",
        [] {
          h1 = INVALID_HANDLE_VALUE;
@@ -82,17 +74,11 @@ std::vector<Case> Cases() {
       {"OpenEventLogW", "advapi", [] { return OpenEventLogW(nullptr, u"Application") == nullptr; }},
       {"CloseEventLog", "advapi", [] { return !CloseEventLog(nullptr); }},
       {"BackupEventLogW", "advapi", [] { return !BackupEventLogW(nullptr, u"x.evt"); }},
-      {"SetupDiCreateDeviceInfoW", "setupapi",
-       [] { return !SetupDiCreateDeviceInfoW(nullptr, u"X", nullptr, nullptr, nullptr, 0, nullptr); }},
       {"SetupDiGetDeviceRegistryPropertyW", "setupapi",
        [] { return !SetupDiGetDeviceRegistryPropertyW(nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr); }},
       {"SetupDiRemoveDevice", "setupapi", [] { return !SetupDiRemoveDevice(nullptr, nullptr); }},
       {"SetupDiOpenClassRegKey", "setupapi", [] { return SetupDiOpenClassRegKey(nullptr, 0) == badKey; }},
-      {"SetupDiCreateDevRegKeyW", "setupapi",
-       [] { return SetupDiCreateDevRegKeyW(nullptr, nullptr, 0, 0, 0, nullptr, nullptr) == badKey; }},
       {"SetupDiOpenDevRegKey", "setupapi", [] { return SetupDiOpenDevRegKey(nullptr, nullptr, 0, 0, 0, 0) == badKey; }},
-      {"SetupDiBuildDriverInfoList", "setupapi", [] { return !SetupDiBuildDriverInfoList(nullptr, nullptr, 0); }},
-      {"SetupDiDestroyDriverInfoList", "setupapi", [] { return !SetupDiDestroyDriverInfoList(nullptr, nullptr, 0); }},
       {"SetupDiGetSelectedDriverW", "setupapi", [] { return !SetupDiGetSelectedDriverW(nullptr, nullptr, nullptr); }},
       {"SetupDiGetDriverInfoDetailW", "setupapi",
        [] { return !SetupDiGetDriverInfoDetailW(nullptr, nullptr, nullptr, nullptr, 0, nullptr); }},
@@ -105,10 +91,6 @@ std::vector<Case> Cases() {
        [] {
          SetupCloseInfFile(nullptr);
          return true;
-       }},
-      {"CM_Set_DevNode_Registry_PropertyW", "setupapi",
-       [] {
-         return CM_Set_DevNode_Registry_PropertyW(0, CM_DRP_DEVICEDESC, nullptr, 0, 0) == CR_CALL_NOT_IMPLEMENTED;
        }},
       {"CM_Disable_DevNode", "setupapi", [] { return CM_Disable_DevNode(0, 0) == CR_CALL_NOT_IMPLEMENTED; }},
       {"CMP_WaitNoPendingInstallEvents", "setupapi",

@@ -131,6 +131,30 @@ TEST_F(CorvoFaxTest, PagesAreCapturedIntoNumberedBitmaps) {
   EXPECT_FALSE(fs::exists(dir)) << "the job folder goes with the controller";
 }
 
+TEST_F(CorvoFaxTest, AFailedBandNeverLeavesAHeaderTallerThanItsRows) {
+  const DWORD job = StartJob(u"Fax", u"doc");
+  auto fax = MakeController(u"Fax", job);
+  const std::string dir = Linux(fax->GetRenderDir());
+  ASSERT_EQ(fax->StartDocument(), S_OK);
+  ASSERT_EQ(fax->StartPage(0, ZuFax::kDocumentPage), S_OK);
+  AddBand(*fax, 100, 1);
+  BITMAPINFOHEADER bmih = {};
+  bmih.biSize = 40;
+  bmih.biWidth = 10;
+  bmih.biBitCount = 24;
+  bmih.biHeight = INT32_MAX;
+  BYTE row[32] = {};
+  EXPECT_FALSE(fax->AppendBand(bmih, row, sizeof row)) << "the page height would wrap";
+  bmih.biHeight = 1;
+  EXPECT_FALSE(fax->AppendBand(bmih, row, 0xFFFFFFFFu)) << "a buffer that cannot grow";
+  AddBand(*fax, 50, 3);
+  ASSERT_EQ(fax->StartPage(1, ZuFax::kDocumentPage), S_OK);
+  const std::vector<BYTE> bmp = ReadBytes(dir + "/CL2PG001.bmp");
+  ASSERT_EQ(bmp.size(), 32u * 50u + 54u) << "the rows lost with the buffer are not claimed";
+  EXPECT_EQ(At<LONG>(bmp, 14 + 8), 50);
+  EXPECT_EQ(At<DWORD>(bmp, 14 + 20), 32u * 50u);
+}
+
 TEST_F(CorvoFaxTest, NumberingCountsThePagesAlreadyThere) {
   const DWORD job = StartJob(u"Fax", u"doc");
   auto fax = MakeController(u"Fax", job);

@@ -451,6 +451,7 @@ def case_faults(args, work):
          "slow_bytes": 100},
         {"name": "rchunked", "method": "GET", "uri": "/DevMgmt/ConsumableConfigCap.xml", "chunked": True},
         {"name": "rclose", "method": "GET", "uri": "/DevMgmt/Disc*", "connection_close": True},
+        {"name": "r204", "method": "PUT", "uri": "/DevMgmt/FaxConfigDyn.xml", "no_content": True},
     ]
     dev = Device(args, work, script={"rules": rules})
     try:
@@ -465,6 +466,11 @@ def case_faults(args, work):
         expect(curl(dev, "PUT", "/DevMgmt/FaxUploadDyn.xml", "<FaxUploadDyn/>")[0] == 412, "412 on PUT")
         st, h, body = curl(dev, "GET", "/DevMgmt/CallerIdList.xml")
         expect(st == 200 and body == b"" and h["content-length"] == "0", "empty 200")
+        _, _, before = curl(dev, "GET", "/DevMgmt/FaxConfigDyn.xml")
+        st, h, body = curl(dev, "PUT", "/DevMgmt/FaxConfigDyn.xml", before)
+        expect(st == 204 and body == b"" and "content-length" not in h and h.get("etag"),
+               "no_content: 204 with its ETag and no body")
+        expect(curl(dev, "PUT", "/DevMgmt/FaxConfigDyn.xml", before)[0] == 200, "no_content fires once")
 
         st, h, _ = curl(dev, "GET", "/DevMgmt/FaxPhoneBook.xml")
         expect(st == 401 and h["www-authenticate"].startswith("Basic"), "Basic challenge")
@@ -698,7 +704,60 @@ def case_pagekinds(args, work):
         dev.stop()
 
 
-CASES = {"pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
+def case_product(args, work):
+    """The product model: ProductConfigDyn off its default URI, PUT merging its clock, ProductStatusDyn and
+    InternalPrintCap in the tree; scripted jobs, the list's 304 on the last JobStateUpdate, print-job states and
+    the internal print's relative Location."""
+    script = {"rules": [], "print_job": "fail", "internal_print_location": "relative",
+              "jobs": [{"category": "Dovecast", "state": "Processing"},
+                       {"category": "Dovecast", "state": "Blocked", "cancel": "ignore"}]}
+    dev = Device(args, work, model="product", script=script)
+    try:
+        _, _, tree = curl(dev, "GET", "/DevMgmt/DiscoveryTree.xml")
+        uris = [ftext(e, "ResourceURI") for e in xml(tree) if ftext(e, "ResourceURI")]
+        for uri in ("/DevMgmt/ProductConfig.xml", "/DevMgmt/ProductStatusDyn.xml", "/DevMgmt/InternalPrintCap.xml"):
+            expect(uri in uris, "the tree lists " + uri)
+            expect(curl(dev, "GET", uri)[0] == 200, uri + " is served")
+        expect("/DevMgmt/ProductConfigDyn.xml" not in uris, "not at its default")
+        expect(curl(dev, "GET", "/DevMgmt/ProductConfigDyn.xml")[0] == 404, "nothing at the default")
+        _, _, cfg = curl(dev, "GET", "/DevMgmt/ProductConfig.xml")
+        expect(ftext(xml(cfg), "TimeStamp") == "2024-03-09T07:05:41.75-05:30", "the fixture's clock")
+        b = ns_base() + "/schemas/imaging/con/"
+        put = ('<ProductConfigDyn xmlns="%svedra/productconfigdyn/2009/03/16"><ProductSettings>'
+               '<TimeStamp xmlns="%sdictionaries/1.0/">2025-01-02T03:04:05Z</TimeStamp></ProductSettings>'
+               '</ProductConfigDyn>' % (b, b))
+        expect(curl(dev, "PUT", "/DevMgmt/ProductConfig.xml", put)[0] == 200, "PUT of the clock")
+        root = xml(curl(dev, "GET", "/DevMgmt/ProductConfig.xml")[2])
+        expect(ftext(root, "TimeStamp") == "2025-01-02T03:04:05Z", "the clock merged")
+        expect(ftext(root, "MakeAndModel") == "Corvo Dovecast 4200 MFP", "the rest kept")
+
+        st, h, body = curl(dev, "GET", "/Jobs/JobList")
+        jobs = [e for e in xml(body)]
+        states = [(ftext(j, "JobCategory"), ftext(j, "JobState")) for j in jobs]
+        expect(("Dovecast", "Processing") in states and ("Dovecast", "Blocked") in states, "scripted jobs")
+        last = ftext(jobs[-1], "JobStateUpdate")
+        expect(curl(dev, "GET", "/Jobs/JobList", headers=["If-None-Match: " + last])[0] == 304, "304 on the token")
+        blocked = [ftext(j, "JobUrl") for j in jobs if ftext(j, "JobState") == "Blocked"][0]
+        cancel = '<Job xmlns="%svedra/jobs/2009/04/30"><JobUrl>%s</JobUrl><JobState>Canceled</JobState></Job>' % (
+            b, blocked)
+        expect(curl(dev, "PUT", blocked, cancel)[0] == 200, "the cancel is answered")
+        expect(job_state(dev, blocked)["state"] == "Blocked", "a job scripted to ignore its cancel")
+        expect(curl(dev, "GET", "/Jobs/JobList", headers=["If-None-Match: " + last])[0] == 304, "nothing changed")
+
+        req = '<InternalPrintDyn xmlns="%svedra/internalprintdyn/2008/03/21"><JobType>faxActivityLog</JobType>' \
+              '</InternalPrintDyn>' % b
+        st, h, _ = curl(dev, "POST", "/DevMgmt/InternalPrintDyn.xml", req)
+        expect(st == 201 and h.get("location", "").startswith("/Jobs/JobList/"), "relative Location %r" % h)
+        url = h["location"]
+        expect(job_state(dev, url)["state"] == "Processing", "first read")
+        expect(job_state(dev, url)["state"] == "ProcessingError", "print_job fail")
+        expect(curl(dev, "GET", "/Jobs/JobList", headers=["If-None-Match: " + last])[0] == 200, "a new token")
+        xmllint_all(dev)
+    finally:
+        dev.stop()
+
+
+CASES = {"product": case_product, "pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
          "soap": case_soap}
 
 

@@ -123,5 +123,26 @@ TEST_F(ZuDevicesTest, QueueNamesItsDevice) {
   EXPECT_EQ(Tool({"queue"}).exitCode, 2);
 }
 
+TEST_F(ZuDevicesTest, InstallAndUninstallTheDeviceAtAnAddress) {
+  setenv("ZU_OS_VERSION", "6.1", 1);
+  SetConfig(u"ModelName", u"corvo Z 100");
+  std::string message;
+  ASSERT_EQ(zu::spool::AddMonitorCommand(u"Corvo Discovery Port Monitor (corvo Z 100)", u"d.dll", message), 0u);
+  Output out = Tool({"report", zu::ToUtf8(kGuid), "127.0.0.5", "CN12345", "corvo Z 100", "17"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  out = Tool({"install", "127.0.0.5"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("install: 0x00000000\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("function 4: name \"corvo Z 100\""), std::string::npos) << out.text;
+  EXPECT_TRUE(ZuUtils::CFileUtils::FileExists(FilePath(u"CN12345")));
+  out = Tool({"install", "127.0.0.5"});
+  EXPECT_NE(out.text.find("install: 0x83E8FAFC\n"), std::string::npos) << out.text;
+  out = Tool({"uninstall", "CN12345"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_FALSE(ZuUtils::CFileUtils::FileExists(FilePath(u"CN12345")));
+  out = Tool({"uninstall", "CN12345", "--force"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+}
+
 }  // namespace
 }  // namespace ZuDeviceManagerTest

@@ -104,4 +104,30 @@ TEST(ZuDevtree, BadInputIsRefused) {
   EXPECT_EQ(ZuDevtree({"frobnicate"}).exit, 2);
 }
 
+TEST(ZuDevtree, InstallerScriptAndWSDFixture) {
+  auto r = ZuDevtree({"installer", "FAX", "fail", "DIF_INSTALLDEVICE", "1603"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = ZuDevtree({"installer", "PRINT", "queue", "Office", "printer"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(ZuDevtree({"installer", "PAPER", "queue", "x"}).exit, 2) << "unknown kind";
+  r = ZuDevtree({"installer", "--show"});
+  EXPECT_EQ(r.out, "FAX fail DIF_INSTALLDEVICE 1603\nPRINT queue Office printer\n");
+  ASSERT_EQ(ZuDevtree({"installer", "--clear"}).exit, 0);
+  EXPECT_EQ(ZuDevtree({"installer", "--show"}).out, "");
+
+  r = ZuDevtree({"wsd", "urn:uuid:1234", "--ip", "127.0.0.5", "--name", "Office WSD", "--delay", "2500",
+                 "--delete-fails"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  zu::fd::WSDDevice d;
+  ASSERT_TRUE(zu::fd::FindWSDDevice(u"URN:UUID:1234", d));
+  EXPECT_EQ(d.wsAddress, u"127.0.0.5");
+  EXPECT_EQ(d.wsFriendlyName, u"Office WSD");
+  EXPECT_EQ(d.dwAssociateDelayMs, 2500u);
+  EXPECT_TRUE(d.bDeleteFails);
+  EXPECT_FALSE(d.bAssociateFails);
+  EXPECT_EQ(ZuDevtree({"wsd", "bad\\identity"}).exit, 1);
+  ASSERT_EQ(ZuDevtree({"wsd", "--remove", "urn:uuid:1234"}).exit, 0);
+  EXPECT_FALSE(zu::fd::FindWSDDevice(u"urn:uuid:1234", d));
+}
+
 }  // namespace

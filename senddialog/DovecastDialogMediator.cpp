@@ -1,0 +1,150 @@
+#include "senddialog/DovecastDialogMediator.h"
+
+#include <memory>
+
+#include "foundation/logging/Logging.h"
+#include "foundation/utils/DeviceIDUtils.h"
+#include "foundation/utils/ProgressAggregator.h"
+#include "foundation/utils/ShellExec.h"
+#include "foundation/utils/UILanguage.h"
+#include "senddialog/DialogIds.h"
+#include "senddialog/DialogStrings.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
+
+namespace ZuDovecastBusinessLogicLib {
+
+CDovecastDialogMediator::CDovecastDialogMediator() : m_wUILanguage(ZuUtils::GetUserUILanguage(0)) {
+  // The colleague is built before the state it loads into.
+  m_DialogState.LoadScanSettings();
+}
+
+CDovecastDialogMediator::~CDovecastDialogMediator() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::~CDovecastDialogMediator");
+  UninitDeviceModel();
+  m_pRunningPageSource = nullptr;
+}
+
+DWORD CDovecastDialogMediator::Init() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::Init");
+  return 0;
+}
+
+DWORD CDovecastDialogMediator::Deinit() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::Deinit");
+  return 0;
+}
+
+DWORD CDovecastDialogMediator::ShowDialog(DWORD dwDialogId, ...) {
+  va_list args;
+  va_start(args, dwDialogId);
+  const DWORD dwAnswer = m_UIColleague.CallUIV(&m_Features, dwDialogId, args);
+  va_end(args);
+  return dwAnswer;
+}
+
+void CDovecastDialogMediator::GetLocalizedString(UINT uId, const std::u16string& wsDefault, std::u16string& wsText) {
+  if (!LoadDialogString(uId, wsText)) wsText = wsDefault;
+}
+
+HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress*) { return S_OK; }
+void CDovecastDialogMediator::UninitDeviceModel() {}
+HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() { return S_OK; }
+HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
+HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
+
+HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
+  m_wsDeviceUserName = std::move(wsUser);
+  m_wsDevicePassword = std::move(wsPassword);
+  return S_OK;
+}
+
+HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {
+  ZuUtils::CZuDeviceID deviceId;
+  if (!deviceId.Set(m_wsName)) return static_cast<HRESULT>(ERROR_INVALID_PARAMETER);
+  if (deviceId.m_wsValue.empty() && !deviceId.Set(m_wsName)) return E_INVALIDARG;
+  return deviceId.m_IOType == ZuUtils::ZU_IO_TYPE_NETWORK ? E_ZU_NETWORK_UNREACHABLE : E_ZU_USB_UNREACHABLE;
+}
+
+void CDovecastDialogMediator::RecordCancelledSettings() {
+  CDovecastSettingsInfo settings;
+  settings.SetJobCancel(1);
+  m_UIColleague.RecordSettingsInfo(settings);
+}
+
+void CDovecastDialogMediator::InitStateMachine(ZuUtils::IProgress* pProgress) {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::InitStateMachine");
+  std::u16string wsLabel;
+  GetLocalizedString(IDS_HOME_FAX, u"Home Fax", wsLabel);
+  m_DialogState.m_wsHomeFaxLabel = wsLabel + u":(%s)";
+  GetLocalizedString(IDS_BUSINESS_FAX, u"Business Fax", wsLabel);
+  m_DialogState.m_wsBusinessFaxLabel = wsLabel + u":(%s)";
+  m_DialogState.Init(m_wUILanguage);
+  GetFaxPhoneBookCapabilities(pProgress);
+  GetFaxSpeedDialEntriesFromDevice(pProgress);
+}
+
+DWORD CDovecastDialogMediator::Main() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::Main");
+  BOOL bGuest = FALSE;
+  if (ZuUtils::CShellExec::CheckIfUserInGroup(&bGuest) && bGuest) {
+    ShowDialog(kDialogGuest);
+    m_UIColleague.EndStartup();
+    return kMainGuest;
+  }
+  HRESULT r = S_OK;
+  for (;;) {
+    auto pStartup = std::make_unique<ZuUtils::CProgressAggregator>(ColleagueProgress(), 3);
+    try {
+      const HRESULT hrFirewall = IsBlockedByFirewall(pStartup.get());
+      if (hrFirewall != S_OK) ZU_LOG(ZuLogging::kLogInfo, u"firewall test: 0x%08X", hrFirewall);
+    } catch (...) {
+      ZU_LOG(ZuLogging::kLogException, u"the firewall test threw");
+    }
+    r = CheckForFaxDisableFeature();
+    if (r == static_cast<HRESULT>(kFaxDisabled) || r == static_cast<HRESULT>(kFaxPanelDisabled)) {
+      ShowDialog(r == static_cast<HRESULT>(kFaxDisabled) ? kDialogFaxDisabled : kDialogFaxPanelDisabled);
+      RecordCancelledSettings();
+      UninitDeviceModel();
+      return zuLog.SetResult(r);
+    }
+    if (r != S_OK) {
+      if (!pStartup->NextStep(0)) return zuLog.SetResult(r);
+    } else {
+      r = static_cast<HRESULT>(CMediator::Main(pStartup.get()));
+      // A stop at either step ends the start-up as cancelled.
+      bool bStop = !pStartup->NextStep(0);
+      if (r == S_OK && !bStop) {
+        r = GetSettings(pStartup.get());
+        bStop = r == static_cast<HRESULT>(kFaxDisabled) || !pStartup->NextStep(0);
+      }
+      m_UIColleague.EndStartup();
+      if (bStop) {
+        RecordCancelledSettings();
+        return zuLog.SetResult(static_cast<HRESULT>(ERROR_CANCELLED));
+      }
+      if (r == S_OK) break;
+    }
+    DWORD dwAnswer = 0;
+    if (r == E_ZU_DEVICE_BUSY) {
+      dwAnswer = ShowDialog(kDialogDeviceBusy, static_cast<DWORD>(E_ZU_DEVICE_BUSY), IDS_SEND);
+    } else {
+      r = MapConnectionTypeToError();
+      dwAnswer = ShowDialog(kDialogConnectionError, static_cast<DWORD>(r), IDS_SEND);
+    }
+    if (dwAnswer == kAnswerCancel) return zuLog.SetResult(static_cast<HRESULT>(ERROR_CANCELLED));
+    if (dwAnswer != kAnswerRetry) return zuLog.SetResult(r);
+  }
+  {
+    ZuUtils::CProgressAggregator load(ColleagueProgress(), 1);
+    InitStateMachine(&load);
+  }
+  ShowDialog(kDialogSend, static_cast<DWORD>(m_wUILanguage));
+  return 0;
+}
+
+}  // namespace ZuDovecastBusinessLogicLib

@@ -1,0 +1,75 @@
+#pragma once
+// The EXE-side logic of the send dialog: owns the UI colleague and the dialog state, runs the start-up checks,
+// shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
+//
+// The device session, the firewall test and the speed dials come with their own pieces; until then their
+// operations answer 0 and do nothing (a test derives and overrides them).
+#include <cstdarg>
+#include <list>
+#include <string>
+
+#include "foundation/businesslogic/MediatorTemplate.h"
+#include "senddialog/DovecastDialogState.h"
+#include "senddialog/DovecastDialogUIColleague.h"
+
+namespace ZuDovecastBusinessLogicLib {
+
+class CDovecastDialogMediator
+    : public ZuBusinessLogic::CMediatorTemplate<CDovecastDialogUIColleague, CDovecastDialogMediator> {
+ public:
+  CDovecastDialogMediator();
+  ~CDovecastDialogMediator() override;
+
+  DWORD Init() override;
+  DWORD Deinit() override;
+  using CMediator::Main;
+  // 0 when the dialog was shown and closed; 31 guest, 1223 cancelled, 99 or 98 fax disabled, or the code of a
+  // failed start-up step.
+  DWORD Main() override;
+
+  // The front end's dialog (IUISide::Call with the feature set); 487 without a user interface.
+  virtual DWORD ShowDialog(DWORD dwDialogId, ...);
+  virtual void SetSparePointer(ULONG_PTR value) { m_SparePointer = value; }
+  // The text of the module's string table in the UI language; the default when the table has none.
+  virtual void GetLocalizedString(UINT uId, const std::u16string& wsDefault, std::u16string& wsText);
+  virtual HRESULT InitDeviceModel(ZuUtils::IProgress* pProgress);
+  virtual HRESULT GetCapabilitiesInterface(ZuUtils::IProgress* pProgress);
+  virtual HRESULT GetFaxJobFactoryInterface(ZuUtils::IProgress* pProgress);
+  virtual void UninitDeviceModel();
+  virtual HRESULT GetSettings(ZuUtils::IProgress* pProgress);
+  virtual HRESULT CheckForFaxDisableFeature();
+  virtual HRESULT IsBlockedByFirewall(ZuUtils::IProgress* pProgress);
+  virtual HRESULT GetFaxPhoneBookCapabilities(ZuUtils::IProgress* pProgress);
+  virtual HRESULT GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress* pProgress);
+  virtual HRESULT TestCredentials(std::u16string wsUser, std::u16string wsPassword);
+
+  // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
+  // parse, 0x80070057 when its value is empty and the second parse fails.
+  HRESULT MapConnectionTypeToError();
+  CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
+  LANGID GetUILanguage() const { return m_wUILanguage; }
+
+ protected:
+  // Loads the dialog's data in its order.
+  void InitStateMachine(ZuUtils::IProgress* pProgress);
+  // A fresh record marked cancelled becomes the dialog's record.
+  void RecordCancelledSettings();
+  ZuUtils::IProgress* ColleagueProgress() { return static_cast<ZuUtils::IProgress*>(&m_UIColleague); }
+
+  std::list<std::u16string> m_ScanDeviceNames;
+  BYTE m_bScanFlag = 0;
+  BYTE m_bScanCancelled = 0;
+  void* m_pRunningPageSource = nullptr;
+  DWORD m_dwFirstPageNumber = 0;
+  INT m_nScannerIndex = -1;
+  DWORD m_dwScanResolution = 1;
+  ULONG_PTR m_SparePointer = 0;
+  CDovecastDialogState m_DialogState;
+  LANGID m_wUILanguage;
+  std::u16string m_wsDeviceUserName;
+  std::u16string m_wsDevicePassword;
+  BYTE m_bCredentialsPending = 1;
+  BYTE m_bAddressBookSupported = 0;
+};
+
+}  // namespace ZuDovecastBusinessLogicLib

@@ -1,0 +1,74 @@
+#pragma once
+// The EXE side of the send dialog's user interface: routes every user action, by action and dialog mode, to its
+// handler or answers it with a front-end action, and offers the library the dialog's own operations.
+#include <string>
+#include <vector>
+
+#include "senddialog/DovecastDialogEXESide.h"
+#include "senddialog/UISeparationBackEnd.h"
+#include "senddialog/model/FaxContact.h"
+
+namespace ZuDovecastBusinessLogicLib {
+
+class CDovecastDialogState;
+
+class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, public IDovecastDialogEXESide {
+ public:
+  explicit CDovecastDialogUIColleague(ZuBusinessLogic::CMediator* pMediator);
+  ~CDovecastDialogUIColleague() override;
+
+  DWORD ProcessAction(DWORD dwAction) override;
+  DWORD HandleAction(DWORD dwAction, DWORD dwPage, ZuUISeparation::CSession* pSession) override {
+    return CUISeparationBackEnd::HandleAction(dwAction, dwPage, pSession);
+  }
+
+  // IDovecastDialogEXESide.
+  void RecordSettingsInfo(CDovecastSettingsInfo& settings) override;
+  DWORD ScanDocuments(BYTE bFlag, DWORD dwFirstPage, DWORD dwScannerIndex) override;
+  const std::vector<std::u16string>& GetScanFiles() override;
+  const std::vector<std::u16string>& GetScanDevices() override;
+  void CancelScan() override;
+  std::u16string AppendCoverPage(std::u16string wsPath) override;
+  std::u16string& GetPrinterName() override;
+  bool TestCredentials(std::u16string wsUser, std::u16string wsPassword) override;
+  CDovecastDialogMediator* GetDovecastDialogMediator() override;
+  void AcquireImages() override;
+  void InitializeData(INT nPage) override;
+  void UpdateSelectedRecipientsHtmlList() override;
+  HWND GetDovecastTopWindow() override;
+  void Remove_Speed_Dial_Entries() override;
+  void Add_Save_Speed_Dial_Entry() override;
+
+  // Both IEXESide bases answer the colleague's.
+  const std::u16string& GetName() override { return CUIColleague::GetName(); }
+  const std::u16string& GetAppName() override { return CUIColleague::GetAppName(); }
+  void Delete(ZuBusinessLogic::CCommand* pCommand) override { CUIColleague::Delete(pCommand); }
+
+  void PopulateSettingsInfo();
+  // Marks the job cancelled and removes its files.
+  void SetCancelJob();
+
+  INT GetSelectedScannerIndex() const { return m_nSelectedScannerIndex; }
+  bool IsSearchActive() const { return m_bSearchActive; }
+
+ private:
+  CDovecastDialogState& State();
+  // A handler whose page is built elsewhere: traced.
+  void Handler(const char16_t* pszName);
+  void OpenMode(DWORD dwMode, DWORD dwFrontEndAction);
+  void Send();
+  void BackOrCancel();
+  bool RenderFinalCoverPages();
+
+  INT m_nSelectedScannerIndex = -1;
+  DWORD m_dwScannerMatchCount = 0;
+  bool m_bSearchActive = false;
+  INT m_bSendButtonEnabled = 0;
+  INT m_bCancelButtonEnabled = 1;
+  INT m_bPreviewButtonEnabled = 0;
+  std::vector<CFaxContact> m_SelectedRecipients;
+  std::vector<std::u16string> m_vScanFiles;
+  std::vector<std::u16string> m_vScanDevices;
+};
+
+}  // namespace ZuDovecastBusinessLogicLib

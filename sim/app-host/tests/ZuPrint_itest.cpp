@@ -1,0 +1,281 @@
+// zu-print as a user runs it: the document events of the user-interface plug-in around a spooled document, the
+// settings escape in the job, the status monitor started through CreateProcessW and the runner.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Utf.h"
+#include "platform/spooler/SpoolAdmin.h"
+#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/FreshSpooler.h"
+#include "platform/testing/RunTool.h"
+#include "platform/testing/TestRoot.h"
+#include "printpath/settings/DovecastSettingsInfo.h"
+#include "sim/spooljob/SpoolStream.h"
+
+namespace {
+
+const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
+
+using ZuDovecastBusinessLogicLib::CDovecastSettingsInfo;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// A 2 x 1 24-bit BMP whose two pixels carry the seed.
+std::string Bmp(unsigned char seed) {
+  std::string b = "BM";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+  };
+  auto u16 = [&](uint16_t v) {
+    b += static_cast<char>(v);
+    b += static_cast<char>(v >> 8);
+  };
+  u32(62); u32(0); u32(54);
+  u32(40); u32(2); u32(1); u16(1); u16(24); u32(0); u32(8); u32(2835); u32(2835); u32(0); u32(0);
+  for (int i = 0; i < 6; ++i) b += static_cast<char>(seed + i);
+  b += std::string(2, '\0');
+  return b;
+}
+
+void SetText(const std::u16string& value, const std::u16string& text) {
+  std::vector<BYTE> data(reinterpret_cast<const BYTE*>(text.c_str()),
+                         reinterpret_cast<const BYTE*>(text.c_str() + text.size() + 1));
+  ASSERT_EQ(zu::spool::SetPrinterData(u"Fax", u"PrinterDriverData", value, REG_SZ, data), ERROR_SUCCESS);
+}
+
+std::vector<zu::spooljob::Record> SpooledJob(DWORD job) {
+  std::vector<BYTE> data;
+  EXPECT_EQ(zu::spool::ReadSpoolData(u"Fax", job, data), ERROR_SUCCESS);
+  std::vector<zu::spooljob::Record> records;
+  std::string error;
+  EXPECT_TRUE(zu::spooljob::Read(data, records, error)) << error;
+  return records;
+}
+
+std::u16string TextOf(const std::vector<BYTE>& bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+DWORD JobOf(const std::string& out) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("job (\\d+) on")) ? static_cast<DWORD>(std::stoul(m[1])) : 0;
+}
+
+class ZuPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zu::spool::testing::AddPrinterNamed(u"Fax");
+    SetText(u"AssociatedPrintDriverName", u"ABC123:NW");
+    SetText(u"DovecastStatusUI", u"DovecastStatusUI.dll");
+    // No monitor unless a test asks for one.
+    SetText(u"DovecastStatus", u"NoMonitor.dll");
+    m_dir = zu::testing::MakeTempDir("print dir with spaces");
+    m_probe = m_dir + "/probe.out";
+    setenv("ZU_RUNDLL_PROBE_OUT", m_probe.c_str(), 1);
+    m_script = m_dir + "/status.script";
+    setenv("ZU_UI_SCRIPT_DovecastStatusUI", m_script.c_str(), 1);
+    // A monitor left behind by a failing test closes by itself after the 30 s of a wait for no entry.
+    std::ofstream(m_script) << "args Call : uint\non Call id=1 do exe Console 0 ; exe WaitEntry 999999 0 ; exe Close\n";
+    for (unsigned char i = 0; i < 2; ++i) {
+      m_pages.push_back(m_dir + "/page " + std::to_string(i + 1) + ".bmp");
+      std::ofstream(m_pages.back(), std::ios::binary) << Bmp(static_cast<unsigned char>(0x10 * (i + 1)));
+    }
+  }
+  void TearDown() override {
+    if (m_monitor > 0) {
+      kill(m_monitor, SIGKILL);
+    }
+  }
+  zu::testing::ToolOutcome Print(std::vector<std::string> args, bool withPages = true) {
+    std::vector<std::string> all = {"-d", "Fax", "--module", ZU_OEMUI_PROBE, "--rundll32", ZU_RUNDLL32};
+    all.insert(all.end(), args.begin(), args.end());
+    if (withPages) all.insert(all.end(), m_pages.begin(), m_pages.end());
+    return zu::testing::RunTool(ZU_PRINT, all);
+  }
+  // What the monitor's entry was called with; empty when it was not called in time.
+  std::string WaitForProbe(std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string record = zu::testing::ReadWholeFile(m_probe);
+      const size_t eol = record.find('\n');
+      if (eol != std::string::npos && record.size() > eol + 1) {
+        m_monitor = std::stoi(record.substr(4, eol - 4));
+        return record.substr(eol + 1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+  }
+  bool WaitForLog(const std::string& text) const {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      if (zu::testing::ReadWholeFile(m_dir + "/status.log").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::string m_dir, m_probe, m_script;
+  std::vector<std::string> m_pages;
+  pid_t m_monitor = -1;
+};
+
+TEST_F(ZuPrintTest, PrintsThroughThePluginAndStartsTheMonitorWithTheJobText) {
+  SetText(u"DovecastStatus", u"OemUIProbe.dll");
+  const std::string name = "Ann \"Q\" O'Neil\t\\x\\\\";
+  const zu::testing::ToolOutcome run =
+      Print({"--to", "5551234", "--to", "555 0101," + name + ",Acme \\Ltd", "--contrast", "6", "--color", "1",
+             "--reset-dc", "--spool-only"});
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  const DWORD job = JobOf(run.out);
+  ASSERT_NE(job, 0u) << run.out;
+
+  const std::vector<zu::spooljob::Record> records = SpooledJob(job);
+  ASSERT_EQ(records.size(), 6u);
+  using K = zu::spooljob::RecordKind;
+  const K kinds[] = {K::DocumentName, K::Escape, K::Page, K::Escape, K::Page, K::EndDoc};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(records[i].kind, kinds[i]) << i;
+  EXPECT_EQ(records[0].documentName, u"page 1.bmp");
+  const std::u16string text = TextOf(records[1].bytes);
+  EXPECT_EQ(records[1].escape, 102451u);
+  EXPECT_EQ(records[1].bytes.size(), (text.size() + 1) * 2) << "event 13: (n + 1) x 2 bytes";
+  EXPECT_EQ(records[3].bytes.size(), text.size() * 2 + 3) << "event 4: 2n + 3 bytes";
+  EXPECT_TRUE(std::equal(records[1].bytes.begin(), records[1].bytes.end(), records[3].bytes.begin()));
+  EXPECT_EQ(std::string(records[2].bytes.begin(), records[2].bytes.end()), Bmp(0x10)) << "page 1 as printed";
+  EXPECT_EQ(std::string(records[4].bytes.begin(), records[4].bytes.end()), Bmp(0x20));
+  EXPECT_EQ(records[5].endFlags, 0u);
+  EXPECT_NE(run.out.find("escape 102451: " + std::to_string((text.size() + 1) * 2) + " bytes"), std::string::npos)
+      << run.out;
+
+  CDovecastSettingsInfo sent;
+  ASSERT_TRUE(sent.Deserialize(text));
+  EXPECT_EQ(sent.m_dwJobId, job);
+  EXPECT_NE(sent.m_dwCreationTick, 0u) << "so that the channel keeps the job";
+  ASSERT_EQ(sent.m_vRecipients.size(), 2u);
+  EXPECT_EQ(sent.m_vRecipients[1].m_wsFaxNumber, u"555 0101");
+  EXPECT_EQ(zu::ToUtf8(sent.m_vRecipients[1].m_wsName), name);
+  EXPECT_EQ(sent.m_vRecipients[1].m_wsCompany, u"Acme \\Ltd");
+  for (const auto& r : sent.m_vRecipients) EXPECT_EQ(r.m_nStatus, 1);
+  EXPECT_EQ(sent.m_nContrastIndex, 6);
+  EXPECT_EQ(sent.m_bColor, 1);
+
+  // The monitor got the job text byte for byte through CreateProcessW and the runner.
+  const std::string monitorText = WaitForProbe(kPatience);
+  EXPECT_EQ(monitorText, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  EXPECT_TRUE(WaitForLog("job=" + std::to_string(job) + " recipient=1"))
+      << zu::testing::ReadWholeFile(m_dir + "/status.log");
+
+  // Event 12 took the cache away.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(zu::testing::Root()))
+    EXPECT_NE(entry.path().filename().string(), "Fax." + std::to_string(job)) << entry.path();
+}
+
+TEST_F(ZuPrintTest, CancelledJobsStartNoMonitor) {
+  SetText(u"DovecastStatus", u"OemUIProbe.dll");
+  const std::string script = m_dir + "/dialog.script";
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {{"the user cancels", "to 1\ncancel\n"}, {"the launcher fails", "to 1\nresult 0x80004005\n"}};
+  for (const Case& c : cases) {
+    std::ofstream(script) << c.script;
+    const zu::testing::ToolOutcome run = Print({"--dialog-script", script, "--spool-only"});
+    ASSERT_EQ(run.exit, 0) << c.name << run.err;
+    const std::vector<zu::spooljob::Record> records = SpooledJob(JobOf(run.out));
+    ASSERT_GE(records.size(), 2u) << c.name;
+    CDovecastSettingsInfo sent;
+    ASSERT_TRUE(sent.Deserialize(TextOf(records[1].bytes))) << c.name;
+    EXPECT_EQ(sent.m_bJobCancel, 1) << c.name;
+  }
+  EXPECT_EQ(WaitForProbe(std::chrono::milliseconds(500)), "") << "no monitor for a cancelled job";
+}
+
+TEST_F(ZuPrintTest, TwoApplicationsOnOneQueueEachSendTheirOwnSettings) {
+  auto start = [&](const std::string& number, const std::string& out) {
+    std::vector<std::string> args = {ZU_PRINT, "-d", "Fax", "--module", ZU_OEMUI_PROBE, "--to", number,
+                                     "--reset-dc", "--spool-only"};
+    args.insert(args.end(), m_pages.begin(), m_pages.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  };
+  const std::string outA = m_dir + "/a.out", outB = m_dir + "/b.out";
+  const pid_t a = start("111", outA), b = start("222", outB);
+  for (pid_t pid : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const struct {
+    std::string out;
+    std::u16string number;
+  } runs[] = {{outA, u"111"}, {outB, u"222"}};
+  for (const auto& r : runs) {
+    const std::vector<zu::spooljob::Record> records = SpooledJob(JobOf(zu::testing::ReadWholeFile(r.out)));
+    ASSERT_EQ(records.size(), 6u);
+    for (size_t i : {1u, 3u}) {
+      CDovecastSettingsInfo sent;
+      ASSERT_TRUE(sent.Deserialize(TextOf(records[i].bytes)));
+      ASSERT_EQ(sent.m_vRecipients.size(), 1u);
+      EXPECT_EQ(sent.m_vRecipients[0].m_wsFaxNumber, r.number) << "escape " << i;
+    }
+  }
+}
+
+TEST_F(ZuPrintTest, BadUseIsRefusedWithoutAJob) {
+  const std::string text = m_dir + "/not a page.txt";
+  std::ofstream(text) << "hello";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool pages;
+    int exit;
+  } cases[] = {
+      {"no page", {"--spool-only"}, false, 2},
+      {"unknown option", {"--frobnicate"}, true, 2},
+      {"resolution out of range", {"--resolution", "4"}, true, 2},
+      {"a page that is no image", {"--spool-only", text}, false, 1},
+      {"a page that does not exist", {"--spool-only", m_dir + "/missing.bmp"}, false, 1},
+      {"no driver-core host", {"--unidrv", m_dir + "/no-unidrv"}, true, 1},
+      {"no module", {"--module", m_dir + "/none.so", "--spool-only"}, true, 1},
+      {"a newline in a recipient", {"--to", "1\ncancel", "--spool-only"}, true, 2},
+  };
+  for (const Case& c : cases) {
+    const zu::testing::ToolOutcome run = Print(c.args, c.pages);
+    EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
+  }
+  const zu::testing::ToolOutcome noPrinter = zu::testing::RunTool(
+      ZU_PRINT, {"-d", "No Such Fax", "--module", ZU_OEMUI_PROBE, "--spool-only", m_pages[0]});
+  EXPECT_EQ(noPrinter.exit, 1) << noPrinter.err;
+  DWORD count = 0;
+  zu::spool::testing::Printer p(u"Fax");
+  zu::spool::testing::Jobs(p.get(), 1, count);
+  EXPECT_EQ(count, 0u) << "nothing was spooled";
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// zu-rundll32: the project's rundll32. Loads the library its command line names and calls the entry with the
+// rest of the line, as rundll32 does: ENTRYW(window, instance, wide text, show) when the library has it, else
+// ENTRY with the text in the ANSI code page. Exit: the entry's process ends with 0; 1 when the library or the
+// entry cannot be found; 2 for a line without "DLL,ENTRY".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/base/CodePage.h"
+#include "platform/base/Utf.h"
+#include "platform/module/CommandLine.h"
+#include "platform/module/Library.h"
+#include "platform/user/UserTypes.h"
+#include "sim/rundll32/RunDll32Line.h"
+
+namespace {
+
+using EntryW = void (*)(HWND, HINSTANCE, LPWSTR, int);
+using EntryA = void (*)(HWND, HINSTANCE, LPSTR, int);
+
+}  // namespace
+
+int main() {
+  zu::rundll32::Line line;
+  if (!zu::rundll32::Parse(GetCommandLineW(), line)) {
+    std::fprintf(stderr, "usage: zu-rundll32 DLL,ENTRY [TEXT]\n");
+    return 2;
+  }
+  HMODULE hModule = LoadLibraryW(line.dll.c_str());
+  if (hModule == nullptr) {
+    std::fprintf(stderr, "zu-rundll32: cannot load %s (error %u)\n", zu::ToUtf8(line.dll).c_str(), GetLastError());
+    return 1;
+  }
+  const std::string entry = zu::ToUtf8(line.entry);
+  std::vector<WCHAR> text(line.text.begin(), line.text.end());
+  text.push_back(0);
+  const FARPROC pWideProc = GetProcAddress(hModule, (entry + "W").c_str());
+  if (auto pWide = reinterpret_cast<EntryW>(reinterpret_cast<void (*)()>(pWideProc))) {
+    pWide(nullptr, reinterpret_cast<HINSTANCE>(hModule), text.data(), SW_SHOWNORMAL);
+    return 0;
+  }
+  if (auto pAnsi = reinterpret_cast<EntryA>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, entry.c_str())))) {
+    const int cb = WideCharToMultiByte(CP_ACP, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    std::vector<char> ansi(cb > 0 ? cb : 1, 0);
+    if (cb > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), -1, ansi.data(), cb, nullptr, nullptr);
+    pAnsi(nullptr, reinterpret_cast<HINSTANCE>(hModule), ansi.data(), SW_SHOWNORMAL);
+    return 0;
+  }
+  std::fprintf(stderr, "zu-rundll32: %s has no entry %s\n", zu::ToUtf8(line.dll).c_str(), entry.c_str());
+  return 1;
+}

@@ -1,0 +1,122 @@
+#include "sim/ui/DovecastDialogUI/DialogUISide.h"
+
+#include "sim/ui/Entries.h"
+
+namespace zu::sim::ui {
+
+namespace {
+
+constexpr DWORD kDialogSend = 1;
+constexpr DWORD kActionSent = 112;
+constexpr DWORD kActionCancelled = 111;
+
+const bool g_registered = RegisterSideFactory(
+    [](ZuBusinessLogic::IEXESide* pEXESide, Script script, const std::string& logPath) -> std::unique_ptr<ScriptedUISide> {
+      return std::make_unique<DialogUISide>(pEXESide, std::move(script), logPath);
+    });
+
+}  // namespace
+
+DialogUISide::DialogUISide(ZuBusinessLogic::IEXESide* pEXESide, Script script, const std::string& logPath)
+    : ScriptedUISide(pEXESide, std::move(script), logPath),
+      m_pDialog(dynamic_cast<ZuDovecastBusinessLogicLib::IDovecastDialogEXESide*>(pEXESide)) {
+  (void)g_registered;
+  Session().SetDefaultFrontEnd(this);
+}
+
+DWORD DialogUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dwId, va_list args) {
+  if (dwId != kDialogSend) return ScriptedUISide::Call(pFeatures, dwId, args);
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_bDialogOpen = true;
+    m_bDialogClosed = false;
+  }
+  const DWORD dwAnswer = ScriptedUISide::Call(pFeatures, dwId, args);
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_bDialogOpen = false;
+  return dwAnswer;
+}
+
+bool DialogUISide::SkipSteps(const Event& event) {
+  if (event.op != Op::Call) return false;
+  const auto it = event.fields.find("id");
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  return it != event.fields.end() && it->second == kDialogSend && m_bDialogClosed;
+}
+
+void DialogUISide::SetActionId(DWORD dwId) {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_bHasId = true;
+  m_dwId = dwId;
+}
+
+DWORD DialogUISide::Raised(const char* pszName, DWORD dwAction, va_list args) {
+  Event event{Op::Action, {{"action", dwAction}}};
+  std::string line = std::string(pszName) + " " + std::to_string(dwAction);
+  bool bHadId = false;
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    // An id is for the next action only.
+    if (m_bHasId) {
+      event.fields["id"] = m_dwId;
+      line += " id " + std::to_string(m_dwId);
+      bHadId = true;
+    }
+    m_bHasId = false;
+    if (m_bDialogOpen && (dwAction == kActionSent || (dwAction == kActionCancelled && !bHadId)))
+      m_bDialogClosed = true;
+  }
+  line += FormatArgs(event, args);
+  const Answer* answer = Receive(event, line);
+  return answer ? static_cast<DWORD>(answer->value) : 0;
+}
+
+DWORD DialogUISide::Action(DWORD dwAction, va_list args) { return Raised("Action", dwAction, args); }
+
+DWORD DialogUISide::ActionEx(DWORD dwAction, va_list args) { return Raised("ActionEx", dwAction, args); }
+
+void DialogUISide::RunAction(DWORD dwAction, DWORD dwPage) {
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    ++m_nDepth;
+  }
+  const DWORD dwResult = m_pDialog->HandleAction(dwAction, dwPage, &Session());
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    --m_nDepth;
+  }
+  Log().Write("exe HandleAction " + std::to_string(dwAction) + " " + std::to_string(dwPage) + " -> " +
+              std::to_string(dwResult));
+}
+
+void DialogUISide::HandleAction(DWORD dwAction, DWORD dwPage) {
+  if (!m_pDialog) {
+    Log().Write("exe HandleAction: no send-dialog EXE side");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (m_nDepth > 0) {
+      m_Deferred.emplace_back(dwAction, dwPage);
+      return;
+    }
+  }
+  RunAction(dwAction, dwPage);
+  for (;;) {
+    std::pair<DWORD, DWORD> next;
+    bool bClosed = false;
+    {
+      std::lock_guard<std::mutex> guard(m_stateLock);
+      if (m_Deferred.empty()) break;
+      next = m_Deferred.front();
+      m_Deferred.pop_front();
+      bClosed = m_bDialogClosed;
+    }
+    if (bClosed)
+      Log().Write("skipped exe HandleAction " + std::to_string(next.first) + " " + std::to_string(next.second));
+    else
+      RunAction(next.first, next.second);
+  }
+}
+
+}  // namespace zu::sim::ui

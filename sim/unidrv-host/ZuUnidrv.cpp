@@ -1,0 +1,390 @@
+// zu-unidrv: the printer driver core's side of a fax queue, from the shell. See PrintUsage.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/utils/PathUtils.h"
+#include "platform/base/Utf.h"
+#include "platform/file/PathMap.h"
+#include "platform/kernel/Clock.h"
+#include "platform/spooler/SpoolAdmin.h"
+#include "printpath/plugin/OemPDev.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
+#include "sim/spooljob/SpoolStream.h"
+#include "sim/unidrv-host/RecordingCore.h"
+#include "sim/unidrv-host/UnidrvHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zu::unidrv::HostOptions;
+
+constexpr int kExitTrue = 0;
+constexpr int kExitFalse = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: zu-unidrv [options] --printer NAME --job ID\n"
+    "       zu-unidrv [options] --printer NAME                 (the queue's next job)\n"
+    "       zu-unidrv [options] --printer NAME --stream FILE\n"
+    "       zu-unidrv [options] --printer NAME [--settings-file F] [--document NAME] [--abort] PAGE...\n"
+    "Plays a spooled document into the rendering plug-in as the printer driver core does: StartDoc, the\n"
+    "escapes, every page band by band (24-bit BGR, top row first), EndDoc; says what it did on stdout.\n"
+    "  --printer NAME      the fax queue the device is on\n"
+    "  --job ID            play that job of the simulated spooler, then finish it\n"
+    "  --stream FILE       play a spooled-document stream (sim/spooljob) from a file\n"
+    "  --settings-file F   direct form: the job settings text (UTF-16LE as zu-settings writes it, or UTF-8),\n"
+    "                      sent as escape 102451; PAGE files are BMP (1, 8, 24, 32 bits) or PNM (P4, P5, P6)\n"
+    "  --document NAME     direct form: the document name (default \"document\")\n"
+    "  --abort             direct form: the application aborts the document (EndDoc with ED_ABORTDOC)\n"
+    "  --job-id N          StartDoc's job identifier for --stream and the direct form (default 1)\n"
+    "  --module PATH       the plug-in module (default: DovecastRenderPlugin.so of this build)\n"
+    "  --probe             the test flavour DovecastRenderPluginProbe.so of this build, whose scripted fax\n"
+    "                      service answers when ZU_FAX_SCRIPT names its script (lines: answer CALL HR..., default\n"
+    "                      CALL HR, station NAME NUMBER, calls FILE)\n"
+    "  --orientation NAME  the \"Orientation\" option the driver core answers (default PORTRAIT; none: no answer)\n"
+    "  --without FUNC      leave the driver-core function FUNC out (e.g. DrvBitBlt); repeatable\n"
+    "  --band-rows N       rows per band (default 256)\n"
+    "  --color, --mono     the DEVMODE's colour choice (default --mono)\n"
+    "  --copies N          the DEVMODE's copies (default 1)\n"
+    "  --quality N         the quality index of the private DEVMODE block before the merge\n"
+    "  --status-owner      own the queue's status channel, as a status monitor would, and report the recipients\n"
+    "  --virtual-clock     run on the layer's virtual clock: the job's waits pass at once\n"
+    "  --show-job-folder   list the job folder after EndDoc (the queue keeps it with printer data KeepJobFiles \"1\")\n"
+    "exit status: 0 EndDoc returned TRUE; 1 EndDoc returned FALSE or the job failed; 2 usage error\n";
+
+struct Args {
+  HostOptions host;
+  std::optional<DWORD> job;
+  std::string stream;
+  std::string settingsFile;
+  std::string document = "document";
+  bool abort = false;
+  bool probe = false;
+  bool statusOwner = false;
+  bool virtualClock = false;
+  bool showJobFolder = false;
+  std::optional<DWORD> jobId;
+  std::vector<std::string> pages;
+};
+
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoul(text.c_str(), &end, 10);
+  return errno == 0 && *end == 0 && text[0] != '-' && value <= max;
+}
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "zu-unidrv: %s\n%s", message.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// Parses the command line; an error message, or empty.
+std::string Parse(int argc, char** argv, Args& args, bool& help) {
+  help = false;
+  bool moduleGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](unsigned long max, unsigned long& out) {
+      std::string text;
+      return value(text) && ParseNumber(text, max, out);
+    };
+    unsigned long n = 0;
+    std::string text;
+    if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--printer") {
+      if (!value(text) || text.empty()) return "--printer needs a name";
+      args.host.printer = zu::ToUtf16(text);
+    } else if (a == "--job") {
+      if (!number(0xFFFFFFFF, n) || n == 0) return "--job needs a job identifier above 0";
+      args.job = static_cast<DWORD>(n);
+    } else if (a == "--job-id") {
+      if (!number(0xFFFFFFFF, n)) return "--job-id needs a number";
+      args.jobId = static_cast<DWORD>(n);
+    } else if (a == "--stream") {
+      if (!value(args.stream) || args.stream.empty()) return "--stream needs a file";
+    } else if (a == "--settings-file") {
+      if (!value(args.settingsFile) || args.settingsFile.empty()) return "--settings-file needs a file";
+    } else if (a == "--document") {
+      if (!value(args.document)) return "--document needs a name";
+    } else if (a == "--abort") {
+      args.abort = true;
+    } else if (a == "--module") {
+      if (!value(args.host.modulePath) || args.host.modulePath.empty()) return "--module needs a path";
+      moduleGiven = true;
+    } else if (a == "--probe") {
+      args.probe = true;
+    } else if (a == "--orientation") {
+      if (!value(text)) return "--orientation needs an option name";
+      args.host.orientation = text == "none" ? std::nullopt : std::optional<std::string>(text);
+    } else if (a == "--without") {
+      if (!value(text) || zu::unidrv::FindCoreFunction(text) == nullptr) return "--without needs a driver-core function";
+      args.host.without.insert(text);
+    } else if (a == "--band-rows") {
+      if (!number(zu::unidrv::kMaxPageSide, n) || n == 0) return "--band-rows needs a number of rows above 0";
+      args.host.bandRows = static_cast<LONG>(n);
+    } else if (a == "--color") {
+      args.host.color = 2;
+    } else if (a == "--mono") {
+      args.host.color = 1;
+    } else if (a == "--copies") {
+      if (!number(9999, n)) return "--copies needs a number up to 9999";
+      args.host.copies = static_cast<SHORT>(n);
+    } else if (a == "--quality") {
+      if (!number(0xFFFFFFFF, n)) return "--quality needs a number";
+      args.host.quality = static_cast<DWORD>(n);
+    } else if (a == "--status-owner") {
+      args.statusOwner = true;
+    } else if (a == "--virtual-clock") {
+      args.virtualClock = true;
+    } else if (a == "--show-job-folder") {
+      args.showJobFolder = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option " + a;
+    } else {
+      args.pages.push_back(a);
+    }
+  }
+  if (help) return "";
+  if (args.host.printer.empty()) return "--printer is required";
+  const bool direct = !args.settingsFile.empty() || !args.pages.empty() || args.abort;
+  if (args.job && (!args.stream.empty() || direct)) return "--job plays a spooled job: no --stream, no pages";
+  if (!args.stream.empty() && direct) return "--stream and the direct form exclude each other";
+  if (args.jobId && args.job) return "--job-id is for --stream and the direct form";
+  if (moduleGiven && args.probe) return "--module and --probe exclude each other";
+  return "";
+}
+
+std::string BuildModule(const char* name) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return (exe.parent_path() / ".." / ".." / "printpath" / "plugin" / name).lexically_normal().string();
+}
+
+bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+// The escape's input as the user-interface plug-in sends it: the UTF-16LE text with its zero.
+std::vector<BYTE> SettingsEscape(const std::vector<BYTE>& file) {
+  std::u16string text;
+  if (file.size() >= 2 && (file[1] == 0 || (file[0] == 0xFF && file[1] == 0xFE))) {
+    const size_t skip = file[0] == 0xFF && file[1] == 0xFE ? 2 : 0;
+    for (size_t i = skip; i + 1 < file.size(); i += 2) text.push_back(static_cast<char16_t>(file[i] | (file[i + 1] << 8)));
+  } else {
+    text = zu::ToUtf16(std::string(file.begin(), file.end()));
+  }
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  std::vector<BYTE> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<BYTE>(c & 0xFF));
+    bytes.push_back(static_cast<BYTE>(c >> 8));
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+// The stream of the job to play, from the spooler, a file or the direct form; false with a message on stdout.
+bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
+  usageError = 0;
+  if (!args.stream.empty()) {
+    if (!ReadFile(args.stream, stream)) {
+      std::cout << "error: cannot read " << args.stream << "\n";
+      return false;
+    }
+    args.host.jobId = args.jobId.value_or(1);
+    return true;
+  }
+  const bool direct = !args.settingsFile.empty() || !args.pages.empty() || args.abort;
+  if (direct) {
+    zu::spooljob::Writer writer;
+    writer.DocumentName(zu::ToUtf16(args.document));
+    if (!args.settingsFile.empty()) {
+      std::vector<BYTE> file;
+      if (!ReadFile(args.settingsFile, file)) {
+        std::cout << "error: cannot read " << args.settingsFile << "\n";
+        return false;
+      }
+      const std::vector<BYTE> escape = SettingsEscape(file);
+      writer.Escape(ZuPlugin::kSettingsEscape, escape.data(), escape.size());
+    }
+    for (const std::string& page : args.pages) {
+      std::vector<BYTE> file;
+      if (!ReadFile(page, file)) {
+        std::cout << "error: cannot read " << page << "\n";
+        return false;
+      }
+      writer.Page(file);
+    }
+    writer.EndDoc(args.abort ? zu::spooljob::kEndAborted : 0);
+    stream = writer.Bytes();
+    args.host.jobId = args.jobId.value_or(1);
+    return true;
+  }
+  DWORD jobId = 0;
+  if (args.job) {
+    jobId = *args.job;
+  } else {
+    const DWORD err = zu::spool::TakeNextJob(args.host.printer, jobId);
+    if (err != ERROR_SUCCESS) {
+      std::cout << "error: no job to print on \"" << zu::ToUtf8(args.host.printer) << "\" (error " << err << ")\n";
+      return false;
+    }
+  }
+  args.job = jobId;
+  args.host.jobId = jobId;
+  const DWORD err = zu::spool::ReadSpoolData(args.host.printer, jobId, stream);
+  if (err != ERROR_SUCCESS) {
+    std::cout << "error: job " << jobId << " of \"" << zu::ToUtf8(args.host.printer) << "\" cannot be read (error "
+              << err << ")\n";
+    return false;
+  }
+  return true;
+}
+
+// The recipients as the status channel lists them at the end; false when one of them was not sent.
+bool ReportRecipients(ZuDovecastStatus::CFaxStatusNotification& channel, DWORD jobId) {
+  bool allSent = true;
+  bool listed = false;
+  // A read takes the channel's hold, which the unlock gives back.
+  if (!channel.ReadFromSharedMemory()) {
+    std::cout << "status channel: cannot be read\n";
+    return false;
+  }
+  for (const auto& job : channel.GetJobList()) {
+    if (job.m_dwJobId != jobId) continue;
+    listed = true;
+    for (const auto& r : job.m_vRecipients) {
+      std::cout << "recipient " << r.m_nIndex << " " << zu::ToUtf8(r.m_wsFaxNumber) << ": status " << r.m_nStatus
+                << ", attempts " << r.m_nAttempts << "\n";
+      if (r.m_nStatus != ZuDovecastBusinessLogicLib::kStatusSent) allSent = false;
+    }
+  }
+  channel.UnlockSharedMemory();
+  if (!listed) std::cout << "status channel: the job was never published (" << channel.GetJobList().size() << " listed)\n";
+  return listed && allSent;
+}
+
+// As a status monitor does when the job's application starts it: the job of the settings escape is listed.
+void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const std::vector<zu::spooljob::Record>& records) {
+  for (const auto& record : records) {
+    if (record.kind != zu::spooljob::RecordKind::Escape || record.escape != ZuPlugin::kSettingsEscape) continue;
+    std::u16string text(record.bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      text[i] = static_cast<char16_t>(record.bytes[2 * i] | (record.bytes[2 * i + 1] << 8));
+    }
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    ZuDovecastBusinessLogicLib::CDovecastSettingsInfo job;
+    if (!job.Deserialize(text)) break;
+    if (channel.ReadFromSharedMemory()) {
+      channel.GetJobList().push_back(job);
+      channel.WriteToSharedMemory();
+      channel.UnlockSharedMemory();
+      std::cout << "status channel: job " << job.m_dwJobId << " listed\n";
+      return;
+    }
+  }
+  std::cout << "status channel: no job to list\n";
+}
+
+void ShowJobFolder(DWORD jobId) {
+  const std::u16string folder = ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, false) + u"\\Fax\\Dovecast\\" +
+                                zu::ToUtf16(std::to_string(jobId));
+  const std::string linux = zu::ToLinuxPath(folder);
+  std::error_code ec;
+  if (!fs::is_directory(linux, ec)) {
+    std::cout << "job folder: gone\n";
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(linux, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::cout << "job folder:";
+  for (const std::string& name : names) std::cout << " " << name;
+  std::cout << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  bool help = false;
+  const std::string error = Parse(argc, argv, args, help);
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return kExitTrue;
+  }
+  if (!error.empty()) return Usage(error);
+  if (args.host.modulePath.empty()) {
+    args.host.modulePath = BuildModule(args.probe ? "DovecastRenderPluginProbe.so" : "DovecastRenderPlugin.so");
+  }
+  std::unique_ptr<zu::VirtualClock> clock;
+  if (args.virtualClock) clock = std::make_unique<zu::VirtualClock>();
+
+  std::vector<BYTE> stream;
+  int usageError = 0;
+  if (!TakeStream(args, stream, usageError)) return kExitFalse;
+  std::vector<zu::spooljob::Record> records;
+  std::string readError;
+  if (!zu::spooljob::Read(stream, records, readError)) {
+    std::cout << "error: the spooled document is damaged: " << readError << "\n";
+    if (args.job) zu::spool::FinishJob(args.host.printer, *args.job, 0);
+    return kExitFalse;
+  }
+
+  std::unique_ptr<ZuDovecastStatus::CFaxStatusNotification> channel;
+  if (args.statusOwner) {
+    channel = std::make_unique<ZuDovecastStatus::CFaxStatusNotification>(args.host.printer.c_str());
+    if (!channel->CreateSharedMemory()) {
+      std::cout << "error: the status channel of \"" << zu::ToUtf8(args.host.printer) << "\" cannot be created\n";
+      return kExitFalse;
+    }
+    ListJob(*channel, records);
+  }
+
+  zu::unidrv::HostResult result;
+  {
+    zu::unidrv::CUnidrvHost host(args.host, std::cout);
+    if (!host.Start()) {
+      result.failed = true;
+    } else {
+      result = host.Play(records);
+    }
+    host.Stop();
+  }
+  std::cout << "driver core reached:";
+  for (const auto& [name, count] : zu::unidrv::CoreCallCounts()) std::cout << " " << name << " " << count;
+  std::cout << "\n";
+  std::cout << "pages: " << result.pages << "\n";
+  if (args.showJobFolder) ShowJobFolder(args.host.jobId);
+  bool sent = true;
+  if (channel) sent = ReportRecipients(*channel, args.host.jobId);
+  if (args.job) {
+    const DWORD err = zu::spool::FinishJob(args.host.printer, *args.job, static_cast<DWORD>(result.pages));
+    std::cout << "spooler job " << *args.job << ": " << (err == ERROR_SUCCESS ? "finished" : "already gone") << "\n";
+  }
+  if (!result.endDocCalled) std::cout << "EndDoc: not reached\n";
+  const bool ok = !result.failed && result.endDocCalled && result.endDoc && sent;
+  std::cout << "result: " << (ok ? "TRUE" : "FALSE") << "\n";
+  return ok ? kExitTrue : kExitFalse;
+}
