@@ -236,3 +236,15 @@ function(zu_module name)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${map})
 endfunction()
+
+# zu_beside_scoutlib(<target> [<file name>]): sim/discovery's fallback discovery library linked beside an
+# executable, where the layer looks for a bare module name ("ScoutlibDyn.so" unless named).
+function(zu_beside_scoutlib target)
+  set(name ScoutlibDyn.so)
+  if(ARGC GREATER 1)
+    set(name ${ARGV1})
+  endif()
+  add_dependencies(${target} ScoutlibDyn)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:ScoutlibDyn> $<TARGET_FILE_DIR:${target}>/${name})
+endfunction()

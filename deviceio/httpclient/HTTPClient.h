@@ -55,7 +55,12 @@ class IHTTPClient : public virtual IDisposable {
   virtual void GetHeaders(HeaderMap& out) = 0;
 };
 
+class CHTTPClientRecord;
+
 class CHTTPClient : public IDisposableImpl, public IHTTPClient {
+  // The communication-server connection hands the client's fields to the server and takes its answer back.
+  friend class CHTTPClientRecord;
+
  public:
   // Redirections followed in a row before the client gives up.
   static constexpr DWORD kMaxRedirections = 5;

@@ -3,8 +3,7 @@
 #include <new>
 #include <string>
 
-#include "deviceio/IONetwork/IOSecure.h"
-#include "deviceio/IONetwork/IONetwork.h"
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
 #include "deviceio/iousb/IOUSB.h"
 #include "deviceio/iostub/IOStub.h"
 #include "foundation/logging/Logging.h"
@@ -13,10 +12,7 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::IOCommon);
 
 namespace ZuIOStack {
 
-IDeviceConnection* CreateNetworkConnection(bool bSecure) {
-  if (bSecure) return new (std::nothrow) CIOSecureNetwork();
-  return new (std::nothrow) CIONetwork();
-}
+IDeviceConnection* CreateNetworkConnection(bool bSecure) { return new (std::nothrow) CIONetworkProxyCom(bSecure); }
 
 IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* pDevice,
                                                       const std::vector<DWORD>& functionTypes) {

@@ -7,9 +7,8 @@
 
 namespace ZuIOStack {
 
-// A new, uninitialised network connection without a reference (the caller initialises it and adds one): the
-// socket connection for secure false; null for secure true until the HTTPS connection exists, or when memory
-// runs out.
+// A new, uninitialised communication-server connection without a reference (the caller initialises it and adds
+// one), which falls back to HTTPS when secure and to the socket connection otherwise; null when memory runs out.
 IDeviceConnection* CreateNetworkConnection(bool bSecure);
 
 class CIOFactory {

@@ -159,28 +159,6 @@ HRESULT CDeviceManager::CloseDevice(IDevice* pDevice) {
   return S_OK;
 }
 
-HRESULT CDeviceManager::FindNetworkDevice(const WCHAR* pszText, IDevice** ppDevice,
-                                          IDeviceDiscoveryCallback* /*pCallback*/, bool /*bById*/) {
-  if (IsEmpty(pszText) || ppDevice == nullptr) return ZU_E_DM_INVALID_ARG;
-  return ZU_E_DM_NOT_FOUND;
-}
-
-HRESULT CDeviceManager::FindTQScanNetworkDevice(const WCHAR* pszScannerInstanceId, IDevice** ppDevice,
-                                                IDeviceDiscoveryCallback* /*pCallback*/) {
-  if (IsEmpty(pszScannerInstanceId) || ppDevice == nullptr) return ZU_E_DM_INVALID_ARG;
-  return ZU_E_DM_NOT_FOUND;
-}
-
-HRESULT CDeviceManager::FindNetworkDevices(IDevices** ppFound, IDevices** /*ppAll*/,
-                                           IDeviceDiscoveryCallback* /*pCallback*/) {
-  if (ppFound == nullptr) return ZU_E_DM_INVALID_ARG;
-  return ZU_E_DM_NOT_FOUND;
-}
-
-HRESULT CDeviceManager::FindNetworkDevices(IDevices** ppFound, IDeviceDiscoveryCallback* pCallback) {
-  return FindNetworkDevices(ppFound, nullptr, pCallback);
-}
-
 HRESULT CDeviceManager::InitNetworkDeviceManually(const WCHAR* pszIPAddress, const WCHAR* pszModelName,
                                                   const WCHAR* pszSerialNumber, IDevice** ppDevice) {
   ZU_LOG_FUNCTION(u"ZuDeviceManager::CDeviceManager::InitNetworkDeviceManually");

@@ -54,7 +54,7 @@ class CDeviceManager : public IDeviceManager {
   HRESULT OpenDevice(const WCHAR* pszIdentifier, DWORD dwConnectionType, IDevice** ppDevice,
                      ZuUtils::IProgress* pProgress, bool bOnlineOnly) override;
   HRESULT CloseDevice(IDevice* pDevice) override;
-  // The searches answer ZU_E_DM_NOT_FOUND until the discovery client is reached.
+  // The searches (DeviceSearch.cpp) record what they find like opened devices and collections.
   HRESULT FindNetworkDevice(const WCHAR* pszText, IDevice** ppDevice, IDeviceDiscoveryCallback* pCallback,
                             bool bById) override;
   HRESULT FindTQScanNetworkDevice(const WCHAR* pszScannerInstanceId, IDevice** ppDevice,

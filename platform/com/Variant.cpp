@@ -13,6 +13,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/SafeArray.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ HRESULT CheckType(VARTYPE vt) {
     bool ok = (IsScalar(base) && base != VT_EMPTY && base != VT_NULL) || base == VT_VARIANT || base == VT_RECORD;
     return ok ? S_OK : DISP_E_BADVARTYPE;
   }
-  return DISP_E_BADVARTYPE;  // arrays by value: no SAFEARRAY support
+  if (flags == VT_ARRAY && zu::com::IsByteArrayType(base)) return S_OK;
+  return DISP_E_BADVARTYPE;  // arrays by value: byte arrays only
 }
 
 // ---- Numbers for VariantChangeType ----
@@ -511,6 +513,11 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
     case VT_DISPATCH:
       if (pvarg->pdispVal) pvarg->pdispVal->Release();
       break;
+    case VT_ARRAY | VT_I1:
+    case VT_ARRAY | VT_UI1:
+      hr = SafeArrayDestroy(pvarg->parray);
+      if (FAILED(hr)) return hr;
+      break;
     default:
       break;
   }
@@ -542,6 +549,14 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
       break;
     case VT_DISPATCH:
       if (pvargDest->pdispVal) pvargDest->pdispVal->AddRef();
+      break;
+    case VT_ARRAY | VT_I1:
+    case VT_ARRAY | VT_UI1:
+      hr = SafeArrayCopy(pvargSrc->parray, &pvargDest->parray);
+      if (FAILED(hr)) {
+        pvargDest->vt = VT_EMPTY;
+        return hr;
+      }
       break;
     default:
       break;

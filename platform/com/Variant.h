@@ -1,7 +1,8 @@
 #pragma once
 // VARIANT: the tagged value of OLE Automation, and its rules of ownership. A VARIANT owns its BSTR and holds one
-// reference on its interface; a by-reference VARIANT owns nothing. Arrays (VT_ARRAY) and records (VT_RECORD)
-// held by value are not supported: VariantClear and VariantCopy refuse them with DISP_E_BADVARTYPE (by
+// reference on its interface; a by-reference VARIANT owns nothing. Of the arrays held by value only byte arrays
+// (VT_ARRAY | VT_I1, VT_ARRAY | VT_UI1, platform/com/SafeArray.h) are owned, destroyed and copied; other arrays
+// and records (VT_RECORD) held by value are refused by VariantClear and VariantCopy with DISP_E_BADVARTYPE (by
 // reference they are copied as pointers). VariantChangeType does not convert VT_CY, VT_DATE, VT_DECIMAL,
 // records or arrays: E_NOTIMPL.
 #include "platform/base/Export.h"

@@ -2,6 +2,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guid.h"
+#include "platform/com/ProgId.h"
 #include "platform/com/Security.h"
 #include "platform/com/Stream.h"
 #include "platform/com/TaskMem.h"
@@ -13,6 +14,7 @@ namespace zu::module {
 const ExportTable& Ole32Exports() {
   static const Export entries[] = {
       // Apartments, classes, GUIDs, security, streams and task memory.
+      ZU_EXPORT(CLSIDFromProgID),
       ZU_EXPORT(CLSIDFromString),
       ZU_EXPORT(CoCreateGuid),
       ZU_EXPORT(CoCreateInstance),
@@ -31,6 +33,7 @@ const ExportTable& Ole32Exports() {
       ZU_EXPORT(GetHGlobalFromStream),
       ZU_EXPORT(IIDFromString),
       ZU_EXPORT(OleInitialize),
+      ZU_EXPORT(OleRun),
       ZU_EXPORT(OleUninitialize),
       ZU_EXPORT(StringFromCLSID),
       ZU_EXPORT(StringFromGUID2),

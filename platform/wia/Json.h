@@ -1,10 +1,13 @@
 #pragma once
-// A small JSON reader for the stand-in's device.json: objects keep their key order, numbers are doubles.
+// A small JSON reader for the stand-ins' fixture files (WIA's device.json, the discovery device list): objects
+// keep their key order, numbers are doubles.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/base/Export.h"
 
 namespace zu::wia {
 
@@ -17,10 +20,10 @@ struct JsonValue {
   std::vector<JsonValue> items;
   std::vector<std::pair<std::string, JsonValue>> members;
 
-  const JsonValue* Find(const std::string& key) const;
+  ZU_API const JsonValue* Find(const std::string& key) const;
 };
 
 // Empty on a syntax error (error says where).
-std::optional<JsonValue> ParseJson(const std::string& text, std::string* error);
+ZU_API std::optional<JsonValue> ParseJson(const std::string& text, std::string* error);
 
 }  // namespace zu::wia

@@ -14,6 +14,10 @@
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "devicemanager/devicemanagerlib/DiscoveryTesting.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
+#include "devicemanager/devicemanagerlib/SearchDevice.h"
+#include "foundation/utils/StringUtils.h"
+#include "platform/com/Com.h"
+#include "platform/kernel/Time.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
 
@@ -29,6 +33,9 @@ constexpr const char* kUsage =
     "  report ID IP SERIAL MODEL [FUNCTIONS]\n"
     "                               add a reported device to the discovery stand-in\n"
     "  get ID TYPE PATH             one GET to the device's REST function; prints the status and body size\n"
+    "  find id|address TEXT         search the network for one device by identifier or address\n"
+    "  find all                     search the network for every device (supported models; then all reported)\n"
+    "  find mac MAC                 the address of the device reporting that MAC address (colons optional)\n"
     "  install IP                   install the network device that answers a search at IP (file, nodes, ports)\n"
     "  uninstall SERIAL [--force]   remove an installed network device; --force goes on past failed steps\n"
     "\n"
@@ -95,6 +102,40 @@ int Get(IDevice* pDevice, const std::string& path) {
   std::printf("body: %u bytes\n", static_cast<ZuIOStack::CHTTPClient*>(pClient)->GetContentBufferUsed());
   pClient->Dispose();
   return FAILED(hr) ? Failed("the GET", hr) : 0;
+}
+
+// The searches through the discovery component: the COM server of [Linkwright] DiscoveryObj, else the fallback
+// library (ScoutlibDyn beside the tool, fed by "report").
+int Find(IDeviceManager* pManager, const std::vector<std::string>& a) {
+  const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int rc = 0;
+  const std::u16string ws = a.size() == 3 ? zu::ToUtf16(a[2]) : std::u16string();
+  if (a[1] == "all") {
+    IDevices* pFound = nullptr;
+    IDevices* pAll = nullptr;
+    const HRESULT hr = pManager->FindNetworkDevices(&pFound, &pAll, nullptr);
+    if (FAILED(hr)) {
+      rc = Failed("find", hr);
+    } else {
+      std::printf("devices: %u of %u reported\n", static_cast<unsigned>(pFound->GetCount()),
+                  static_cast<unsigned>(pAll->GetCount()));
+      for (DWORD i = 0; i < pFound->GetCount(); ++i) Print(pFound->GetDevice(i));
+      pManager->DestroyDevices(pFound);
+      pManager->DestroyDevices_Unfiltered(pAll);
+    }
+  } else if (a[1] == "mac") {
+    std::u16string wsAddress;
+    CSearchDevice::FindDevice(ZuUtils::CStringUtils::ReplaceAll(ws, u":", u""), wsAddress);
+    rc = wsAddress.empty() ? Failed("find", ZU_E_DM_NOT_FOUND) : (std::printf("address: %s\n", U8(wsAddress).c_str()), 0);
+    while (CSearchDevice::RunningSearchThreads() != 0) Sleep(10);
+  } else {
+    IDevice* pDevice = nullptr;
+    const HRESULT hr = pManager->FindNetworkDevice(ws.c_str(), &pDevice, nullptr, a[1] == "id");
+    rc = FAILED(hr) ? Failed("find", hr) : (Print(pDevice), 0);
+    if (pDevice) pManager->CloseDevice(pDevice);
+  }
+  if (SUCCEEDED(hrCom)) CoUninitialize();
+  return rc;
 }
 
 int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
@@ -164,6 +205,9 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     if (!testing::AddReportedDevice(d)) return Failed("report", E_FAIL);
     return 0;
   }
+  const bool bFind = cmd == "find" && a.size() >= 2 &&
+                     (a[1] == "all" ? a.size() == 2 : (a[1] == "id" || a[1] == "address" || a[1] == "mac") && a.size() == 3);
+  if (bFind) return Find(pManager, a);
   return Usage("unknown command or wrong arguments");
 }
 

@@ -52,8 +52,10 @@ TEST(IOSecure, PortRuleAndOpenCloseCount) {
   EXPECT_EQ(connection.Close(), 0);
   EXPECT_FALSE(connection.IsOpen());
 
+  // Without a communication server the factory's connection falls back to HTTPS.
   IDeviceConnection* pFactory = CreateNetworkConnection(true);
   ASSERT_NE(pFactory, nullptr);
+  ASSERT_EQ(pFactory->Initialize(u"127.0.0.9:8443"), 0);
   EXPECT_TRUE(pFactory->IsHTTPCapable());
   delete pFactory;
 }

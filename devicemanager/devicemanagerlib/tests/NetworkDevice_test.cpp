@@ -227,7 +227,7 @@ TEST_F(NetworkDeviceTest, ReportOfAnotherGuidIsNotTaken) {
   testing::ReportedDevice other = Reported(u"CN12345", u"127.0.0.5");
   other.wsIdentifier = u"urn:uuid:00000000-0000-0000-0000-000000000000";
   ASSERT_TRUE(testing::AddReportedDevice(other));
-  EXPECT_EQ(device.Refresh(nullptr), ZU_E_DM_NOT_FOUND);
+  EXPECT_EQ(device.Refresh(nullptr), ZU_E_DM_NOT_INITIALIZED) << "reported, but not taken";
   EXPECT_EQ(device.GetGUID(), kGuid);
 }
 

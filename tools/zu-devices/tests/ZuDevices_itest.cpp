@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using ZuIOStack::peers::Output;
 using ZuIOStack::peers::Spawn;
+namespace testing = ZuDeviceManager::testing;
 
 // python3's web server over a folder at 127.0.0.5:8080, stopped when the object goes.
 class WebServer {
@@ -89,6 +90,25 @@ TEST_F(ZuDevicesTest, ListOpenAndSetUp) {
   EXPECT_NE(out.text.find("installed: false"), std::string::npos) << out.text;
   for (std::vector<std::string> bad : {std::vector<std::string>{"open", "CN12345"}, {"list", "x"}, {"nothing"}})
     EXPECT_EQ(Tool(bad).exitCode, 2) << bad[0];
+}
+
+TEST_F(ZuDevicesTest, FindThroughTheDiscoveryStandIn) {
+  testing::ReportedDevice d = Reported(u"CN12345", u"127.0.0.5");
+  d.wsMAC = u"00:11:22:aa:bb:cc";
+  ASSERT_TRUE(testing::AddReportedDevice(d));
+  Output out = Tool({"find", "id", "12345678-1234-1234-1234-123456789abc"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_NE(out.text.find("device CN12345\n"), std::string::npos) << out.text;
+  out = Tool({"find", "address", "127.0.0.5"});
+  EXPECT_NE(out.text.find("address: 127.0.0.5 guid: urn:uuid:12345678"), std::string::npos) << out.text;
+  out = Tool({"find", "all"});
+  EXPECT_NE(out.text.find("devices: 1 of 1 reported\ndevice CN12345\n"), std::string::npos) << out.text;
+  out = Tool({"find", "mac", "00:11:22:AA:BB:CC"});
+  EXPECT_NE(out.text.find("address: 127.0.0.5\n"), std::string::npos) << out.text;
+  EXPECT_EQ(Tool({"find", "mac", "001122334455"}).exitCode, 1);
+  EXPECT_EQ(Tool({"find", "address", "127.0.0.99"}).exitCode, 1);
+  for (std::vector<std::string> bad : {std::vector<std::string>{"find"}, {"find", "all", "x"}, {"find", "name", "x"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad.size();
 }
 
 TEST_F(ZuDevicesTest, QueueNamesItsDevice) {

@@ -1,0 +1,51 @@
+#include "sim/discovery/Searcher.h"
+
+#include <cwctype>
+#include <thread>
+
+namespace zu::sim::discovery {
+namespace {
+
+bool SameText(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+void Deliver(const Fixture& fixture, SearchKind kind, const WCHAR* text, EventSink& sink) {
+  const Script& script = fixture.script;
+  for (BYTE percent : script.progress)
+    if (!sink.Progress(percent)) return sink.Complete();
+  // A search that fails at once reports no device.
+  if (script.failed != 0 && script.failedBefore) return sink.Failed(script.failed);
+  const std::vector<Device> found = Matching(fixture, kind, text);
+  for (const Device& d : found) {
+    sink.Add(d);
+    if (script.duplicates) sink.Add(d);
+  }
+  for (const std::u16string& id : script.removed)
+    for (const Device& d : fixture.devices)
+      if (SameText(d.wsIdentifier, id)) sink.Remove(d);
+  if (script.failed != 0)
+    sink.Failed(script.failed);
+  else
+    sink.Complete();
+}
+
+}  // namespace
+
+DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink) {
+  LogSearch(component, kind, text);
+  const Fixture fixture = ReadFixture();
+  if (fixture.script.search != 0) return fixture.script.search;
+  if (fixture.script.thread) {
+    std::thread events([&] { Deliver(fixture, kind, text, sink); });
+    events.join();
+  } else {
+    Deliver(fixture, kind, text, sink);
+  }
+  return 0;
+}
+
+}  // namespace zu::sim::discovery

@@ -1,0 +1,24 @@
+#pragma once
+// One scripted search of a discovery stand-in: logs it, then delivers the events of the fixture's script to a
+// sink, before the search returns (from a thread of its own when the script says so).
+#include "sim/discovery/DeviceList.h"
+
+namespace zu::sim::discovery {
+
+class EventSink {
+ public:
+  virtual void Add(const Device& device) = 0;
+  virtual void Remove(const Device& device) = 0;
+  virtual void Complete() = 0;
+  virtual void Failed(DWORD result) = 0;
+  // False stops the search.
+  virtual bool Progress(BYTE percent) = 0;
+
+ protected:
+  ~EventSink() = default;
+};
+
+// The script's search result value (0 unless scripted).
+DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink);
+
+}  // namespace zu::sim::discovery
