@@ -1,18 +1,12 @@
-// The module's exported entries. There is no DllMain export: the module's instance handle is taken when the
-// loader runs the module's initialisers, which is when a DLL's entry point hears the process attach.
+// The module's exported entries (Create_VEDRA_Fax_JobFactory is the fax service's own). There is no DllMain
+// export: the module's instance handle is taken when the loader runs the module's initialisers, which is when a
+// DLL's entry point hears the process attach.
 #include "foundation/logging/Logging.h"
 #include "platform/module/Library.h"
 #include "printpath/DovecastStatus/DovecastStatusEntry.h"
 #include "printpath/plugin/OemCF.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
-
-namespace ZuDeviceManager {
-class IDevice;
-}
-namespace ZuDeviceModel {
-class IFaxJobFactory;
-}
 
 namespace {
 
@@ -35,13 +29,4 @@ ZU_ENTRY HRESULT DllCanUnloadNow() {
 
 ZU_ENTRY void RunDLLEntryW(HWND, HINSTANCE, LPWSTR pszCommandLine, int) {
   ZuDovecastStatus::RunStatusMonitor(pszCommandLine);
-}
-
-// The fax service's job factory is not part of this module yet: no factory.
-ZU_ENTRY ZuDeviceModel::IFaxJobFactory* Create_VEDRA_Fax_JobFactory(ZuDeviceManager::IDevice*) {
-  ZU_LOG_FUNCTION(u"Create_VEDRA_Fax_JobFactory");
-  ZU_LOG(ZuLogging::kLogError, u"Create_VEDRA_Fax_JobFactory: the fax job factory is not built");
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  zuLog.SetResult(E_NOTIMPL);
-  return nullptr;
 }
