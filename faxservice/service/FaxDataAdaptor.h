@@ -112,10 +112,8 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
   HRESULT GetFaxUploadJobPages(const std::u16string& wsJobUrl, std::vector<FaxUploadPageInfo>* pPages,
                                ZuUtils::IProgress* pProgress);
 
-  // Fax test job documents: the state (0 when unread) and the results.
-  HRESULT EvaluateFaxTestJobState(IXmlDocument* pDocument, DWORD* pState);
+  // Fax test job documents: the state (0 when unread) with the results.
   HRESULT EvaluateFaxTestJobStateAndFaxTestStatus(IXmlDocument* pDocument, DWORD* pState, FaxTestStatusData* pStatus);
-  HRESULT GetFaxTestJobState(const std::u16string& wsJobUrl, DWORD* pState, ZuUtils::IProgress* pProgress);
   HRESULT GetFaxTestJobStateAndFaxTestStatus(const std::u16string& wsJobUrl, DWORD* pState,
                                              FaxTestStatusData* pStatus, ZuUtils::IProgress* pProgress);
   HRESULT GetFaxTestResultDisplay(ZuFaxEnums::EnumTable& table);

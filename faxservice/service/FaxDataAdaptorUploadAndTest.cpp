@@ -59,16 +59,6 @@ HRESULT CFaxDataAdaptor::GetFaxUploadJobPages(const std::u16string& wsJobUrl, st
   return zuLog.SetResult(helper.GetFaxUploadJobPagesData(wsJobUrl, pPages, pProgress));
 }
 
-HRESULT CFaxDataAdaptor::EvaluateFaxTestJobState(IXmlDocument* pDocument, DWORD* pState) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::EvaluateFaxTestJobState");
-  if (!pState) return zuLog.SetResult(E_INVALIDARG);
-  *pState = 0;
-  CFWJobsHelper jobs(nullptr, nullptr, 0, false);
-  CFWJobInfo job;
-  if (SUCCEEDED(jobs.GetJob(pDocument, job))) *pState = job.JobState;
-  return zuLog.SetResult(S_OK);
-}
-
 HRESULT CFaxDataAdaptor::EvaluateFaxTestJobStateAndFaxTestStatus(IXmlDocument* pDocument, DWORD* pState,
                                                                  FaxTestStatusData* pStatus) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::EvaluateFaxTestJobStateAndFaxTestStatus");
@@ -77,45 +67,17 @@ HRESULT CFaxDataAdaptor::EvaluateFaxTestJobStateAndFaxTestStatus(IXmlDocument* p
   return zuLog.SetResult(helper.GetFaxTestStatus(pDocument, pStatus));
 }
 
-namespace {
-
-// Fetches the job document at the URL and hands it to read; the document is released afterwards.
-template <class Read>
-HRESULT ReadJobAt(IXmlDocumentCache* pCache, const std::u16string& wsJobUrl, ZuUtils::IProgress* pProgress,
-                  Read&& read) {
-  if (!pCache) return E_UNEXPECTED;
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = pCache->GetDocument(Resources::JobJob.TypeName(), wsJobUrl, &pDocument, pProgress);
-  if (FAILED(hr)) {
-    if (pDocument) pDocument->Dispose();
-    return hr;
-  }
-  hr = read(pDocument);
-  if (pDocument) pDocument->Dispose();
-  return hr;
-}
-
-}  // namespace
-
-HRESULT CFaxDataAdaptor::GetFaxTestJobState(const std::u16string& wsJobUrl, DWORD* pState,
-                                            ZuUtils::IProgress* pProgress) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxTestJobState");
-  if (!pState) return zuLog.SetResult(E_INVALIDARG);
-  *pState = 0;
-  return zuLog.SetResult(ReadJobAt(GetDocumentCache(), wsJobUrl, pProgress, [&](IXmlDocument* pDocument) {
-    return EvaluateFaxTestJobState(pDocument, pState);
-  }));
-}
-
 HRESULT CFaxDataAdaptor::GetFaxTestJobStateAndFaxTestStatus(const std::u16string& wsJobUrl, DWORD* pState,
                                                             FaxTestStatusData* pStatus,
                                                             ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetFaxTestJobStateAndFaxTestStatus");
   if (!pState) return zuLog.SetResult(E_INVALIDARG);
   *pState = 0;
-  return zuLog.SetResult(ReadJobAt(GetDocumentCache(), wsJobUrl, pProgress, [&](IXmlDocument* pDocument) {
-    return EvaluateFaxTestJobStateAndFaxTestStatus(pDocument, pState, pStatus);
-  }));
+  IXmlDocument* pDocument = nullptr;
+  HRESULT hr = FetchJob(wsJobUrl, &pDocument, pProgress);
+  if (SUCCEEDED(hr)) hr = EvaluateFaxTestJobStateAndFaxTestStatus(pDocument, pState, pStatus);
+  if (pDocument != nullptr) pDocument->Dispose();
+  return zuLog.SetResult(hr);
 }
 
 HRESULT CFaxDataAdaptor::GetFaxTestResultDisplay(ZuFaxEnums::EnumTable& table) {
