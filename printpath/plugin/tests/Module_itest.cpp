@@ -1,5 +1,5 @@
 // The built modules as the driver core and rundll32 see them: exactly four entries, the class factories behind
-// them, and the job-factory entry that is not built yet.
+// them, and the fax service's job factory.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "faxservice/servicemodellib/FaxJob.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/Library.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
@@ -56,7 +57,7 @@ TEST(ModuleTest, TheLoadedModuleAnswersThroughItsEntries) {
   ASSERT_NE(hModule, nullptr) << GetLastError();
   using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
   using CanUnloadNow = HRESULT (*)();
-  using JobFactory = void* (*)(void*);
+  using JobFactory = ZuDeviceModel::IFaxJobFactory* (*)(void*);
   auto getClassObject = FromPfn<GetClassObject>(GetProcAddress(hModule, "DllGetClassObject"));
   auto canUnloadNow = FromPfn<CanUnloadNow>(GetProcAddress(hModule, "DllCanUnloadNow"));
   auto jobFactory = FromPfn<JobFactory>(GetProcAddress(hModule, "Create_VEDRA_Fax_JobFactory"));
@@ -81,10 +82,10 @@ TEST(ModuleTest, TheLoadedModuleAnswersThroughItsEntries) {
   EXPECT_EQ(canUnloadNow(), S_OK);
   pFactory->Release();
 
-  SetLastError(0);
-  int device = 0;
-  EXPECT_EQ(jobFactory(&device), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+  // The factory comes with one reference, the caller's.
+  ZuDeviceModel::IFaxJobFactory* pJobFactory = jobFactory(nullptr);
+  ASSERT_NE(pJobFactory, nullptr);
+  EXPECT_EQ(pJobFactory->Dispose(), 0);
   // The module stays loaded, as in the spooler: its process-lifetime objects keep their owner.
 }
 
