@@ -35,6 +35,7 @@
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
+#include "platform/mapi/MapiStubs.h"
 #include "platform/wia/Json.h"
 
 namespace {
@@ -397,40 +398,9 @@ class Unknown : public Interface {
   std::atomic<ULONG> m_nRefs{1};
 };
 
-// The property operations that no object of the stand-in offers.
-template <class Interface>
-class PropStubs : public Unknown<Interface> {
- public:
-  HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetPropList(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG,
-                                   LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE CopyProps(LPSPropTagArray, ULONG, LPVOID, LPCIID, LPVOID, ULONG, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetNamesFromIDs(LPSPropTagArray*, LPGUID, ULONG, ULONG*, LPVOID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG, LPVOID*, ULONG, LPSPropTagArray*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-};
-
-class Table : public Unknown<IMAPITable> {
+class Table : public Unknown<zu::mapi::TableStubs<IMAPITable>> {
  public:
   Table(std::shared_ptr<const Store> store, const Object& list) : m_store(std::move(store)), m_list(list) {}
-  HRESULT STDMETHODCALLTYPE Advise(ULONG, LPVOID, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE Unadvise(ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetStatus(ULONG*, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SetColumns(LPSPropTagArray, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE QueryColumns(ULONG, LPSPropTagArray*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE GetRowCount(ULONG ulFlags, ULONG* pCount) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, &m_list, "GetRowCount", hr)) {
@@ -442,15 +412,6 @@ class Table : public Unknown<IMAPITable> {
     Log("GetRowCount", "\"object\":" + JsonText(m_list.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE SeekRow(ULONG, LONG, LONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SeekRowApprox(ULONG, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE QueryPosition(ULONG*, ULONG*, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE FindRow(LPVOID, ULONG, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE Restrict(LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CreateBookmark(ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE FreeBookmark(ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SortTable(LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE QuerySortOrder(LPVOID*) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE QueryRows(LONG lRowCount, ULONG ulFlags, LPSRowSet* ppRows) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, &m_list, "QueryRows", hr)) hr = Rows(lRowCount, ppRows);
@@ -460,7 +421,6 @@ class Table : public Unknown<IMAPITable> {
         hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE Abort() override { return MAPI_E_NO_SUPPORT; }
 
  private:
   HRESULT Rows(LONG lRowCount, LPSRowSet* ppRows) {
@@ -485,8 +445,8 @@ class Table : public Unknown<IMAPITable> {
 };
 
 // What persons and distribution lists share: their properties.
-template <class Interface>
-class EntryBase : public PropStubs<Interface> {
+template <class Base>
+class EntryBase : public Unknown<Base> {
  public:
   EntryBase(std::shared_ptr<const Store> store, const Object& object) : m_store(std::move(store)), m_object(object) {}
   HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray pTags, ULONG ulFlags, ULONG* pcValues,
@@ -535,12 +495,12 @@ class EntryBase : public PropStubs<Interface> {
   const Object& m_object;
 };
 
-class Person : public EntryBase<IMailUser> {
+class Person : public EntryBase<zu::mapi::PropStubs<IMailUser>> {
  public:
   using EntryBase::EntryBase;
 };
 
-class DistList : public EntryBase<IDistList> {
+class DistList : public EntryBase<zu::mapi::ContainerStubs<IDistList>> {
  public:
   using EntryBase::EntryBase;
   HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG ulFlags, LPMAPITABLE* ppTable) override {
@@ -556,26 +516,11 @@ class DistList : public EntryBase<IDistList> {
     Log("GetContentsTable", "\"object\":" + JsonText(m_object.id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE GetHierarchyTable(ULONG, LPMAPITABLE*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE OpenEntry(ULONG, LPENTRYID, LPCIID, ULONG, ULONG*, LPUNKNOWN*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetSearchCriteria(LPVOID, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetSearchCriteria(ULONG, LPVOID*, LPVOID*, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CreateEntry(ULONG, LPENTRYID, ULONG, LPVOID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CopyEntries(LPVOID, ULONG, LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteEntries(LPVOID, ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE ResolveNames(LPSPropTagArray, ULONG, LPADRLIST, LPVOID) override {
-    return MAPI_E_NO_SUPPORT;
-  }
 };
 
-class AddrBook : public PropStubs<IAddrBook> {
+class AddrBook : public Unknown<zu::mapi::AddrBookStubs<IAddrBook>> {
  public:
   explicit AddrBook(std::shared_ptr<const Store> store) : m_store(std::move(store)) {}
-  HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray, ULONG, ULONG*, LPSPropValue*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
   HRESULT STDMETHODCALLTYPE OpenEntry(ULONG cbEntryID, LPENTRYID pEntryID, LPCIID, ULONG ulFlags, ULONG* pulObjType,
                                       LPUNKNOWN* ppUnk) override {
     HRESULT hr = S_OK;
@@ -597,18 +542,6 @@ class AddrBook : public PropStubs<IAddrBook> {
     Log("OpenEntry", "\"object\":" + JsonText(id) + ",\"flags\":\"" + Hex(ulFlags) + "\"", hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE CompareEntryIDs(ULONG, LPENTRYID, ULONG, LPENTRYID, ULONG, ULONG*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE Advise(ULONG, LPENTRYID, ULONG, LPVOID, ULONG*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE Unadvise(ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE CreateOneOff(LPSTR, LPSTR, LPSTR, ULONG, ULONG*, LPENTRYID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE NewEntry(ULONG, ULONG, ULONG, LPENTRYID, ULONG, LPENTRYID, ULONG*, LPENTRYID*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE ResolveName(ULONG_PTR, ULONG, LPSTR, LPADRLIST) override { return MAPI_E_NO_SUPPORT; }
   HRESULT STDMETHODCALLTYPE Address(ULONG_PTR* pulUIParam, LPADRPARM pParm, LPADRLIST* ppList) override {
     HRESULT hr = S_OK;
     if (!Scripted(*m_store, nullptr, "Address", hr)) {
@@ -628,21 +561,6 @@ class AddrBook : public PropStubs<IAddrBook> {
     Log("Address", fields, hr);
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE Details(ULONG_PTR*, LPVOID, LPVOID, ULONG, LPENTRYID, LPVOID, LPVOID, LPSTR,
-                                    ULONG) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE RecipOptions(ULONG, ULONG, LPVOID) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE QueryDefaultRecipOpt(LPSTR, ULONG, ULONG*, LPSPropValue*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE GetPAB(ULONG*, LPENTRYID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SetPAB(ULONG, LPENTRYID) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetDefaultDir(ULONG*, LPENTRYID*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SetDefaultDir(ULONG, LPENTRYID) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetSearchPath(ULONG, LPSRowSet*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE SetSearchPath(ULONG, LPSRowSet) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE PrepareRecips(ULONG, LPSPropTagArray, LPADRLIST) override { return MAPI_E_NO_SUPPORT; }
 
  private:
   HRESULT Choose(LPADRLIST* ppList) {

@@ -7,6 +7,7 @@
 
 #include "platform/base/ErrnoMap.h"
 #include "platform/base/Trace.h"
+#include "platform/mapi/MapiStubs.h"
 #include "platform/wab/Wab.h"
 #include "platform/wab/WabMemory.h"
 #include "platform/wab/WabStore.h"
@@ -22,8 +23,6 @@ namespace {
       return zuFault;                    \
     }                                    \
   } while (false)
-
-constexpr HRESULT MAPI_W_ERRORS_RETURNED = static_cast<HRESULT>(0x00040380);
 
 HRESULT FromErrno(int err) { return err == 0 ? S_OK : HRESULT_FROM_WIN32(zu::Win32FromErrno(err)); }
 
@@ -138,19 +137,7 @@ SCODE Problems(const std::vector<SPropProblem>& problems, LPSPropProblemArray* o
   return S_OK;
 }
 
-// What IMAPIProp asks of objects that keep no properties of their own (the book, the container).
-template <class Base>
-class NoProps : public Base {
- public:
-  HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE GetProps(LPSPropTagArray, ULONG, ULONG*, LPSPropValue*) override {
-    return MAPI_E_NO_SUPPORT;
-  }
-  HRESULT STDMETHODCALLTYPE SetProps(ULONG, LPSPropValue, LPSPropProblemArray*) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT STDMETHODCALLTYPE DeleteProps(LPSPropTagArray, LPSPropProblemArray*) override { return MAPI_E_NO_SUPPORT; }
-};
-
-class MailUser final : public Object<IMailUser> {
+class MailUser final : public Object<zu::mapi::PropStubs<IMailUser>> {
  public:
   MailUser(Entry entry, bool writable) : m_entry(std::move(entry)), m_writable(writable) {}
 
@@ -228,7 +215,7 @@ class MailUser final : public Object<IMailUser> {
   bool m_writable;
 };
 
-class Table final : public Object<IMAPITable> {
+class Table final : public Object<zu::mapi::TableStubs<IMAPITable>> {
  public:
   explicit Table(std::vector<Entry> rows) : m_rows(std::move(rows)) {}
 
@@ -304,7 +291,7 @@ class Table final : public Object<IMAPITable> {
   size_t m_cursor = 0;
 };
 
-class Container final : public Object<NoProps<IABContainer>> {
+class Container final : public Object<zu::mapi::ContainerStubs<IABContainer>> {
  public:
   explicit Container(bool writable) : m_writable(writable) {}
 
@@ -357,7 +344,7 @@ class Container final : public Object<NoProps<IABContainer>> {
   bool m_writable;
 };
 
-class AddrBook final : public Object<NoProps<IAddrBook>> {
+class AddrBook final : public Object<zu::mapi::AddrBookStubs<IAddrBook>> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
