@@ -118,6 +118,7 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   std::vector<std::u16string> CheckedKeysForEdit();
   void BeginEdit(bool bSpeedDial);
   void ReapplySearchFilter(bool bWithProperty8);
+  void FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys);
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -104,23 +104,7 @@ void CDovecastDialogUIColleague::Handle_RP_Add_Contact() {
       ZU_LOG(ZuLogging::kLogError, u"Add Fax Contact Failed.");
     } else {
       state.ReloadFaxContacts();
-      // The new rows push the checked rows behind them down: their keys follow.
-      LONGLONG nInsertion = -1;
-      CFaxContact added;
-      if (!wsHomeFax.empty() &&
-          state.GetFaxContactByNameFaxNumAndFaxNumType(contact.m_wsDisplayName, wsHomeFax, CFaxContact::kHomeFax,
-                                                       added)) {
-        const LONGLONG n = KeyNumber(added.m_wsContactID);
-        if (n >= 0) nInsertion = n;
-        if (nInsertion >= 0) state.AdjustCheckedItems(static_cast<INT>(nInsertion), keys);
-      }
-      if (!wsBusinessFax.empty() &&
-          state.GetFaxContactByNameFaxNumAndFaxNumType(contact.m_wsDisplayName, wsBusinessFax,
-                                                       CFaxContact::kBusinessFax, added)) {
-        const LONGLONG n = KeyNumber(added.m_wsContactID);
-        if (n > nInsertion) nInsertion = n;
-        if (nInsertion >= 0) state.AdjustCheckedItems(static_cast<INT>(nInsertion), keys);
-      }
+      FollowInsertedContact(contact, keys);
       ZU_LOG(ZuLogging::kLogInfo, u"Fax Contact Added.");
     }
   }
@@ -138,6 +122,27 @@ void CDovecastDialogUIColleague::Handle_RP_Add_Contact() {
     SetFrameButtonsEnabled(1);
     m_bRefreshPending = false;
     RaiseActionWithId(kActionUpdateButtons, kTargetFrame);
+  }
+}
+
+// The new contact's rows (home, then business) push the rows behind them down: the checked keys follow.
+void CDovecastDialogUIColleague::FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys) {
+  CDovecastDialogState& state = State();
+  LONGLONG nInsertion = -1;
+  CFaxContact added;
+  if (!contact.m_wsHomeFax.empty() &&
+      state.GetFaxContactByNameFaxNumAndFaxNumType(contact.m_wsDisplayName, contact.m_wsHomeFax,
+                                                   CFaxContact::kHomeFax, added)) {
+    const LONGLONG n = KeyNumber(added.m_wsContactID);
+    if (n >= 0) nInsertion = n;
+    if (nInsertion >= 0) state.AdjustCheckedItems(static_cast<INT>(nInsertion), keys);
+  }
+  if (!contact.m_wsBusinessFax.empty() &&
+      state.GetFaxContactByNameFaxNumAndFaxNumType(contact.m_wsDisplayName, contact.m_wsBusinessFax,
+                                                   CFaxContact::kBusinessFax, added)) {
+    const LONGLONG n = KeyNumber(added.m_wsContactID);
+    if (n > nInsertion) nInsertion = n;
+    if (nInsertion >= 0) state.AdjustCheckedItems(static_cast<INT>(nInsertion), keys);
   }
 }
 

@@ -74,6 +74,10 @@ void CDovecastDialogUIColleague::Handle_RP_Add_Adhoc_Contact() {
   RaiseActionWithId(kActionUpdateButtons, kTargetFrame);
   m_bSearchActive = false;
   std::vector<std::u16string> keys = state.m_vCheckedFaxContacts;
+  // The rows checked before keep their contacts when the new one's rows come in ahead of them.
+  CFaxContact inserted = contact;
+  inserted.FormatDisplayName();
+  if (bAdded) FollowInsertedContact(inserted, keys);
   std::u16string wsKey;
   state.FindFaxContactID(contact, wsKey);
   if (!wsKey.empty()) keys.push_back(wsKey);
