@@ -17,14 +17,6 @@ using ZuUISeparation::CControl;
 
 namespace {
 
-// The built-in texts of the invalid-number messages name the characters as the table does not.
-constexpr const char16_t* kHomeFaxInvalid =
-    u"The Home Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
-constexpr const char16_t* kBusinessFaxInvalid =
-    u"The Business Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
-constexpr const char16_t* kNumberInvalid =
-    u"The Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
-
 // A key read as a decimal number; -1 for a text that is none.
 LONGLONG KeyNumber(const std::u16string& wsKey) {
   if (wsKey.empty()) return -1;

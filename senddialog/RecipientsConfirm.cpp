@@ -16,11 +16,7 @@ void CDovecastDialogUIColleague::Handle_RP_Add_Selected_Contacts() {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_RP_Add_Selected_Contacts");
   CDovecastDialogState& state = State();
   const std::vector<std::u16string> keys = InputKeys(FindControl(kContactList), kDataChecked);
-  if (CControl* pSearch = FindControl(kSearchBox)) {
-    GiveValues(pSearch, {u"", RPString(IDS_SEARCH_CONTACTS, u"Search Contacts"), kSearchBoxTag});
-    SetProperties(pSearch, {{kWithCue, 1}, {kSearchBoxMark, 1}, {kDataSent, 0}, {kChanged, 1}, {kShown, 1},
-                            {kEnabled, 1}, {kSearchBoxMark35, 1}});
-  }
+  ResetSearchBox(FindControl(kSearchBox), RPString(IDS_SEARCH_CONTACTS, u"Search Contacts"));
   m_bSearchActive = false;
   state.SetCheckedItems(state.m_nCurrentList, keys);
   state.RebuildSelectedRecipientsList();
@@ -45,12 +41,9 @@ void CDovecastDialogUIColleague::Handle_RP_Add_Adhoc_Contact() {
   if (wsHomeFax.empty() && wsBusinessFax.empty())
     return refuse(IDS_NUMBERS_EMPTY_SAVE, u"Either a Home or Business Fax is necessary to save the contact.");
   if (!wsHomeFax.empty() && !IsValidNumber(wsHomeFax))
-    return refuse(IDS_HOME_FAX_INVALID,
-                  u"The Home Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.");
+    return refuse(IDS_HOME_FAX_INVALID, kHomeFaxInvalid);
   if (!wsBusinessFax.empty() && !IsValidNumber(wsBusinessFax))
-    return refuse(
-        IDS_BUSINESS_FAX_INVALID,
-        u"The Business Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.");
+    return refuse(IDS_BUSINESS_FAX_INVALID, kBusinessFaxInvalid);
 
   CFaxContact contact;
   contact.SetName(wsName);

@@ -31,6 +31,12 @@ void SetProperties(CControl* pItem, std::initializer_list<std::pair<INT, INT>> p
   for (const auto& [nProperty, nValue] : properties) pItem->SetProperty(nProperty, nValue);
 }
 
+void ResetSearchBox(CControl* pSearch, const std::u16string& wsCue) {
+  GiveValues(pSearch, {u"", wsCue, kSearchBoxTag});
+  SetProperties(pSearch, {{kWithCue, 1}, {kSearchBoxMark, 1}, {kDataSent, 0}, {kChanged, 1}, {kShown, 1},
+                          {kEnabled, 1}, {kSearchBoxMark35, 1}});
+}
+
 std::u16string InputText(const CControl* pItem) {
   std::u16string wsText;
   if (pItem) pItem->GetInput().GetValue(wsText, kDataText);
@@ -192,11 +198,7 @@ void CDovecastDialogUIColleague::Handle_RP_Initialize_Data() {
     SetProperties(pBox, {{kChanged, 1}, {kShown, 1}, {kEnabled, 1}});
   }
 
-  if (CControl* pSearch = FindControl(kSearchBox)) {
-    GiveValues(pSearch, {u"", RPString(IDS_SEARCH_CONTACTS, u"Search Contacts"), kSearchBoxTag});
-    SetProperties(pSearch, {{kWithCue, 1}, {kSearchBoxMark, 1}, {kDataSent, 0}, {kChanged, 1}, {kShown, 1},
-                            {kEnabled, 1}, {kSearchBoxMark35, 1}});
-  }
+  ResetSearchBox(FindControl(kSearchBox), RPString(IDS_SEARCH_CONTACTS, u"Search Contacts"));
 
   CreateContactList(static_cast<INT>(state.m_nCurrentList));
 

@@ -119,6 +119,14 @@ enum Text : UINT {
   IDS_NUMBER_INVALID = 29197,
 };
 
+// The built-in texts of the invalid-number messages name the characters as the table does not.
+constexpr const char16_t* kHomeFaxInvalid =
+    u"The Home Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
+constexpr const char16_t* kBusinessFaxInvalid =
+    u"The Business Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
+constexpr const char16_t* kNumberInvalid =
+    u"The Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
+
 // The device type whose texts speak of fax contacts where others speak of the fax phonebook.
 constexpr const char16_t* kDeviceTonerra = u"Tonerra";
 constexpr const char16_t* kSearchBoxTag = u"27016";
@@ -128,6 +136,8 @@ void GiveValues(ZuUISeparation::CControl* pItem, std::initializer_list<std::u16s
 inline void GiveText(ZuUISeparation::CControl* pItem, const std::u16string& wsText) { GiveValues(pItem, {wsText}); }
 // The properties in the order given; nothing when the item is missing.
 void SetProperties(ZuUISeparation::CControl* pItem, std::initializer_list<std::pair<INT, INT>> properties);
+// The search box as the page is built: empty, with its cue.
+void ResetSearchBox(ZuUISeparation::CControl* pSearch, const std::u16string& wsCue);
 // The user's text of an item (data id 0), empty when the item is missing.
 std::u16string InputText(const ZuUISeparation::CControl* pItem);
 // The keys under an incoming data id; none when the item is missing.

@@ -270,11 +270,13 @@ class AdhocTest : public RecipientsFormTest {
 TEST_F(AdhocTest, ANameTypedOnTheMainPageBecomesACheckedContactWithItsNumber) {
   AddSmith();
   TypeJohn(State());
-  State().m_vCheckedFaxContacts = {u"1"};
-  State().m_nCurrentList = 2;
-  const auto lines = Run(std::string(kOpen) + "input 18 28015 0 555-0100 ; note save ; exe HandleAction 19 18");
+  // Smith's business row checked, then the phone book's tab in front.
+  const auto lines = Run(
+      "exe HandleAction 18 18 ; input 18 28025 1 1 ; input 18 28024 0 \"Fax Phonebook\" ; exe HandleAction 31 18 ; "
+      "note open ; exe HandleAction 33 18 ; input 18 28013 0 John ; input 18 28015 0 555-0100 ; note save ; "
+      "exe HandleAction 19 18");
   const auto open = Segment(lines, "open");
-  EXPECT_EQ(Property(open, 28024, 3), 0);
+  EXPECT_EQ(Property(open, 28024, 3), 0) << "the first tab";
   EXPECT_EQ(Applied(open, 28025), R"(1=["1"])") << "list 0's checks";
   EXPECT_EQ(Applied(open, 28013), R"(0=["John"])");
   EXPECT_EQ(Raised(open), (std::vector<std::string>{"Action 34", "Action 16 id 28112"}));
@@ -291,6 +293,18 @@ TEST_F(AdhocTest, ANameTypedOnTheMainPageBecomesACheckedContactWithItsNumber) {
             (std::vector<std::string>{"Action 16 id 28112", "Action 35 id 28010", "Action 15 id 28000"}));
   EXPECT_EQ(State().m_nEditState, 0u);
   EXPECT_FALSE(Colleague().IsRefreshPending());
+}
+
+TEST_F(AdhocTest, ASearchStillActiveIsAppliedToTheReloadedListBeforeItIsSwitchedOff) {
+  TypeJohn(State());
+  const auto save = Segment(Run("exe HandleAction 18 18 ; input 18 28023 0 jo ; exe HandleAction 32 18 ; "
+                                "exe HandleAction 33 18 ; input 18 28013 0 John ; input 18 28015 0 555-0100 ; "
+                                "note save ; exe HandleAction 19 18"),
+                            "save");
+  EXPECT_TRUE(InOrder(save, {"Control 28025 SetProperty 36 0", "Control 28025 ApplyData 0=[\"jo\"]",
+                             "Action 16 id 28112", "Action 35 id 28010"}))
+      << Joined(save);
+  EXPECT_FALSE(Colleague().IsSearchActive());
 }
 
 TEST_F(AdhocTest, TheAdhocFormTrimsNothingAndShowsTheSaveTexts) {
