@@ -2,6 +2,7 @@
 // rows edited, the checked rows confirmed, and an ad-hoc recipient that becomes a saved contact.
 #include <gtest/gtest.h>
 
+#include "platform/testing/RunTool.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 
@@ -90,6 +91,9 @@ TEST_F(RecipientsFormTest, AnAddedContactShiftsTheCheckedRowsBehindItsTwoRows) {
                                               "Baker, Ann|555-0400|555-0401", "Lee|555-0303|<absent>",
                                               "Smith, Anna|555-0100|555-0101"}))
       << "the numbers are stored trimmed";
+  const zu::testing::ToolOutcome listed = zu::testing::RunTool(ZU_WAB_TOOL, {"list"});
+  EXPECT_EQ(listed.exit, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" person Baker, Ann\n"), std::string::npos) << listed.out;
   EXPECT_EQ(State().m_vCheckedFaxContacts, (Keys{u"1", u"5", u"9"}));
   // 1 is still Acme's business row; Lee's row went from 3 to 5; 7 named no row and still names none.
   ASSERT_EQ(State().m_SelectedRecipientList.m_Contacts.size(), 2u);
