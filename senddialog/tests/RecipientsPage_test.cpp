@@ -187,8 +187,9 @@ TEST_F(RecipientsPageTest, ProgressOutsideTheRecipientsModeIsTheScanPages) {
 
 TEST_F(RecipientsPageTest, TheImportButtonIsEnabledOnlyWhenAMailClientOffersMapi) {
   AddMailClientWithMapi();
-  const auto init = Segment(Run("note init ; exe HandleAction 18 18 ; note import ; exe HandleAction 21 18"), "init");
-  EXPECT_EQ(Property(init, 28020, 5), 1);
+  const auto lines = Run("note init ; exe HandleAction 18 18 ; note import ; exe HandleAction 21 18");
+  EXPECT_EQ(Property(Segment(lines, "init"), 28020, 5), 1);
+  EXPECT_FALSE(Touched(Segment(lines, "import"), 28025)) << "an import that brings nothing resends nothing";
 }
 
 TEST_F(RecipientsPageTest, TheFirstRefreshChangesNothingAndTheNextResendsTheListUnfiltered) {
