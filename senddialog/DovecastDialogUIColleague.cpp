@@ -64,32 +64,33 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
     case 18: InitializeData(kPageRecipients); break;
     case 19:
       if (state.m_nEditState == 3)
-        Handler(u"Handle_RP_Add_Adhoc_Contact");
-      else if (state.m_nCurrentList == 2)
-        Handler(u"IsAddContactEntrieValid");  // false until the recipients page is built: nothing scheduled
-      else
-        Handler(u"Handle_RP_Add_Contact");
+        Handle_RP_Add_Adhoc_Contact();
+      else if (state.m_nCurrentList == 2) {
+        if (IsAddContactEntrieValid()) Handler(u"Handle_RP_Schedule_Add_Save_Speed_Dial_Entry");
+      } else {
+        Handle_RP_Add_Contact();
+      }
       break;
-    case 21: Handler(u"Handle_RP_Import_Contacts"); break;
+    case 21: Handle_RP_Import_Contacts(); break;
     case 22:
       if (state.m_nCurrentList == 2 && state.m_nEditState != 2)
-        Handler(u"Handle_RP_Edit_Speed_Dial_Contact");
+        Handle_RP_Edit_Speed_Dial_Contact();
       else if (state.m_nCurrentList == 0 && state.m_nEditState != 2)
-        Handler(u"Handle_RP_Edit_Contact");
+        Handle_RP_Edit_Contact();
       else
-        Handler(u"Handle_RP_Cancel_Edit_Contact");
+        Handle_RP_Cancel_Edit_Contact();
       break;
     case 23: Handler(u"Handle_RP_Remove_Contacts_Start"); break;
     case 24: Handler(u"Handle_RP_Remove_Contacts_Confirmed"); break;
     case 27:
       m_bSearchActive = false;
-      Handler(u"Handle_RP_Refresh_Data");
+      Handle_RP_Refresh_Data();
       break;
-    case 28: Handler(u"Handle_RP_Empty_Edit_Boxes"); break;
-    case 29: Handler(u"Handle_RP_Add_Selected_Contacts"); break;
-    case 31: Handler(u"Handle_RP_Contact_List_Selection_Changed"); break;
-    case 32: Handler(u"Handle_RP_Search_Contacts"); break;
-    case 33: Handler(u"Handle_RP_Edit_Adhoc_Contact"); break;
+    case 28: Handle_RP_Empty_Edit_Boxes(); break;
+    case 29: Handle_RP_Add_Selected_Contacts(); break;
+    case 31: Handle_RP_Contact_List_Selection_Changed(); break;
+    case 32: Handle_RP_Search_Contacts(); break;
+    case 33: Handle_RP_Edit_Adhoc_Contact(); break;
     case 36: Handler(u"Handle_RP_Schedule_Remove_Speed_Dial_Entry"); break;
     case 40: InitializeData(kPageCoverPage); break;
     case 46:
@@ -117,8 +118,10 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       m_nSelectedScannerIndex = -1;
       break;
     case 88:
-      Handler(state.m_nDialogMode == kModeRecipients ? u"Handle_RP_Initialize_Progress"
-                                                      : u"Handle_SC_Initialize_Progress");
+      if (state.m_nDialogMode == kModeRecipients)
+        Handle_RP_Initialize_Progress();
+      else
+        Handler(u"Handle_SC_Initialize_Progress");
       break;
     case 89:
       // Without the scan pages the large-glass check answers false.
@@ -210,7 +213,7 @@ void CDovecastDialogUIColleague::InitializeData(INT nPage) {
                        nPage);
   switch (nPage) {
     case kPageMain: Handler(u"Handle_MP_Initialize_Data"); break;
-    case kPageRecipients: Handler(u"Handle_RP_Initialize_Data"); break;
+    case kPageRecipients: Handle_RP_Initialize_Data(); break;
     case kPageCoverPage: Handler(u"Handle_CP_Initialize_Data"); break;
     case kPageSettings: Handler(u"Handle_ST_Initialize_Data"); break;
     case kPageFrame: Handler(u"Handle_MAIN_Initialize_Data"); break;

@@ -56,6 +56,39 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   // At least one of the digits 0 to 9.
   static bool ContainsANumber(std::u16string wsText);
 
+  // The recipients page (page 18): its list, form, search and tabs.
+  void Handle_RP_Initialize_Data();
+  void CreateContactList(INT nList);
+  void Handle_RP_Refresh_Data();
+  void Handle_RP_Empty_Edit_Boxes();
+  void Handle_RP_Initialize_Progress();
+  void Handle_RP_Search_Contacts();
+  void Handle_RP_Contact_List_Selection_Changed();
+  void UpdateFaxContactsList();
+  void UpdateControls(INT nList);
+  void Handle_RP_Add_Contact();
+  // False after the message of the first failed check of the phone-book form.
+  bool IsAddContactEntrieValid();
+  void Handle_RP_Import_Contacts();
+  void Handle_RP_Edit_Contact();
+  void Handle_RP_Edit_Speed_Dial_Contact();
+  void Handle_RP_Edit_Adhoc_Contact();
+  void Handle_RP_Cancel_Edit_Contact();
+  void RestoreBackToNormalMode();
+  void Handle_RP_Add_Selected_Contacts();
+  void Handle_RP_Add_Adhoc_Contact();
+  // Fills the message items and raises 108 (109 with the number) with the target.
+  void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
+                          INT nNumber);
+  // The checked keys of the fax contacts, then the selected recipients rebuilt and copied.
+  void StoreCheckedFaxContacts(std::vector<std::u16string> keys);
+  const std::u16string& GetSearchText() const { return m_wsSearchText; }
+  bool IsRefreshPending() const { return m_bRefreshPending; }
+  // The enable values of the frame's Send, Cancel and Preview buttons, as action 16 applies them.
+  INT GetSendButtonEnabled() const { return m_bSendButtonEnabled; }
+  INT GetCancelButtonEnabled() const { return m_bCancelButtonEnabled; }
+  INT GetPreviewButtonEnabled() const { return m_bPreviewButtonEnabled; }
+
  private:
   CDovecastDialogState& State();
   // A handler whose page is built elsewhere: traced.
@@ -74,6 +107,18 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   std::vector<CFaxContact> m_SelectedRecipients;
   std::vector<std::u16string> m_vScanFiles;
   std::vector<std::u16string> m_vScanDevices;
+  // The recipients page's search text and the change of contacts waiting to be resent.
+  std::u16string m_wsSearchText;
+  bool m_bRefreshPending = false;
+
+  std::u16string RPString(UINT uId, const char16_t* pszDefault);
+  void SetFrameButtonsEnabled(INT nEnabled);
+  // The edit handlers' common tail: the form filled, the page locked until the edit ends.
+  void EnterEditMode(const std::u16string (&values)[4], bool bRefreshPendingBeforeRaise);
+  std::vector<std::u16string> CheckedKeysForEdit();
+  void BeginEdit(bool bSpeedDial);
+  void ReapplySearchFilter(bool bWithProperty8);
+  void FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys);
 };
 
 }  // namespace ZuDovecastBusinessLogicLib
