@@ -103,9 +103,9 @@ class Canvas {
 
   // A rectangle of the page grid in one grey; at least one pixel wide and high.
   void Fill(LONG x, LONG y, LONG w, LONG h, BYTE grey) {
-    const LONG x0 = std::clamp(X(x), 0L, m_width), y0 = std::clamp(Y(y), 0L, m_height);
-    const LONG x1 = std::clamp(std::max(X(x + w), x0 + 1), 0L, m_width);
-    const LONG y1 = std::clamp(std::max(Y(y + h), y0 + 1), 0L, m_height);
+    const LONG x0 = std::clamp<LONG>(X(x), 0, m_width), y0 = std::clamp<LONG>(Y(y), 0, m_height);
+    const LONG x1 = std::clamp<LONG>(std::max<LONG>(X(x + w), x0 + 1), 0, m_width);
+    const LONG y1 = std::clamp<LONG>(std::max<LONG>(Y(y + h), y0 + 1), 0, m_height);
     for (LONG row = y0; row < y1; ++row)
       std::memset(m_bits + static_cast<size_t>(row) * m_stride + static_cast<size_t>(x0) * 3, grey,
                   static_cast<size_t>(x1 - x0) * 3);
@@ -211,7 +211,7 @@ class Canvas {
 
  private:
   HFONT MakeFont(LONG height, bool bold) const {
-    const int pixels = static_cast<int>(std::max(3L, Y(height)));
+    const int pixels = static_cast<int>(std::max<LONG>(3, Y(height)));
     return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
                        ANTIALIASED_QUALITY, 0, kFace);
   }
@@ -236,7 +236,7 @@ void DrawLogo(Canvas& canvas, const std::u16string& path, LONG x, LONG y, LONG w
     if (logo.GetLastStatus() == Gdiplus::Ok && lw > 0 && lh > 0) {
       const LONG bw = canvas.X(x + w) - canvas.X(x), bh = canvas.Y(y + h) - canvas.Y(y);
       const double scale = std::min(static_cast<double>(bw) / lw, static_cast<double>(bh) / lh);
-      const LONG dw = std::max(1L, static_cast<LONG>(lw * scale)), dh = std::max(1L, static_cast<LONG>(lh * scale));
+      const LONG dw = std::max<LONG>(1, static_cast<LONG>(lw * scale)), dh = std::max<LONG>(1, static_cast<LONG>(lh * scale));
       for (LONG dy = 0; dy < dh; ++dy)
         for (LONG dx = 0; dx < dw; ++dx) {
           Gdiplus::Color colour;
@@ -265,7 +265,7 @@ void DrawLayout(Canvas& canvas, const CoverPageRequest& request) {
     canvas.Text(kMargin, y, 45, std::u16string(row.label) + u": " + FieldText(fields, row.field));
     y += 70;
   }
-  y = std::max(y, 750L) + 40;
+  y = std::max<LONG>(y, 750) + 40;
   canvas.Fill(kMargin, y, textWidth, 8, 0);
   if (style.centred) canvas.Fill(kMargin, y + 20, textWidth, 4, 0);
   y += 80;
