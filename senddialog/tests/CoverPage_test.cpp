@@ -409,6 +409,41 @@ TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
             " - 2>/dev/null");
   EXPECT_TRUE(Contains(ocr, "Novak, Peter")) << ocr;
   EXPECT_TRUE(Contains(ocr, "5552002")) << ocr;
+
+  // The print path takes the page as it is: its fax page reads upright without a flip.
+  const std::string folder = zu::testing::MakeTempDir("convert");
+  const std::string converted =
+      Shell(Quoted(zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert") + " --keep --cover " + Quoted(page) +
+            " " + Quoted(folder));
+  EXPECT_TRUE(Contains(converted, "page 1: ")) << converted;
+  const std::string faxOcr = Shell("convert " + Quoted(folder + "/CV001_stage2.pcx") + " " +
+                                   Quoted(folder + "/fax.png") + " && tesseract " + Quoted(folder + "/fax.png") +
+                                   " - 2>/dev/null");
+  EXPECT_TRUE(Contains(faxOcr, "Novak, Peter")) << faxOcr;
+}
+
+// The red pixels of a drawn page: the test logo is red, nothing else on a page is.
+int RedPixels(const std::u16string& page) {
+  const std::string out = Shell("convert " + Quoted(Native(page)) +
+                                " -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' "
+                                "-format '%[fx:round(mean*w*h)]' info:");
+  return std::atoi(out.c_str());
+}
+
+TEST_F(CoverPageTest, TheLogoIsDrawnOnTheTemplatesThatOfferIt) {
+  struct Case {
+    const char* name;
+    bool drawn;
+  } cases[] = {{"Contemporary", true}, {"Urban", true}, {"Simple Business", true}, {"Elegant", false},
+               {"Professional", false}};
+  for (const Case& c : cases) {
+    const auto lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 \"" + c.name +
+                                 "\" ; exe HandleAction 60 40 ; input 40 28079 0 \"" + Logged(m_wsLogo) +
+                                 "\" ; exe HandleAction 73 40");
+    EXPECT_EQ(State().m_wsLogoFile, m_wsLogo) << c.name;
+    ASSERT_EQ(State().m_vCoverPageFiles.size(), 1u) << c.name;
+    EXPECT_EQ(RedPixels(State().m_vCoverPageFiles[0]) > 1000, c.drawn) << c.name << "\n" << Joined(Renders(lines));
+  }
 }
 
 TEST_F(FinalCoverPageTest, ARecipientWithoutAValidNumberGetsNoPage) {
