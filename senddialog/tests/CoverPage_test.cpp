@@ -297,6 +297,16 @@ TEST_F(CoverPageTest, APreviewDrawsThePreviewAndTheOneCoverPageAndSavesTheSender
   EXPECT_EQ(Shell("crudini --get " + Quoted(Native(ValuesFile())) + " coverpage ZU_CPF_Sender_From"), "Ann Sender");
 }
 
+TEST_F(CoverPageTest, APreviewGoesOnWhenTheLibraryRefusesTheLongOperation) {
+  // The dialog's own start-up needs the library's consent: only the preview's is refused.
+  const size_t before = Matching(RunDialog(kOpen), "BeginStartup").size();
+  const auto lines = RunDialog(std::string(kOpen) + " ; note preview ; exe HandleAction 73 40",
+                               "answer BeginStartup nth=" + std::to_string(before + 1) + " 1\n");
+  std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note preview"), lines.end());
+  EXPECT_EQ(Renders(after).size(), 2u) << Joined(after);
+  EXPECT_TRUE(InOrder(after, {"BeginStartup", "EndStartup", "Action 75 id 28085"})) << Joined(after);
+}
+
 TEST_F(CoverPageTest, AStoppedPreviewPutsBackWhatWasThere) {
   const int before = ProgressCount(kOpen);
   // Stopped in its first step, with no page before: nothing to put back, no action.
