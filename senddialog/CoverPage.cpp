@@ -81,11 +81,6 @@ constexpr Caption kCaptions[] = {
     {kItemFlagPleaseComment, 30081, u"Please Comment", 1}, {kItemFlagPleaseReply, 30082, u"Please Reply", 1},
 };
 
-CControl* Find(const ItemMap& items, INT nItem) {
-  const auto it = items.find(nItem);
-  return it == items.end() ? nullptr : it->second;
-}
-
 // Sets the properties in the order given.
 void SetProperties(CControl* pItem, std::initializer_list<std::pair<INT, INT>> properties) {
   for (const auto& [nProperty, nValue] : properties) pItem->SetProperty(nProperty, nValue);
@@ -111,7 +106,7 @@ constexpr std::initializer_list<std::pair<INT, INT>> kLogoNameProperties = {{5, 
 
 // The chosen template of the list's input; false when the list or its input is missing.
 bool ChosenTemplate(const ItemMap& items, CDovecastDialogState& state, DWORD& nType) {
-  CControl* pList = Find(items, kItemTemplateList);
+  CControl* pList = FindItem(items, kItemTemplateList);
   if (!pList) return false;
   CDataHolder::ValueList chosen;
   pList->GetInput().GetValues(chosen, 0);
@@ -124,7 +119,7 @@ bool ChosenTemplate(const ItemMap& items, CDovecastDialogState& state, DWORD& nT
 }  // namespace
 
 void CDovecastDialogUIColleague::SetRenderItem(const ItemMap& items, INT nItem, const std::u16string& wsText) {
-  CControl* pItem = Find(items, nItem);
+  CControl* pItem = FindItem(items, nItem);
   if (!pItem) return;
   CDataHolder* pHolder = TextHolder(wsText);
   if (!pHolder) return;
@@ -152,38 +147,38 @@ void CDovecastDialogUIColleague::Handle_CP_Initialize_Data() {
     if (pList) pList->AddValue(wsName, 0);
     state.AddToCurrentCoverPageTemplateTypeLookup(wsName, t.nType);
   }
-  if (CControl* pItem = Find(items, kItemTemplateList); pItem && pList) {
+  if (CControl* pItem = FindItem(items, kItemTemplateList); pItem && pList) {
     SetProperties(pItem, {{9, 1}, {5, 1}, {7, 1}, {3, 0}});
     SetDataHolder(pItem, pList);
   } else {
     delete pList;
   }
 
-  if (CControl* pItem = Find(items, kItemThumbnail)) {
+  if (CControl* pItem = FindItem(items, kItemThumbnail)) {
     std::u16string wsThumbnail;
     state.GetCoverPageThumbnailFileName(0, wsThumbnail);
     GiveText(pItem, wsThumbnail);
     SetProperties(pItem, kThumbnailProperties);
   }
-  if (CControl* pItem = Find(items, kItemSubject)) SetProperties(pItem, kSubjectProperties);
+  if (CControl* pItem = FindItem(items, kItemSubject)) SetProperties(pItem, kSubjectProperties);
   state.SetCoverPageLogoFileName(u"");
-  if (CControl* pItem = Find(items, kItemLogoFileName)) {
+  if (CControl* pItem = FindItem(items, kItemLogoFileName)) {
     GiveText(pItem, u"");
     SetProperties(pItem, kLogoNameProperties);
   }
-  if (CControl* pItem = Find(items, kItemLogoBrowse)) {
+  if (CControl* pItem = FindItem(items, kItemLogoBrowse)) {
     std::u16string wsBrowse;
     mediator.GetLocalizedString(29213, u"Browse", wsBrowse);
     GiveText(pItem, wsBrowse);
     SetProperties(pItem, {{5, OffersLogo(state.m_nCoverPageTemplateType) ? 1 : 0}, {7, 1}, {9, 1}, {0, 75}});
   }
-  if (CControl* pItem = Find(items, kItemComments)) SetProperties(pItem, kCommentsProperties);
+  if (CControl* pItem = FindItem(items, kItemComments)) SetProperties(pItem, kCommentsProperties);
   PopulatePropertyGrid();
   state.SetIsPageInitalized(CDovecastDialogState::kCoverPageFlag);
   CreateCoverPageThumbnailImages();
 
   for (const Caption& caption : kCaptions) {
-    CControl* pItem = Find(items, caption.nItem);
+    CControl* pItem = FindItem(items, caption.nItem);
     if (!pItem) continue;
     std::u16string wsText;
     mediator.GetLocalizedString(caption.uTextID, caption.pszDefault, wsText);
@@ -201,19 +196,19 @@ void CDovecastDialogUIColleague::Handle_CP_Template_Selection_Changed() {
   DWORD nThumbnailType = 0;
   ChosenTemplate(items, state, nThumbnailType);
   const DWORD nType = state.m_nCoverPageTemplateType;
-  if (CControl* pItem = Find(items, kItemThumbnail)) {
+  if (CControl* pItem = FindItem(items, kItemThumbnail)) {
     std::u16string wsThumbnail;
     state.GetCoverPageThumbnailFileName(static_cast<INT>(nThumbnailType), wsThumbnail);
     GiveText(pItem, wsThumbnail);
     SetProperties(pItem, kThumbnailProperties);
   }
-  if (CControl* pItem = Find(items, kItemLogoFileName)) {
+  if (CControl* pItem = FindItem(items, kItemLogoFileName)) {
     std::u16string wsLogo;
     if (OffersLogo(nType)) wsLogo = state.m_wsLogoFile;
     GiveText(pItem, wsLogo);
     SetProperties(pItem, kLogoNameProperties);
   }
-  if (CControl* pItem = Find(items, kItemLogoBrowse)) {
+  if (CControl* pItem = FindItem(items, kItemLogoBrowse)) {
     std::u16string wsBrowse;
     GetDovecastDialogMediator()->GetLocalizedString(29213, u"Browse", wsBrowse);
     GiveText(pItem, wsBrowse);
@@ -251,7 +246,7 @@ void CDovecastDialogUIColleague::CreateThumbnailImage(INT nType, std::u16string 
 void CDovecastDialogUIColleague::PopulatePropertyGrid() {
   CDovecastDialogState& state = State();
   const ItemMap items = GetCurrentControls();
-  CControl* pGrid = Find(items, kItemSenderGrid);
+  CControl* pGrid = FindItem(items, kItemSenderGrid);
   if (!pGrid) return;
   auto* pHolder = new (std::nothrow) CDataHolder;
   if (!pHolder) return;
@@ -279,11 +274,11 @@ void CDovecastDialogUIColleague::Handle_CP_Set_Logo_Text() {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_CP_Set_Logo_Text");
   const ItemMap items = GetCurrentControls();
   std::u16string wsLogo;
-  if (CControl* pRenderLogo = Find(items, kItemRenderLogo)) {
+  if (CControl* pRenderLogo = FindItem(items, kItemRenderLogo)) {
     pRenderLogo->GetInput().GetValue(wsLogo, 0);
     State().SetCoverPageLogoFileName(wsLogo);
   }
-  if (CControl* pItem = Find(items, kItemLogoFileName)) {
+  if (CControl* pItem = FindItem(items, kItemLogoFileName)) {
     GiveText(pItem, wsLogo);
     SetProperties(pItem, {{9, 1}, {5, 0}, {7, 1}});
   }
@@ -294,23 +289,23 @@ void CDovecastDialogUIColleague::Handle_CP_Refresh_Data() {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_CP_Refresh_Data");
   CDovecastDialogState& state = State();
   const ItemMap items = GetCurrentControls();
-  if (CControl* pItem = Find(items, kItemLogoFileName)) {
+  if (CControl* pItem = FindItem(items, kItemLogoFileName)) {
     GiveText(pItem, state.m_wsLogoFile);
     SetProperties(pItem, kLogoNameProperties);
   }
-  if (CControl* pItem = Find(items, kItemSubject)) {
+  if (CControl* pItem = FindItem(items, kItemSubject)) {
     GiveText(pItem, u"");
     SetProperties(pItem, kSubjectProperties);
   }
-  if (CControl* pItem = Find(items, kItemComments)) {
+  if (CControl* pItem = FindItem(items, kItemComments)) {
     GiveText(pItem, u"");
     SetProperties(pItem, kCommentsProperties);
   }
   for (INT nFlag : {kItemFlagUrgent, kItemFlagForReview, kItemFlagPleaseComment, kItemFlagPleaseReply})
-    if (CControl* pItem = Find(items, nFlag)) SetProperties(pItem, {{kPropertyChecked, 0}, {9, 1}});
+    if (CControl* pItem = FindItem(items, nFlag)) SetProperties(pItem, {{kPropertyChecked, 0}, {9, 1}});
   DWORD nThumbnailType = 0;
   ChosenTemplate(items, state, nThumbnailType);
-  if (CControl* pItem = Find(items, kItemThumbnail)) {
+  if (CControl* pItem = FindItem(items, kItemThumbnail)) {
     std::u16string wsThumbnail;
     state.GetCoverPageThumbnailFileName(static_cast<INT>(nThumbnailType), wsThumbnail);
     GiveText(pItem, wsThumbnail);

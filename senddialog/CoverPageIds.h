@@ -1,5 +1,8 @@
 #pragma once
 // The cover page's items and the numbers it shares with the user-interface library.
+#include <map>
+
+#include "foundation/uiseparation/Control.h"
 #include "platform/base/WinTypes.h"
 
 namespace ZuDovecastBusinessLogicLib {
@@ -52,5 +55,11 @@ constexpr INT kPropertyChecked = 3;
 // The thumbnail's size, handed to the thumbnail item.
 constexpr INT kThumbnailWidth = 220;
 constexpr INT kThumbnailHeight = 280;
+
+// An item of a handler's copy of the page's items; null when the page has none of that id.
+inline ZuUISeparation::CControl* FindItem(const std::map<INT, ZuUISeparation::CControl*>& items, INT nItem) {
+  const auto it = items.find(nItem);
+  return it == items.end() ? nullptr : it->second;
+}
 
 }  // namespace ZuDovecastBusinessLogicLib

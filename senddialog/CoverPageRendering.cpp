@@ -28,11 +28,6 @@ constexpr FlagBox kFlagBoxes[] = {
     {kItemFlagPleaseReply, kCPF_PleaseReply},
 };
 
-ZuUISeparation::CControl* Find(const ItemMap& items, INT nItem) {
-  const auto it = items.find(nItem);
-  return it == items.end() ? nullptr : it->second;
-}
-
 std::u16string InputText(ZuUISeparation::CControl* pItem) {
   std::u16string wsText;
   pItem->GetInput().GetValue(wsText, 0);
@@ -61,18 +56,18 @@ void CDovecastDialogUIColleague::Handle_CP_Render_Preview() {
 
   state.SaveOldCoverPagePreview();
   state.SavePreviousCoverPage();
-  if (ZuUISeparation::CControl* pItem = Find(items, kItemLogoFileName)) state.SetCoverPageLogoFileName(InputText(pItem));
-  if (ZuUISeparation::CControl* pItem = Find(items, kItemSenderGrid)) {
+  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemLogoFileName)) state.SetCoverPageLogoFileName(InputText(pItem));
+  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemSenderGrid)) {
     ZuUISeparation::CDataHolder::ValueList grid;
     pItem->GetInput().GetValues(grid, 0);
     state.UpdateCoverPagePropertyFields(grid);
   }
-  if (ZuUISeparation::CControl* pItem = Find(items, kItemSubject))
+  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemSubject))
     state.SetCoverPageFieldValue(kCPF_Subject, InputText(pItem));
-  if (ZuUISeparation::CControl* pItem = Find(items, kItemComments))
+  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemComments))
     state.SetCoverPageFieldValue(kCPF_Comments, InputText(pItem));
   for (const FlagBox& flag : kFlagBoxes)
-    if (ZuUISeparation::CControl* pItem = Find(items, flag.nItem))
+    if (ZuUISeparation::CControl* pItem = FindItem(items, flag.nItem))
       state.SetCoverPageFieldValue(flag.nFieldID, pItem->GetProperty(kPropertyChecked) != 0 ? u"true" : u"false");
   if (!progress.NextStep(0)) return UndoPreview(true);
 

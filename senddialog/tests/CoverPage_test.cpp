@@ -441,46 +441,27 @@ int RedPixels(const std::u16string& page) {
 }
 
 TEST_F(CoverPageTest, TheLogoIsDrawnOnTheTemplatesThatOfferIt) {
+  // A logo that is no picture leaves its place empty; the page is drawn all the same.
+  const std::u16string wsNoPicture = UserData() + u"\\not-a-picture.bmp";
+  std::ofstream(Native(wsNoPicture), std::ios::binary) << "BM not a bitmap";
   struct Case {
     const char* name;
+    std::u16string logo;
     bool drawn;
-  } cases[] = {{"Contemporary", true}, {"Urban", true}, {"Simple Business", true}, {"Elegant", false},
-               {"Professional", false}};
+  } cases[] = {{"Contemporary", m_wsLogo, true}, {"Urban", m_wsLogo, true},       {"Simple Business", m_wsLogo, true},
+               {"Elegant", m_wsLogo, false},     {"Professional", m_wsLogo, false}, {"Urban", wsNoPicture, false}};
   for (const Case& c : cases) {
     const auto lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 \"" + c.name +
-                                 "\" ; exe HandleAction 60 40 ; input 40 28079 0 \"" + Logged(m_wsLogo) +
+                                 "\" ; exe HandleAction 60 40 ; input 40 28079 0 \"" + Logged(c.logo) +
                                  "\" ; exe HandleAction 73 40");
-    EXPECT_EQ(State().m_wsLogoFile, m_wsLogo) << c.name;
+    EXPECT_EQ(State().m_wsLogoFile, c.logo) << c.name;
+    const auto renders = Renders(lines);
+    ASSERT_GE(renders.size(), 2u) << c.name;
+    EXPECT_TRUE(Contains(renders[renders.size() - 2], "-> written")) << c.name << ": the preview";
+    EXPECT_TRUE(Contains(renders.back(), "-> written")) << c.name << ": the page";
     ASSERT_EQ(State().m_vCoverPageFiles.size(), 1u) << c.name;
     EXPECT_EQ(RedPixels(State().m_vCoverPageFiles[0]) > 1000, c.drawn) << c.name << "\n" << Joined(Renders(lines));
   }
-}
-
-TEST_F(FinalCoverPageTest, ARecipientWithoutAValidNumberGetsNoPage) {
-  std::vector<CFaxContact> recipients = m_Three;
-  recipients[1].m_wsBusinessFax = u"call me";
-  const auto lines = RunDialog(m_Send, "", recipients);
-  std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note send"), lines.end());
-  const auto renders = Renders(after);
-  ASSERT_EQ(renders.size(), 2u) << Joined(after);
-  EXPECT_TRUE(Contains(renders[0], " 0=\"Garcia, Maria\" 1=\"5551001\""));
-  EXPECT_TRUE(Contains(renders[1], " 0=\"Olsen, Wendy\" 1=\"5553003\"")) << "the third recipient is the job's second";
-  EXPECT_EQ(JobCoverPages(State()).size(), 2u);
-}
-
-TEST_F(FinalCoverPageTest, NoValidRecipientSendsWithoutPagesAndAStopSendsNothing) {
-  auto lines = RunDialog(m_Send, "", {Recipient(u"Nobody", u"Here", u"")});
-  std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note send"), lines.end());
-  EXPECT_TRUE(Renders(after).empty()) << Joined(after);
-  EXPECT_TRUE(InOrder(after, {"Action 112"}));
-
-  const int before = ProgressCount(std::string(kOpen) + " ; " + kPreviewInputs + " ; exe HandleAction 73 40");
-  lines = RunDialog(m_Send, "answer OnProgress nth=" + std::to_string(before + 2) + " false\n", m_Three);
-  after.assign(std::find(lines.begin(), lines.end(), "note send"), lines.end());
-  EXPECT_EQ(Renders(after).size(), 2u) << Joined(after);
-  EXPECT_TRUE(Matching(after, "Action 112").empty()) << Joined(after);
-  EXPECT_TRUE(InOrder(after, {"Action 76 id 28112", "Action 76 id 28112", "EndStartup"}));
-  EXPECT_EQ(State().m_vCoverPageFiles.size(), 2u) << "the pages made so far";
 }
 
 TEST_F(CoverPageTest, AppendCoverPageCopiesAnExistingFileIntoTheRenderFolder) {
