@@ -92,14 +92,15 @@ void DialogUISide::RenderCoverPage(va_list args, bool bSkip) {
   request.path = RenderItem(28107);
   request.logo = RenderItem(28111);
   const std::u16string final = RenderItem(28109);
-  request.thumbnail = RenderItem(28108) == u"Yes";
+  const std::u16string thumbnail = RenderItem(28108);
+  request.thumbnail = thumbnail == u"Yes";
   try {
     request.type = std::stoi(Utf8(type));
   } catch (...) {
     request.type = -1;
   }
   std::string line = "Render type=" + Quote(Utf8(type)) + " path=" + Quote(Utf8(request.path)) +
-                     " final=" + Quote(Utf8(final)) + " thumbnail=" + (request.thumbnail ? "\"Yes\"" : "\"No\"") +
+                     " final=" + Quote(Utf8(final)) + " thumbnail=" + Quote(Utf8(thumbnail)) +
                      " logo=" + Quote(Utf8(request.logo)) + " :";
   if (request.fields)
     for (const auto& [id, text] : *request.fields) line += " " + std::to_string(id) + "=" + Quote(Utf8(text));
