@@ -309,27 +309,38 @@ TEST_F(CoverPageTest, APreviewGoesOnWhenTheLibraryRefusesTheLongOperation) {
 
 TEST_F(CoverPageTest, AStoppedPreviewPutsBackWhatWasThere) {
   const int before = ProgressCount(kOpen);
-  // Stopped in its first step, with no page before: nothing to put back, no action.
-  auto lines = RunDialog(std::string(kOpen) + " ; note preview ; exe HandleAction 73 40",
-                         "answer OnProgress nth=" + std::to_string(before + 1) + " false\n");
-  std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note preview"), lines.end());
-  EXPECT_TRUE(Renders(after).empty()) << Joined(after);
-  EXPECT_TRUE(Raised(after).empty()) << Joined(after);
-  EXPECT_TRUE(InOrder(after, {"BeginStartup", "EndStartup"}));
-  EXPECT_TRUE(State().m_vCoverPageFiles.empty());
-
-  // A finished preview, then one stopped in its third step: the earlier page and preview come back.
-  lines = RunDialog(std::string(kOpen) + " ; " + kPreviewInputs + " ; exe HandleAction 73 40 ; note second ; " +
-                        "exe HandleAction 73 40",
-                    "answer OnProgress nth=" + std::to_string(before + 6) + " false\n");
-  const std::u16string wsFirst = State().m_wsRenderDir + u"\\CoverPage001.bmp";
-  after.assign(std::find(lines.begin(), lines.end(), "note second"), lines.end());
-  EXPECT_EQ(Renders(after).size(), 2u) << Joined(after);
-  EXPECT_EQ(Matching(after, "Action 75").size(), 0u) << Joined(after);
-  EXPECT_EQ(State().m_vCoverPageFiles, std::vector<std::u16string>{wsFirst});
-  EXPECT_TRUE(State().m_vPreviousCoverPageFiles.empty());
-  EXPECT_FALSE(std::filesystem::exists(Native(Preview() + u".bak")));
-  EXPECT_TRUE(std::filesystem::exists(Native(Preview())));
+  struct Case {
+    const char* name;
+    bool earlier;  // a finished preview first (its three steps report before the stopped one's)
+    int step;
+    size_t renders;
+    size_t pages;
+  } cases[] = {
+      {"step 1, no page before", false, 1, 0, 0},
+      {"step 1, a page before", true, 1, 0, 1},
+      {"step 3, no page before", false, 3, 2, 0},
+      {"step 3, a page before", true, 3, 2, 1},
+  };
+  for (const Case& c : cases) {
+    const int stop = before + (c.earlier ? 3 : 0) + c.step;
+    const auto lines = RunDialog(std::string(kOpen) + " ; " + kPreviewInputs + " ; " +
+                                     (c.earlier ? "exe HandleAction 73 40 ; " : "") +
+                                     "note stopped ; exe HandleAction 73 40",
+                                 "answer OnProgress nth=" + std::to_string(stop) + " false\n");
+    std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note stopped"), lines.end());
+    EXPECT_EQ(Renders(after).size(), c.renders) << c.name << "\n" << Joined(after);
+    EXPECT_EQ(Raised(after), std::vector<std::string>(c.renders, "Action 76 id 28085")) << c.name << ": no 75";
+    EXPECT_TRUE(InOrder(after, {"BeginStartup", "EndStartup"})) << c.name;
+    const std::vector<std::u16string> expected =
+        c.pages ? std::vector<std::u16string>{State().m_wsRenderDir + u"\\CoverPage001.bmp"}
+                : std::vector<std::u16string>{};
+    EXPECT_EQ(State().m_vCoverPageFiles, expected) << c.name;
+    EXPECT_TRUE(State().m_vPreviousCoverPageFiles.empty()) << c.name;
+    if (c.earlier) {
+      EXPECT_FALSE(std::filesystem::exists(Native(Preview() + u".bak"))) << c.name;
+      EXPECT_TRUE(std::filesystem::exists(Native(Preview()))) << c.name;
+    }
+  }
 }
 
 TEST_F(CoverPageTest, AStoppedPreviewBringsBackTheOldPreviewFile) {
