@@ -29,12 +29,14 @@ struct Template {
 
 // In the order of the template list.
 constexpr Template kTemplates[] = {
-    {0, 30086, u"Contemporary"}, {4, 30095, u"Urban"},       {3, 30094, u"Simple Business"},
+    {0, 30086, u"Contemporary"}, {4, 30095, u"Urban"},   {3, 30094, u"Simple Business"},
     {2, 30088, u"Professional"}, {1, 30087, u"Elegant"},
 };
 
 // Elegant and Professional have no place for a logo.
-bool OffersLogo(DWORD nType) { return nType != 1 && nType != 2; }
+bool OffersLogo(DWORD nType) {
+  return nType != 1 && nType != 2;
+}
 
 struct SenderField {
   DWORD nFieldID;
@@ -57,12 +59,18 @@ constexpr SenderField kYourRef{kCPF_YourRefNum, 30066, u"YOUR REFERENCE NUMBER:"
 // The grid's rows of each template type, in row order.
 std::vector<SenderField> GridRows(DWORD nType) {
   switch (nType) {
-    case 0: return {kFrom, kCompany, kAddress, kPhone, kFax, kEmail, kWebsite};
-    case 1: return {kFrom, kCompany, kAddress, kCity, kStateZip, kSenderRef, kYourRef};
-    case 2: return {kFrom};
-    case 3: return {kFrom, kCompany, kAddress, kPhone, kFax, kCity, kStateZip};
-    case 4: return {kFrom, kCompany, kAddress, kCity, kStateZip, kPhone, kFax, kEmail, kWebsite};
-    default: return {};
+    case 0:
+      return {kFrom, kCompany, kAddress, kPhone, kFax, kEmail, kWebsite};
+    case 1:
+      return {kFrom, kCompany, kAddress, kCity, kStateZip, kSenderRef, kYourRef};
+    case 2:
+      return {kFrom};
+    case 3:
+      return {kFrom, kCompany, kAddress, kPhone, kFax, kCity, kStateZip};
+    case 4:
+      return {kFrom, kCompany, kAddress, kCity, kStateZip, kPhone, kFax, kEmail, kWebsite};
+    default:
+      return {};
   }
 }
 
@@ -74,11 +82,16 @@ struct Caption {
 };
 
 constexpr Caption kCaptions[] = {
-    {kItemSenderCaption, 29181, u"Sender Information", 1}, {kItemTitleCaption, 29088, u"Fax Cover Page", 0},
-    {kItemTitleCaption2, 29088, u"Fax Cover Page", 0},     {kItemSubjectCaption, 29097, u"Subject", 1},
-    {kItemCommentsCaption, 29094, u"Message", 1},          {kItemLogoCaption, 29087, u"Select company logo", 1},
-    {kItemFlagUrgent, 30079, u"Urgent", 1},                {kItemFlagForReview, 30080, u"For Review", 1},
-    {kItemFlagPleaseComment, 30081, u"Please Comment", 1}, {kItemFlagPleaseReply, 30082, u"Please Reply", 1},
+    {kItemSenderCaption, 29181, u"Sender Information", 1},
+    {kItemTitleCaption, 29088, u"Fax Cover Page", 0},
+    {kItemTitleCaption2, 29088, u"Fax Cover Page", 0},
+    {kItemSubjectCaption, 29097, u"Subject", 1},
+    {kItemCommentsCaption, 29094, u"Message", 1},
+    {kItemLogoCaption, 29087, u"Select company logo", 1},
+    {kItemFlagUrgent, 30079, u"Urgent", 1},
+    {kItemFlagForReview, 30080, u"For Review", 1},
+    {kItemFlagPleaseComment, 30081, u"Please Comment", 1},
+    {kItemFlagPleaseReply, 30082, u"Please Reply", 1},
 };
 
 // Sets the properties in the order given.
@@ -100,7 +113,7 @@ void GiveText(CControl* pItem, const std::u16string& wsText) {
 constexpr std::initializer_list<std::pair<INT, INT>> kThumbnailProperties = {
     {9, 1}, {7, 1}, {5, 1}, {29, kThumbnailWidth}, {30, kThumbnailHeight}};
 constexpr std::initializer_list<std::pair<INT, INT>> kSubjectProperties = {{5, 1}, {7, 1}, {9, 1}, {0, 75}, {35, 1}};
-constexpr std::initializer_list<std::pair<INT, INT>> kCommentsProperties = {{0, 750}, {5, 1},  {7, 1}, {9, 1},
+constexpr std::initializer_list<std::pair<INT, INT>> kCommentsProperties = {{0, 750}, {5, 1},  {7, 1},  {9, 1},
                                                                             {35, 0},  {38, 1}, {39, 10}};
 constexpr std::initializer_list<std::pair<INT, INT>> kLogoNameProperties = {{5, 0}, {7, 1}, {9, 1}, {0, 75}};
 
@@ -232,8 +245,8 @@ void CDovecastDialogUIColleague::CreateCoverPageThumbnailImages() {
 
 void CDovecastDialogUIColleague::CreateThumbnailImage(INT nType, std::u16string wsThumbnailFile,
                                                       std::u16string wsLogoFile) {
-  ZU_LOG_FUNCTION_ARGS(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::CreateThumbnailImage",
-                       u"type = %d", nType);
+  ZU_LOG_FUNCTION_ARGS(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::CreateThumbnailImage", u"type = %d",
+                       nType);
   const ItemMap items = GetCurrentControls();
   SetRenderItem(items, kItemRenderType, zu::FormatW(u"%d", nType));
   SetRenderItem(items, kItemRenderPath, wsThumbnailFile);

@@ -51,12 +51,14 @@ void CDovecastDialogUIColleague::Handle_CP_Render_Preview() {
   const ItemMap items = GetCurrentControls();
   if (BeginStartup() != 0)
     ZU_LOG(ZuLogging::kLogError,
-           u"CDovecastDialogUIColleague::Handle_CP_Render_Preview - local_mediator.GetUIColleague().BeginStartup() failed.");
+           u"CDovecastDialogUIColleague::Handle_CP_Render_Preview - local_mediator.GetUIColleague().BeginStartup() "
+           u"failed.");
   ZuUtils::CProgressAggregator progress(static_cast<ZuUtils::IProgress*>(this), 3);
 
   state.SaveOldCoverPagePreview();
   state.SavePreviousCoverPage();
-  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemLogoFileName)) state.SetCoverPageLogoFileName(InputText(pItem));
+  if (ZuUISeparation::CControl* pItem = FindItem(items, kItemLogoFileName))
+    state.SetCoverPageLogoFileName(InputText(pItem));
   if (ZuUISeparation::CControl* pItem = FindItem(items, kItemSenderGrid)) {
     ZuUISeparation::CDataHolder::ValueList grid;
     pItem->GetInput().GetValues(grid, 0);
@@ -115,7 +117,8 @@ bool CDovecastDialogUIColleague::RenderFinalCoverPages() {
 
   if (BeginStartup() != 0)
     ZU_LOG(ZuLogging::kLogError,
-           u"CDovecastDialogUIColleague::RenderFinalCoverPages - local_mediator.GetUIColleague().BeginStartup() failed.");
+           u"CDovecastDialogUIColleague::RenderFinalCoverPages - local_mediator.GetUIColleague().BeginStartup() "
+           u"failed.");
   ZuUtils::CProgressAggregator progress(static_cast<ZuUtils::IProgress*>(this),
                                         static_cast<DWORD>(recipients.size()));
   state.m_vCoverPageFiles.clear();

@@ -50,23 +50,37 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::string Native(const std::u16string& windowsPath) { return zu::ToLinuxPath(windowsPath); }
-std::string Utf8(const std::u16string& s) { return zu::ToUtf8(s); }
+std::string Native(const std::u16string& windowsPath) {
+  return zu::ToLinuxPath(windowsPath);
+}
+std::string Utf8(const std::u16string& s) {
+  return zu::ToUtf8(s);
+}
 // A text as the library's log quotes it, without the quotes.
 std::string Logged(const std::u16string& s) {
   std::string out;
   for (char c : zu::ToUtf8(s)) out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
   return out;
 }
-std::string Md5(const std::u16string& path) { return Shell("md5sum < " + Quoted(Native(path))); }
+std::string Md5(const std::u16string& path) {
+  return Shell("md5sum < " + Quoted(Native(path)));
+}
 
-std::u16string UserData() { return ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, true); }
-std::u16string FaxFolder() { return UserData() + u"\\Fax"; }
+std::u16string UserData() {
+  return ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, true);
+}
+std::u16string FaxFolder() {
+  return UserData() + u"\\Fax";
+}
 std::u16string Thumbnail(int type) {
   return FaxFolder() + u"\\CoverPageThumb_00" + std::u16string(1, static_cast<char16_t>(u'0' + type)) + u"_1033.bmp";
 }
-std::u16string Preview() { return FaxFolder() + u"\\Dovecast\\CoverPagePreview_001_1033.bmp"; }
-std::u16string ValuesFile() { return FaxFolder() + u"\\CoverPageValues.ini"; }
+std::u16string Preview() {
+  return FaxFolder() + u"\\Dovecast\\CoverPagePreview_001_1033.bmp";
+}
+std::u16string ValuesFile() {
+  return FaxFolder() + u"\\CoverPageValues.ini";
+}
 
 std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
   std::vector<std::string> out;
@@ -74,9 +88,15 @@ std::vector<std::string> Matching(const std::vector<std::string>& lines, const s
     if (line.rfind(prefix, 0) == 0) out.push_back(line);
   return out;
 }
-std::vector<std::string> Renders(const std::vector<std::string>& lines) { return Matching(lines, "Render "); }
-std::vector<std::string> Raised(const std::vector<std::string>& lines) { return Matching(lines, "Action"); }
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+std::vector<std::string> Renders(const std::vector<std::string>& lines) {
+  return Matching(lines, "Render ");
+}
+std::vector<std::string> Raised(const std::vector<std::string>& lines) {
+  return Matching(lines, "Action");
+}
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // The texts of the item's last holder, from its ApplyData line ("0=[...]").
 std::vector<std::string> LastTexts(const std::vector<std::string>& lines, int item) {
@@ -137,7 +157,8 @@ class CoverPageTest : public ::testing::Test {
   std::vector<std::string> RunDialog(const std::string& steps, const std::string& extra = "",
                                      const std::vector<CFaxContact>& recipients = {}) {
     m_run = std::make_unique<dialogtest::DialogRun<>>();
-    for (const CFaxContact& contact : recipients) m_run->State().m_SelectedRecipientList.m_Contacts.push_back(contact);
+    for (const CFaxContact& contact : recipients)
+      m_run->State().m_SelectedRecipientList.m_Contacts.push_back(contact);
     m_ui.Write(std::string(kHeader) + extra + "on Call id=1 do " + steps + "\n");
     std::filesystem::remove(m_ui.LogPath());
     EXPECT_EQ(m_run->Run(), 0u);
@@ -202,7 +223,8 @@ TEST_F(CoverPageTest, AThumbnailTheLibraryDidNotDrawIsAskedForAgain) {
 }
 
 TEST_F(CoverPageTest, ATemplateChoiceSetsTheGridTheLogoAndTheThumbnail) {
-  WriteValues("ZU_CPF_Sender_From=Ann Sender\nZU_CPF_Company_Name=Acme\nZU_CPF_Logo_FileName=" + Utf8(m_wsLogo) + "\n");
+  WriteValues("ZU_CPF_Sender_From=Ann Sender\nZU_CPF_Company_Name=Acme\nZU_CPF_Logo_FileName=" + Utf8(m_wsLogo) +
+              "\n");
   struct Case {
     const char* name;
     DWORD type;
@@ -210,7 +232,7 @@ TEST_F(CoverPageTest, ATemplateChoiceSetsTheGridTheLogoAndTheThumbnail) {
     int browse;
     bool logoShown;
   } cases[] = {
-      {"Elegant", 1, 24, 0, false},      {"Professional", 2, 6, 0, false}, {"Urban", 4, 30, 1, true},
+      {"Elegant", 1, 24, 0, false},        {"Professional", 2, 6, 0, false},     {"Urban", 4, 30, 1, true},
       {"Simple Business", 3, 24, 1, true}, {"No such template", 0, 24, 1, true},
   };
   for (const Case& c : cases) {
@@ -219,14 +241,16 @@ TEST_F(CoverPageTest, ATemplateChoiceSetsTheGridTheLogoAndTheThumbnail) {
     std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note chosen"), lines.end());
     EXPECT_EQ(State().m_nCoverPageTemplateType, c.type) << c.name;
     EXPECT_EQ(LastTexts(after, 28076).size(), c.texts) << c.name << "\n" << Joined(after);
-    EXPECT_EQ(LastTexts(after, 28097), std::vector<std::string>{Logged(Thumbnail(static_cast<int>(c.type)))}) << c.name;
+    EXPECT_EQ(LastTexts(after, 28097), std::vector<std::string>{Logged(Thumbnail(static_cast<int>(c.type)))})
+        << c.name;
     EXPECT_EQ(LastTexts(after, 28079), std::vector<std::string>{c.logoShown ? Logged(m_wsLogo) : ""}) << c.name;
     EXPECT_TRUE(InOrder(after, {"Control 28081 SetProperty 5 " + std::to_string(c.browse)})) << c.name;
     EXPECT_TRUE(InOrder(after, {"Control 28079 SetProperty 5 0"})) << c.name;
     EXPECT_EQ(Raised(after), std::vector<std::string>{"Action 62 id 28085"}) << c.name;
   }
   auto lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 Professional ; exe HandleAction 60 40");
-  EXPECT_EQ(LastTexts(lines, 28076), (std::vector<std::string>{"1", "Sender Fields", "1", "From", "Ann Sender", "3"}));
+  EXPECT_EQ(LastTexts(lines, 28076),
+            (std::vector<std::string>{"1", "Sender Fields", "1", "From", "Ann Sender", "3"}));
   lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 Elegant ; exe HandleAction 60 40");
   const std::vector<std::string> elegant = LastTexts(lines, 28076);
   ASSERT_EQ(elegant.size(), 24u);
@@ -238,7 +262,8 @@ TEST_F(CoverPageTest, ATemplateChoiceSetsTheGridTheLogoAndTheThumbnail) {
 
   lines = RunDialog(std::string(kOpen) + " ; note chosen ; exe HandleAction 60 40");
   std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note chosen"), lines.end());
-  EXPECT_EQ(LastTexts(after, 28097), std::vector<std::string>{Logged(Thumbnail(0))}) << "no choice: type 0's thumbnail";
+  EXPECT_EQ(LastTexts(after, 28097), std::vector<std::string>{Logged(Thumbnail(0))})
+      << "no choice: type 0's thumbnail";
 }
 
 TEST_F(CoverPageTest, AChosenLogoIsKeptOnlyWhenItsFileExists) {
@@ -248,13 +273,14 @@ TEST_F(CoverPageTest, AChosenLogoIsKeptOnlyWhenItsFileExists) {
     std::u16string kept;
   } cases[] = {{m_wsLogo, m_wsLogo}, {wsMissing, u""}};
   for (const Case& c : cases) {
-    const auto lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 Professional ; exe HandleAction 60 40 ; " +
-                                 "note logo ; input 40 28111 0 \"" + Logged(c.chosen) + "\" ; exe HandleAction 65 40");
+    const auto lines =
+        RunDialog(std::string(kOpen) + " ; input 40 28069 0 Professional ; exe HandleAction 60 40 ; " +
+                  "note logo ; input 40 28111 0 \"" + Logged(c.chosen) + "\" ; exe HandleAction 65 40");
     std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note logo"), lines.end());
     EXPECT_EQ(State().m_wsLogoFile, c.kept) << Utf8(c.chosen);
     EXPECT_EQ(LastTexts(after, 28079), std::vector<std::string>{Logged(c.chosen)}) << "shown as chosen";
-    EXPECT_TRUE(InOrder(after, {"Control 28079 SetProperty 5 0", "Control 28079 ApplyData 0=[\"" + Logged(c.chosen) +
-                                                                      "\"]"}))
+    EXPECT_TRUE(
+        InOrder(after, {"Control 28079 SetProperty 5 0", "Control 28079 ApplyData 0=[\"" + Logged(c.chosen) + "\"]"}))
         << Joined(after);
     EXPECT_TRUE(Raised(after).empty());
   }
@@ -273,7 +299,8 @@ constexpr const char* kPreviewInputs =
     "input 40 28076 0 \"Company name\" ; input 40 28076 0 \"Acme Öl\" ; input 40 28076 0 14";
 
 TEST_F(CoverPageTest, APreviewDrawsThePreviewAndTheOneCoverPageAndSavesTheSenderFields) {
-  const auto lines = RunDialog(std::string(kOpen) + " ; note preview ; " + kPreviewInputs + " ; exe HandleAction 73 40");
+  const auto lines =
+      RunDialog(std::string(kOpen) + " ; note preview ; " + kPreviewInputs + " ; exe HandleAction 73 40");
   std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note preview"), lines.end());
   const auto renders = Renders(after);
   ASSERT_EQ(renders.size(), 2u) << Joined(after);
@@ -281,13 +308,14 @@ TEST_F(CoverPageTest, APreviewDrawsThePreviewAndTheOneCoverPageAndSavesTheSender
   EXPECT_EQ(renders[0].rfind("Render type=\"0\" path=\"" + Logged(Preview()) + "\" final=\"No\" thumbnail=\"No\"", 0),
             0u)
       << renders[0];
-  EXPECT_EQ(renders[1].rfind("Render type=\"0\" path=\"" + Logged(wsPage) + "\" final=\"Yes\" thumbnail=\"No\"", 0), 0u)
+  EXPECT_EQ(renders[1].rfind("Render type=\"0\" path=\"" + Logged(wsPage) + "\" final=\"Yes\" thumbnail=\"No\"", 0),
+            0u)
       << renders[1];
   for (const char* field : {"8=\"Quarterly figures\"", "9=\"Please see the attached pages.\"", "10=\"true\"",
                             "11=\"false\"", "12=\"false\"", "13=\"true\"", "3=\"Ann Sender\""})
     EXPECT_TRUE(Contains(renders[1], field)) << field << "\n" << renders[1];
-  EXPECT_TRUE(InOrder(after, {"BeginStartup", "Action 76 id 28085", "Action 76 id 28085", "EndStartup",
-                              "Action 75 id 28085"}))
+  EXPECT_TRUE(InOrder(
+      after, {"BeginStartup", "Action 76 id 28085", "Action 76 id 28085", "EndStartup", "Action 75 id 28085"}))
       << Joined(after);
   EXPECT_EQ(State().m_vCoverPageFiles, std::vector<std::u16string>{wsPage});
   EXPECT_TRUE(State().m_vPreviousCoverPageFiles.empty());
@@ -323,10 +351,10 @@ TEST_F(CoverPageTest, AStoppedPreviewPutsBackWhatWasThere) {
   };
   for (const Case& c : cases) {
     const int stop = before + (c.earlier ? 3 : 0) + c.step;
-    const auto lines = RunDialog(std::string(kOpen) + " ; " + kPreviewInputs + " ; " +
-                                     (c.earlier ? "exe HandleAction 73 40 ; " : "") +
-                                     "note stopped ; exe HandleAction 73 40",
-                                 "answer OnProgress nth=" + std::to_string(stop) + " false\n");
+    const auto lines =
+        RunDialog(std::string(kOpen) + " ; " + kPreviewInputs + " ; " +
+                      (c.earlier ? "exe HandleAction 73 40 ; " : "") + "note stopped ; exe HandleAction 73 40",
+                  "answer OnProgress nth=" + std::to_string(stop) + " false\n");
     std::vector<std::string> after(std::find(lines.begin(), lines.end(), "note stopped"), lines.end());
     EXPECT_EQ(Renders(after).size(), c.renders) << c.name << "\n" << Joined(after);
     EXPECT_EQ(Raised(after), std::vector<std::string>(c.renders, "Action 76 id 28085")) << c.name << ": no 75";
@@ -347,8 +375,7 @@ TEST_F(CoverPageTest, AStoppedPreviewBringsBackTheOldPreviewFile) {
   const int before = ProgressCount(kOpen);
   // The second preview draws other texts: a preview file that came back is the first one, byte for byte.
   const auto lines = RunDialog(std::string(kOpen) + " ; " + kPreviewInputs + " ; exe HandleAction 73 40 ; " +
-                                   "clear 40 28074 0 ; input 40 28074 0 Other ; " +
-                                   "exe HandleAction 73 40",
+                                   "clear 40 28074 0 ; input 40 28074 0 Other ; " + "exe HandleAction 73 40",
                                "answer OnProgress nth=" + std::to_string(before + 6) + " false\n");
   (void)lines;
   ASSERT_TRUE(std::filesystem::exists(Native(Preview())));
@@ -392,8 +419,8 @@ class FinalCoverPageTest : public CoverPageTest {
   std::vector<CFaxContact> m_Three = {Recipient(u"Maria", u"Garcia", u"5551001"),
                                       Recipient(u"Peter", u"Novak", u"5552002"),
                                       Recipient(u"Wendy", u"Olsen", u"5553003")};
-  const std::string m_Send = std::string(kOpen) + " ; " + kPreviewInputs + " ; exe HandleAction 73 40 ; note send ; " +
-                             "exe HandleAction 97 99";
+  const std::string m_Send = std::string(kOpen) + " ; " + kPreviewInputs +
+                             " ; exe HandleAction 73 40 ; note send ; " + "exe HandleAction 97 99";
 };
 
 TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
@@ -409,8 +436,7 @@ TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
                     u".bmp");
     EXPECT_EQ(renders[i].rfind("Render type=\"0\" path=\"" + Logged(pages.back()) + "\" final=\"Yes\"", 0), 0u)
         << renders[i];
-    EXPECT_TRUE(Contains(renders[i], std::string(" 0=\"") + names[i] + "\" 1=\"" + numbers[i] + "\""))
-        << renders[i];
+    EXPECT_TRUE(Contains(renders[i], std::string(" 0=\"") + names[i] + "\" 1=\"" + numbers[i] + "\"")) << renders[i];
   }
   EXPECT_TRUE(InOrder(after, {"BeginStartup", "Action 76 id 28112", "Action 76 id 28112", "Action 76 id 28112",
                               "EndStartup", "Action 112"}))
@@ -425,21 +451,19 @@ TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
                   "print(f[4], i[4], i[2] > 0, i[9], len(open(sys.argv[1],'rb').read()) == f[1])\" " +
                   Quoted(page)),
             "54 24 True 0 True");
-  const std::string ocr =
-      Shell("convert " + Quoted(page) + " -flip " + Quoted(page + ".png") + " && tesseract " + Quoted(page + ".png") +
-            " - 2>/dev/null");
+  const std::string ocr = Shell("convert " + Quoted(page) + " -flip " + Quoted(page + ".png") + " && tesseract " +
+                                Quoted(page + ".png") + " - 2>/dev/null");
   EXPECT_TRUE(Contains(ocr, "Novak, Peter")) << ocr;
   EXPECT_TRUE(Contains(ocr, "5552002")) << ocr;
 
   // The print path takes the page as it is: its fax page reads upright without a flip.
   const std::string folder = zu::testing::MakeTempDir("convert");
-  const std::string converted =
-      Shell(Quoted(zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert") + " --keep --cover " + Quoted(page) +
-            " " + Quoted(folder));
+  const std::string converted = Shell(Quoted(zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert") +
+                                      " --keep --cover " + Quoted(page) + " " + Quoted(folder));
   EXPECT_TRUE(Contains(converted, "page 1: ")) << converted;
-  const std::string faxOcr = Shell("convert " + Quoted(folder + "/CV001_stage2.pcx") + " " +
-                                   Quoted(folder + "/fax.png") + " && tesseract " + Quoted(folder + "/fax.png") +
-                                   " - 2>/dev/null");
+  const std::string faxOcr =
+      Shell("convert " + Quoted(folder + "/CV001_stage2.pcx") + " " + Quoted(folder + "/fax.png") + " && tesseract " +
+            Quoted(folder + "/fax.png") + " - 2>/dev/null");
   EXPECT_TRUE(Contains(faxOcr, "Novak, Peter")) << faxOcr;
 }
 
@@ -459,8 +483,9 @@ TEST_F(CoverPageTest, TheLogoIsDrawnOnTheTemplatesThatOfferIt) {
     const char* name;
     std::u16string logo;
     bool drawn;
-  } cases[] = {{"Contemporary", m_wsLogo, true}, {"Urban", m_wsLogo, true},       {"Simple Business", m_wsLogo, true},
-               {"Elegant", m_wsLogo, false},     {"Professional", m_wsLogo, false}, {"Urban", wsNoPicture, false}};
+  } cases[] = {{"Contemporary", m_wsLogo, true},    {"Urban", m_wsLogo, true},
+               {"Simple Business", m_wsLogo, true}, {"Elegant", m_wsLogo, false},
+               {"Professional", m_wsLogo, false},   {"Urban", wsNoPicture, false}};
   for (const Case& c : cases) {
     const auto lines = RunDialog(std::string(kOpen) + " ; input 40 28069 0 \"" + c.name +
                                  "\" ; exe HandleAction 60 40 ; input 40 28079 0 \"" + Logged(c.logo) +

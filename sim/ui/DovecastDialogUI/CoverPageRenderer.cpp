@@ -32,12 +32,18 @@ std::vector<Row> SenderRows(int type) {
       stateZip{16, u"ST ZIP Code"}, phone{5, u"Phone number"}, fax{4, u"Fax number"}, email{18, u"Email"},
       website{19, u"Website"}, senderRef{20, u"SENDER'S REFERENCE NUMBER:"}, yourRef{21, u"YOUR REFERENCE NUMBER:"};
   switch (type) {
-    case 0: return {from, company, address, phone, fax, email, website};
-    case 1: return {from, company, address, city, stateZip, senderRef, yourRef};
-    case 2: return {from};
-    case 3: return {from, company, address, phone, fax, city, stateZip};
-    case 4: return {from, company, address, city, stateZip, phone, fax, email, website};
-    default: return {};
+    case 0:
+      return {from, company, address, phone, fax, email, website};
+    case 1:
+      return {from, company, address, city, stateZip, senderRef, yourRef};
+    case 2:
+      return {from};
+    case 3:
+      return {from, company, address, phone, fax, city, stateZip};
+    case 4:
+      return {from, company, address, city, stateZip, phone, fax, email, website};
+    default:
+      return {};
   }
 }
 
@@ -50,11 +56,16 @@ struct Style {
 
 Style StyleOf(int type) {
   switch (type) {
-    case 1: return {u"Elegant", 0xFF, true, false};
-    case 2: return {u"Professional", 0xFF, false, false};
-    case 3: return {u"Simple Business", 0xD0, false, true};
-    case 4: return {u"Urban", 0x30, false, true};
-    default: return {u"Contemporary", 0x60, false, true};
+    case 1:
+      return {u"Elegant", 0xFF, true, false};
+    case 2:
+      return {u"Professional", 0xFF, false, false};
+    case 3:
+      return {u"Simple Business", 0xD0, false, true};
+    case 4:
+      return {u"Urban", 0x30, false, true};
+    default:
+      return {u"Contemporary", 0x60, false, true};
   }
 }
 
@@ -69,8 +80,11 @@ std::u16string FieldText(const ZuDovecastBusinessLogicLib::CoverPageFieldValues*
 class Canvas {
  public:
   Canvas(LONG width, LONG height)
-      : m_width(width), m_height(height), m_stride(static_cast<DWORD>((width * 3 + 3) & ~3)),
-        m_sx(static_cast<double>(width) / kPageWidth), m_sy(static_cast<double>(height) / kPageHeight) {
+      : m_width(width),
+        m_height(height),
+        m_stride(static_cast<DWORD>((width * 3 + 3) & ~3)),
+        m_sx(static_cast<double>(width) / kPageWidth),
+        m_sy(static_cast<double>(height) / kPageHeight) {
     m_ic = CreateICW(u"DISPLAY", nullptr, nullptr, nullptr);
     m_dc = m_ic ? CreateCompatibleDC(m_ic) : nullptr;
     BITMAPINFO info{};
@@ -236,7 +250,8 @@ void DrawLogo(Canvas& canvas, const std::u16string& path, LONG x, LONG y, LONG w
     if (logo.GetLastStatus() == Gdiplus::Ok && lw > 0 && lh > 0) {
       const LONG bw = canvas.X(x + w) - canvas.X(x), bh = canvas.Y(y + h) - canvas.Y(y);
       const double scale = std::min(static_cast<double>(bw) / lw, static_cast<double>(bh) / lh);
-      const LONG dw = std::max<LONG>(1, static_cast<LONG>(lw * scale)), dh = std::max<LONG>(1, static_cast<LONG>(lh * scale));
+      const LONG dw = std::max<LONG>(1, static_cast<LONG>(lw * scale)),
+                 dh = std::max<LONG>(1, static_cast<LONG>(lh * scale));
       for (LONG dy = 0; dy < dh; ++dy)
         for (LONG dx = 0; dx < dw; ++dx) {
           Gdiplus::Color colour;
