@@ -2,6 +2,7 @@
 // What the send dialog's user-interface library sees of the EXE side, and the library's own interface.
 // Header-only: the library calls through the tables and links nothing of ours.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/uiseparation/UISeparationFrontEnd.h"
@@ -10,6 +11,10 @@ namespace ZuDovecastBusinessLogicLib {
 
 class CDovecastSettingsInfo;
 class CDovecastDialogMediator;
+
+// The cover-page field values, (field id, text) in the order the ids were first set: the argument of the render
+// request (front-end action 76) points to them.
+using CoverPageFieldValues = std::vector<std::pair<DWORD, std::u16string>>;
 
 // The library reaches it from the IEXESide it was given by a run-time type cast. The order of the operations
 // is part of the contract with the library.

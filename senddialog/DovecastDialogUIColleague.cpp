@@ -94,14 +94,14 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
     case 36: Handler(u"Handle_RP_Schedule_Remove_Speed_Dial_Entry"); break;
     case 40: InitializeData(kPageCoverPage); break;
     case 46:
-      if (state.IsPageInitialized(CDovecastDialogState::kCoverPageFlag)) Handler(u"Handle_CP_Refresh_Data");
+      if (state.IsPageInitialized(CDovecastDialogState::kCoverPageFlag)) Handle_CP_Refresh_Data();
       break;
-    case 60: Handler(u"Handle_CP_Template_Selection_Changed"); break;
+    case 60: Handle_CP_Template_Selection_Changed(); break;
     case 61: RaiseActionWithId(61, kTargetCoverPage, 1); break;
     case 63: RaiseActionWithId(63, kTargetCoverPage, 1); break;
-    case 65: Handler(u"Handle_CP_Set_Logo_Text"); break;
-    case 73: Handler(u"Handle_CP_Render_Preview"); break;
-    case 74: Handler(u"Handle_CP_Complete_Rendering"); break;
+    case 65: Handle_CP_Set_Logo_Text(); break;
+    case 73: Handle_CP_Render_Preview(); break;
+    case 74: Handle_CP_Complete_Rendering(); break;
     case 78: Handler(u"Handle_SC_Load_Devices"); break;
     case 79:
       m_nSelectedScannerIndex = -1;
@@ -148,11 +148,6 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
 void CDovecastDialogUIColleague::OpenMode(DWORD dwMode, DWORD dwFrontEndAction) {
   State().m_nDialogMode = dwMode;
   RaiseAction(dwFrontEndAction);
-}
-
-bool CDovecastDialogUIColleague::RenderFinalCoverPages() {
-  Handler(u"RenderFinalCoverPages");
-  return true;
 }
 
 void CDovecastDialogUIColleague::Send() {
@@ -214,7 +209,7 @@ void CDovecastDialogUIColleague::InitializeData(INT nPage) {
   switch (nPage) {
     case kPageMain: Handler(u"Handle_MP_Initialize_Data"); break;
     case kPageRecipients: Handle_RP_Initialize_Data(); break;
-    case kPageCoverPage: Handler(u"Handle_CP_Initialize_Data"); break;
+    case kPageCoverPage: Handle_CP_Initialize_Data(); break;
     case kPageSettings: Handler(u"Handle_ST_Initialize_Data"); break;
     case kPageFrame: Handler(u"Handle_MAIN_Initialize_Data"); break;
     default: break;
@@ -264,11 +259,6 @@ const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() 
 }
 
 void CDovecastDialogUIColleague::CancelScan() { Handler(u"CancelScan"); }
-
-std::u16string CDovecastDialogUIColleague::AppendCoverPage(std::u16string) {
-  Handler(u"AppendCoverPage");
-  return u"";
-}
 
 void CDovecastDialogUIColleague::AcquireImages() { Handler(u"AcquireImages"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The EXE side of the send dialog's user interface: routes every user action, by action and dialog mode, to its
 // handler or answers it with a front-end action, and offers the library the dialog's own operations.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void PopulateSettingsInfo();
   // Marks the job cancelled and removes its files.
   void SetCancelJob();
+
+  // The cover page (page 40): templates, thumbnails, sender fields, preview and the final pages.
+  void Handle_CP_Initialize_Data();
+  void Handle_CP_Template_Selection_Changed();
+  void CreateCoverPageThumbnailImages();
+  void CreateThumbnailImage(INT nType, std::u16string wsThumbnailFile, std::u16string wsLogoFile);
+  void PopulatePropertyGrid();
+  void Handle_CP_Set_Logo_Text();
+  void Handle_CP_Refresh_Data();
+  void Handle_CP_Render_Preview();
+  void Handle_CP_Complete_Rendering();
+  // One page per selected recipient with a valid number, in list order; false when the user stopped it.
+  bool RenderFinalCoverPages();
 
   INT GetSelectedScannerIndex() const { return m_nSelectedScannerIndex; }
   bool IsSearchActive() const { return m_bSearchActive; }
@@ -96,7 +110,12 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void OpenMode(DWORD dwMode, DWORD dwFrontEndAction);
   void Send();
   void BackOrCancel();
-  bool RenderFinalCoverPages();
+  // The render items of a request: each present one gets a new holder with the text and is marked changed.
+  static void SetRenderItem(const std::map<INT, ZuUISeparation::CControl*>& items, INT nItem,
+                            const std::u16string& wsText);
+  // Action 76 for the target, with the address of the cover-page field values: the library draws the page.
+  void RaiseRenderRequest(DWORD dwTarget);
+  void UndoPreview(bool bTestBothLists);
 
   INT m_nSelectedScannerIndex = -1;
   DWORD m_dwScannerMatchCount = 0;

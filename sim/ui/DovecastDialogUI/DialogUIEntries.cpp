@@ -41,6 +41,7 @@ void InitializeData(EntryCall& call) {
   long long page = 0;
   DialogUISide* pSide = SideOf(call, "InitializeData", 1);
   if (!pSide || !Number(call, "InitializeData", 0, page)) return;
+  pSide->SetCurrentPage(static_cast<int>(page));
   pSide->DialogEXESide()->InitializeData(static_cast<INT>(page));
   call.ui.Log().Write("exe InitializeData " + call.args[0]);
 }

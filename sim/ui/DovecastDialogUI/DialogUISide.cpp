@@ -1,5 +1,6 @@
 #include "sim/ui/DovecastDialogUI/DialogUISide.h"
 
+#include "sim/ui/DovecastDialogUI/CoverPageRenderer.h"
 #include "sim/ui/Entries.h"
 
 namespace zu::sim::ui {
@@ -9,6 +10,7 @@ namespace {
 constexpr DWORD kDialogSend = 1;
 constexpr DWORD kActionSent = 112;
 constexpr DWORD kActionCancelled = 111;
+constexpr DWORD kActionRenderCoverPage = 76;
 
 const bool g_registered = RegisterSideFactory(
     [](ZuBusinessLogic::IEXESide* pEXESide, Script script, const std::string& logPath) -> std::unique_ptr<ScriptedUISide> {
@@ -66,9 +68,50 @@ DWORD DialogUISide::Raised(const char* pszName, DWORD dwAction, va_list args) {
     if (m_bDialogOpen && (dwAction == kActionSent || (dwAction == kActionCancelled && !bHadId)))
       m_bDialogClosed = true;
   }
+  va_list copy;
+  va_copy(copy, args);
   line += FormatArgs(event, args);
   const Answer* answer = Receive(event, line);
+  if (dwAction == kActionRenderCoverPage) RenderCoverPage(copy, answer && answer->value != 0);
+  va_end(copy);
   return answer ? static_cast<DWORD>(answer->value) : 0;
+}
+
+// The render items are those of the page the EXE side works on: another page's would be an earlier request's.
+std::u16string DialogUISide::RenderItem(int id) {
+  ScriptedControl* pControl = FindControl(m_nPage, id);
+  std::u16string text;
+  if (pControl && pControl->GetDataHolder()) pControl->GetDataHolder()->GetValue(text, 0);
+  return text;
+}
+
+void DialogUISide::RenderCoverPage(va_list args, bool bSkip) {
+  CoverPageRequest request;
+  request.fields = static_cast<const ZuDovecastBusinessLogicLib::CoverPageFieldValues*>(va_arg(args, void*));
+  const std::u16string type = RenderItem(28110);
+  request.path = RenderItem(28107);
+  request.logo = RenderItem(28111);
+  const std::u16string final = RenderItem(28109);
+  const std::u16string thumbnail = RenderItem(28108);
+  request.thumbnail = thumbnail == u"Yes";
+  try {
+    request.type = std::stoi(Utf8(type));
+  } catch (...) {
+    request.type = -1;
+  }
+  std::string line = "Render type=" + Quote(Utf8(type)) + " path=" + Quote(Utf8(request.path)) +
+                     " final=" + Quote(Utf8(final)) + " thumbnail=" + Quote(Utf8(thumbnail)) +
+                     " logo=" + Quote(Utf8(request.logo)) + " :";
+  if (request.fields)
+    for (const auto& [id, text] : *request.fields) line += " " + std::to_string(id) + "=" + Quote(Utf8(text));
+  std::string error;
+  if (bSkip)
+    line += " -> skipped";
+  else if (DrawCoverPage(request, error))
+    line += " -> written";
+  else
+    line += " -> failed: " + error;
+  Log().Write(line);
 }
 
 DWORD DialogUISide::Action(DWORD dwAction, va_list args) { return Raised("Action", dwAction, args); }
@@ -80,6 +123,7 @@ void DialogUISide::RunAction(DWORD dwAction, DWORD dwPage) {
     std::lock_guard<std::mutex> guard(m_stateLock);
     ++m_nDepth;
   }
+  m_nPage = static_cast<int>(dwPage);
   const DWORD dwResult = m_pDialog->HandleAction(dwAction, dwPage, &Session());
   {
     std::lock_guard<std::mutex> guard(m_stateLock);

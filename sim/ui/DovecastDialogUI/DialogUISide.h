@@ -31,6 +31,8 @@ class DialogUISide : public ScriptedUISide,
   ZuDovecastBusinessLogicLib::IDovecastDialogEXESide* DialogEXESide() const { return m_pDialog; }
   // Hands an action to the EXE side now, or after the HandleAction that is running.
   void HandleAction(DWORD dwAction, DWORD dwPage);
+  // The page whose controls the EXE side works on (that of the last action or initialisation).
+  void SetCurrentPage(int page) { m_nPage = page; }
 
  protected:
   bool SkipSteps(const Event& event) override;
@@ -38,6 +40,10 @@ class DialogUISide : public ScriptedUISide,
  private:
   DWORD Raised(const char* pszName, DWORD dwAction, va_list args);
   void RunAction(DWORD dwAction, DWORD dwPage);
+  // Action 76: draws the cover page the render items describe with the field values the argument points to,
+  // and logs it; a script's answer other than 0 makes it write nothing.
+  void RenderCoverPage(va_list args, bool bSkip);
+  std::u16string RenderItem(int id);
 
   ZuDovecastBusinessLogicLib::IDovecastDialogEXESide* m_pDialog;
   std::mutex m_stateLock;
@@ -46,6 +52,7 @@ class DialogUISide : public ScriptedUISide,
   bool m_bDialogOpen = false;
   bool m_bDialogClosed = false;
   int m_nDepth = 0;
+  int m_nPage = -1;
   std::deque<std::pair<DWORD, DWORD>> m_Deferred;
 };
 
