@@ -1,5 +1,6 @@
 #include "faxmapping/helpers/VedraAddressBookDataAdaptorHelper.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "datamodel/resources/VedraResourceDescriptor.h"
@@ -215,9 +216,15 @@ HRESULT CVedraAddressBookDataAdaptorHelper::GetVEDRAAddressBookEntries(std::u16s
             if (e.UUID.exists() && IsVedraAddressBookUuid(entry.UUID)) {
               const auto group = AccessAddressBookGroup(entry.UUID, pCache);
               const size_t limit = MemberLimit(group);
+              auto& members = entry.Group.Contacts;
               for (const auto& c : group.AddressBookContact.all()) {
-                if (entry.Group.Contacts.size() >= limit) break;
-                entry.Group.Contacts.push_back(MemberContact(c));
+                if (members.size() >= limit) break;
+                VedraAddressBookContact member = MemberContact(c);
+                // A contact the device lists twice is one member.
+                const bool bRepeated = !member.UUID.empty() &&
+                                       std::any_of(members.begin(), members.end(),
+                                                   [&](const auto& m) { return m.UUID == member.UUID; });
+                if (!bRepeated) members.push_back(std::move(member));
               }
             } else if (e.UUID.exists()) {
               ZU_LOG(ZuLogging::kLogError, u"CVedraAddressBookDataAdaptorHelper::GetVEDRAAddressBookEntries: a "

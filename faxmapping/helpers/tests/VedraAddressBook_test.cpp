@@ -179,6 +179,8 @@ TEST_F(AddressBookReaders, EntryCases) {
        "<ns1:TotalEntries>1</ns1:TotalEntries>" + Member("m1", "A") + Member("m2", "B"), true, true, {"m1"}},
       {"TotalEntries not a number", "<ns1:Name>n</ns1:Name><ns1:AddressBookGroupType>email</ns1:AddressBookGroupType>",
        "<ns1:TotalEntries>x1</ns1:TotalEntries>" + Member("m1", "A") + Member("m2", "B"), true, true, {"m1", "m2"}},
+      {"a member listed twice", "<ns1:Name>n</ns1:Name><ns1:AddressBookGroupType>email</ns1:AddressBookGroupType>",
+       Member("m1", "A") + Member("m2", "B") + Member("m1", "A"), true, true, {"m1", "m2"}},
       {"none without contact", "<ns1:Name>n</ns1:Name><ns1:AddressBookGroupType>none</ns1:AddressBookGroupType>", "",
        false, false, {}},
   };
