@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "deviceio/httpclient/tests/Peers.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxservice/service/FaxService.h"
+#include "faxservice/service/VedraAddressBookInfo.h"
 #include "faxservice/service/tests/ServiceFakes.h"
 #include "faxservice/servicemodellib/VedraAddressBook.h"
 #include "platform/base/Utf.h"
@@ -51,8 +53,9 @@ class CEmulatorFaxService : public CFaxService {
 
 class AddressBookDevice : public ::testing::Test {
  protected:
-  void Start(const std::string& address, const std::string& model) {
-    device = std::make_unique<zu::testing::CDeviceEmulator>(address, model, zu::testing::SourceDir() + "/models");
+  void Start(const std::string& address, const std::string& model, const std::string& script = "") {
+    device = std::make_unique<zu::testing::CDeviceEmulator>(address, model, zu::testing::SourceDir() + "/models",
+                                                            script);
     testing::SetDataFolder("C:\\Data");
     fake.AddFunction(2, u"Fax");
     service = new CEmulatorFaxService(device->HostPort());
@@ -269,6 +272,27 @@ TEST_F(AddressBookDevice, WritersAndDeletes) {
                                                   "DELETE /AddressBook/Contacts/" + kC2,
                                                   "DELETE /AddressBook/Groups/" + kG + "1",
                                                   "DELETE /AddressBook/AddressBooks/" + kW}));
+}
+
+TEST_F(AddressBookDevice, TheStatusOfADelete) {
+  const std::string script = zu::testing::MakeTempDir("script") + "/statuses.json";
+  std::ofstream(script) << R"({"rules": [
+    {"name": "multi", "method": "DELETE", "uri": "/AddressBook/Contacts/*", "status": 207},
+    {"name": "empty", "method": "DELETE", "uri": "/AddressBook/Groups/*", "no_content": true},
+    {"name": "gone", "method": "DELETE", "uri": "/AddressBook/AddressBooks/*", "status": 503, "times": 0}]})";
+  Start("127.0.43.8", "abook", script);
+  EXPECT_EQ(Hex(info->DeleteAVedraAddressBookContactToDevice(W(kC), nullptr)), Hex(static_cast<HRESULT>(0x801900CF)));
+  auto* pInfo = dynamic_cast<CVedraAddressBookInfo*>(info);
+  ASSERT_NE(pInfo, nullptr);
+  std::u16string wsLocation = u"old";
+  EXPECT_EQ(Hex(pInfo->SendHTTPCommand(ZuIOStack::kHttpDelete, W("/AddressBook/Groups/" + kG + "2"), &wsLocation)),
+            Hex(S_OK));
+  EXPECT_EQ(U8(wsLocation), "") << "204 without a Location";
+  // A delete is not sent again on 503.
+  EXPECT_EQ(Hex(info->DeleteAVedraAddressBook(W(kU), nullptr)), Hex(static_cast<HRESULT>(0x801901F7)));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"DELETE /AddressBook/Contacts/" + kC,
+                                                  "DELETE /AddressBook/Groups/" + kG + "2",
+                                                  "DELETE /AddressBook/AddressBooks/" + kU}));
 }
 
 TEST_F(AddressBookDevice, UuidsThatMayNotEnterAUrlMakeNoRequest) {
