@@ -16,6 +16,7 @@
 #include "faxmapping/helpers/FaxLogRecords.h"
 #include "faxmapping/helpers/FaxTestRecords.h"
 #include "faxmapping/helpers/FaxUploadRecords.h"
+#include "faxmapping/helpers/VedraAddressBookRecords.h"
 #include "datamodel/productinfo/ProductStatusDynDataAdaptorHelper.h"
 #include <set>
 
@@ -126,6 +127,27 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
                              ZuUtils::IProgress* pProgress);
   HRESULT GetStatus(std::vector<ProductStatusRecord>& status, ZuUtils::IProgress* pProgress);
   HRESULT GetAlerts(ProductAlertTable& alerts, ZuUtils::IProgress* pProgress);
+
+  // Device address books and their limits (FaxDataAdaptorAddressBook.cpp).
+  HRESULT GetVEDRAAddressBookListFromDevice(std::vector<VedraAddressBook>* pBooks);
+  HRESULT GetVEDRAAddressBookEntries(std::u16string wsBookUuid, std::vector<VedraAddressBookEntry>* pEntries,
+                                     std::u16string wsTrailingSegment);
+  HRESULT GetAddNewVedraAddressBookPayload(IXmlDocumentFactory* pFactory, const VedraAddressBook& book,
+                                           IXmlDocument** ppDocument);
+  HRESULT GetEditAVedraAddressBookPayload(IXmlDocumentFactory* pFactory, const VedraAddressBook& book,
+                                          IXmlDocument** ppDocument);
+  HRESULT GetAddNewVedraAddressBookContactPayload(IXmlDocumentFactory* pFactory,
+                                                  const VedraAddressBookContact& contact, IXmlDocument** ppDocument);
+  HRESULT GetEditAAddressBookContactPayload(IXmlDocumentFactory* pFactory, const VedraAddressBookContact& contact,
+                                            IXmlDocument** ppDocument);
+  HRESULT GetCreateVedraAddressBookGroupPayload(IXmlDocumentFactory* pFactory, const VedraAddressBookGroup& group,
+                                                IXmlDocument** ppDocument);
+  HRESULT GetEditAVedraAddressBookGroupPayload(IXmlDocumentFactory* pFactory, const VedraAddressBookGroup& group,
+                                               IXmlDocument** ppDocument);
+  HRESULT GetVedraAddressBookCapabilities(VedraAddressBooksCapInfo* pInfo);
+  HRESULT GetVedraAddressBookContactCapabilities(VedraAddressBookContactCapInfo* pInfo);
+  HRESULT GetVedraAddressBookEntriesCapabilities(VedraAddressBookEntriesCapInfo* pInfo);
+  HRESULT GetVedraAddressBookGroupCapabilities(VedraAddressBookGroupCapInfo* pInfo);
 
   bool OwnJobEventUri() const { return m_bOwnJobEventUri; }
   bool FaxTestCapListed() const { return m_bFaxTestCapListed; }

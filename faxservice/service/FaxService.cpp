@@ -10,6 +10,8 @@
 #include "faxservice/service/FaxUploadInfo.h"
 #include "faxservice/service/ProductStatusInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
+#include "faxservice/service/VedraAddressBookCapabilities.h"
+#include "faxservice/service/VedraAddressBookInfo.h"
 #include "foundation/logging/Logging.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
@@ -105,7 +107,8 @@ HRESULT CFaxService::GetCapabilities(IFaxCapabilities** ppCapabilities) {
 
 HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabilities** ppCapabilities) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetVEDRAAddressBookCapabilities");
-  return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
+  return zuLog.SetResult(HandOut<CVedraAddressBookCapabilities>(
+      ppCapabilities, [this](CVedraAddressBookCapabilities& caps) { return caps.Initialize(m_pDevice, m_pFaxDataAdaptor); }));
 }
 
 HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
@@ -127,7 +130,12 @@ HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
-HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetVEDRAAddressBookInfo");
+  return zuLog.SetResult(HandOut<CVedraAddressBookInfo>(pp, [this](CVedraAddressBookInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** ppInfo) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxUploadInfo");

@@ -18,6 +18,7 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
+#include "tools/zu-fax/AddressBookCommands.h"
 #include "tools/zu-fax/FaxConfigCommands.h"
 
 namespace {
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "  inbox                 the received faxes offered for upload\n"
     "  inbox -g JOBURL DIR   fetch the fax's pages to DIR/page-1, DIR/page-2 ...\n"
     "  inbox -x PAGEURI      delete a page on the device\n"
-    "  upload [on|off] [HOST] [--backup on|off]   show, or change, the upload settings\n"
+    "  upload [on|off] [HOST] [--backup on|off]   show, or change, the upload settings\n";
+constexpr const char* kUsageNotes =
     "\n"
     "DEVICE is a device identifier as zu-devices lists it (a network device unless --usb). FOLDER is the product\n"
     "folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command fails; 2 for an unknown\n"
@@ -50,6 +52,8 @@ std::string U8(const std::u16string& ws) { return zu::ToUtf8(ws); }
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zu-fax: %s\n", why);
   std::fputs(kUsage, stderr);
+  std::fputs(ZuFaxTool::kAddressBookUsage, stderr);
+  std::fputs(kUsageNotes, stderr);
   return 2;
 }
 
@@ -292,6 +296,7 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
     else if (command == "print") rc = Print(*pService, static_cast<DWORD>(std::strtoul(operands[0].c_str(), nullptr, 10)));
     else if (command == "inbox") rc = Inbox(*pService, operands);
     else if (command == "upload") rc = Upload(*pService, operands);
+    else if (ZuFaxTool::IsAddressBookCommand(command)) rc = ZuFaxTool::AddressBook(*pService, command, operands);
     else rc = Configure(*pService, command, operands);
   }
   factory.DestroyServiceAccess(pBase);
@@ -309,6 +314,8 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(ZuFaxTool::kAddressBookUsage, stdout);
+      std::fputs(kUsageNotes, stdout);
       return 0;
     }
     if (a == "--product" && i + 1 < args.size()) {
@@ -324,7 +331,11 @@ int main(int argc, char** argv) {
     } else if (a == "-o" && i + 1 < args.size() && (command.empty() || command == "-o")) {
       command = a;
       operands.push_back(args[++i]);
+    } else if (ZuFaxTool::IsAddressBookCommand(a) && command.empty()) {
+      command = a;
     } else if (command == "forward" || command == "print" || command == "inbox" || command == "upload") {
+      operands.push_back(a);
+    } else if (ZuFaxTool::IsAddressBookCommand(command)) {
       operands.push_back(a);
     } else {
       return Usage(("unexpected argument: " + a).c_str());
@@ -339,5 +350,9 @@ int main(int argc, char** argv) {
   if (command == "inbox" && !operands.empty() &&
       !((operands[0] == "-g" && operands.size() == 3) || (operands[0] == "-x" && operands.size() == 2)))
     return Usage("inbox takes -g JOBURL DIR or -x PAGEURI");
+  if (ZuFaxTool::IsAddressBookCommand(command)) {
+    const std::string why = ZuFaxTool::CheckAddressBookOperands(command, operands);
+    if (!why.empty()) return Usage(why.c_str());
+  }
   return Run(device, dwConnection, command, operands);
 }
