@@ -3,6 +3,9 @@
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "faxservice/service/FaxDataAdaptor.h"
+#include "foundation/logging/Logging.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
 
 namespace ZuDeviceModel {
 
@@ -31,20 +34,59 @@ void ReleaseWriterMembers(IXmlDocumentFactory*& rFactory, ZuIOStack::IHTTPClient
 }
 
 HRESULT PutFaxConfigDyn(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, ZuUtils::IProgress* pProgress) {
+  return SendFaxPayload(pHTTPClient, pDocument, Resources::VedraFaxConfigDyn.Uri(), PayloadMethod::kPut, pProgress);
+}
+
+HRESULT SendFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, const std::u16string& wsUri,
+                       PayloadMethod method, ZuUtils::IProgress* pProgress) {
   CXmlDocumentSender sender;
   sender.SetNoAutoDelete(true);
   HRESULT hr = sender.Initialize(pHTTPClient);
-  if (ZuIOStack::IDeviceConnection* pConnection = pHTTPClient->GetDeviceConnection()) {
+  if (ZuIOStack::IDeviceConnection* pConnection = pHTTPClient ? pHTTPClient->GetDeviceConnection() : nullptr) {
     pConnection->SetReadTimeout(kConfigSaveTimeout);
     pConnection->SetWriteTimeout(kConfigSaveTimeout);
   }
   if (SUCCEEDED(hr)) {
     std::u16string wsETag, wsLocation;
     ZuIOStack::HeaderMap headers;
-    hr = sender.PutDocument(pDocument, Resources::VedraFaxConfigDyn.Uri(), wsETag, wsLocation, headers, pProgress);
+    if (method == PayloadMethod::kPost)
+      hr = sender.PostDocument(pDocument, wsUri, wsETag, wsLocation, headers, pProgress);
+    else if (method == PayloadMethod::kPut)
+      hr = sender.PutDocument(pDocument, wsUri, wsETag, wsLocation, headers, pProgress);
+    else
+      hr = sender.PutDocument(pDocument, wsUri, false, wsETag, wsLocation, headers, pProgress);
   }
   pDocument->Dispose();
   return hr;
+}
+
+HRESULT SendHTTPCommand(ZuIOStack::IHTTPClient* pHTTPClient, ZuIOStack::CHTTPNavigateParams& params, DWORD dwMethod,
+                        const std::u16string& wsUrl, std::u16string* pwsLocation) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::SendHTTPCommand");
+  if (!pHTTPClient) return zuLog.SetResult(ZU_E_NOT_INITIALIZED);
+  params.SetURI(wsUrl.c_str());
+  params.SetHTTPRequestMethod(dwMethod);
+  HRESULT hr = pHTTPClient->Navigate(&params, nullptr);
+  if (hr == static_cast<HRESULT>(0x83E8F5FC)) {
+    hr = static_cast<HRESULT>(0x83E8E8FA);
+  } else if (hr == static_cast<HRESULT>(0x83E8FFFE)) {
+    hr = E_ABORT;
+  } else if (hr == S_OK || hr == S_FALSE) {
+    const DWORD dwStatus = pHTTPClient->GetStatusCode();
+    if (dwStatus >= 200 && dwStatus <= 206) {
+      if (pwsLocation) {
+        LPCWSTR pszLocation = pHTTPClient->GetHeaderEntry(u"Location");
+        *pwsLocation = pszLocation ? pszLocation : u"";
+      }
+      return zuLog.SetResult(S_OK);
+    }
+    ZU_LOG(ZuLogging::kLogError, u"IHTTPClient::Navigate status is %08x %d", dwStatus, dwStatus);
+    return zuLog.SetResult(static_cast<HRESULT>(0x80190000u + (dwStatus & 0xFFFF)));
+  } else {
+    hr = E_FAIL;
+  }
+  ZU_LOG(ZuLogging::kLogError, u"IHTTPClient::Navigate failed with result 0x%08X", hr);
+  return zuLog.SetResult(hr);
 }
 
 }  // namespace ZuDeviceModel

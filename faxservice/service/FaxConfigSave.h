@@ -3,7 +3,10 @@
 // connection's read and write time-outs are set to 30 s (they stay so).
 #include "datamodel/documents/XmlDocument.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
+#include <string>
+
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "foundation/utils/Progress.h"
 
 namespace ZuDeviceModel {
@@ -24,5 +27,22 @@ void ReleaseWriterMembers(IXmlDocumentFactory*& rFactory, ZuIOStack::IHTTPClient
 
 // Sends the document and releases it, whatever the outcome.
 HRESULT PutFaxConfigDyn(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, ZuUtils::IProgress* pProgress);
+
+// How a payload goes to the device: POST for an addition, PUT for a setting, PUT not draining a pending answer
+// first for an entry's edit.
+enum class PayloadMethod { kPost, kPut, kPutNoDrain };
+
+// The writes of the information objects: a sender of the call's own, the connection's read and write time-outs
+// set to 30 s whatever its initialisation gave, then the document sent to the URI; the document is released on
+// every exit.
+HRESULT SendFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, const std::u16string& wsUri,
+                       PayloadMethod method, ZuUtils::IProgress* pProgress);
+
+// A bodiless request (a list entry's DELETE) on the caller's parameters, reused call after call: 0 for a status
+// from 200 to 206 with the answer's Location (empty when none) written; 0x80190000 plus any other status;
+// 0x83E8E8FA when the session could not be opened, E_ABORT when cancelled, E_FAIL for other failures. The
+// location is written only on success; no time-out is changed.
+HRESULT SendHTTPCommand(ZuIOStack::IHTTPClient* pHTTPClient, ZuIOStack::CHTTPNavigateParams& params, DWORD dwMethod,
+                        const std::u16string& wsUrl, std::u16string* pwsLocation);
 
 }  // namespace ZuDeviceModel
