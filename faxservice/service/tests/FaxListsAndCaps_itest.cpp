@@ -14,6 +14,7 @@
 #include "faxservice/service/FaxPhoneBookInfo.h"
 #include "faxservice/service/FaxTestInfo.h"
 #include "faxservice/service/FaxUploadInfo.h"
+#include "faxservice/service/FaxUploadJobs.h"
 #include "faxservice/service/ProductStatusInfo.h"
 #include "faxservice/service/tests/DeviceStack.h"
 
@@ -242,6 +243,58 @@ TEST(ProductStatusDevice, LinesAndAlerts) {
   ASSERT_EQ(alerts.alerts.size(), 1u);
   EXPECT_EQ(alerts.ulModificationNumber, 17u);
   EXPECT_EQ(alerts.alerts[0].ulSequenceNumber, 4u);
+}
+
+TEST(FaxUploadJobsDevice, StreamedPageByTheRequestedCount) {
+  // The XML model's inbox: one fax whose first page holds 12,000,000 seeded bytes.
+  zu::testing::CDeviceEmulator device("127.0.42.10", "xml");
+  JobStack job(device.HostPort(), u"SN-inbox");
+  ASSERT_EQ(Hex(job.hrInit), Hex(S_OK));
+  auto* upload = new CFaxUploadJobs(nullptr);
+  upload->AddRef();
+  ASSERT_EQ(Hex(upload->Initialize(job.factory, job.documents, job.client)), Hex(S_OK));
+  std::vector<FaxUploadJobInfo> faxes;
+  ASSERT_EQ(Hex(upload->GetFaxUploadJobs(faxes, nullptr)), Hex(S_OK));
+  ASSERT_EQ(faxes.size(), 1u);
+  std::vector<FaxUploadPageInfo> pages;
+  ASSERT_EQ(Hex(upload->GetFaxUploadJobPages(faxes[0].JobUrl, pages, nullptr)), Hex(S_OK));
+  ASSERT_FALSE(pages.empty());
+  const std::u16string page = pages[0].ResourceURI;
+  constexpr DWORD kPage = 12000000;
+  const struct {
+    const char* name;
+    DWORD requested;
+    HRESULT hr;
+    DWORD read;
+    bool end;
+  } cases[] = {
+      {"the page's length", kPage, S_OK, kPage, false},
+      {"more than the page", kPage + 5, S_FALSE, kPage, true},
+      {"less than the page", kPage - 1, ZU_E_FAXUPLOAD_BUFFER_TOO_SMALL, kPage - 1, false},
+  };
+  std::vector<BYTE> buffer(kPage + 5);
+  for (const auto& c : cases) {
+    job.connection->SetReadTimeout(1000);
+    DWORD read = 0;
+    EXPECT_EQ(Hex(upload->ReadPageData_Transaction(page, buffer.data(), c.requested, &read)), Hex(c.hr)) << c.name;
+    EXPECT_EQ(read, c.read) << c.name;
+    EXPECT_EQ(upload->EndOfData(), c.end) << c.name;
+    EXPECT_EQ(job.connection->GetReadTimeout(), 2000000u) << c.name << ": kept after the read";
+    if (c.hr == S_OK) {
+      const std::string file = zu::testing::MakeTempDir("page") + "/page";
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data()), read);
+      const std::string expected = ZuIOStack::peers::Run({"python3", "-c",
+          "import random,hashlib;print(hashlib.md5(random.Random(23).randbytes(12000000)).hexdigest())"}).text;
+      EXPECT_EQ(ZuIOStack::peers::Run({"md5sum", file}).text.substr(0, 32), expected.substr(0, 32));
+    }
+  }
+  // Each read is a request of its own; an empty URI makes none.
+  const size_t gets = RequestsTo(device, U8(page));
+  EXPECT_EQ(gets, 3u);
+  DWORD read = 7;
+  EXPECT_EQ(Hex(upload->ReadPageData_Transaction(u"", buffer.data(), kPage, &read)), Hex(ZU_E_FAXUPLOAD_INVALID_STATE));
+  EXPECT_EQ(RequestsTo(device, U8(page)), gets);
+  upload->Dispose();
 }
 
 TEST(FaxBlockListDevice, ListAddDeleteAndJunk) {

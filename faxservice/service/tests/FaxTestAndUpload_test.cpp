@@ -202,6 +202,13 @@ TEST_F(Jobs, TestRequestFailures) {
     std::u16string uri;
     job->get_JobUri(uri);
     EXPECT_TRUE(uri.empty()) << c.name;
+    // Nothing was read: the new job's results are all "notperformed".
+    FaxTestStatusData status;
+    job->GetFaxTestStatus(status);
+    for (DWORD r : {status.OverallResult, status.SelfTestResult, status.PortTestResult, status.JackTestResult,
+                    status.WireTestResult, status.LineTestResult, status.DialToneTestResult,
+                    status.LineNoiseTestResult})
+      EXPECT_EQ(r, 3u) << c.name;
     job->Dispose();
   }
 }
