@@ -138,4 +138,17 @@ TEST_F(ZuFaxListTest, LogKindsAndOneEntry) {
     EXPECT_EQ(Tool(bad).exitCode, 2) << bad[1];
 }
 
+TEST_F(ZuFaxListTest, PrintAnInternalPage) {
+  // One start (followed by its 5 s pause) and a wait that sees the job completed.
+  zu::testing::CDeviceEmulator device("127.0.43.5", "lists", Models());
+  Device(device);
+  const Output out = Tool({"print", "17"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, "start: 0x00000000\nwait: 0x00000000\n")) << out.text;
+  size_t posts = 0;
+  for (const auto& line : device.LogLines())
+    posts += line.find("\"method\": \"POST\", \"uri\": \"/DevMgmt/InternalPrintDyn.xml\"") != std::string::npos;
+  EXPECT_EQ(posts, 1u);
+}
+
 }  // namespace
