@@ -37,36 +37,27 @@ HRESULT CFaxBlockListInfo::GetJunkFaxStateFromDevice(DWORD* pdwState) {
 
 HRESULT CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice(std::u16string wsNumber, ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice");
-  if (!m_pIHTTPClient || !m_pFaxDataAdaptor) return zuLog.SetResult(ZU_E_NOT_INITIALIZED);
-  if (!m_pIXmlDocumentFactory) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice: m_pIXmlDocumentFactory == NULL");
-    return zuLog.SetResult(E_FAIL);
-  }
-  ZU_LOG(ZuLogging::kLogDebug, u"AddNewBlockedFaxNumberToDevice : Call GetAddNewBlockedFaxNumberPayload");
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = m_pFaxDataAdaptor->GetAddNewBlockedFaxNumberPayload(m_pIXmlDocumentFactory, wsNumber, &pDocument);
-  if (FAILED(hr)) return zuLog.SetResult(hr);
-  if (!pDocument) return zuLog.SetResult(E_ACCESSDENIED);
-  const std::u16string wsUrl = Resources::VedraFaxBlockListDyn.Uri();
-  ZU_LOG(ZuLogging::kLogDebug, u"CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice: wsUrl = %s", wsUrl.c_str());
-  return zuLog.SetResult(SendFaxPayload(m_pIHTTPClient, pDocument, wsUrl, PayloadMethod::kPost, pProgress));
+  static const PayloadWriteLines kLines = {
+      u"CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice: m_pIXmlDocumentFactory == NULL",
+      u"AddNewBlockedFaxNumberToDevice : Call GetAddNewBlockedFaxNumberPayload",
+      u"CFaxBlockListInfo::AddNewBlockedFaxNumberToDevice: wsUrl = %s"};
+  return zuLog.SetResult(WriteFaxPayload(
+      m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
+      [&](IXmlDocument** pp) {
+        return m_pFaxDataAdaptor->GetAddNewBlockedFaxNumberPayload(m_pIXmlDocumentFactory, wsNumber, pp);
+      },
+      Resources::VedraFaxBlockListDyn.Uri(), PayloadMethod::kPost, pProgress));
 }
 
 HRESULT CFaxBlockListInfo::SetJunkFaxStateToDevice(DWORD dwState, ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxBlockListInfo::SetJunkFaxStateToDevice");
-  if (!m_pIHTTPClient || !m_pFaxDataAdaptor) return zuLog.SetResult(ZU_E_NOT_INITIALIZED);
-  if (!m_pIXmlDocumentFactory) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxBlockListInfo::SetJunkFaxState: m_pIXmlDocumentFactory == NULL");
-    return zuLog.SetResult(E_FAIL);
-  }
-  ZU_LOG(ZuLogging::kLogDebug, u"SetJunkFaxState : Call GetSetJunkFaxStatPayload");
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = m_pFaxDataAdaptor->GetJunkFaxStatePayload(m_pIXmlDocumentFactory, dwState, &pDocument);
-  if (FAILED(hr)) return zuLog.SetResult(hr);
-  if (!pDocument) return zuLog.SetResult(E_ACCESSDENIED);
-  const std::u16string wsUrl = Resources::VedraFaxConfigDyn.Uri();
-  ZU_LOG(ZuLogging::kLogDebug, u"CFaxBlockListInfo::SetJunkFaxState: wsUrl = %s", wsUrl.c_str());
-  return zuLog.SetResult(SendFaxPayload(m_pIHTTPClient, pDocument, wsUrl, PayloadMethod::kPut, pProgress));
+  static const PayloadWriteLines kLines = {u"CFaxBlockListInfo::SetJunkFaxState: m_pIXmlDocumentFactory == NULL",
+                                           u"SetJunkFaxState : Call GetSetJunkFaxStatPayload",
+                                           u"CFaxBlockListInfo::SetJunkFaxState: wsUrl = %s"};
+  return zuLog.SetResult(WriteFaxPayload(
+      m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
+      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetJunkFaxStatePayload(m_pIXmlDocumentFactory, dwState, pp); },
+      Resources::VedraFaxConfigDyn.Uri(), PayloadMethod::kPut, pProgress));
 }
 
 HRESULT CFaxBlockListInfo::DeleteABlockedFaxNumberToDevice(DWORD dwIDNumber, ZuUtils::IProgress*) {

@@ -60,6 +60,24 @@ HRESULT SendFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocum
   return hr;
 }
 
+HRESULT WriteFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, CFaxDataAdaptor* pDataAdaptor,
+                        IXmlDocumentFactory* pFactory, const PayloadWriteLines& lines,
+                        const std::function<HRESULT(IXmlDocument**)>& build, const std::u16string& wsUri,
+                        PayloadMethod method, ZuUtils::IProgress* pProgress) {
+  if (!pHTTPClient || !pDataAdaptor) return ZU_E_NOT_INITIALIZED;
+  if (!pFactory) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, lines.pszNoFactory);
+    return E_FAIL;
+  }
+  ZU_LOG_MODULE(ZuLogging::kLogDebug, lines.pszCall);
+  IXmlDocument* pDocument = nullptr;
+  const HRESULT hr = build(&pDocument);
+  if (FAILED(hr)) return hr;
+  if (!pDocument) return E_ACCESSDENIED;
+  ZU_LOG_MODULE(ZuLogging::kLogDebug, lines.pszUrl, wsUri.c_str());
+  return SendFaxPayload(pHTTPClient, pDocument, wsUri, method, pProgress);
+}
+
 HRESULT SendHTTPCommand(ZuIOStack::IHTTPClient* pHTTPClient, ZuIOStack::CHTTPNavigateParams& params, DWORD dwMethod,
                         const std::u16string& wsUrl, std::u16string* pwsLocation) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::SendHTTPCommand");

@@ -3,6 +3,7 @@
 // connection's read and write time-outs are set to 30 s (they stay so).
 #include "datamodel/documents/XmlDocument.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
+#include <functional>
 #include <string>
 
 #include "deviceio/httpclient/HTTPClient.h"
@@ -37,6 +38,20 @@ enum class PayloadMethod { kPost, kPut, kPutNoDrain };
 // every exit.
 HRESULT SendFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, const std::u16string& wsUri,
                        PayloadMethod method, ZuUtils::IProgress* pProgress);
+
+// The trace lines of one write: the missing factory, the payload's call, the URL (a %s).
+struct PayloadWriteLines {
+  const char16_t* pszNoFactory;
+  const char16_t* pszCall;
+  const char16_t* pszUrl;
+};
+
+// One write of an information object: 0x83E8E8F9 without client or adaptor, E_FAIL (logged) without factory;
+// else the payload is built and sent with SendFaxPayload, its code or the sender's returned.
+HRESULT WriteFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, CFaxDataAdaptor* pDataAdaptor,
+                        IXmlDocumentFactory* pFactory, const PayloadWriteLines& lines,
+                        const std::function<HRESULT(IXmlDocument**)>& build, const std::u16string& wsUri,
+                        PayloadMethod method, ZuUtils::IProgress* pProgress);
 
 // A bodiless request (a list entry's DELETE) on the caller's parameters, reused call after call: 0 for a status
 // from 200 to 206 with the answer's Location (empty when none) written; 0x80190000 plus any other status;

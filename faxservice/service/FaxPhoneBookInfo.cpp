@@ -35,37 +35,28 @@ HRESULT CFaxPhoneBookInfo::GetFaxPhoneBookEntriesFromDevice(std::vector<FaxPhone
 
 HRESULT CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice(FaxPhoneBookEntryInfo entry, ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice");
-  if (!m_pIHTTPClient || !m_pFaxDataAdaptor) return zuLog.SetResult(ZU_E_NOT_INITIALIZED);
-  if (!m_pIXmlDocumentFactory) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice: m_pIXmlDocumentFactory == NULL");
-    return zuLog.SetResult(E_FAIL);
-  }
-  ZU_LOG(ZuLogging::kLogDebug, u"AddNewPhoneBookEntryToDevice : Call GetAddNewPhoneBookEntryPayload");
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = m_pFaxDataAdaptor->GetAddNewPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, &pDocument);
-  if (FAILED(hr)) return zuLog.SetResult(hr);
-  if (!pDocument) return zuLog.SetResult(E_ACCESSDENIED);
-  const std::u16string wsUrl = Resources::VedraFaxPhoneBookDyn.Uri();
-  ZU_LOG(ZuLogging::kLogDebug, u"CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice: wsUrl = %s", wsUrl.c_str());
-  return zuLog.SetResult(SendFaxPayload(m_pIHTTPClient, pDocument, wsUrl, PayloadMethod::kPost, pProgress));
+  static const PayloadWriteLines kLines = {
+      u"CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice: m_pIXmlDocumentFactory == NULL",
+      u"AddNewPhoneBookEntryToDevice : Call GetAddNewPhoneBookEntryPayload",
+      u"CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice: wsUrl = %s"};
+  return zuLog.SetResult(WriteFaxPayload(
+      m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
+      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetAddNewPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp); },
+      Resources::VedraFaxPhoneBookDyn.Uri(), PayloadMethod::kPost, pProgress));
 }
 
 HRESULT CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice(DWORD dwIDNumber, FaxPhoneBookEntryInfo entry,
                                                        ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice");
-  if (!m_pIHTTPClient || !m_pFaxDataAdaptor) return zuLog.SetResult(ZU_E_NOT_INITIALIZED);
-  if (!m_pIXmlDocumentFactory) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice: m_pIXmlDocumentFactory == NULL");
-    return zuLog.SetResult(E_FAIL);
-  }
-  ZU_LOG(ZuLogging::kLogDebug, u"EditAPhoneBookEntryToDevice : Call GetEditAPhoneBookEntryPayload");
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = m_pFaxDataAdaptor->GetEditAPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, &pDocument);
-  if (FAILED(hr)) return zuLog.SetResult(hr);
-  if (!pDocument) return zuLog.SetResult(E_ACCESSDENIED);
-  const std::u16string wsUrl = EntryUrl(dwIDNumber);
-  ZU_LOG(ZuLogging::kLogDebug, u"CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice: wsUrl = %s", wsUrl.c_str());
-  return zuLog.SetResult(SendFaxPayload(m_pIHTTPClient, pDocument, wsUrl, PayloadMethod::kPutNoDrain, pProgress));
+  static const PayloadWriteLines kLines = {
+      u"CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice: m_pIXmlDocumentFactory == NULL",
+      u"EditAPhoneBookEntryToDevice : Call GetEditAPhoneBookEntryPayload",
+      u"CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice: wsUrl = %s"};
+  // The URL names the entry by the argument; the document carries the record's own number.
+  return zuLog.SetResult(WriteFaxPayload(
+      m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
+      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetEditAPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp); },
+      EntryUrl(dwIDNumber), PayloadMethod::kPutNoDrain, pProgress));
 }
 
 HRESULT CFaxPhoneBookInfo::DeleteAPhoneBookEntryToDevice(DWORD dwIDNumber, ZuUtils::IProgress*) {
