@@ -19,8 +19,8 @@ CFaxBlockListInfo::~CFaxBlockListInfo() {
 HRESULT CFaxBlockListInfo::Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient,
                                       CFaxDataAdaptor* pDataAdaptor) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxBlockListInfo::Initialize");
-  return zuLog.SetResult(KeepWriterMembers(pFactory, pHTTPClient, pDataAdaptor, m_pIXmlDocumentFactory, m_pIHTTPClient,
-                                           m_pFaxDataAdaptor));
+  return zuLog.SetResult(KeepWriterMembers(pFactory, pHTTPClient, pDataAdaptor, m_pIXmlDocumentFactory,
+                                           m_pIHTTPClient, m_pFaxDataAdaptor));
 }
 
 HRESULT CFaxBlockListInfo::GetBlockedFaxNumbersFromDevice(std::vector<BlockedFaxNumberEntry>& entries) {
@@ -56,7 +56,9 @@ HRESULT CFaxBlockListInfo::SetJunkFaxStateToDevice(DWORD dwState, ZuUtils::IProg
                                            u"CFaxBlockListInfo::SetJunkFaxState: wsUrl = %s"};
   return zuLog.SetResult(WriteFaxPayload(
       m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
-      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetJunkFaxStatePayload(m_pIXmlDocumentFactory, dwState, pp); },
+      [&](IXmlDocument** pp) {
+        return m_pFaxDataAdaptor->GetJunkFaxStatePayload(m_pIXmlDocumentFactory, dwState, pp);
+      },
       Resources::VedraFaxConfigDyn.Uri(), PayloadMethod::kPut, pProgress));
 }
 
@@ -70,7 +72,8 @@ HRESULT CFaxBlockListInfo::DeleteABlockedFaxNumberToDevice(DWORD dwIDNumber, ZuU
 
 HRESULT CFaxBlockListInfo::SendHTTPCommand(DWORD dwMethod, std::u16string wsUrl, std::u16string* pwsLocation) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxBlockListInfo::SendHTTPCommand");
-  return zuLog.SetResult(ZuDeviceModel::SendHTTPCommand(m_pIHTTPClient, m_NavigateParams, dwMethod, wsUrl, pwsLocation));
+  return zuLog.SetResult(
+      ZuDeviceModel::SendHTTPCommand(m_pIHTTPClient, m_NavigateParams, dwMethod, wsUrl, pwsLocation));
 }
 
 }  // namespace ZuDeviceModel

@@ -16,7 +16,8 @@ class CFaxBlockListInfo : public IDisposableImpl, public IFaxBlockListInfo {
   const char* GetTypeName() const override { return "CFaxBlockListInfo"; }
 
   // Keeps each with a reference; E_INVALIDARG when one is null.
-  HRESULT Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient, CFaxDataAdaptor* pDataAdaptor);
+  HRESULT Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient,
+                     CFaxDataAdaptor* pDataAdaptor);
 
   // Reads: E_UNEXPECTED before Initialize.
   HRESULT GetBlockedFaxNumbersFromDevice(std::vector<BlockedFaxNumberEntry>& entries) override;

@@ -50,7 +50,6 @@ HRESULT CFaxCapabilities::GetInternalPrintPages(std::set<DWORD>& pages, ZuUtils:
   return zuLog.SetResult(hr);
 }
 
-
 HRESULT CFaxCapabilities::GetCompanyName(std::u16string& wsName) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxCapabilities::GetCompanyName");
   if (!m_pFaxDataAdaptor) return zuLog.SetResult(E_UNEXPECTED);

@@ -1,9 +1,9 @@
 #pragma once
 // The fax capabilities object: every operation but the type and the internal pages forwards to the fax data
 // adaptor's method of its name; the internal-print page set is read from the device once and kept.
+#include "devicemanager/devicemanagerlib/Device.h"
 #include "faxservice/service/FaxDataAdaptor.h"
 #include "faxservice/servicemodellib/FaxCapabilities.h"
-#include "devicemanager/devicemanagerlib/Device.h"
 
 namespace ZuDeviceModel {
 

@@ -43,8 +43,7 @@ HRESULT CFaxDataAdaptor::GetBlockedFaxNumbers(std::vector<BlockedFaxNumberEntry>
 }
 
 HRESULT CFaxDataAdaptor::GetAddNewBlockedFaxNumberPayload(IXmlDocumentFactory* pFactory,
-                                                          const std::u16string& wsNumber,
-                                                          IXmlDocument** ppDocument) {
+                                                          const std::u16string& wsNumber, IXmlDocument** ppDocument) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetAddNewBlockedFaxNumberPayload");
   CFaxBlockListDataAdaptorHelper helper;
   return zuLog.SetResult(Payload(u"CFaxDataAdaptor::GetAddNewBlockedFaxNumberPayload failed %ld", ppDocument, [&] {
@@ -79,9 +78,8 @@ HRESULT CFaxDataAdaptor::GetEditAPhoneBookEntryPayload(IXmlDocumentFactory* pFac
                                                        IXmlDocument** ppDocument) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxDataAdaptor::GetEditAPhoneBookEntryPayload");
   CFaxPhoneBookDataAdaptorHelper helper;
-  return zuLog.SetResult(Payload(u"CFaxDataAdaptor::GetEditAPhoneBookEntryPayload failed %ld", ppDocument, [&] {
-    return helper.GetEditAPhoneBookEntryPayload(pFactory, pEntry, ppDocument);
-  }));
+  return zuLog.SetResult(Payload(u"CFaxDataAdaptor::GetEditAPhoneBookEntryPayload failed %ld", ppDocument,
+                                 [&] { return helper.GetEditAPhoneBookEntryPayload(pFactory, pEntry, ppDocument); }));
 }
 
 }  // namespace ZuDeviceModel

@@ -19,8 +19,8 @@ CFaxPhoneBookInfo::~CFaxPhoneBookInfo() {
 HRESULT CFaxPhoneBookInfo::Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient,
                                       CFaxDataAdaptor* pDataAdaptor) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxPhoneBookInfo::Initialize");
-  return zuLog.SetResult(KeepWriterMembers(pFactory, pHTTPClient, pDataAdaptor, m_pIXmlDocumentFactory, m_pIHTTPClient,
-                                           m_pFaxDataAdaptor));
+  return zuLog.SetResult(KeepWriterMembers(pFactory, pHTTPClient, pDataAdaptor, m_pIXmlDocumentFactory,
+                                           m_pIHTTPClient, m_pFaxDataAdaptor));
 }
 
 std::u16string CFaxPhoneBookInfo::EntryUrl(DWORD dwIDNumber) {
@@ -41,7 +41,9 @@ HRESULT CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice(FaxPhoneBookEntryInfo en
       u"CFaxPhoneBookInfo::AddNewPhoneBookEntryToDevice: wsUrl = %s"};
   return zuLog.SetResult(WriteFaxPayload(
       m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
-      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetAddNewPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp); },
+      [&](IXmlDocument** pp) {
+        return m_pFaxDataAdaptor->GetAddNewPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp);
+      },
       Resources::VedraFaxPhoneBookDyn.Uri(), PayloadMethod::kPost, pProgress));
 }
 
@@ -55,7 +57,9 @@ HRESULT CFaxPhoneBookInfo::EditAPhoneBookEntryToDevice(DWORD dwIDNumber, FaxPhon
   // The URL names the entry by the argument; the document carries the record's own number.
   return zuLog.SetResult(WriteFaxPayload(
       m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory, kLines,
-      [&](IXmlDocument** pp) { return m_pFaxDataAdaptor->GetEditAPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp); },
+      [&](IXmlDocument** pp) {
+        return m_pFaxDataAdaptor->GetEditAPhoneBookEntryPayload(m_pIXmlDocumentFactory, &entry, pp);
+      },
       EntryUrl(dwIDNumber), PayloadMethod::kPutNoDrain, pProgress));
 }
 
@@ -67,7 +71,8 @@ HRESULT CFaxPhoneBookInfo::DeleteAPhoneBookEntryToDevice(DWORD dwIDNumber, ZuUti
 
 HRESULT CFaxPhoneBookInfo::SendHTTPCommand(DWORD dwMethod, std::u16string wsUrl, std::u16string* pwsLocation) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxPhoneBookInfo::SendHTTPCommand");
-  return zuLog.SetResult(ZuDeviceModel::SendHTTPCommand(m_pIHTTPClient, m_NavigateParams, dwMethod, wsUrl, pwsLocation));
+  return zuLog.SetResult(
+      ZuDeviceModel::SendHTTPCommand(m_pIHTTPClient, m_NavigateParams, dwMethod, wsUrl, pwsLocation));
 }
 
 }  // namespace ZuDeviceModel

@@ -15,7 +15,8 @@ class CFaxPhoneBookInfo : public IDisposableImpl, public IFaxPhoneBookInfo {
   const char* GetTypeName() const override { return "CFaxPhoneBookInfo"; }
 
   // Keeps each with a reference; E_INVALIDARG when one is null.
-  HRESULT Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient, CFaxDataAdaptor* pDataAdaptor);
+  HRESULT Initialize(IXmlDocumentFactory* pFactory, ZuIOStack::IHTTPClient* pHTTPClient,
+                     CFaxDataAdaptor* pDataAdaptor);
 
   // E_UNEXPECTED before Initialize.
   HRESULT GetFaxPhoneBookEntriesFromDevice(std::vector<FaxPhoneBookEntryInfo>& entries) override;

@@ -16,7 +16,9 @@ namespace {
 
 using namespace ZuDeviceModel;
 
-std::string U8(const std::u16string& ws) { return zu::ToUtf8(ws); }
+std::string U8(const std::u16string& ws) {
+  return zu::ToUtf8(ws);
+}
 
 int Failed(const char* what, HRESULT hr) {
   std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
@@ -64,18 +66,26 @@ bool Members(const std::string& text, std::vector<DWORD>& ids) {
 
 // One NAME=VALUE line of a capability, or its failure on stderr; the listing goes on either way.
 void Line(const char* name, HRESULT hr, const std::string& value) {
-  if (FAILED(hr)) std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", name, static_cast<unsigned>(hr));
-  else std::printf("%s=%s\n", name, value.c_str());
+  if (FAILED(hr))
+    std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", name, static_cast<unsigned>(hr));
+  else
+    std::printf("%s=%s\n", name, value.c_str());
 }
 
-std::string Flag(bool b) { return b ? "true" : "false"; }
+std::string Flag(bool b) {
+  return b ? "true" : "false";
+}
 
 const char* MatchName(DWORD match) {
   switch (match) {
-    case 1: return "matchCSID";
-    case 2: return "matchCID";
-    case 3: return "matchAny";
-    default: return "-";
+    case 1:
+      return "matchCSID";
+    case 2:
+      return "matchCID";
+    case 3:
+      return "matchAny";
+    default:
+      return "-";
   }
 }
 
@@ -86,7 +96,9 @@ std::string Joined(const std::vector<DWORD>& ids) {
 }
 
 // The log's columns, after faxstat -d.
-void LogHeader() { std::printf("%-6s %-1s %-20s %5s %-22s %s\n", "JID", "S", "NUMBER", "PAGES", "STATUS", "START"); }
+void LogHeader() {
+  std::printf("%-6s %-1s %-20s %5s %-22s %s\n", "JID", "S", "NUMBER", "PAGES", "STATUS", "START");
+}
 
 void LogRow(const FaxLogEntry& e) {
   ZuFaxEnums::CResultCodeEnumHelper result;
@@ -94,7 +106,9 @@ void LogRow(const FaxLogEntry& e) {
   std::u16string wsToken;
   result.GetToken(wsToken);
   std::printf("%-6lld %-1s %-20s %5lld %-22s %04u-%02u-%02u %02u:%02u:%02u\n", static_cast<long long>(e.FaxEntryID),
-              e.SessionType == kSessionSend ? "S" : e.SessionType == kSessionReceive ? "R" : "?",
+              e.SessionType == kSessionSend      ? "S"
+              : e.SessionType == kSessionReceive ? "R"
+                                                 : "?",
               U8(e.PhoneNumber).c_str(), static_cast<long long>(e.NumPages),
               wsToken.empty() ? "-" : U8(wsToken).c_str(), e.StartTime.wYear, e.StartTime.wMonth, e.StartTime.wDay,
               e.StartTime.wHour, e.StartTime.wMinute, e.StartTime.wSecond);
@@ -153,14 +167,17 @@ int Caps(CFaxService& service) {
   }
   FaxBlockListCapabilities block;
   hr = c.GetFaxBlockListCapabilities(&block);
-  Line("BlockList", hr, "max " + std::to_string(block.MaxEntries) + " length " + std::to_string(block.MaxNumberLength));
+  Line("BlockList", hr,
+       "max " + std::to_string(block.MaxEntries) + " length " + std::to_string(block.MaxNumberLength));
   FaxLogCapabilities log;
   hr = c.GetFaxLogCapabilities(&log);
-  Line("ActivityLog", hr, "entries " + std::to_string(log.MaxFaxEntryID) + " number " + std::to_string(log.MaxPhoneNumberLength));
+  Line("ActivityLog", hr,
+       "entries " + std::to_string(log.MaxFaxEntryID) + " number " + std::to_string(log.MaxPhoneNumberLength));
   FaxUploadCapabilities upload;
   hr = c.GetFaxUploadCapabilities(&upload);
-  Line("Upload", hr, "config " + Flag(upload.UploadConfigSupported) + " backup " + Flag(upload.BackupPrintSupported) +
-                         " hostname " + std::to_string(upload.MaxHostnameLength));
+  Line("Upload", hr,
+       "config " + Flag(upload.UploadConfigSupported) + " backup " + Flag(upload.BackupPrintSupported) +
+           " hostname " + std::to_string(upload.MaxHostnameLength));
   FaxPhoneBookCapabilities book;
   hr = c.GetFaxPhoneBookCapabilities(&book);
   Line("PhoneBook", hr,
@@ -178,7 +195,8 @@ int Caps(CFaxService& service) {
 
 int Block(CFaxService& service, const std::vector<std::string>& args) {
   DWORD id = 0;
-  if (!(args.empty() || (args.size() == 2 && args[0] == "-a") || (args.size() == 2 && args[0] == "-x" && Number(args[1], id))))
+  if (!(args.empty() || (args.size() == 2 && args[0] == "-a") ||
+        (args.size() == 2 && args[0] == "-x" && Number(args[1], id))))
     return Bad("block takes nothing, -a NUMBER or -x ID");
   Held<IFaxBlockListInfo> info;
   HRESULT hr = service.GetFaxBlockListInfo(&info.p);
@@ -200,7 +218,8 @@ int Block(CFaxService& service, const std::vector<std::string>& args) {
 }
 
 int Junk(CFaxService& service, const std::vector<std::string>& args) {
-  if (args.size() > 1 || (args.size() == 1 && args[0] != "on" && args[0] != "off")) return Bad("junk takes on or off");
+  if (args.size() > 1 || (args.size() == 1 && args[0] != "on" && args[0] != "off"))
+    return Bad("junk takes on or off");
   Held<IFaxBlockListInfo> info;
   HRESULT hr = service.GetFaxBlockListInfo(&info.p);
   if (FAILED(hr)) return Failed("GetFaxBlockListInfo", hr);
@@ -227,12 +246,16 @@ int PhoneBook(CFaxService& service, const std::vector<std::string>& args) {
     if (ok) {
       entry.Name = zu::ToUtf16(args[2]);
       entry.IsGroup = op == "-g" || args.size() == 5;
-      if (entry.IsGroup) ok = Members(args.back(), entry.GroupMemberIDs);
-      else entry.PhoneNumber = zu::ToUtf16(args[3]);
+      if (entry.IsGroup)
+        ok = Members(args.back(), entry.GroupMemberIDs);
+      else
+        entry.PhoneNumber = zu::ToUtf16(args[3]);
     }
   }
-  if (!ok) return Bad("phonebook takes nothing, -a ID NAME NUMBER, -g ID NAME ID,ID..., -e ID NAME NUMBER, "
-                      "-e ID NAME -g ID,ID... or -x ID");
+  if (!ok)
+    return Bad(
+        "phonebook takes nothing, -a ID NAME NUMBER, -g ID NAME ID,ID..., -e ID NAME NUMBER, "
+        "-e ID NAME -g ID,ID... or -x ID");
   Held<IFaxPhoneBookInfo> info;
   HRESULT hr = service.GetFaxPhoneBookInfo(&info.p);
   if (FAILED(hr)) return Failed("GetFaxPhoneBookInfo", hr);
@@ -262,10 +285,14 @@ int LogEntries(CFaxService& service, const std::vector<std::string>& args) {
   bool bSent = true, bReceived = true, bOne = false;
   DWORD id = 0;
   for (const std::string& a : args) {
-    if (a == "-s" && bReceived && bSent) bReceived = false;
-    else if (a == "-r" && bReceived && bSent) bSent = false;
-    else if (!bOne && Number(a, id)) bOne = true;
-    else return Bad("log takes [-s|-r] [ENTRY]");
+    if (a == "-s" && bReceived && bSent)
+      bReceived = false;
+    else if (a == "-r" && bReceived && bSent)
+      bSent = false;
+    else if (!bOne && Number(a, id))
+      bOne = true;
+    else
+      return Bad("log takes [-s|-r] [ENTRY]");
   }
   Held<IFaxLogInfo> log;
   HRESULT hr = service.GetFaxLogInfo(&log.p, 0);
@@ -282,7 +309,10 @@ int LogEntries(CFaxService& service, const std::vector<std::string>& args) {
     }
     if (rows.empty()) {
       std::fprintf(stderr, "zu-fax: no %s entry %u in the activity log\n",
-                   bSent && bReceived ? "log" : bSent ? "sent" : "received", id);
+                   bSent && bReceived ? "log"
+                   : bSent            ? "sent"
+                                      : "received",
+                   id);
       return 1;
     }
   } else {

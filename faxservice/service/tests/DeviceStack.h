@@ -25,7 +25,9 @@ namespace {
 
 using testing::Hex;
 
-std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+  return zu::ToUtf8(s);
+}
 
 // The requests of a method and URI, waiting for the emulator's log line, which it writes after its answer.
 std::vector<std::string> Requests(const zu::testing::CDeviceEmulator& device, const std::string& method,

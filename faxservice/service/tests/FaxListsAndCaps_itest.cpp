@@ -24,7 +24,9 @@ namespace {
 constexpr HRESULT kNotSupplied = static_cast<HRESULT>(0x83E8E8EA);
 constexpr HRESULT kNotRegistered = static_cast<HRESULT>(0x83E8E8E8);
 
-std::string Models() { return zu::testing::SourceDir() + "/models"; }
+std::string Models() {
+  return zu::testing::SourceDir() + "/models";
+}
 
 std::string Script(const std::string& json) {
   const std::string file = zu::testing::MakeTempDir("script") + "/rules.json";
@@ -51,7 +53,9 @@ std::string Shape(const std::string& file) {
   return Trim(ZuIOStack::peers::Run({"python3", "-c", check, file}).text);
 }
 
-std::string Ns(const char16_t* ns) { return "{" + zu::ToUtf8(ns) + "}"; }
+std::string Ns(const char16_t* ns) {
+  return "{" + zu::ToUtf8(ns) + "}";
+}
 
 template <class T>
 struct Held {
@@ -127,7 +131,8 @@ TEST(FaxCapabilitiesDevice, UnknownPagesAloneAndUnlistedCapabilities) {
   ASSERT_EQ(Hex(job.hrInit), Hex(S_OK));
   Held<CFaxCapabilities> caps;
   int deviceObject = 0;
-  ASSERT_EQ(Hex(caps->Initialize(reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject), job.adaptor)), Hex(S_OK));
+  ASSERT_EQ(Hex(caps->Initialize(reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject), job.adaptor)),
+            Hex(S_OK));
   std::set<DWORD> pages;
   EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(kNotSupplied));
   EXPECT_TRUE(pages.empty());
@@ -283,8 +288,11 @@ TEST(FaxUploadJobsDevice, StreamedPageByTheRequestedCount) {
     if (c.hr == S_OK) {
       const std::string file = zu::testing::MakeTempDir("page") + "/page";
       std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data()), read);
-      const std::string expected = ZuIOStack::peers::Run({"python3", "-c",
-          "import random,hashlib;print(hashlib.md5(random.Random(23).randbytes(12000000)).hexdigest())"}).text;
+      const std::string expected =
+          ZuIOStack::peers::Run(
+              {"python3", "-c",
+               "import random,hashlib;print(hashlib.md5(random.Random(23).randbytes(12000000)).hexdigest())"})
+              .text;
       EXPECT_EQ(ZuIOStack::peers::Run({"md5sum", file}).text.substr(0, 32), expected.substr(0, 32));
     }
   }
@@ -292,7 +300,8 @@ TEST(FaxUploadJobsDevice, StreamedPageByTheRequestedCount) {
   const size_t gets = RequestsTo(device, U8(page));
   EXPECT_EQ(gets, 3u);
   DWORD read = 7;
-  EXPECT_EQ(Hex(upload->ReadPageData_Transaction(u"", buffer.data(), kPage, &read)), Hex(ZU_E_FAXUPLOAD_INVALID_STATE));
+  EXPECT_EQ(Hex(upload->ReadPageData_Transaction(u"", buffer.data(), kPage, &read)),
+            Hex(ZU_E_FAXUPLOAD_INVALID_STATE));
   EXPECT_EQ(RequestsTo(device, U8(page)), gets);
   upload->Dispose();
 }
@@ -435,8 +444,8 @@ TEST(FaxPhoneBookDevice, ListAddEditDelete) {
   EXPECT_EQ(Shape(BodyFile(device, adds[0])), location + "{" + dyn + "}FaxPhoneBookEntry[" + dd + "IDNumber=9," + dd +
                                                   "Name=Team,{" + dyn + "}FaxPhoneBookGroupEntry[" + dd +
                                                   "IDNumber=1," + dd + "IDNumber=5]]");
-  EXPECT_EQ(Shape(BodyFile(device, adds[1])), location + "{" + dyn + "}FaxPhoneBookEntry[" + dd + "IDNumber=10," + dd +
-                                                  "Name=Team,{" + dyn + "}FaxPhoneBookGroupEntry]");
+  EXPECT_EQ(Shape(BodyFile(device, adds[1])), location + "{" + dyn + "}FaxPhoneBookEntry[" + dd + "IDNumber=10," +
+                                                  dd + "Name=Team,{" + dyn + "}FaxPhoneBookGroupEntry]");
   ASSERT_EQ(Hex(info->GetFaxPhoneBookEntriesFromDevice(entries)), Hex(S_OK));
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[3].IDNumber, 9u);
@@ -448,9 +457,7 @@ TEST(FaxPhoneBookDevice, ListAddEditDelete) {
   ASSERT_EQ(Hex(info->AddNewPhoneBookEntryToDevice(contact, nullptr)), Hex(S_OK));
   const auto third = Requests(device, "POST", "/DevMgmt/FaxPhoneBookDyn.xml", 3);
   ASSERT_EQ(third.size(), 3u);
-  const auto c14n = [](const std::string& file) {
-    return ZuIOStack::peers::Run({"xmllint", "--c14n", file}).text;
-  };
+  const auto c14n = [](const std::string& file) { return ZuIOStack::peers::Run({"xmllint", "--c14n", file}).text; };
   EXPECT_EQ(c14n(BodyFile(device, third[2])), c14n(editBody));
 
   ASSERT_EQ(Hex(info->DeleteAPhoneBookEntryToDevice(9, nullptr)), Hex(S_OK));

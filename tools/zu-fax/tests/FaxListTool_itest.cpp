@@ -13,7 +13,9 @@ namespace {
 
 using ZuIOStack::peers::Output;
 
-std::string Models() { return zu::testing::SourceDir() + "/../../../faxservice/service/tests/models"; }
+std::string Models() {
+  return zu::testing::SourceDir() + "/../../../faxservice/service/tests/models";
+}
 
 class ZuFaxListTest : public ZuDeviceManagerTest::NetworkDeviceTest {
  protected:
@@ -59,8 +61,9 @@ TEST_F(ZuFaxListTest, BlockListAndJunk) {
   Device(device);
   Output out = Tool({"block"});
   ASSERT_EQ(out.exitCode, 0) << out.text;
-  EXPECT_TRUE(Has(out, "ID     NUMBER               MATCH\n3      5550199              matchAny\n"
-                       "0      5550144              -\n7      5550177              -\n"))
+  EXPECT_TRUE(Has(out,
+                  "ID     NUMBER               MATCH\n3      5550199              matchAny\n"
+                  "0      5550144              -\n7      5550177              -\n"))
       << out.text;
   out = Tool({"block", "-a", "5551234"});
   EXPECT_EQ(out.exitCode, 0) << out.text;
@@ -81,8 +84,11 @@ TEST_F(ZuFaxListTest, BlockListAndJunk) {
   EXPECT_TRUE(Has(out, "junk on\n")) << out.text;
   EXPECT_TRUE(Has(Tool({"junk"}), "junk on\n"));
 
-  for (std::vector<std::string> bad : {std::vector<std::string>{"block", "-x", "7x"}, {"block", "-a"},
-                                       {"block", "-z", "1"}, {"junk", "maybe"}, {"junk", "on", "off"}})
+  for (std::vector<std::string> bad : {std::vector<std::string>{"block", "-x", "7x"},
+                                       {"block", "-a"},
+                                       {"block", "-z", "1"},
+                                       {"junk", "maybe"},
+                                       {"junk", "on", "off"}})
     EXPECT_EQ(Tool(bad).exitCode, 2) << bad[0] << " " << bad[1];
 }
 
@@ -105,10 +111,12 @@ TEST_F(ZuFaxListTest, PhoneBook) {
   out = Tool({"phonebook", "-e", "44", "Nobody", "1"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
   EXPECT_TRUE(Has(out, "0x80190194")) << out.text;
-  for (std::vector<std::string> bad :
-       {std::vector<std::string>{"phonebook", "-g", "14", "X", "1,,2"}, {"phonebook", "-g", "14", "X", "1,"},
-        {"phonebook", "-a", "x", "X", "1"}, {"phonebook", "-a", "14", "X"}, {"phonebook", "-x"},
-        {"phonebook", "-e", "14", "X", "-q", "1"}})
+  for (std::vector<std::string> bad : {std::vector<std::string>{"phonebook", "-g", "14", "X", "1,,2"},
+                                       {"phonebook", "-g", "14", "X", "1,"},
+                                       {"phonebook", "-a", "x", "X", "1"},
+                                       {"phonebook", "-a", "14", "X"},
+                                       {"phonebook", "-x"},
+                                       {"phonebook", "-e", "14", "X", "-q", "1"}})
     EXPECT_EQ(Tool(bad).exitCode, 2) << bad[1] << " " << bad.back();
 }
 
