@@ -50,6 +50,12 @@ TEST_F(ZuFaxListTest, Capabilities) {
   Device(device);
   const Output out = Tool({"caps"});
   ASSERT_EQ(out.exitCode, 0) << out.text;
+  const Output status = Tool({"status"});
+  EXPECT_EQ(status.exitCode, 0) << status.text;
+  EXPECT_TRUE(Has(status, "status: 1\n  category ")) << status.text;
+  EXPECT_TRUE(Has(status, " string 65578 \"")) << status.text;
+  EXPECT_TRUE(Has(status, "alerts: 1\n  alert ")) << status.text;
+  EXPECT_TRUE(Has(status, " sequence 4\n")) << status.text;
   for (const char* line : {"CapabilitiesType=4\n", "InternalPrintPages=17,26\n", "BlockList=max 30 length 0\n",
                            "PhoneBook=max 100 name 20 number 50 groups false group-max 0\n",
                            "zu-fax: Upload failed, 0x83E8E8EA\n", "zu-fax: PCBasedFaxArchive failed, 0x83E8E8EA\n"})
