@@ -16,6 +16,7 @@
 #include "faxservice/service/FaxUploadInfo.h"
 #include "faxservice/service/FaxUploadJobs.h"
 #include "faxservice/service/ProductStatusInfo.h"
+#include "faxmapping/helpers/tests/HelperTestSupport.h"
 #include "faxservice/service/tests/DeviceStack.h"
 
 namespace ZuDeviceModel {
@@ -136,11 +137,7 @@ TEST(FaxCapabilitiesDevice, UnknownPagesAloneAndUnlistedCapabilities) {
   std::set<DWORD> pages;
   EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(kNotSupplied));
   EXPECT_TRUE(pages.empty());
-  // Nothing was kept, so the next call asks again.
-  const size_t reads = RequestsTo(device, "/DevMgmt/InternalPrintCap.xml");
-  EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(kNotSupplied));
-  EXPECT_TRUE(pages.empty());
-  EXPECT_GE(reads, 1u);
+  EXPECT_EQ(RequestsTo(device, "/DevMgmt/InternalPrintCap.xml"), 1u);
 
   // FaxUploadCap not listed: no archive, the cache knows no such resource, nothing is asked.
   bool has = true;
@@ -164,6 +161,23 @@ TEST(FaxCapabilitiesDevice, UnknownPagesAloneAndUnlistedCapabilities) {
   std::vector<FaxPhoneBookEntryInfo> entries(2);
   EXPECT_EQ(Hex(bookInfo->GetFaxPhoneBookEntriesFromDevice(entries)), Hex(E_ACCESSDENIED));
   EXPECT_TRUE(entries.empty());
+}
+
+TEST(FaxCapabilities, AFailedPageReadKeepsNothing) {
+  testing::FaxFactory factory;
+  testing::CacheHolder cache(factory.get());
+  auto* adaptor = new CFaxDataAdaptor(cache.cache, nullptr);
+  adaptor->AddRef();
+  Held<CFaxCapabilities> caps;
+  int deviceObject = 0;
+  ASSERT_EQ(Hex(caps->Initialize(reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject), adaptor)), Hex(S_OK));
+  std::set<DWORD> pages = {5};
+  for (int call = 1; call <= 2; ++call) {
+    EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(E_NOTIMPL)) << call;
+    EXPECT_TRUE(pages.empty()) << call;
+  }
+  EXPECT_EQ(cache->calls, (std::vector<std::string>{"GetDocument(uri)", "GetDocument(uri)"}));
+  adaptor->Dispose();
 }
 
 TEST(FaxCapabilities, BeforeInitialize) {
