@@ -161,6 +161,20 @@ TEST(FaxCapabilitiesDevice, UnknownPagesAloneAndUnlistedCapabilities) {
   std::vector<FaxPhoneBookEntryInfo> entries(2);
   EXPECT_EQ(Hex(bookInfo->GetFaxPhoneBookEntriesFromDevice(entries)), Hex(E_ACCESSDENIED));
   EXPECT_TRUE(entries.empty());
+
+  // The first number of an empty block list gets the emulator's first ID, by which it is deleted.
+  Held<CFaxBlockListInfo> block;
+  ASSERT_EQ(Hex(block->Initialize(job.factory, job.client, job.adaptor)), Hex(S_OK));
+  std::vector<BlockedFaxNumberEntry> numbers(1);
+  ASSERT_EQ(Hex(block->GetBlockedFaxNumbersFromDevice(numbers)), Hex(S_OK));
+  EXPECT_TRUE(numbers.empty());
+  ASSERT_EQ(Hex(block->AddNewBlockedFaxNumberToDevice(u"5551234", nullptr)), Hex(S_OK));
+  ASSERT_EQ(Hex(block->GetBlockedFaxNumbersFromDevice(numbers)), Hex(S_OK));
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_EQ(numbers[0].IDNumber, 1u);
+  EXPECT_EQ(Hex(block->DeleteABlockedFaxNumberToDevice(1, nullptr)), Hex(S_OK));
+  ASSERT_EQ(Hex(block->GetBlockedFaxNumbersFromDevice(numbers)), Hex(S_OK));
+  EXPECT_TRUE(numbers.empty());
 }
 
 TEST(FaxCapabilities, AFailedPageReadKeepsNothing) {
