@@ -3,6 +3,9 @@
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "faxservice/service/FaxDataAdaptor.h"
+#include "foundation/logging/Logging.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
 
 namespace ZuDeviceModel {
 
@@ -31,20 +34,48 @@ void ReleaseWriterMembers(IXmlDocumentFactory*& rFactory, ZuIOStack::IHTTPClient
 }
 
 HRESULT PutFaxConfigDyn(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, ZuUtils::IProgress* pProgress) {
+  return SendFaxPayload(pHTTPClient, pDocument, Resources::VedraFaxConfigDyn.Uri(), PayloadMethod::kPut, pProgress);
+}
+
+HRESULT SendFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, IXmlDocument* pDocument, const std::u16string& wsUri,
+                       PayloadMethod method, ZuUtils::IProgress* pProgress) {
   CXmlDocumentSender sender;
   sender.SetNoAutoDelete(true);
   HRESULT hr = sender.Initialize(pHTTPClient);
-  if (ZuIOStack::IDeviceConnection* pConnection = pHTTPClient->GetDeviceConnection()) {
+  if (ZuIOStack::IDeviceConnection* pConnection = pHTTPClient ? pHTTPClient->GetDeviceConnection() : nullptr) {
     pConnection->SetReadTimeout(kConfigSaveTimeout);
     pConnection->SetWriteTimeout(kConfigSaveTimeout);
   }
   if (SUCCEEDED(hr)) {
     std::u16string wsETag, wsLocation;
     ZuIOStack::HeaderMap headers;
-    hr = sender.PutDocument(pDocument, Resources::VedraFaxConfigDyn.Uri(), wsETag, wsLocation, headers, pProgress);
+    if (method == PayloadMethod::kPost)
+      hr = sender.PostDocument(pDocument, wsUri, wsETag, wsLocation, headers, pProgress);
+    else if (method == PayloadMethod::kPut)
+      hr = sender.PutDocument(pDocument, wsUri, wsETag, wsLocation, headers, pProgress);
+    else
+      hr = sender.PutDocument(pDocument, wsUri, false, wsETag, wsLocation, headers, pProgress);
   }
   pDocument->Dispose();
   return hr;
+}
+
+HRESULT WriteFaxPayload(ZuIOStack::IHTTPClient* pHTTPClient, CFaxDataAdaptor* pDataAdaptor,
+                        IXmlDocumentFactory* pFactory, const PayloadWriteLines& lines,
+                        const std::function<HRESULT(IXmlDocument**)>& build, const std::u16string& wsUri,
+                        PayloadMethod method, ZuUtils::IProgress* pProgress) {
+  if (!pHTTPClient || !pDataAdaptor) return ZU_E_NOT_INITIALIZED;
+  if (!pFactory) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, lines.pszNoFactory);
+    return E_FAIL;
+  }
+  ZU_LOG_MODULE(ZuLogging::kLogDebug, lines.pszCall);
+  IXmlDocument* pDocument = nullptr;
+  const HRESULT hr = build(&pDocument);
+  if (FAILED(hr)) return hr;
+  if (!pDocument) return E_ACCESSDENIED;
+  ZU_LOG_MODULE(ZuLogging::kLogDebug, lines.pszUrl, wsUri.c_str());
+  return SendFaxPayload(pHTTPClient, pDocument, wsUri, method, pProgress);
 }
 
 }  // namespace ZuDeviceModel

@@ -11,9 +11,11 @@
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "faxmapping/faxenums/FaxEnumHelper.h"
 #include "faxmapping/helpers/DovecastRecords.h"
+#include "faxmapping/helpers/FaxBlockListRecords.h"
 #include "faxmapping/helpers/FaxCallerIdRecords.h"
 #include "faxmapping/helpers/FaxConfigRecords.h"
 #include "faxmapping/helpers/FaxLogRecords.h"
+#include "faxmapping/helpers/FaxPhoneBookRecords.h"
 #include "faxmapping/helpers/FaxTestRecords.h"
 #include "faxmapping/helpers/FaxUploadRecords.h"
 #include "faxmapping/helpers/VedraAddressBookRecords.h"
@@ -121,6 +123,19 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
 
   // The internal pages the device prints; unknown JobTypes are skipped: S_OK when one maps, 0x83E8E8EA when none.
   HRESULT GetSupportedInternalPrintPages(std::set<DWORD>& pages, ZuUtils::IProgress* pProgress);
+
+  // Block list (FaxBlockListCap, FaxBlockListDyn) and phone book (FaxPhoneBookCap, FaxPhoneBookDyn).
+  HRESULT GetFaxBlockListCapabilities(FaxBlockListCapabilities* pCapabilities);
+  HRESULT GetBlockedStatusDisplay(ZuFaxEnums::EnumTable& table);
+  HRESULT GetBlockedFaxNumbers(std::vector<BlockedFaxNumberEntry>& entries);
+  HRESULT GetAddNewBlockedFaxNumberPayload(IXmlDocumentFactory* pFactory, const std::u16string& wsNumber,
+                                           IXmlDocument** ppDocument);
+  HRESULT GetFaxPhoneBookCapabilities(FaxPhoneBookCapabilities* pCapabilities);
+  HRESULT GetFaxPhoneBookEntries(std::vector<FaxPhoneBookEntryInfo>& entries);
+  HRESULT GetAddNewPhoneBookEntryPayload(IXmlDocumentFactory* pFactory, const FaxPhoneBookEntryInfo* pEntry,
+                                         IXmlDocument** ppDocument);
+  HRESULT GetEditAPhoneBookEntryPayload(IXmlDocumentFactory* pFactory, const FaxPhoneBookEntryInfo* pEntry,
+                                        IXmlDocument** ppDocument);
 
   // Product status (ProductStatusDyn).
   HRESULT GetStatusAndAlerts(std::vector<ProductStatusRecord>& status, ProductAlertTable& alerts,

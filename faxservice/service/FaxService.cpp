@@ -2,9 +2,12 @@
 
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
+#include "faxservice/service/FaxBlockListInfo.h"
 #include "faxservice/service/FaxCallerIdInfo.h"
+#include "faxservice/service/FaxCapabilities.h"
 #include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxLogInfo.h"
+#include "faxservice/service/FaxPhoneBookInfo.h"
 #include "faxservice/service/FaxSetupWizardInfo.h"
 #include "faxservice/service/FaxTestInfo.h"
 #include "faxservice/service/FaxUploadInfo.h"
@@ -102,7 +105,9 @@ HRESULT CFaxService::SetEWSCredentials(std::u16string wsUserName, std::u16string
 
 HRESULT CFaxService::GetCapabilities(IFaxCapabilities** ppCapabilities) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetCapabilities");
-  return zuLog.SetResult(ppCapabilities == nullptr ? E_INVALIDARG : E_NOTIMPL);
+  return zuLog.SetResult(HandOut<CFaxCapabilities>(ppCapabilities, [this](CFaxCapabilities& caps) {
+    return caps.Initialize(m_pDevice, m_pFaxDataAdaptor);
+  }));
 }
 
 HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabilities** ppCapabilities) {
@@ -117,13 +122,23 @@ HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
-HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxBlockListInfo");
+  return zuLog.SetResult(HandOut<CFaxBlockListInfo>(pp, [this](CFaxBlockListInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
   return zuLog.SetResult(
       HandOut<CFaxCallerIdInfo>(pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
 }
-HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) { return NotBuilt(pp); }
+HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxPhoneBookInfo");
+  return zuLog.SetResult(HandOut<CFaxPhoneBookInfo>(pp, [this](CFaxPhoneBookInfo& info) {
+    return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
+  }));
+}
 HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxForwardingInfo");
   return zuLog.SetResult(HandOut<CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {

@@ -13,4 +13,11 @@ namespace ZuDeviceModel {
 HRESULT SendHTTPCommand(ZuIOStack::IHTTPClient* pHTTPClient, ZuIOStack::CHTTPNavigateParams& params,
                         DWORD& dwLastResult, DWORD dwMethod, const std::u16string& wsUrl, std::u16string* pLocation);
 
+// The same for a caller that keeps no last result.
+inline HRESULT SendHTTPCommand(ZuIOStack::IHTTPClient* pHTTPClient, ZuIOStack::CHTTPNavigateParams& params,
+                               DWORD dwMethod, const std::u16string& wsUrl, std::u16string* pLocation) {
+  DWORD dwLastResult = 0;
+  return SendHTTPCommand(pHTTPClient, params, dwLastResult, dwMethod, wsUrl, pLocation);
+}
+
 }  // namespace ZuDeviceModel

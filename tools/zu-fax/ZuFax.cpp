@@ -20,6 +20,7 @@
 #include "platform/base/Utf.h"
 #include "tools/zu-fax/AddressBookCommands.h"
 #include "tools/zu-fax/FaxConfigCommands.h"
+#include "tools/zu-fax/FaxListCommands.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ constexpr const char* kUsage =
     "usage: zu-fax [--product FOLDER] -d DEVICE [--usb] COMMAND\n"
     "  open   open the fax service: the result, the registered resources with their URIs, the Dovecast job URI\n"
     "  log    the device's activity log: the sent and the received entries\n"
+  "  log [-s|-r] [ENTRY]   only the sent (-s) or received (-r) entries, or the one entry of that number, in\n"
+  "         columns (JID S NUMBER PAGES STATUS START); exit 1 when no entry has the number\n"
+  "  caps   the device's fax capabilities, one NAME=VALUE a line (a capability it does not give: on stderr)\n"
+  "  block [-a NUMBER | -x ID]   the block list (ID, number, match); add a number; delete an entry\n"
+  "  junk [on|off]         junk-fax blocking: switch it, then show it\n"
+  "  phonebook             the fax phone book (ID, name, number, group members)\n"
+  "  phonebook -a ID NAME NUMBER | -g ID NAME ID,ID... | -e ID NAME NUMBER | -e ID NAME -g ID,ID... | -x ID\n"
+  "         add a contact, add a group, change an entry (to a contact or a group), delete an entry\n"
     "  config the setup settings, one NAME=VALUE a line (enumerations as the device's tokens)\n"
     "  -o NAME=VALUE...  change setup settings (as config names them) and save them to the device\n"
     "  callers  the device's caller-ID list\n"
@@ -119,6 +128,20 @@ int Configure(CFaxService& service, const std::string& command, const std::vecto
   else if (command == "-o") rc = ZuFaxTool::SetOptions(service, rest);
   else if (command == "callers") rc = ZuFaxTool::Callers(service);
   else rc = ZuFaxTool::Forward(service, rest);
+  service.CloseSession();
+  return rc;
+}
+
+// The capability and list commands run inside one session of the service.
+int Lists(CFaxService& service, const std::string& command, const std::vector<std::string>& rest) {
+  const HRESULT hr = service.OpenSession(nullptr, 0);
+  if (FAILED(hr)) return Failed("OpenSession", hr);
+  int rc = 1;
+  if (command == "caps") rc = ZuFaxTool::Caps(service);
+  else if (command == "block") rc = ZuFaxTool::Block(service, rest);
+  else if (command == "junk") rc = ZuFaxTool::Junk(service, rest);
+  else if (command == "phonebook") rc = ZuFaxTool::PhoneBook(service, rest);
+  else rc = ZuFaxTool::LogEntries(service, rest);
   service.CloseSession();
   return rc;
 }
@@ -290,7 +313,10 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
     std::fprintf(stderr, "zu-fax: the service is no fax service\n");
   } else {
     if (command == "open") rc = Open(*pService);
-    else if (command == "log") rc = Log(*pService);
+    else if (command == "log" && operands.empty()) rc = Log(*pService);
+    else if (command == "log" || command == "caps" || command == "block" || command == "junk" ||
+             command == "phonebook")
+      rc = Lists(*pService, command, operands);
     else if (command == "status") rc = Status(*pService);
     else if (command == "test") rc = Test(*pService);
     else if (command == "print") rc = Print(*pService, static_cast<DWORD>(std::strtoul(operands[0].c_str(), nullptr, 10)));
@@ -325,7 +351,8 @@ int main(int argc, char** argv) {
     } else if (a == "--usb") {
       dwConnection = 1;
     } else if ((a == "open" || a == "log" || a == "config" || a == "callers" || a == "forward" || a == "status" ||
-                a == "test" || a == "print" || a == "inbox" || a == "upload") &&
+                a == "test" || a == "print" || a == "inbox" || a == "upload" || a == "caps" || a == "block" ||
+                a == "junk" || a == "phonebook") &&
                command.empty()) {
       command = a;
     } else if (a == "-o" && i + 1 < args.size() && (command.empty() || command == "-o")) {
@@ -333,7 +360,8 @@ int main(int argc, char** argv) {
       operands.push_back(args[++i]);
     } else if (ZuFaxTool::IsAddressBookCommand(a) && command.empty()) {
       command = a;
-    } else if (command == "forward" || command == "print" || command == "inbox" || command == "upload") {
+    } else if (command == "forward" || command == "print" || command == "inbox" || command == "upload" ||
+               command == "log" || command == "block" || command == "junk" || command == "phonebook") {
       operands.push_back(a);
     } else if (ZuFaxTool::IsAddressBookCommand(command)) {
       operands.push_back(a);

@@ -118,6 +118,9 @@ TEST_F(BlockList, FailuresCloseTheSession) {
       {"another document", S_OK, S_OK, false, other, true, ZU_E_SM_INFORMATIONNOTSUPPLIED, 0, true},
       {"an ID that is no number after a good entry", S_OK, S_OK, false,
        ListText(Blocked("1", "", "3") + Blocked("2", "", "7x")), false, ZU_E_SM_INFORMATIONNOTSUPPLIED, 1, true},
+      {"a document type declaration", S_OK, S_OK, false,
+       WithDoctype(ListText(Blocked("1"))), false,
+       static_cast<HRESULT>(0x83E8EEFF), 0, true},
   };
   for (const auto& c : cases) {
     cache->calls.clear();

@@ -135,4 +135,9 @@ inline std::string Canonical(const std::string& document) {
   return ZuIOStack::peers::Run({"xmllint", "--noblanks", "--c14n", file}).text;
 }
 
+// The document with a type declaration after its XML declaration (on the first line).
+inline std::string WithDoctype(std::string text) {
+  return text.insert(text.find('\n') + 1, "<!DOCTYPE x [<!ENTITY e \"v\">]>");
+}
+
 }  // namespace ZuDeviceModel::testing

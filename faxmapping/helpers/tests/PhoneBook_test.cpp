@@ -114,6 +114,9 @@ TEST_F(PhoneBook, FailuresCloseTheSession) {
       {"an ID that is no number after a good entry", S_OK, S_OK, false,
        Book(Contact("1", "A", "1") + Contact("7x", "B", "2")), E_ACCESSDENIED, 1, true},
       {"a member that is no number", S_OK, S_OK, false, Book(Group("2", "G", {"1", "x"})), E_ACCESSDENIED, 0, true},
+      {"a document type declaration", S_OK, S_OK, false,
+       WithDoctype(Book("")), static_cast<HRESULT>(0x83E8EEFF), 0,
+       true},
   };
   for (const auto& c : cases) {
     cache->calls.clear();

@@ -12,6 +12,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
+#include "faxservice/service/FaxInternalPrint.h"
 #include "faxservice/service/FaxTestJob.h"
 #include "faxservice/service/FaxUploadJobs.h"
 #include "platform/base/Utf.h"
@@ -104,6 +105,9 @@ class CJobDocumentCache : public IDisposableImpl, public IXmlDocumentCache {
   }
   HRESULT CreateEmptyDocument(const std::u16string&, IXmlDocument**) override { return E_FAIL; }
   HRESULT PurgeDocument(const std::u16string&, bool) override { return S_OK; }
+
+ protected:
+  IXmlDocumentFactory* Factory() const { return m_pFactory; }
 
  private:
   IXmlDocumentFactory* m_pFactory;
@@ -198,6 +202,13 @@ TEST_F(Jobs, TestRequestFailures) {
     std::u16string uri;
     job->get_JobUri(uri);
     EXPECT_TRUE(uri.empty()) << c.name;
+    // Nothing was read: the new job's results are all "notperformed".
+    FaxTestStatusData status;
+    job->GetFaxTestStatus(status);
+    for (DWORD r : {status.OverallResult, status.SelfTestResult, status.PortTestResult, status.JackTestResult,
+                    status.WireTestResult, status.LineTestResult, status.DialToneTestResult,
+                    status.LineNoiseTestResult})
+      EXPECT_EQ(r, 3u) << c.name;
     job->Dispose();
   }
 }
@@ -269,6 +280,119 @@ TEST_F(Jobs, HostilePageUrisAreRefusedWithoutARequest) {
   EXPECT_EQ(Hex(job->DeletePageData(u"/Jobs/JobList/3/Pages/1")), Hex(static_cast<HRESULT>(0x80190194)));
   EXPECT_EQ(client->requests, (std::vector<std::string>{"DELETE /Jobs/JobList/3/Pages/1 @0", "DELETE /Jobs/JobList/3/Pages/1 @0"}));
   job->Dispose();
+}
+
+
+// A job list with an active print job, or with none.
+std::string BusyList(bool bBusy = true) {
+  return "<?xml version=\"1.0\"?><jobs:JobList xmlns:jobs=\"" + U8(ZuVedraXml::ns::k_jobs) + "\">" +
+         (bBusy ? "<jobs:Job><jobs:JobUrl>/Jobs/JobList/9</jobs:JobUrl><jobs:JobCategory>Print</jobs:JobCategory>"
+                  "<jobs:JobState>Processing</jobs:JobState></jobs:Job>"
+                : "") +
+         "</jobs:JobList>";
+}
+
+// The internal print's job list (busy while it lists an active print job) and its job, from the scripted cache.
+class CPrintJobCache : public CJobDocumentCache {
+ public:
+  using CJobDocumentCache::CJobDocumentCache;
+  using CJobDocumentCache::GetDocument;
+  std::deque<std::string> lists;  // each read takes one; none left: the device lists no job
+  size_t listReads = 0;
+
+  HRESULT GetDocument(const std::u16string& wsType, std::u16string&, IXmlDocument** ppDocument, ZuUtils::IProgress*,
+                      bool) override {
+    ++listReads;
+    *ppDocument = nullptr;
+    std::string text = BusyList(false);
+    if (!lists.empty()) {
+      text = lists.front();
+      lists.pop_front();
+    }
+    return Factory()->DeserializeFromText(wsType, text, ppDocument);
+  }
+  HRESULT GetDocument(const std::u16string& wsType, const std::u16string& wsUri, std::u16string&,
+                      IXmlDocument** ppDocument, ZuUtils::IProgress* pProgress, bool) override {
+    return GetDocument(wsType, wsUri, ppDocument, pProgress);
+  }
+};
+
+
+// One internal print over the scripted client and cache; the device answers its POST with a job's Location.
+struct PrintRig {
+  CFaxXmlDocumentFactoryAggregator* factory = new CFaxXmlDocumentFactoryAggregator;
+  CScriptedClient* client = new CScriptedClient;
+  CPrintJobCache* cache = nullptr;
+  CFaxInternalPrint* print = new CFaxInternalPrint({17});
+  PrintRig() {
+    factory->AddRef();
+    factory->Initialize();
+    cache = new CPrintJobCache(factory);
+    print->AddRef();
+    EXPECT_EQ(Hex(print->Initialize(nullptr, factory, cache, client)), Hex(S_OK));
+    client->answers = {{S_OK, 201, "Location: http://127.0.0.1/Jobs/JobList/4\r\n", "", false}};
+    cache->start = client->start = GetTickCount();
+  }
+  ~PrintRig() {
+    print->Dispose();
+    cache->Dispose();
+    client->Dispose();
+    factory->Dispose();
+  }
+};
+
+class InternalPrint : public ::testing::Test {
+ protected:
+  zu::VirtualClock clock;
+};
+
+TEST_F(InternalPrint, StartAttemptsAndTheirPauses) {
+  const struct {
+    const char* name;
+    size_t busy;
+    HRESULT hr;
+    size_t listReads;
+    DWORD elapsed;
+  } cases[] = {
+      {"idle at once: one pass, one pause", 0, S_OK, 1, 5000},
+      {"busy twice, then idle", 2, S_OK, 3, 15000},
+      {"busy throughout", 3, ZU_E_INTERNAL_PRINT_BUSY, 3, 15000},
+  };
+  for (const auto& c : cases) {
+    PrintRig rig;
+    rig.cache->lists.assign(c.busy, BusyList());
+    rig.cache->jobs = {JobText("Processing")};
+    EXPECT_EQ(Hex(rig.print->StartFaxInternalPrint(nullptr, 17)), Hex(c.hr)) << c.name;
+    EXPECT_EQ(rig.cache->listReads, c.listReads) << c.name;
+    EXPECT_EQ(GetTickCount() - rig.cache->start, c.elapsed) << c.name;
+    const size_t posts = SUCCEEDED(c.hr) ? 1 : 0;
+    ASSERT_EQ(rig.client->requests.size(), posts) << c.name;
+    if (posts) {
+      EXPECT_EQ(rig.client->requests[0].rfind("POST /DevMgmt/InternalPrintDyn.xml @", 0), 0u)
+          << rig.client->requests[0];
+    }
+  }
+}
+
+TEST_F(InternalPrint, WaitPassesByTheJobsState) {
+  const struct {
+    const char* state;
+    HRESULT hr;
+    DWORD elapsed;  // after the start's own pause
+  } cases[] = {
+      {"Completed", S_OK, 0},
+      {"ProcessingError", ZU_E_JOB_PROCESSING_ERROR, 3 * 8000},
+      {"Canceled", ZU_E_JOB_CANCELED, 8000},
+  };
+  for (const auto& c : cases) {
+    PrintRig rig;
+    rig.cache->jobs = {JobText("Processing"), JobText(c.state)};
+    ASSERT_EQ(Hex(rig.print->StartFaxInternalPrint(nullptr, 17)), Hex(S_OK)) << c.state;
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(Hex(rig.print->WaitOnFaxInternalPrint(true, 60000, nullptr)), Hex(c.hr)) << c.state;
+    EXPECT_EQ(GetTickCount() - started, c.elapsed) << c.state;
+    rig.print->Finish();
+  }
 }
 
 }  // namespace

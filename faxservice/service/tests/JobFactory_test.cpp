@@ -258,8 +258,14 @@ TEST(FaxServiceTest, FactoryAndRegistrar) {
   EXPECT_EQ(Hex(pFax->SetEWSCredentials(u"admin", u"secret")), Hex(S_OK));
   IFaxCapabilities* pCapabilities = reinterpret_cast<IFaxCapabilities*>(1);
   EXPECT_EQ(Hex(pFax->GetCapabilities(nullptr)), Hex(E_INVALIDARG));
-  EXPECT_EQ(Hex(pFax->GetCapabilities(&pCapabilities)), Hex(E_NOTIMPL));
-  EXPECT_EQ(pCapabilities, reinterpret_cast<IFaxCapabilities*>(1));
+  EXPECT_EQ(Hex(pFax->GetCapabilities(&pCapabilities)), Hex(E_INVALIDARG)) << "no device or data adaptor yet";
+  EXPECT_EQ(pCapabilities, nullptr);
+  IFaxBlockListInfo* pBlockList = reinterpret_cast<IFaxBlockListInfo*>(1);
+  EXPECT_EQ(Hex(pFax->GetFaxBlockListInfo(&pBlockList)), Hex(E_INVALIDARG));
+  EXPECT_EQ(pBlockList, nullptr);
+  IFaxPhoneBookInfo* pPhoneBook = reinterpret_cast<IFaxPhoneBookInfo*>(1);
+  EXPECT_EQ(Hex(pFax->GetFaxPhoneBookInfo(&pPhoneBook)), Hex(E_INVALIDARG));
+  EXPECT_EQ(pPhoneBook, nullptr);
   // Without the stack the product objects refuse their initialisation and are not handed out.
   IProductInfo* pInfo = reinterpret_cast<IProductInfo*>(1);
   EXPECT_TRUE(FAILED(pFax->GetProductInfo(&pInfo)));

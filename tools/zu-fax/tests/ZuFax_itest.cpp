@@ -85,6 +85,11 @@ TEST_F(ZuFaxInbox, ListFetchAndDelete) {
   const size_t urlStart = at + 11;
   const std::string url = out.text.substr(urlStart, out.text.find(' ', urlStart) - urlStart);
   EXPECT_NE(out.text.find(" entry 1\n"), std::string::npos) << out.text;
+  // The list is one read of the job-event resource.
+  size_t lists = 0;
+  for (const auto& line : device.LogLines())
+    lists += line.find("\"method\": \"GET\", \"uri\": \"/Jobs/JobList\"") != std::string::npos;
+  EXPECT_EQ(lists, 1u);
 
   const std::string dir = zu::testing::MakeTempDir("inbox dir");
   out = Tool({"-d", "CN12345", "inbox", "-g", url, dir});

@@ -1,0 +1,168 @@
+// zu-fax's capability and list commands against the device emulator: caps, block, junk, phonebook and the log's
+// choice of entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deviceio/httpclient/tests/Peers.h"
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "sim/device/tests/Emulator.h"
+
+namespace {
+
+using ZuIOStack::peers::Output;
+
+std::string Models() {
+  return zu::testing::SourceDir() + "/../../../faxservice/service/tests/models";
+}
+
+class ZuFaxListTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+ protected:
+  // The tool's stdout and stderr together.
+  Output Tool(const std::vector<std::string>& args) {
+    std::string command = "\"$0\" --product \"$1\" -d CN12345";
+    std::vector<std::string> run = {"sh", "-c", "", ZU_FAX_TOOL, zu::ToUtf8(ZuDeviceManagerTest::kProductFolder)};
+    for (size_t i = 0; i < args.size(); ++i) {
+      command += " \"$" + std::to_string(i + 2) + "\"";
+      run.push_back(args[i]);
+    }
+    run[2] = command + " 2>&1";
+    return ZuIOStack::peers::Run(run);
+  }
+  void Device(const zu::testing::CDeviceEmulator& device) {
+    const std::u16string hostPort = zu::ToUtf16(device.HostPort());
+    WriteDemoFile(hostPort);
+    ZuDeviceManager::testing::ReportedDevice reported;
+    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
+    reported.wsIPAddress = hostPort;
+    reported.wsSerialNumber = u"CN12345";
+    reported.wsModelName = u"Model Z 100";
+    reported.dwFunctions = 16;
+    reported.dwNetworkType = 1;
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+  }
+  static bool Has(const Output& out, const std::string& text) { return out.text.find(text) != std::string::npos; }
+};
+
+TEST_F(ZuFaxListTest, Capabilities) {
+  zu::testing::CDeviceEmulator device("127.0.43.1", "lists", Models());
+  Device(device);
+  const Output out = Tool({"caps"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  const Output status = Tool({"status"});
+  EXPECT_EQ(status.exitCode, 0) << status.text;
+  EXPECT_TRUE(Has(status, "status: 1\n  category ")) << status.text;
+  EXPECT_TRUE(Has(status, " string 65578 \"")) << status.text;
+  EXPECT_TRUE(Has(status, "alerts: 1\n  alert ")) << status.text;
+  EXPECT_TRUE(Has(status, " sequence 4\n")) << status.text;
+  for (const char* line : {"CapabilitiesType=4\n", "InternalPrintPages=17,26\n", "BlockList=max 30 length 0\n",
+                           "PhoneBook=max 100 name 20 number 50 groups false group-max 0\n",
+                           "zu-fax: Upload failed, 0x83E8E8EA\n", "zu-fax: PCBasedFaxArchive failed, 0x83E8E8EA\n"})
+    EXPECT_TRUE(Has(out, line)) << line << "\n" << out.text;
+}
+
+TEST_F(ZuFaxListTest, BlockListAndJunk) {
+  zu::testing::CDeviceEmulator device("127.0.43.2", "lists", Models());
+  Device(device);
+  Output out = Tool({"block"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out,
+                  "ID     NUMBER               MATCH\n3      5550199              matchAny\n"
+                  "0      5550144              -\n7      5550177              -\n"))
+      << out.text;
+  out = Tool({"block", "-a", "5551234"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  out = Tool({"block", "-x", "7"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  out = Tool({"block"});
+  EXPECT_TRUE(Has(out, "\n8      5551234              -\n")) << out.text;
+  EXPECT_FALSE(Has(out, "5550177")) << out.text;
+  out = Tool({"block", "-x", "7"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_TRUE(Has(out, "DeleteABlockedFaxNumberToDevice failed, 0x80190194")) << out.text;
+
+  out = Tool({"junk"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, "junk off\n")) << out.text;
+  out = Tool({"junk", "on"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, "junk on\n")) << out.text;
+  EXPECT_TRUE(Has(Tool({"junk"}), "junk on\n"));
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{"block", "-x", "7x"},
+                                       {"block", "-a"},
+                                       {"block", "-z", "1"},
+                                       {"junk", "maybe"},
+                                       {"junk", "on", "off"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad[0] << " " << bad[1];
+}
+
+TEST_F(ZuFaxListTest, PhoneBook) {
+  zu::testing::CDeviceEmulator device("127.0.43.3", "lists", Models());
+  Device(device);
+  Output out = Tool({"phonebook"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, "ID     NAME                     NUMBER               MEMBERS\n")) << out.text;
+  EXPECT_TRUE(Has(out, "\n2      Team                     -                    1,5\n")) << out.text;
+  EXPECT_EQ(Tool({"phonebook", "-a", "12", "Print Room", "5550112"}).exitCode, 0);
+  EXPECT_EQ(Tool({"phonebook", "-g", "13", "Everyone", "1,5,12"}).exitCode, 0);
+  EXPECT_EQ(Tool({"phonebook", "-e", "12", "Print Shop", "5550113"}).exitCode, 0);
+  EXPECT_EQ(Tool({"phonebook", "-e", "2", "Team", "-g", "5"}).exitCode, 0);
+  EXPECT_EQ(Tool({"phonebook", "-x", "1"}).exitCode, 0);
+  out = Tool({"phonebook"});
+  EXPECT_TRUE(Has(out, "\n12     Print Shop               5550113              -\n")) << out.text;
+  EXPECT_TRUE(Has(out, "\n13     Everyone                 -                    1,5,12\n")) << out.text;
+  EXPECT_FALSE(Has(out, "Head Office")) << out.text;
+  out = Tool({"phonebook", "-e", "44", "Nobody", "1"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_TRUE(Has(out, "0x80190194")) << out.text;
+  for (std::vector<std::string> bad : {std::vector<std::string>{"phonebook", "-g", "14", "X", "1,,2"},
+                                       {"phonebook", "-g", "14", "X", "1,"},
+                                       {"phonebook", "-a", "x", "X", "1"},
+                                       {"phonebook", "-a", "14", "X"},
+                                       {"phonebook", "-x"},
+                                       {"phonebook", "-e", "14", "X", "-q", "1"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad[1] << " " << bad.back();
+}
+
+TEST_F(ZuFaxListTest, LogKindsAndOneEntry) {
+  zu::testing::CDeviceEmulator device("127.0.43.4", "lists", Models());
+  Device(device);
+  const std::string header = "JID    S NUMBER               PAGES STATUS                 START\n";
+  const std::string received = "1      R 5550122                  1 ok                     2026-01-02 09:30:00\n";
+  const std::string sent = "2      S 5550133                  3 busy                   2026-01-03 10:15:00\n";
+  Output out = Tool({"log", "-s"});
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, header + sent)) << out.text;
+  EXPECT_FALSE(Has(out, received)) << out.text;
+  out = Tool({"log", "-r"});
+  EXPECT_TRUE(Has(out, header + received)) << out.text;
+  EXPECT_FALSE(Has(out, sent)) << out.text;
+  out = Tool({"log", "2"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, header + sent)) << out.text;
+  // Entry 1 is a received one: no sent entry has it.
+  out = Tool({"log", "-s", "1"});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_TRUE(Has(out, "zu-fax: no sent entry 1 in the activity log\n")) << out.text;
+  EXPECT_EQ(Tool({"log", "-r", "1"}).exitCode, 0);
+  EXPECT_EQ(Tool({"log", "9"}).exitCode, 1);
+  for (std::vector<std::string> bad : {std::vector<std::string>{"log", "-s", "-r"}, {"log", "1", "2"}, {"log", "x"}})
+    EXPECT_EQ(Tool(bad).exitCode, 2) << bad[1];
+}
+
+TEST_F(ZuFaxListTest, PrintAnInternalPage) {
+  // One start (followed by its 5 s pause) and a wait that sees the job completed.
+  zu::testing::CDeviceEmulator device("127.0.43.5", "lists", Models());
+  Device(device);
+  const Output out = Tool({"print", "17"});
+  EXPECT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_TRUE(Has(out, "start: 0x00000000\nwait: 0x00000000\n")) << out.text;
+  size_t posts = 0;
+  for (const auto& line : device.LogLines())
+    posts += line.find("\"method\": \"POST\", \"uri\": \"/DevMgmt/InternalPrintDyn.xml\"") != std::string::npos;
+  EXPECT_EQ(posts, 1u);
+}
+
+}  // namespace
