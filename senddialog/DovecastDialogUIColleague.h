@@ -6,6 +6,7 @@
 
 #include "senddialog/DovecastDialogEXESide.h"
 #include "senddialog/UISeparationBackEnd.h"
+#include "senddialog/addressbook/FaxContactList.h"
 #include "senddialog/model/FaxContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
@@ -47,6 +48,38 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void PopulateSettingsInfo();
   // Marks the job cancelled and removes its files.
   void SetCancelJob();
+  // True once PopulateSettingsInfo or SetCancelJob has decided the job.
+  bool IsJobDecided() const { return m_bJobDecided; }
+
+  // The dialog frame (page 99).
+  void Handle_MAIN_Initialize_Data();
+  void Handle_MAIN_Refresh_Controls();
+  void Handle_Update_Buttons();
+  // The fax contacts' checked keys, the selected recipients rebuilt and mirrored.
+  void StoreCheckedFaxContacts(std::vector<std::u16string> keys);
+  // Fills the message items and raises 108 (109 with the number) with the target.
+  void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
+                          DWORD dwNumber);
+
+  // The main page (page 9).
+  void Handle_MP_Initialize_Data();
+  void Handle_MP_Add_Recipients_Button_Clicked();
+  void AddRecipient();
+  void Handle_MP_Delete_Recipient_Clicked();
+  void Handle_MP_Edit_Recipient_Clicked();
+  void Handle_MP_Job_Clicked();
+  void Handle_Load_Image_File();
+
+  // The settings page (page 92).
+  void Handle_ST_Initialize_Data();
+  void Handle_ST_Done_Button_Clicked();
+  void Handle_ST_Cancel_Button_Clicked();
+  void Handle_ST_Color_Button_Clicked();
+  void Handle_ST_Black_Button_Clicked();
+  void Handle_ST_Contrast_Scroll_Moved();
+
+  const CFaxContactList& GetSelectedRecipientsCopy() const { return m_SelectedRecipients; }
+  INT GetDocumentIconID() const { return m_nDocumentIconID; }
 
   INT GetSelectedScannerIndex() const { return m_nSelectedScannerIndex; }
   bool IsSearchActive() const { return m_bSearchActive; }
@@ -64,6 +97,8 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void Send();
   void BackOrCancel();
   bool RenderFinalCoverPages();
+  // The string table's text in the dialog's language, the default when the table lacks it.
+  std::u16string LocalizedString(UINT uId, const std::u16string& wsDefault);
 
   INT m_nSelectedScannerIndex = -1;
   DWORD m_dwScannerMatchCount = 0;
@@ -71,7 +106,10 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   INT m_bSendButtonEnabled = 0;
   INT m_bCancelButtonEnabled = 1;
   INT m_bPreviewButtonEnabled = 0;
-  std::vector<CFaxContact> m_SelectedRecipients;
+  CFaxContactList m_SelectedRecipients;
+  INT m_nDocumentIconID = 28101;
+  std::u16string m_wsImageFile;
+  bool m_bJobDecided = false;
   std::vector<std::u16string> m_vScanFiles;
   std::vector<std::u16string> m_vScanDevices;
 };
