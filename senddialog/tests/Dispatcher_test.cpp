@@ -75,7 +75,8 @@ TEST_F(DispatcherTest, ActionsOpenTheModesAndAnswerWithFrontEndActions) {
     EXPECT_EQ(run.Run(), 0u) << c.name;
     EXPECT_EQ(RaisedActions(m_ui.Lines()), c.raised) << c.name << "\n" << m_ui.Text();
     EXPECT_EQ(run.State().m_nDialogMode, c.mode) << c.name;
-    EXPECT_EQ(run.State().m_Settings.m_bJobCancel, 0) << c.name;
+    // None of these sends or cancels: the dialog closed without either is cancelled by Main, after the actions.
+    EXPECT_EQ(run.State().m_Settings.m_bJobCancel, 1) << c.name;
   }
 }
 
@@ -108,6 +109,8 @@ TEST_F(DispatcherTest, CancelInTheMainModeCancelsTheJobAndClosesTheDialog) {
 }
 
 TEST_F(DispatcherTest, SendInTheMainModeClosesTheDialog) {
+  m_run.State().AddRecipientToAdHocList(u"", u"5551234");
+  m_run.State().RebuildSelectedRecipientsList();
   const auto lines = RunDialog("exe HandleAction 97 99 ; note after");
   EXPECT_TRUE(InOrder(lines, {"Action 112", "skipped note after"})) << Joined(lines);
   EXPECT_EQ(m_run.State().m_Settings.m_bJobCancel, 0);
