@@ -55,6 +55,12 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void Handle_MAIN_Initialize_Data();
   void Handle_MAIN_Refresh_Controls();
   void Handle_Update_Buttons();
+  // The flags Handle_Update_Buttons applies; nothing changes on screen until it runs.
+  void SetButtonEnableFlags(INT nSend, INT nCancel, INT nPreview) {
+    m_bSendButtonEnabled = nSend;
+    m_bCancelButtonEnabled = nCancel;
+    m_bPreviewButtonEnabled = nPreview;
+  }
   // The fax contacts' checked keys, the selected recipients rebuilt and mirrored.
   void StoreCheckedFaxContacts(std::vector<std::u16string> keys);
   // Fills the message items and raises 108 (109 with the number) with the target.

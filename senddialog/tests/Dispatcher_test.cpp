@@ -10,6 +10,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {
@@ -22,12 +23,7 @@ constexpr const char* kHeader =
     "args Action action=61 : int\nargs Action action=63 : int\nargs Action action=81 : int\n"
     "control 99 12324 5=1\n";
 
-std::vector<std::string> RaisedActions(const std::vector<std::string>& lines) {
-  std::vector<std::string> raised;
-  for (const std::string& line : lines)
-    if (line.rfind("Action", 0) == 0) raised.push_back(line);
-  return raised;
-}
+using pagetest::RaisedActions;
 
 class DispatcherTest : public ::testing::Test {
  protected:
