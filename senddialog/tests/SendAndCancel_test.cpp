@@ -40,6 +40,7 @@ std::u16string NumberOf(const CFaxContact& contact) {
 using SendAndCancelTest = pagetest::PageTestT<>;
 
 TEST_F(SendAndCancelTest, SendHandsTheTypedNumberAndTheSettingsToTheRecord) {
+  std::filesystem::remove(statetest::Native(CFaxContactList::RecentFaxesPath()));
   const auto lines = Run(kPages, "exe HandleAction 99 99 ; exe HandleAction 9 9 ; " + Type("555-0100") + Type("John") +
                                      "exe HandleAction 92 92 ; set 92 28036 3 1 ; set 92 28034 22 8 ; "
                                      "exe HandleAction 96 92 ; exe HandleAction 90 92 ; exe HandleAction 97 99");
