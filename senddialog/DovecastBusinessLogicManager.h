@@ -18,6 +18,8 @@ class CDovecastBusinessLogicManager {
 
   HRESULT GetResult() const { return m_hResult; }
   const std::u16string& GetDeviceID() const { return m_wsDeviceID; }
+  // The dialog's user-interface library for the queue, beside this module (the device-manager library started).
+  static std::u16string DialogLibraryPath(const std::u16string& wsPrinterName);
 
  private:
   void Run(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings);
@@ -26,7 +28,6 @@ class CDovecastBusinessLogicManager {
   void MatchInstalledDevice(std::u16string& wsDriverName);
   // The device chosen in the picker; false (the result set) when the picker fails or nothing was chosen.
   bool RunPicker(const std::u16string& wsDriverName);
-  std::u16string DialogLibraryPath(const std::u16string& wsPrinterName);
   void RunDialog(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings);
 
   HRESULT m_hResult;

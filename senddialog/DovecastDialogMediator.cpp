@@ -245,6 +245,8 @@ DWORD CDovecastDialogMediator::Main() {
     InitStateMachine(&load);
   }
   ShowDialog(kDialogSend, static_cast<DWORD>(m_wUILanguage));
+  // A dialog closed without Send or Cancel is cancelled: the record as it came must not be sent.
+  if (!m_UIColleague.IsJobDecided()) m_UIColleague.SetCancelJob();
   return 0;
 }
 

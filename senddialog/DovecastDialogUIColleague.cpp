@@ -44,23 +44,21 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       state.SaveScanSettings();
       break;
     case 3: Handler(u"Handle_SC_Scan_Notice_No_Show"); break;
-    case 5:
-      Handler(u"Handle_MP_Add_Recipients_Button_Clicked");
-      UpdateSelectedRecipientsHtmlList();
-      break;
+    case 5: Handle_MP_Add_Recipients_Button_Clicked(); break;
     case 6: OpenMode(kModeCoverPage, 106); break;
-    case 7: Handler(u"Handle_SC_Check_Scanner"); break;
+    // Until scanning is built the scanner check fails.
+    case 7: RaiseAction(84); break;
     case 8: RaiseAction(107); break;
     case 9: InitializeData(kPageMain); break;
-    case 10: Handler(u"Handle_MP_Delete_Recipient_Clicked"); break;
-    case 11: Handler(u"Handle_MP_Edit_Recipient_Clicked"); break;
+    case 10: Handle_MP_Delete_Recipient_Clicked(); break;
+    case 11: Handle_MP_Edit_Recipient_Clicked(); break;
     case 12:
       if (state.IsPageInitialized(CDovecastDialogState::kMainPageFlag) && !state.m_vCoverPageFiles.empty())
         Handler(u"UpdateImageListWithScanFiles");
       break;
-    case 14: Handler(u"Handle_MP_Job_Clicked"); break;
+    case 14: Handle_MP_Job_Clicked(); break;
     case 15: UpdateSelectedRecipientsHtmlList(); break;
-    case 16: Handler(u"Handle_Update_Buttons"); break;
+    case 16: Handle_Update_Buttons(); break;
     case 18: InitializeData(kPageRecipients); break;
     case 19:
       if (state.m_nEditState == 3)
@@ -127,17 +125,17 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       // Without the scan pages the large-glass check answers false.
       state.SaveScanSettings();
       break;
-    case 90: Handler(u"Handle_ST_Done_Button_Clicked"); break;
-    case 91: Handler(u"Handle_ST_Cancel_Button_Clicked"); break;
+    case 90: Handle_ST_Done_Button_Clicked(); break;
+    case 91: Handle_ST_Cancel_Button_Clicked(); break;
     case 92: InitializeData(kPageSettings); break;
-    case 93: Handler(u"Handle_ST_Color_Button_Clicked"); break;
-    case 94: Handler(u"Handle_ST_Black_Button_Clicked"); break;
-    case 96: Handler(u"Handle_ST_Contrast_Scroll_Moved"); break;
+    case 93: Handle_ST_Color_Button_Clicked(); break;
+    case 94: Handle_ST_Black_Button_Clicked(); break;
+    case 96: Handle_ST_Contrast_Scroll_Moved(); break;
     case 97: Send(); break;
     case 98: BackOrCancel(); break;
     case 99: InitializeData(kPageFrame); break;
-    case 101: Handler(u"Handle_MAIN_Refresh_Controls"); break;
-    case 102: Handler(u"Handle_Load_Image_File"); break;
+    case 101: Handle_MAIN_Refresh_Controls(); break;
+    case 102: Handle_Load_Image_File(); break;
     case 103: RaiseActionWithId(103, kTargetCoverPreview); break;
     default:
       break;
@@ -153,6 +151,8 @@ void CDovecastDialogUIColleague::OpenMode(DWORD dwMode, DWORD dwFrontEndAction) 
 void CDovecastDialogUIColleague::Send() {
   switch (State().m_nDialogMode) {
     case kModeMain:
+      // Send is offered by the recipient count alone: a job without a number to send to is not handed over.
+      if (!State().HasValidSelectedRecipientsAndData()) return;
       if (!State().m_vCoverPageFiles.empty() && !RenderFinalCoverPages()) return;
       PopulateSettingsInfo();
       RaiseAction(112);
@@ -207,11 +207,11 @@ void CDovecastDialogUIColleague::InitializeData(INT nPage) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::InitializeData", u"page = %d",
                        nPage);
   switch (nPage) {
-    case kPageMain: Handler(u"Handle_MP_Initialize_Data"); break;
+    case kPageMain: Handle_MP_Initialize_Data(); break;
     case kPageRecipients: Handle_RP_Initialize_Data(); break;
     case kPageCoverPage: Handle_CP_Initialize_Data(); break;
-    case kPageSettings: Handler(u"Handle_ST_Initialize_Data"); break;
-    case kPageFrame: Handler(u"Handle_MAIN_Initialize_Data"); break;
+    case kPageSettings: Handle_ST_Initialize_Data(); break;
+    case kPageFrame: Handle_MAIN_Initialize_Data(); break;
     default: break;
   }
   SyncFrontEnds();
@@ -234,18 +234,6 @@ bool CDovecastDialogUIColleague::TestCredentials(std::u16string wsUser, std::u16
   return GetDovecastDialogMediator()->TestCredentials(std::move(wsUser), std::move(wsPassword)) == S_OK;
 }
 
-void CDovecastDialogUIColleague::SetCancelJob() {
-  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::SetCancelJob");
-  CDovecastDialogState& state = State();
-  CDovecastSettingsInfo settings;
-  settings = state.m_Settings;
-  settings.SetJobCancel(1);
-  RecordSettingsInfo(settings);
-  state.CleanupJobFiles(state.m_wsRenderDir);
-}
-
-void CDovecastDialogUIColleague::PopulateSettingsInfo() { Handler(u"PopulateSettingsInfo"); }
-
 DWORD CDovecastDialogUIColleague::ScanDocuments(BYTE, DWORD, DWORD) {
   Handler(u"ScanDocuments");
   return 0;
@@ -261,8 +249,6 @@ const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() 
 void CDovecastDialogUIColleague::CancelScan() { Handler(u"CancelScan"); }
 
 void CDovecastDialogUIColleague::AcquireImages() { Handler(u"AcquireImages"); }
-
-void CDovecastDialogUIColleague::UpdateSelectedRecipientsHtmlList() { Handler(u"UpdateSelectedRecipientsHtmlList"); }
 
 void CDovecastDialogUIColleague::Remove_Speed_Dial_Entries() { Handler(u"Remove_Speed_Dial_Entries"); }
 

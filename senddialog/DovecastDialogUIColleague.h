@@ -7,6 +7,7 @@
 
 #include "senddialog/DovecastDialogEXESide.h"
 #include "senddialog/UISeparationBackEnd.h"
+#include "senddialog/addressbook/FaxContactList.h"
 #include "senddialog/model/FaxContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
@@ -48,6 +49,44 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void PopulateSettingsInfo();
   // Marks the job cancelled and removes its files.
   void SetCancelJob();
+  // True once PopulateSettingsInfo or SetCancelJob has decided the job.
+  bool IsJobDecided() const { return m_bJobDecided; }
+
+  // The dialog frame (page 99).
+  void Handle_MAIN_Initialize_Data();
+  void Handle_MAIN_Refresh_Controls();
+  void Handle_Update_Buttons();
+  // The flags Handle_Update_Buttons applies; nothing changes on screen until it runs.
+  void SetButtonEnableFlags(INT nSend, INT nCancel, INT nPreview) {
+    m_bSendButtonEnabled = nSend;
+    m_bCancelButtonEnabled = nCancel;
+    m_bPreviewButtonEnabled = nPreview;
+  }
+  // The fax contacts' checked keys, the selected recipients rebuilt and mirrored.
+  void StoreCheckedFaxContacts(std::vector<std::u16string> keys);
+  // Fills the message items and raises 108 (109 with the number) with the target.
+  void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
+                          DWORD dwNumber);
+
+  // The main page (page 9).
+  void Handle_MP_Initialize_Data();
+  void Handle_MP_Add_Recipients_Button_Clicked();
+  void AddRecipient();
+  void Handle_MP_Delete_Recipient_Clicked();
+  void Handle_MP_Edit_Recipient_Clicked();
+  void Handle_MP_Job_Clicked();
+  void Handle_Load_Image_File();
+
+  // The settings page (page 92).
+  void Handle_ST_Initialize_Data();
+  void Handle_ST_Done_Button_Clicked();
+  void Handle_ST_Cancel_Button_Clicked();
+  void Handle_ST_Color_Button_Clicked();
+  void Handle_ST_Black_Button_Clicked();
+  void Handle_ST_Contrast_Scroll_Moved();
+
+  const CFaxContactList& GetSelectedRecipientsCopy() const { return m_SelectedRecipients; }
+  INT GetDocumentIconID() const { return m_nDocumentIconID; }
 
   // The cover page (page 40): templates, thumbnails, sender fields, preview and the final pages.
   void Handle_CP_Initialize_Data();
@@ -91,11 +130,6 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void RestoreBackToNormalMode();
   void Handle_RP_Add_Selected_Contacts();
   void Handle_RP_Add_Adhoc_Contact();
-  // Fills the message items and raises 108 (109 with the number) with the target.
-  void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
-                          INT nNumber);
-  // The checked keys of the fax contacts, then the selected recipients rebuilt and copied.
-  void StoreCheckedFaxContacts(std::vector<std::u16string> keys);
   const std::u16string& GetSearchText() const { return m_wsSearchText; }
   bool IsRefreshPending() const { return m_bRefreshPending; }
   // The enable values of the frame's Send, Cancel and Preview buttons, as action 16 applies them.
@@ -116,6 +150,8 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   // Action 76 for the target, with the address of the cover-page field values: the library draws the page.
   void RaiseRenderRequest(DWORD dwTarget);
   void UndoPreview(bool bTestBothLists);
+  // The string table's text in the dialog's language, the default when the table lacks it.
+  std::u16string LocalizedString(UINT uId, const std::u16string& wsDefault);
 
   INT m_nSelectedScannerIndex = -1;
   DWORD m_dwScannerMatchCount = 0;
@@ -123,7 +159,10 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   INT m_bSendButtonEnabled = 0;
   INT m_bCancelButtonEnabled = 1;
   INT m_bPreviewButtonEnabled = 0;
-  std::vector<CFaxContact> m_SelectedRecipients;
+  CFaxContactList m_SelectedRecipients;
+  INT m_nDocumentIconID = 28101;
+  std::u16string m_wsImageFile;
+  bool m_bJobDecided = false;
   std::vector<std::u16string> m_vScanFiles;
   std::vector<std::u16string> m_vScanDevices;
   // The recipients page's search text and the change of contacts waiting to be resent.

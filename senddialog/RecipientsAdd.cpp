@@ -165,28 +165,4 @@ void CDovecastDialogUIColleague::Handle_RP_Import_Contacts() {
   if (State().ImportMAPIContacts(GetDovecastTopWindow(), wsCaption)) UpdateFaxContactsList();
 }
 
-void CDovecastDialogUIColleague::SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget,
-                                                    bool bWithNumber, INT nNumber) {
-  CControl* pTitle = FindControl(kMessageTitle);
-  GiveText(pTitle, wsTitle);
-  SetProperties(pTitle, {{kChanged, 1}});
-  CControl* pText = FindControl(kMessageText);
-  GiveText(pText, wsMessage);
-  SetProperties(pText, {{kChanged, 1}});
-  if (bWithNumber) {
-    CControl* pNumber = FindControl(kMessageNumber);
-    GiveText(pNumber, Decimal(nNumber));
-    SetProperties(pNumber, {{kChanged, 1}});
-  }
-  RaiseActionWithId(bWithNumber ? kActionMessageWithNumber : kActionMessage, dwTarget);
-}
-
-void CDovecastDialogUIColleague::StoreCheckedFaxContacts(std::vector<std::u16string> keys) {
-  CDovecastDialogState& state = State();
-  state.SetCheckedItems(kListFaxContacts, std::move(keys));
-  state.RebuildSelectedRecipientsList();
-  m_SelectedRecipients.assign(state.m_SelectedRecipientList.m_Contacts.begin(),
-                              state.m_SelectedRecipientList.m_Contacts.end());
-}
-
 }  // namespace ZuDovecastBusinessLogicLib

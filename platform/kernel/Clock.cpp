@@ -30,7 +30,7 @@ struct VirtualState {
   std::mutex lock;
   std::atomic<std::int64_t> now{0};
   std::int64_t monoAtInstall = 0;
-  std::int64_t wallAtInstall = 0;
+  std::atomic<std::int64_t> wallAtInstall{0};  // moved by SetWallTime while others read it
   std::vector<std::shared_ptr<ThreadRecord>> threads;
   size_t blocked = 0;
 };
@@ -138,6 +138,13 @@ void VirtualClock::UnregisterThread() {
 }
 
 bool VirtualClock::Installed() { return g_virtual.load() != nullptr; }
+
+void VirtualClock::SetWallTime(std::int64_t unixNs) {
+  VirtualState* v = g_virtual.load();
+  if (!v) return;
+  std::lock_guard<std::mutex> g(v->lock);
+  v->wallAtInstall = unixNs - (v->now.load() - v->monoAtInstall);
+}
 
 void VirtualClock::Advance(std::uint64_t milliseconds) {
   VirtualState* v = g_virtual.load();

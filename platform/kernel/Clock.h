@@ -34,6 +34,9 @@ class ZU_API VirtualClock {
 
   // Moves time forward at once (waits whose deadline passes time out).
   void Advance(std::uint64_t milliseconds);
+  // The wall clock reads this time now (nanoseconds since 1970-01-01 UTC) and moves on with the virtual time;
+  // waits and tick counts are not touched.
+  void SetWallTime(std::int64_t unixNs);
 };
 
 }  // namespace zu

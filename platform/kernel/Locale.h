@@ -6,6 +6,10 @@
 // Every process here runs in US English (0x0409), the language of the module's neutral resources, except for
 // the user-interface language, which follows LANG ("fr_CH.UTF-8" gives 0x100C; unset, C or POSIX give 0x0409).
 // GetLocaleInfoW is not built yet: 0 with ERROR_CALL_NOT_IMPLEMENTED.
+//
+// Dates and times are formatted in the user's locale as LANG names it (LOCALE_USER_DEFAULT), or in a locale
+// given by its identifier: the locale's short date and time pictures, Gregorian calendar, English day and month
+// names for the pictures that name them.
 #include <string_view>
 
 #include "platform/base/WinError.h"
@@ -50,6 +54,25 @@ ZU_WINAPI LANGID GetSystemDefaultUILanguage();
 ZU_WINAPI LANGID GetUserDefaultUILanguage();
 ZU_WINAPI LANGID GetUserDefaultLangID();
 ZU_WINAPI int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+
+constexpr DWORD DATE_SHORTDATE = 0x00000001;
+constexpr DWORD DATE_LONGDATE = 0x00000002;
+constexpr DWORD TIME_NOMINUTESORSECONDS = 0x00000001;
+constexpr DWORD TIME_NOSECONDS = 0x00000002;
+constexpr DWORD TIME_NOTIMEMARKER = 0x00000004;
+constexpr DWORD TIME_FORCE24HOURFORMAT = 0x00000008;
+
+// The date (null: today, local time) by a picture (d dd ddd dddd M MM MMM MMMM y yy yyyy, 'quoted' text) or, with
+// no picture, by DATE_SHORTDATE. Characters written with the terminator; with cchDate 0 the size needed. Errors:
+// a picture and flags together or an unknown flag ERROR_INVALID_FLAGS (DATE_LONGDATE is not built: 120), an
+// invalid date or unknown locale ERROR_INVALID_PARAMETER, a short buffer ERROR_INSUFFICIENT_BUFFER.
+ZU_WINAPI int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat,
+                             LPWSTR lpDateStr, int cchDate);
+// The time (null: now, local time) by a picture (h hh H HH m mm s ss t tt, 'quoted' text) or the locale's time
+// picture. TIME_FORCE24HOURFORMAT reads h as H; the marker stays unless TIME_NOTIMEMARKER; TIME_NOSECONDS and
+// TIME_NOMINUTESORSECONDS drop those fields with the separator before them. Errors as GetDateFormatW.
+ZU_WINAPI int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat,
+                             LPWSTR lpTimeStr, int cchTime);
 
 namespace zu {
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/base/NotBuilt.h"
@@ -12,9 +13,12 @@ namespace {
 
 using zu::user::Fail;
 
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
+constexpr int kDefaultScreenWidth = 1920;
+constexpr int kDefaultScreenHeight = 1080;
 constexpr int kTaskbarHeight = 40;
+
+std::atomic<int> g_nScreenWidth{kDefaultScreenWidth};
+std::atomic<int> g_nScreenHeight{kDefaultScreenHeight};
 
 constexpr WORD kFirstSystemIcon = 32512;
 constexpr WORD kLastSystemIcon = 32518;
@@ -35,7 +39,7 @@ bool IsSystemIcon(HICON icon) {
 
 bool FillWorkArea(PVOID out) {
   if (!out) return false;
-  *static_cast<RECT*>(out) = RECT{0, 0, kScreenWidth, kScreenHeight - kTaskbarHeight};
+  *static_cast<RECT*>(out) = RECT{0, 0, g_nScreenWidth.load(), g_nScreenHeight.load() - kTaskbarHeight};
   return true;
 }
 
@@ -47,16 +51,22 @@ bool FillBool(PVOID out, BOOL value) {
 
 }  // namespace
 
+void zu::user::SetScreenSize(int nWidth, int nHeight) {
+  const bool bDefault = nWidth <= 0 || nHeight <= 0;
+  g_nScreenWidth.store(bDefault ? kDefaultScreenWidth : nWidth);
+  g_nScreenHeight.store(bDefault ? kDefaultScreenHeight : nHeight);
+}
+
 int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXMAXIMIZED: return kScreenWidth;
+    case SM_CXMAXIMIZED: return g_nScreenWidth.load();
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return kScreenHeight;
+    case SM_CYVIRTUALSCREEN: return g_nScreenHeight.load();
     case SM_CYFULLSCREEN:
-    case SM_CYMAXIMIZED: return kScreenHeight - kTaskbarHeight;
+    case SM_CYMAXIMIZED: return g_nScreenHeight.load() - kTaskbarHeight;
     case SM_CXICON:
     case SM_CYICON: return 32;
     case SM_CXSMICON:

@@ -1,7 +1,15 @@
 #pragma once
-// Facts about the (absent) screen, keyboard and session: one 1920 x 1080 monitor, no key pressed, a session that
-// neither the layer nor its callers may shut down.
+// Facts about the (absent) screen, keyboard and session: one 1920 x 1080 monitor (tests may give it another
+// size), no key pressed, a session that neither the layer nor its callers may shut down.
+#include "platform/base/Export.h"
 #include "platform/base/WinTypes.h"
+
+namespace zu::user {
+
+// The monitor's size from now on, for every metric derived from it; non-positive values restore 1920 x 1080.
+ZU_API void SetScreenSize(int nWidth, int nHeight);
+
+}  // namespace zu::user
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

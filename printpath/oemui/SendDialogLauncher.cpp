@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "foundation/logging/Logging.h"
+#include "platform/module/Library.h"
 #include "printpath/oemui/OemUI.h"
 #include "printpath/oemui/ScriptedDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
+#include "senddialog/DovecastBusinessLogicManager.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 
@@ -22,11 +25,27 @@ void SetSendDialogLauncher(SendDialogLauncher pLauncher) {
   g_pLauncher.store(pLauncher);
 }
 
+INT RunDovecastDialog(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings) {
+  CDovecastBusinessLogicManager manager(wsPrinterName, settings);
+  return manager.GetResult();
+}
+
+bool IsDialogLibraryPresent(const std::u16string& wsPrinterName) {
+  if (ZuDeviceManager::InitDeviceManagerLib() != S_OK) return false;
+  const std::u16string wsLibrary = CDovecastBusinessLogicManager::DialogLibraryPath(wsPrinterName);
+  ZuDeviceManager::TermDeviceManagerLib();
+  HMODULE hLibrary = LoadLibraryExW(wsLibrary.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (hLibrary == nullptr) return false;
+  FreeLibrary(hLibrary);
+  return true;
+}
+
 INT RunSendDialog(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings) {
-  const SendDialogLauncher pInstalled = g_pLauncher.load();
-  if (std::getenv(kSendDialogScriptVariable) != nullptr || pInstalled == nullptr)
-    return RunScriptedDialog(wsPrinterName, settings);
-  return pInstalled(wsPrinterName, settings);
+  if (std::getenv(kSendDialogScriptVariable) != nullptr) return RunScriptedDialog(wsPrinterName, settings);
+  if (const SendDialogLauncher pInstalled = g_pLauncher.load()) return pInstalled(wsPrinterName, settings);
+  if (IsDialogLibraryPresent(wsPrinterName)) return RunDovecastDialog(wsPrinterName, settings);
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"No send dialog library beside the module: the stand-in answers");
+  return RunScriptedDialog(wsPrinterName, settings);
 }
 
 DWORD WINAPI SendDialogThreadProc(LPVOID pParam) {

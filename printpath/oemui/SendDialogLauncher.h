@@ -17,8 +17,13 @@ using SendDialogLauncher = INT (*)(const std::u16string& wsPrinterName, CDovecas
 
 inline constexpr const char* kSendDialogScriptVariable = "ZU_SEND_DIALOG";
 
-// Null restores the default launcher (the stand-in until the send dialog's own launcher takes its place).
+// Null restores the default launcher: the send dialog's own when its user-interface library is there to load,
+// else the stand-in.
 void SetSendDialogLauncher(SendDialogLauncher pLauncher);
+// The send dialog's own launcher (CDovecastBusinessLogicManager) as a SendDialogLauncher.
+INT RunDovecastDialog(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings);
+// Whether the queue's dialog library can be loaded from beside the module.
+bool IsDialogLibraryPresent(const std::u16string& wsPrinterName);
 // What the dialog thread runs for one record.
 INT RunSendDialog(const std::u16string& wsPrinterName, CDovecastSettingsInfo& settings);
 

@@ -157,6 +157,7 @@ class CoverPageTest : public ::testing::Test {
   std::vector<std::string> RunDialog(const std::string& steps, const std::string& extra = "",
                                      const std::vector<CFaxContact>& recipients = {}) {
     m_run = std::make_unique<dialogtest::DialogRun<>>();
+    m_run->State().m_wsPrinterName = m_wsQueue;
     for (const CFaxContact& contact : recipients)
       m_run->State().m_SelectedRecipientList.m_Contacts.push_back(contact);
     m_ui.Write(std::string(kHeader) + extra + "on Call id=1 do " + steps + "\n");
@@ -178,6 +179,7 @@ class CoverPageTest : public ::testing::Test {
   UIScript m_ui{"DovecastDialogUI"};
   std::unique_ptr<dialogtest::DialogRun<>> m_run;
   std::u16string m_wsLogo;
+  std::u16string m_wsQueue;
 };
 
 constexpr const char* kOpen = "exe HandleAction 40 40";
@@ -476,6 +478,10 @@ int RedPixels(const std::u16string& page) {
 }
 
 TEST_F(CoverPageTest, TheLogoIsDrawnOnTheTemplatesThatOfferIt) {
+  // The dialog ends without Send, which cancels the job: its queue keeps the job's pages to be looked at.
+  dialogtest::AddQueue(dialogtest::kQueue);
+  dialogtest::SetPrinterText(dialogtest::kQueue, u"PrinterDriverData", u"KeepJobFiles", u"1");
+  m_wsQueue = dialogtest::kQueue;
   // A logo that is no picture leaves its place empty; the page is drawn all the same.
   const std::u16string wsNoPicture = UserData() + u"\\not-a-picture.bmp";
   std::ofstream(Native(wsNoPicture), std::ios::binary) << "BM not a bitmap";

@@ -94,10 +94,10 @@ inline void SetPrinterText(const std::u16string& wsQueue, const std::u16string& 
   ClosePrinter(h);
 }
 
-// The queue "Fax" whose device node is the network device CN12345 (its device file names the node).
-inline void AddNetworkFaxQueue() {
-  AddQueue(kQueue);
-  SetPrinterText(kQueue, u"PnPData", u"DeviceInstanceId", kPrinterNode);
+// A queue ("Fax" by default) whose device node is the network device CN12345 (its device file names the node).
+inline void AddNetworkFaxQueue(const std::u16string& wsQueue = kQueue) {
+  AddQueue(wsQueue);
+  SetPrinterText(wsQueue, u"PnPData", u"DeviceInstanceId", kPrinterNode);
   ASSERT_EQ(zu::devtree::SetDeviceParameter(kPrinterNode, u"ProductFolder", u"CorvoFaxTest"), 0u);
   const std::u16string folder = ZuUtils::CPathUtils::CombinePath(
       ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false), u"NetworkDevices", false);

@@ -10,6 +10,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {
@@ -22,12 +23,7 @@ constexpr const char* kHeader =
     "args Action action=61 : int\nargs Action action=63 : int\nargs Action action=81 : int\n"
     "control 99 12324 5=1\n";
 
-std::vector<std::string> RaisedActions(const std::vector<std::string>& lines) {
-  std::vector<std::string> raised;
-  for (const std::string& line : lines)
-    if (line.rfind("Action", 0) == 0) raised.push_back(line);
-  return raised;
-}
+using pagetest::RaisedActions;
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -75,7 +71,8 @@ TEST_F(DispatcherTest, ActionsOpenTheModesAndAnswerWithFrontEndActions) {
     EXPECT_EQ(run.Run(), 0u) << c.name;
     EXPECT_EQ(RaisedActions(m_ui.Lines()), c.raised) << c.name << "\n" << m_ui.Text();
     EXPECT_EQ(run.State().m_nDialogMode, c.mode) << c.name;
-    EXPECT_EQ(run.State().m_Settings.m_bJobCancel, 0) << c.name;
+    // None of these sends or cancels: the dialog closed without either is cancelled by Main, after the actions.
+    EXPECT_EQ(run.State().m_Settings.m_bJobCancel, 1) << c.name;
   }
 }
 
@@ -108,6 +105,8 @@ TEST_F(DispatcherTest, CancelInTheMainModeCancelsTheJobAndClosesTheDialog) {
 }
 
 TEST_F(DispatcherTest, SendInTheMainModeClosesTheDialog) {
+  m_run.State().AddRecipientToAdHocList(u"", u"5551234");
+  m_run.State().RebuildSelectedRecipientsList();
   const auto lines = RunDialog("exe HandleAction 97 99 ; note after");
   EXPECT_TRUE(InOrder(lines, {"Action 112", "skipped note after"})) << Joined(lines);
   EXPECT_EQ(m_run.State().m_Settings.m_bJobCancel, 0);

@@ -78,7 +78,7 @@ TEST_F(LauncherTest, AQueueNamingItsDeviceRunsTheDialogOnAFreshCopyAndCopiesItBa
   EXPECT_EQ(RunLauncher(kQueue, settings, &wsDeviceID), S_OK);
   EXPECT_EQ(wsDeviceID, u"CN12345:NW");
   ExpectStartingValues(settings, u"CN12345:NW");
-  EXPECT_EQ(settings.m_bJobCancel, 0);
+  EXPECT_EQ(settings.m_bJobCancel, 1) << "the script's dialog closes without Send: the job is cancelled";
   EXPECT_EQ(ZuQueuePickerDlg::testing::RunCount(), 0) << "no picker";
 
   const std::vector<std::string> lines = m_dialog.Lines();

@@ -61,7 +61,7 @@ TEST_F(MediatorTest, AStartedDialogLoadsItsDataAndShowsDialogOneInTheUserLanguag
   EXPECT_EQ(m_run.State().m_wsHomeFaxLabel, u"Home Fax:(%s)");
   EXPECT_EQ(m_run.State().m_wsBusinessFaxLabel, u"Business Fax:(%s)");
   EXPECT_EQ(m_run.State().m_wLanguageID, 1033);
-  EXPECT_EQ(m_run.State().m_Settings.m_bJobCancel, 0);
+  EXPECT_EQ(m_run.State().m_Settings.m_bJobCancel, 1) << "closed without Send or Cancel";
 }
 
 TEST_F(MediatorTest, AGuestGetsDialogSixAndNothingIsAskedOfTheDevice) {

@@ -34,6 +34,8 @@ constexpr const char kUsage[] =
     "  --to NUMBER[,NAME[,COMPANY]]   a recipient (repeatable)\n"
     "  --resolution 0..3  --contrast 0..8  --color 0|1   the send dialog's choices\n"
     "  --dialog-script FILE the send dialog stand-in's script (the options above are added to it)\n"
+    "  --dialog SCRIPT      the real send dialog, its user interface (DovecastDialogUI) playing SCRIPT;\n"
+    "                       not with the stand-in's options above\n"
     "  --document NAME      the document's name (default: the first page's file name)\n"
     "  --reset-dc           reset the device context after the first page\n"
     "  --module PATH        the driver's module (default: " ZU_PRINT_MODULE ")\n"
@@ -47,6 +49,8 @@ struct Options {
   std::string printer;
   std::vector<std::string> pages;
   std::string script;
+  // The real dialog's user-interface script; empty for the stand-in.
+  std::string dialogScript;
   std::string document;
   bool resetDC = false;
   bool spoolOnly = false;
@@ -67,6 +71,17 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   return !f.bad();
+}
+
+bool IsReadableFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return static_cast<bool>(f);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + path : path;
 }
 
 bool IsNumberIn(const char* text, long low, long high) {
@@ -99,6 +114,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
       choices += a.substr(2) + " " + v + "\n";
     } else if (a == "--dialog-script" && hasValue) {
       scriptFile = value();
+    } else if (a == "--dialog" && hasValue) {
+      o.dialogScript = value();
+      if (o.dialogScript.empty()) return Usage("--dialog needs a script");
     } else if (a == "--document" && hasValue) {
       o.document = value();
     } else if (a == "--reset-dc") {
@@ -121,6 +139,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
   }
   if (o.printer.empty()) return Usage("no printer (-d PRINTER)");
   if (o.pages.empty()) return Usage("no page");
+  if (!o.dialogScript.empty()) {
+    if (!choices.empty() || !scriptFile.empty())
+      return Usage("--dialog runs the real dialog: --to, --resolution, --contrast, --color and --dialog-script are the stand-in's");
+    if (!IsReadableFile(o.dialogScript)) {
+      std::fprintf(stderr, "zu-print: cannot read %s\n", o.dialogScript.c_str());
+      return 1;
+    }
+  }
   if (!scriptFile.empty()) {
     if (!ReadWholeFile(scriptFile, o.script)) {
       std::fprintf(stderr, "zu-print: cannot read %s\n", scriptFile.c_str());
@@ -354,7 +380,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // What the send dialog answers, inside the module's process: this one.
-  setenv(ZuDovecastBusinessLogicLib::kSendDialogScriptVariable, o.script.c_str(), 1);
+  if (o.dialogScript.empty()) {
+    setenv(ZuDovecastBusinessLogicLib::kSendDialogScriptVariable, o.script.c_str(), 1);
+  } else {
+    unsetenv(ZuDovecastBusinessLogicLib::kSendDialogScriptVariable);
+    setenv("ZU_UI_SCRIPT_DovecastDialogUI", AbsolutePath(o.dialogScript).c_str(), 1);
+  }
   if (zu::FindStandIn(u"RunDLL32.exe").empty() && IsFile(o.rundll32)) zu::RegisterStandIn(u"RunDLL32.exe", o.rundll32);
   zu::apphost::InstallStreamRecorder([](int escape, size_t size) {
     std::printf("escape %d: %zu bytes\n", escape, size);

@@ -124,3 +124,22 @@ TEST(RealClock, ShortSleepsAndTimeOutsTakeRealTime) {
 }
 
 }  // namespace
+
+TEST(VirtualClock, TheWallTimeASetIsReadAndMovesOnWithVirtualTime) {
+  zu::VirtualClock clock;
+  const DWORD dwTicks = GetTickCount();
+  clock.SetWallTime(1798376709LL * 1000000000LL);  // 2026-12-27 13:05:09 UTC
+  EXPECT_EQ(GetTickCount(), dwTicks) << "the tick count is not moved";
+  SYSTEMTIME st{};
+  GetSystemTime(&st);
+  EXPECT_EQ(st.wYear, 2026);
+  EXPECT_EQ(st.wMonth, 12);
+  EXPECT_EQ(st.wDay, 27);
+  EXPECT_EQ(st.wHour, 13);
+  EXPECT_EQ(st.wMinute, 5);
+  EXPECT_EQ(st.wSecond, 9);
+  Sleep(61000);
+  GetSystemTime(&st);
+  EXPECT_EQ(st.wMinute, 6);
+  EXPECT_EQ(st.wSecond, 10);
+}

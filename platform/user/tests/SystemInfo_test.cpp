@@ -22,6 +22,19 @@ TEST(SystemInfoTest, Metrics) {
   }
 }
 
+TEST(SystemInfoTest, AScreenSizeATestSetsDrivesTheMetricsUntilReset) {
+  zu::user::SetScreenSize(1280, 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYMAXIMIZED), 1024 - 40);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right, 1280);
+  zu::user::SetScreenSize(0, 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "a non-positive size restores the default";
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+}
+
 TEST(SystemInfoTest, Parameters) {
   RECT work{};
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));

@@ -264,6 +264,9 @@ TEST_F(ZuPrintTest, BadUseIsRefusedWithoutAJob) {
       {"no driver-core host", {"--unidrv", m_dir + "/no-unidrv"}, true, 1},
       {"no module", {"--module", m_dir + "/none.so", "--spool-only"}, true, 1},
       {"a newline in a recipient", {"--to", "1\ncancel", "--spool-only"}, true, 2},
+      {"the real dialog with the stand-in's recipients", {"--dialog", text, "--to", "5551234"}, true, 2},
+      {"the real dialog with the stand-in's script", {"--dialog", text, "--dialog-script", text}, true, 2},
+      {"a dialog script that cannot be read", {"--dialog", m_dir + "/missing.script", "--spool-only"}, true, 1},
   };
   for (const Case& c : cases) {
     const zu::testing::ToolOutcome run = Print(c.args, c.pages);

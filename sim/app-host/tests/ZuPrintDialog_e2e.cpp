@@ -1,0 +1,116 @@
+// zu-print through the real send dialog: the user-interface plug-in runs the dialog's launcher, whose scripted user
+// interface types a number, chooses Fine and sends (or cancels); the fax goes to the scripted fax service.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "foundation/utils/SxSConfig.h"
+#include "platform/spooler/SpoolAdmin.h"
+#include "platform/testing/FreshSpooler.h"
+#include "platform/testing/RunTool.h"
+#include "platform/testing/TestRoot.h"
+#include "printpath/settings/DovecastSettingsInfo.h"
+#include "senddialog/tests/DialogTestSupport.h"
+#include "sim/spooljob/SpoolStream.h"
+
+namespace {
+
+const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A white 1728 x 300 page with a black block.
+void WritePage(const std::string& path) {
+  const int w = 1728, h = 300;
+  std::string rows(static_cast<size_t>(w) * h * 3, '\xFF');
+  for (int y = 40; y < 90; ++y)
+    for (int x = 100; x < 600; ++x) rows.replace((static_cast<size_t>(y) * w + x) * 3, 3, 3, '\0');
+  std::ofstream(path, std::ios::binary) << "P6\n" << w << " " << h << "\n255\n" << rows;
+}
+
+// The settings the document's escape carried to the rendering side.
+ZuDovecastBusinessLogicLib::CDovecastSettingsInfo EscapedSettings(DWORD job) {
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+  std::vector<BYTE> data;
+  std::vector<zu::spooljob::Record> records;
+  std::string error;
+  EXPECT_EQ(zu::spool::ReadSpoolData(u"Office Fax", job, data), ERROR_SUCCESS);
+  EXPECT_TRUE(zu::spooljob::Read(data, records, error)) << error;
+  for (const zu::spooljob::Record& record : records) {
+    if (record.kind != zu::spooljob::RecordKind::Escape || record.escape != 102451 || record.bytes.size() < 2) continue;
+    std::u16string text(record.bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), record.bytes.data(), text.size() * 2);
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    EXPECT_TRUE(settings.Deserialize(text));
+  }
+  return settings;
+}
+
+class ZuPrintDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The plug-in's process takes the queue's product folder before it looks for the device's file.
+    ZuUtils::CSxSConfig::SetSxSProductFolder(u"CorvoFaxTest");
+    dialogtest::AddNetworkFaxQueue(u"Office Fax");
+    m_dir = zu::testing::MakeTempDir("dialog e2e");
+    m_calls = m_dir + "/calls.txt";
+    std::ofstream(m_dir + "/fax.script") << "station Demo 5550100\ncalls " << m_calls << "\n";
+    setenv("ZU_FAX_SCRIPT", (m_dir + "/fax.script").c_str(), 1);
+    // The status window closes at once.
+    std::ofstream(m_dir + "/status.script") << "# nothing to show\n";
+    setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
+    WritePage(m_dir + "/page1.ppm");
+  }
+
+  // The document is spooled through the dialog, its settings read from the spool, then the job is played.
+  zu::testing::ToolOutcome Print(const std::string& script, ZuDovecastBusinessLogicLib::CDovecastSettingsInfo& settings) {
+    const zu::testing::ToolOutcome spool =
+        zu::testing::RunTool(ZU_PRINT, {"-d", "Office Fax", "--dialog", script, "--document", "Report.pdf",
+                                        "--module", ZU_RENDER_PLUGIN_PROBE, "--rundll32", ZU_RUNDLL32,
+                                        "--spool-only", m_dir + "/page1.ppm"});
+    EXPECT_EQ(spool.exit, 0) << spool.out << spool.err;
+    settings = EscapedSettings(1);
+    return zu::testing::RunTool(ZU_UNIDRV,
+                                {"--printer", "Office Fax", "--job", "1", "--module", ZU_RENDER_PLUGIN_PROBE});
+  }
+
+  std::string m_dir, m_calls;
+};
+
+TEST_F(ZuPrintDialog, TheTypedNumberIsFaxedAtFineResolution) {
+  // A copy: the scripted interface writes its log beside the script.
+  const std::string script = m_dir + "/send.script";
+  std::ofstream(script) << zu::testing::ReadWholeFile(ZU_SEND_SCRIPT);
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+  const zu::testing::ToolOutcome run = Print(script, settings);
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  const std::string ui = zu::testing::ReadWholeFile(m_dir + "/send.log");
+  EXPECT_TRUE(Has(ui, "Create name=\"CN12345:NW\" app=\"DovecastDialog\"")) << ui;
+  EXPECT_TRUE(Has(ui, "Action 111 id 28027") && Has(ui, "Action 112")) << ui;
+  ASSERT_EQ(settings.m_vRecipients.size(), 1u);
+  EXPECT_EQ(settings.m_vRecipients[0].m_wsFaxNumber, u"555-0100");
+  EXPECT_EQ(settings.m_nResolutionIndex, 1) << "Fine";
+  EXPECT_EQ(settings.m_wsDocumentName, u"Report.pdf");
+  EXPECT_EQ(settings.m_bJobCancel, 0);
+  const std::string sent = zu::testing::ReadWholeFile(m_calls);
+  EXPECT_TRUE(Has(sent, "set_FaxTxPhoneNumber 555-0100 0")) << sent;
+  EXPECT_TRUE(Has(sent, "SendFaxPageImage")) << sent;
+}
+
+TEST_F(ZuPrintDialog, ACancelledDialogSendsNothing) {
+  const std::string script = m_dir + "/cancel.script";
+  std::ofstream(script) << "control 99 12324\ncontrol 9 28003\ncontrol 9 28004\n"
+                           "on Call id=1 do exe HandleAction 9 9 ; input 9 28003 0 555-0100 ; exe HandleAction 5 9 ; "
+                           "exe HandleAction 98 99\n";
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+  const zu::testing::ToolOutcome run = Print(script, settings);
+  EXPECT_TRUE(Has(zu::testing::ReadWholeFile(m_dir + "/cancel.log"), "Action 111\n"));
+  EXPECT_EQ(settings.m_bJobCancel, 1);
+  ASSERT_EQ(settings.m_vRecipients.size(), 0u) << "the record as it came: no recipient";
+  EXPECT_FALSE(Has(zu::testing::ReadWholeFile(m_calls), "set_FaxTxPhoneNumber")) << "nothing was sent: " << run.out;
+}
+
+}  // namespace
