@@ -1,6 +1,8 @@
 #pragma once
 // The EXE side of the send dialog's user interface: routes every user action, by action and dialog mode, to its
 // handler or answers it with a front-end action, and offers the library the dialog's own operations.
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,33 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   // At least one of the digits 0 to 9.
   static bool ContainsANumber(std::u16string wsText);
 
+  // Message boxes: the title, text and (with bWithNumber) number items, then action 108 (109 with the number).
+  void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
+                          DWORD dwNumber);
+
+  // The scan page.
+  // Counts the scanners whose name is the device's model (else contains it); true unless exactly one matches.
+  bool CheckScanner();
+  // Action 7 (and the image strip's scan entry): 84 for one match, 77 for several, else the not-found message.
+  void Handle_SC_Check_Scanner();
+  // Action 89: the notice for a large glass unless suppressed; otherwise the scan settings are saved.
+  void Handle_SC_Large_Glass();
+  void ShowScannerNotFound();
+  // Whether the chosen scanner's glass is larger than a legal page.
+  bool IsLargeGlass();
+  void Handle_SC_Initialize_Notice();
+  void Handle_SC_Scan_Notice_No_Show();
+  void Handle_SC_Load_Devices();
+  void Handle_SC_Scan_Device_Selected();
+  void Handle_SC_Scan_Image();
+  void Handle_SC_Initialize_Progress();
+  void UpdateImageListWithScanFiles();
+  bool InitializeScanDevicesData();
+  // The position of the first scan device of that name; the number of scan devices when none has it.
+  INT LookupDeviceName(const std::u16string& wsName) const;
+  DWORD GetScanPageCount() const { return m_dwPageCount.load(); }
+  DWORD GetScannerMatchCount() const { return m_dwScannerMatchCount; }
+
  private:
   CDovecastDialogState& State();
   // A handler whose page is built elsewhere: traced.
@@ -74,6 +103,18 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   std::vector<CFaxContact> m_SelectedRecipients;
   std::vector<std::u16string> m_vScanFiles;
   std::vector<std::u16string> m_vScanDevices;
+
+  // The scan page: the command thread's AcquireImages meets CancelScan on these.
+  void ResolveChosenScanner();
+  void RefillScanDevices(std::u16string& wsModel);
+  std::u16string m_wsChosenScannerName;
+  std::atomic<DWORD> m_dwPageCount{0};
+  std::atomic<DWORD> m_dwPageCountAtScanStart{0};
+  std::atomic<bool> m_bScanCancelled{false};
+  // Keeps the scan's items and raises from the two threads apart.
+  std::mutex m_ScanItemsMutex;
+  // The printed document's icon in the image strip (the main page chooses it).
+  INT m_nDocumentIconID = 28101;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib
