@@ -3,6 +3,7 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/PathUtils.h"
+#include "platform/base/WideFormat.h"
 #include "platform/file/FileIo.h"
 #include "platform/kernel/Power.h"
 #include "platform/shell/FileStream.h"
@@ -59,10 +60,7 @@ CFaxScan::~CFaxScan() {
 }
 
 std::u16string CFaxScan::PageFileName(const std::u16string& wsFolder, DWORD dwNumber) {
-  std::u16string wsNumber;
-  for (DWORD n = dwNumber; n > 0; n /= 10) wsNumber.insert(wsNumber.begin(), static_cast<char16_t>(u'0' + n % 10));
-  while (wsNumber.size() < 4) wsNumber.insert(wsNumber.begin(), u'0');
-  return ZuUtils::CPathUtils::CombinePath(wsFolder, u"Scan.Page" + wsNumber + u".bmp");
+  return ZuUtils::CPathUtils::CombinePath(wsFolder, zu::FormatW(u"Scan.Page%04u.bmp", dwNumber));
 }
 
 HRESULT CFaxScan::CreateScanControl() {
