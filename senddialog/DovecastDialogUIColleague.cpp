@@ -247,7 +247,6 @@ void CDovecastDialogUIColleague::SetCancelJob() {
 
 void CDovecastDialogUIColleague::PopulateSettingsInfo() { Handler(u"PopulateSettingsInfo"); }
 
-
 const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanFiles() { return m_vScanFiles; }
 
 const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() {
@@ -257,12 +256,10 @@ const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() 
   return m_vScanDevices;
 }
 
-
 std::u16string CDovecastDialogUIColleague::AppendCoverPage(std::u16string) {
   Handler(u"AppendCoverPage");
   return u"";
 }
-
 
 void CDovecastDialogUIColleague::UpdateSelectedRecipientsHtmlList() { Handler(u"UpdateSelectedRecipientsHtmlList"); }
 

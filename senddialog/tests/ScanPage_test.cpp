@@ -215,11 +215,15 @@ TEST_F(ScanPageTest, TheGlassNoticeUntilTheUserTurnsItOff) {
   lines = Run("exe HandleAction 7 9 ; exe HandleAction 89 9 ; exe HandleAction 1 9 ; set 9 37003 3 1 ; "
               "exe HandleAction 3 9 ; exe HandleAction 89 9");
   EXPECT_EQ(Raised(lines), (std::vector<std::string>{"Action 84", "Action 89", "Action 4 id 37000"})) << Joined(lines);
-  EXPECT_TRUE(InOrder(lines, {"Control 37001 ApplyData 0=[\"Notice:\"]", "Control 37002 ApplyData 0=[\"The printer",
-                              "Control 37003 ApplyData 0=[\"Do not show this notice again\"]",
-                              "Control 37004 ApplyData 0=[\"37006\"]", "Control 37005 ApplyData 0=[\"OK\"]",
-                              "Control 37007 ApplyData 0=[\"Scan Message\"]", "Action 4 id 37000"}) ||
-              m_ui.Text().find("Control 37004 ApplyData 0=[\"37006\"]") != std::string::npos)
+  EXPECT_TRUE(InOrder(
+      lines, {"Control 37001 ApplyData 0=[\"Notice:\"]",
+              "Control 37002 ApplyData 0=[\"The printer that you are using contains a B size scan glass which is larger "
+              "than the allowed size for fax pages. The images that you import will therefore need to be cropped to fit "
+              "the document size that you are using. Position your images according to the guides as seen on the "
+              "left.\"]",
+              "Control 37003 ApplyData 0=[\"Do not show this notice again\"]", "Control 37004 ApplyData 0=[\"37006\"]",
+              "Control 37005 ApplyData 0=[\"OK\"]", "Control 37007 ApplyData 0=[\"Scan Message\"]",
+              "Action 4 id 37000"}))
       << Joined(lines);
   for (const char* set : {"Control 37004 SetProperty 29 150", "Control 37004 SetProperty 30 250",
                           "Control 37004 SetProperty 15 1", "Control 37001 SetProperty 7 1"})
@@ -482,6 +486,12 @@ TEST_F(ScanIntoJobTest, CancelsWhileScansStartAndEndLeaveTheNextScanWhole) {
   colleague.AcquireImages();
   EXPECT_EQ(mediator.GetDovecastDialogState()->m_vScanFiles.size(), before + 1);
   EXPECT_FALSE(mediator.CancelRunningScan()) << "no page source is left published";
+  // A cancel after the scan's pages were counted takes one back, once.
+  const DWORD dwCount = colleague.GetScanPageCount();
+  colleague.CancelScan();
+  EXPECT_EQ(colleague.GetScanPageCount(), dwCount - 1);
+  colleague.CancelScan();
+  EXPECT_EQ(colleague.GetScanPageCount(), dwCount - 1);
 }
 
 }  // namespace
