@@ -21,7 +21,7 @@ std::u16string ScannerNameOf(const std::u16string& wsDeviceId, const std::u16str
   if (SUCCEEDED(ZuDeviceManager::OpenDeviceManager(&pManager)) && pManager) {
     const DWORD dwKinds = wsDeviceId.find(u"USB") != std::u16string::npos  ? 1
                           : wsDeviceId.find(u"NW") != std::u16string::npos ? 2
-                                                                            : 7;
+                                                                           : 7;
     ZuDeviceManager::IDevices* pDevices = nullptr;
     if (SUCCEEDED(pManager->GetInstalledDevices(dwKinds, &pDevices, nullptr)) && pDevices) {
       for (DWORD i = 0; i < pDevices->GetCount() && wsName.empty(); ++i) {

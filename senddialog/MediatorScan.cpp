@@ -67,7 +67,8 @@ HRESULT CDovecastDialogMediator::ScanPages(std::vector<std::u16string>& files) {
   scan.SetPageSize(fWidth, fHeight);
   scan.SetScanFolder(m_DialogState.m_wsRenderDir);
   // The scan flag and whether the resolution is fine (3 or 4) are handed over; neither changes the scan.
-  ZU_LOG(ZuLogging::kLogInfo, u"scan flag %u, fine %d", m_bScanFlag, m_dwScanResolution == 3 || m_dwScanResolution == 4);
+  ZU_LOG(ZuLogging::kLogInfo, u"scan flag %u, fine %d", m_bScanFlag,
+         m_dwScanResolution == 3 || m_dwScanResolution == 4);
   scan.SetNextPageNumber(m_dwFirstPageNumber);
   scan.SetColourMode(CorvoXS::kColourColour);
   HRESULT hr = scan.LoadSelectedDevice(static_cast<DWORD>(m_nScannerIndex));

@@ -156,10 +156,14 @@ class FileStream final : public IStream {
 
 DWORD ShareOf(DWORD grfMode) {
   switch (grfMode & 0x70) {
-    case STGM_SHARE_EXCLUSIVE: return 0;
-    case STGM_SHARE_DENY_WRITE: return FILE_SHARE_READ;
-    case STGM_SHARE_DENY_READ: return FILE_SHARE_WRITE;
-    default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case STGM_SHARE_EXCLUSIVE:
+      return 0;
+    case STGM_SHARE_DENY_WRITE:
+      return FILE_SHARE_READ;
+    case STGM_SHARE_DENY_READ:
+      return FILE_SHARE_WRITE;
+    default:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
   }
 }
 
@@ -173,10 +177,17 @@ HRESULT SHCreateStreamOnFileEx(LPCWSTR pszFile, DWORD grfMode, DWORD dwAttribute
   if (grfMode & STGM_TRANSACTED) return STG_E_INVALIDFLAG;
   DWORD access = 0;
   switch (grfMode & 3) {
-    case STGM_READ: access = GENERIC_READ; break;
-    case STGM_WRITE: access = GENERIC_WRITE; break;
-    case STGM_READWRITE: access = GENERIC_READ | GENERIC_WRITE; break;
-    default: return STG_E_INVALIDFLAG;
+    case STGM_READ:
+      access = GENERIC_READ;
+      break;
+    case STGM_WRITE:
+      access = GENERIC_WRITE;
+      break;
+    case STGM_READWRITE:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+    default:
+      return STG_E_INVALIDFLAG;
   }
   const DWORD disposition = (grfMode & STGM_CREATE) ? CREATE_ALWAYS : fCreate ? CREATE_NEW : OPEN_EXISTING;
   const DWORD attributes = dwAttributes ? dwAttributes : FILE_ATTRIBUTE_NORMAL;

@@ -12,8 +12,8 @@
 // and, unless STATFLAG_NONAME, the file's name (freed by the caller with CoTaskMemFree). Seeking before the start
 // gives STG_E_INVALIDFUNCTION; region locks are not supported (STG_E_INVALIDFUNCTION), nor is Clone (E_NOTIMPL).
 #include "platform/base/Export.h"
-#include "platform/com/Stream.h"
 #include "platform/com/StorageMode.h"
+#include "platform/com/Stream.h"
 
 // The storage modes beyond access and exclusive sharing.
 constexpr DWORD STGM_SHARE_DENY_WRITE = 0x00000020;

@@ -18,20 +18,29 @@ namespace {
 // Below this size the last page is taken for the feeder's empty pass over a short sheet.
 DWORD SmallPageThreshold(DWORD dwColourMode) {
   switch (dwColourMode) {
-    case CorvoXS::kColourColour: return 9000000;
-    case CorvoXS::kColourBlackWhite: return 400000;
-    case CorvoXS::kColourGrey: return 1000000;
-    default: return 0;
+    case CorvoXS::kColourColour:
+      return 9000000;
+    case CorvoXS::kColourBlackWhite:
+      return 400000;
+    case CorvoXS::kColourGrey:
+      return 1000000;
+    default:
+      return 0;
   }
 }
 
 HRESULT MapOpenFailure(HRESULT hr) {
   switch (hr) {
-    case WIA_ERROR_BUSY: return ZU_E_SCANNER_BUSY;
-    case WIA_ERROR_OFFLINE: return ZU_E_SCANNER_OFFLINE;
-    case WIA_ERROR_PAPER_JAM: return ZU_E_SCANNER_JAMMED;
-    case WIA_ERROR_DEVICE_COMMUNICATION: return ZU_E_SCANNER_UNREACHABLE;
-    default: return ZU_E_SCAN_FAILED;
+    case WIA_ERROR_BUSY:
+      return ZU_E_SCANNER_BUSY;
+    case WIA_ERROR_OFFLINE:
+      return ZU_E_SCANNER_OFFLINE;
+    case WIA_ERROR_PAPER_JAM:
+      return ZU_E_SCANNER_JAMMED;
+    case WIA_ERROR_DEVICE_COMMUNICATION:
+      return ZU_E_SCANNER_UNREACHABLE;
+    default:
+      return ZU_E_SCAN_FAILED;
   }
 }
 
@@ -123,8 +132,7 @@ void CFaxScan::RebuildScanParameters() {
   m_ScanParameters.XResolution = m_ScanParameters.YResolution = 300;
   m_ScanParameters.source = CorvoXS::kSourceFlatbed;
   if (m_FeederInfo.FeederAvailable &&
-      (!m_FlatbedInfo.FlatbedAvailable ||
-       (m_bInitialized && m_pScanControl->IsSourceReady(CorvoXS::kSourceFeeder))))
+      (!m_FlatbedInfo.FlatbedAvailable || (m_bInitialized && m_pScanControl->IsSourceReady(CorvoXS::kSourceFeeder))))
     m_ScanParameters.source = CorvoXS::kSourceFeeder;
 }
 
@@ -184,7 +192,9 @@ HRESULT CFaxScan::GetScanImage(std::vector<std::u16string>& files) {
   return zuLog.SetResult(hr);
 }
 
-HRESULT CFaxScan::OnProgress(DWORD) { return m_bCancelRequested.load() ? S_FALSE : S_OK; }
+HRESULT CFaxScan::OnProgress(DWORD) {
+  return m_bCancelRequested.load() ? S_FALSE : S_OK;
+}
 
 HRESULT CFaxScan::GetNextPageStream(IStream** ppStream) {
   if (!ppStream) return E_INVALIDARG;
@@ -195,7 +205,9 @@ HRESULT CFaxScan::GetNextPageStream(IStream** ppStream) {
   return hr;
 }
 
-HRESULT CFaxScan::OnPageDone() { return S_OK; }
+HRESULT CFaxScan::OnPageDone() {
+  return S_OK;
+}
 
 HRESULT CFaxScan::GetNextPage() {
   ZU_LOG_FUNCTION(u"ZuFax::CFaxScan::GetNextPage");

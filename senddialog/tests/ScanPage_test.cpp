@@ -145,7 +145,8 @@ class ScanPageTest : public ::testing::Test {
   void NewRun() { m_run = std::make_unique<dialogtest::DialogRun<ScanMediator>>(); }
 
   UIScript m_ui{"DovecastDialogUI"};
-  std::unique_ptr<dialogtest::DialogRun<ScanMediator>> m_run = std::make_unique<dialogtest::DialogRun<ScanMediator>>();
+  std::unique_ptr<dialogtest::DialogRun<ScanMediator>> m_run =
+      std::make_unique<dialogtest::DialogRun<ScanMediator>>();
 };
 
 TEST_F(ScanPageTest, TheDevicesScannerIsFoundByItsModel) {
@@ -169,8 +170,9 @@ TEST_F(ScanPageTest, TheDevicesScannerIsFoundByItsModel) {
     const auto lines = Run("exe HandleAction 7 9");
     EXPECT_EQ(Raised(lines), c.raised) << Joined(lines);
     if (c.raised.size() == 2) {
-      EXPECT_TRUE(InOrder(lines, {"Control 28091 ApplyData 0=[\"Select Scan Device\"]",
-                                  "Control 28092 ApplyData 0=[\"Unable to locate scanner.\"]", "Action 108 id 28000"}))
+      EXPECT_TRUE(
+          InOrder(lines, {"Control 28091 ApplyData 0=[\"Select Scan Device\"]",
+                          "Control 28092 ApplyData 0=[\"Unable to locate scanner.\"]", "Action 108 id 28000"}))
           << Joined(lines);
     }
   }
@@ -204,33 +206,37 @@ TEST_F(ScanPageTest, TheGlassNoticeUntilTheUserTurnsItOff) {
   WriteDevice("a", Device(kModel, R"("3086": 2, "3074": 8500, "3075": 14000)"));
   auto lines = Run("exe HandleAction 7 9 ; exe HandleAction 89 9");
   EXPECT_EQ(Raised(lines), std::vector<std::string>{"Action 84"}) << Joined(lines);
-  EXPECT_EQ(zu::testing::RunTool("/usr/bin/crudini", {"--get", ScanSettingsFile(), "scansettings",
-                                                      "ZU_Scan_Show_Notice"}).out,
-            "false\n");
+  EXPECT_EQ(
+      zu::testing::RunTool("/usr/bin/crudini", {"--get", ScanSettingsFile(), "scansettings", "ZU_Scan_Show_Notice"})
+          .out,
+      "false\n");
 
   // A B-size glass raises the notice; the page is filled; the check box turns it off.
   scantest::ClearWia();
   WriteDevice("a", Device(kModel, R"("3086": 2, "3074": 11690, "3075": 17000)"));
   NewRun();
-  lines = Run("exe HandleAction 7 9 ; exe HandleAction 89 9 ; exe HandleAction 1 9 ; set 9 37003 3 1 ; "
-              "exe HandleAction 3 9 ; exe HandleAction 89 9");
-  EXPECT_EQ(Raised(lines), (std::vector<std::string>{"Action 84", "Action 89", "Action 4 id 37000"})) << Joined(lines);
+  lines =
+      Run("exe HandleAction 7 9 ; exe HandleAction 89 9 ; exe HandleAction 1 9 ; set 9 37003 3 1 ; "
+          "exe HandleAction 3 9 ; exe HandleAction 89 9");
+  EXPECT_EQ(Raised(lines), (std::vector<std::string>{"Action 84", "Action 89", "Action 4 id 37000"}))
+      << Joined(lines);
   EXPECT_TRUE(InOrder(
-      lines, {"Control 37001 ApplyData 0=[\"Notice:\"]",
-              "Control 37002 ApplyData 0=[\"The printer that you are using contains a B size scan glass which is larger "
-              "than the allowed size for fax pages. The images that you import will therefore need to be cropped to fit "
-              "the document size that you are using. Position your images according to the guides as seen on the "
-              "left.\"]",
-              "Control 37003 ApplyData 0=[\"Do not show this notice again\"]", "Control 37004 ApplyData 0=[\"37006\"]",
-              "Control 37005 ApplyData 0=[\"OK\"]", "Control 37007 ApplyData 0=[\"Scan Message\"]",
-              "Action 4 id 37000"}))
+      lines,
+      {"Control 37001 ApplyData 0=[\"Notice:\"]",
+       "Control 37002 ApplyData 0=[\"The printer that you are using contains a B size scan glass which is larger "
+       "than the allowed size for fax pages. The images that you import will therefore need to be cropped to fit "
+       "the document size that you are using. Position your images according to the guides as seen on the "
+       "left.\"]",
+       "Control 37003 ApplyData 0=[\"Do not show this notice again\"]", "Control 37004 ApplyData 0=[\"37006\"]",
+       "Control 37005 ApplyData 0=[\"OK\"]", "Control 37007 ApplyData 0=[\"Scan Message\"]", "Action 4 id 37000"}))
       << Joined(lines);
   for (const char* set : {"Control 37004 SetProperty 29 150", "Control 37004 SetProperty 30 250",
                           "Control 37004 SetProperty 15 1", "Control 37001 SetProperty 7 1"})
     EXPECT_TRUE(m_ui.Has(set)) << set;
-  EXPECT_EQ(zu::testing::RunTool("/usr/bin/crudini", {"--get", ScanSettingsFile(), "scansettings",
-                                                      "ZU_Scan_Show_Notice"}).out,
-            "true\n");
+  EXPECT_EQ(
+      zu::testing::RunTool("/usr/bin/crudini", {"--get", ScanSettingsFile(), "scansettings", "ZU_Scan_Show_Notice"})
+          .out,
+      "true\n");
 
   // Only "true" exactly keeps it off in a new dialog.
   std::ofstream(ScanSettingsFile(), std::ios::trunc) << "[scansettings]\nZU_Scan_Show_Notice=True\n";
@@ -262,7 +268,8 @@ class ScanIntoJobTest : public ScanPageTest {
 // Whether the stand-in logged a write of the value to the property.
 bool Written(const std::string& prop, const std::string& value) {
   for (const auto& line : LogLines("\"prop\":" + prop + ","))
-    if (line.find("\"op\":\"write\"") != std::string::npos && line.find("\"value\":" + value + ",") != std::string::npos)
+    if (line.find("\"op\":\"write\"") != std::string::npos &&
+        line.find("\"value\":" + value + ",") != std::string::npos)
       return true;
   return false;
 }
@@ -285,9 +292,10 @@ TEST_F(ScanIntoJobTest, FeederSheetsJoinTheJobAndTheImageStrip) {
   };
   // Two pages scanned before; then three sheets in the feeder. A wait's nth counts every action raised: 84, 81,
   // 86 for a scan, 101 for the strip.
-  const auto lines = Run("exe HandleAction 7 9 ; exe HandleAction 83 9 ; exe HandleAction 88 9 ; "
-                         "wait Action action=86 ; exe HandleAction 86 9 ; note second ; exe HandleAction 7 9 ; "
-                         "exe HandleAction 83 9 ; wait Action action=86 nth=7 ; note third ; exe HandleAction 86 9");
+  const auto lines =
+      Run("exe HandleAction 7 9 ; exe HandleAction 83 9 ; exe HandleAction 88 9 ; "
+          "wait Action action=86 ; exe HandleAction 86 9 ; note second ; exe HandleAction 7 9 ; "
+          "exe HandleAction 83 9 ; wait Action action=86 nth=7 ; note third ; exe HandleAction 86 9");
   ASSERT_EQ(State().m_vScanFiles.size(), 5u) << Joined(lines);
   for (int i = 2; i < 5; ++i) {
     const std::string name = "Scan.Page000" + std::to_string(i) + ".bmp";
@@ -301,13 +309,13 @@ TEST_F(ScanIntoJobTest, FeederSheetsJoinTheJobAndTheImageStrip) {
   EXPECT_TRUE(Written("4103", "3")) << "colour";
   EXPECT_TRUE(Written("3088", "1")) << "the feeder";
   EXPECT_TRUE(Written("3096", "0")) << "all pages";
-  EXPECT_TRUE(InOrder(lines, {"Control 28053 ApplyData 0=[\"Cancel\"]",
-                              "Control 28054 ApplyData 0=[\"Scanning Document(s)\"]", "Action 81 id 28052 : 1",
-                              "Action 86 id 28000 : 0", "note second", "Action 84", "Action 81 id 28052 : 1",
-                              "Action 86 id 28000 : 0", "note third",
-                              "Control 28009 ApplyData 0=[\"Add Cover Page\",\"Add Scan\",\"28047\",\"28049\"" +
-                                  Texts(State().m_vScanFiles) + ",\"1122222\"]",
-                              "Action 101 id 28112"}))
+  EXPECT_TRUE(InOrder(
+      lines, {"Control 28053 ApplyData 0=[\"Cancel\"]", "Control 28054 ApplyData 0=[\"Scanning Document(s)\"]",
+              "Action 81 id 28052 : 1", "Action 86 id 28000 : 0", "note second", "Action 84",
+              "Action 81 id 28052 : 1", "Action 86 id 28000 : 0", "note third",
+              "Control 28009 ApplyData 0=[\"Add Cover Page\",\"Add Scan\",\"28047\",\"28049\"" +
+                  Texts(State().m_vScanFiles) + ",\"1122222\"]",
+              "Action 101 id 28112"}))
       << Joined(lines);
   for (const char* set : {"Control 28009 SetProperty 15 2", "Control 28009 SetProperty 2 7"})
     EXPECT_TRUE(m_ui.Has(set)) << set;
@@ -325,7 +333,8 @@ TEST_F(ScanIntoJobTest, AShortLastSheetIsDroppedButCounted) {
   // Each scan raises 84, 81 and 86; the failed fourth 84, 81, 82 and 108.
   std::string steps;
   for (const char* end : {"86 nth=3", "86 nth=6", "86 nth=9", "108 nth=13"})
-    steps += std::string(steps.empty() ? "" : " ; ") + "exe HandleAction 7 9 ; exe HandleAction 83 9 ; wait Action action=" + end;
+    steps += std::string(steps.empty() ? "" : " ; ") +
+             "exe HandleAction 7 9 ; exe HandleAction 83 9 ; wait Action action=" + end;
   const auto lines = Run(steps);
   const auto& files = State().m_vScanFiles;
   ASSERT_EQ(files.size(), 5u) << Joined(lines);
@@ -334,9 +343,9 @@ TEST_F(ScanIntoJobTest, AShortLastSheetIsDroppedButCounted) {
   EXPECT_FALSE(fs::exists(Render("Scan.Page0004.bmp")));
   EXPECT_EQ(Colleague().GetScanPageCount(), 6u);
   // A short sheet alone fails the scan.
-  EXPECT_TRUE(InOrder(lines, {"Action 81 id 28052 : 1", "Action 82 id 28000",
-                              "Control 28091 ApplyData 0=[\"Scanning Document(s)\"]",
-                              "Control 28092 ApplyData 0=[\"An error occurred while scanning.\"]", "Action 108 id 28000"}))
+  EXPECT_TRUE(InOrder(
+      lines, {"Action 81 id 28052 : 1", "Action 82 id 28000", "Control 28091 ApplyData 0=[\"Scanning Document(s)\"]",
+              "Control 28092 ApplyData 0=[\"An error occurred while scanning.\"]", "Action 108 id 28000"}))
       << Joined(lines);
 }
 
@@ -348,12 +357,14 @@ TEST_F(ScanIntoJobTest, FailuresAreToldOnEveryKindOfScanner) {
     bool feederOnly;
   } cases[] = {
       {"busy", R"(, "create": "busy")",
-       "The scanner is currently in use.  Please wait until your previous task is complete and then try  scanning again.",
+       "The scanner is currently in use.  Please wait until your previous task is complete and then try  scanning "
+       "again.",
        false},
       {"offline", R"(, "create": "offline")", "Scanner Unreachable", false},
       {"unreachable", R"(, "create": "unreachable")", "Scanner Unreachable", false},
       {"jammed on opening", R"(, "create": "jammed")",
-       "The scanner Automatic Document Feeder (ADF) is jammed.  Remove the paper jam, insert the pages to scan into the "
+       "The scanner Automatic Document Feeder (ADF) is jammed.  Remove the paper jam, insert the pages to scan into "
+       "the "
        "ADF and try again.",
        false},
       {"jammed at the end", R"(, "jam": true)", "An error occurred while scanning.", true},
@@ -373,10 +384,10 @@ TEST_F(ScanIntoJobTest, FailuresAreToldOnEveryKindOfScanner) {
       };
       WriteDevice("mfp", Device(kModel, v.root), {{"a.ppm", small}});
       const auto lines = Run("exe HandleAction 7 9 ; exe HandleAction 83 9 ; wait Action action=108");
-      EXPECT_TRUE(InOrder(lines, {"Action 84", "Action 81 id 28052 : 1", "Action 82 id 28000",
-                                  "Control 28091 ApplyData 0=[\"Scanning Document(s)\"]",
-                                  std::string("Control 28092 ApplyData 0=[\"") + c.message + "\"]",
-                                  "Action 108 id 28000"}))
+      EXPECT_TRUE(
+          InOrder(lines, {"Action 84", "Action 81 id 28052 : 1", "Action 82 id 28000",
+                          "Control 28091 ApplyData 0=[\"Scanning Document(s)\"]",
+                          std::string("Control 28092 ApplyData 0=[\"") + c.message + "\"]", "Action 108 id 28000"}))
           << Joined(lines);
       EXPECT_TRUE(State().m_vScanFiles.empty());
       EXPECT_EQ(Colleague().GetScanPageCount(), 0u);
@@ -409,11 +420,11 @@ TEST_F(ScanIntoJobTest, ACancelDuringTheSecondSheetStopsTheTransfer) {
     }
   });
   // 84, 81, 86 for the first scan; 990 and 81 for the cancelled one.
-  const auto lines = Run("exe HandleAction 7 9 ; exe HandleAction 83 9 ; wait Action action=86 ; "
-                         "exe HandleAction 83 9 ; wait Action action=990 ; exe HandleAction 85 9 ; "
-                         "wait Action action=81 nth=5 ; exe HandleAction 7 9 ; exe HandleAction 7 9");
-  EXPECT_TRUE(InOrder(lines, {"Action 86 id 28000 : 0", "Action 990",
-                              "Control 28053 SetProperty 5 0",
+  const auto lines =
+      Run("exe HandleAction 7 9 ; exe HandleAction 83 9 ; wait Action action=86 ; "
+          "exe HandleAction 83 9 ; wait Action action=990 ; exe HandleAction 85 9 ; "
+          "wait Action action=81 nth=5 ; exe HandleAction 7 9 ; exe HandleAction 7 9");
+  EXPECT_TRUE(InOrder(lines, {"Action 86 id 28000 : 0", "Action 990", "Control 28053 SetProperty 5 0",
                               "Control 28054 ApplyData 0=[\"The scan has been cancelled.\"]",
                               "Action 81 id 28052 : 3", "Action 84", "Action 84"}))
       << Joined(lines);

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/Utf.h"
 #include "platform/com/StorageMode.h"
 #include "platform/com/TaskMem.h"
 #include "platform/file/FileIo.h"
-#include "platform/base/Utf.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {
@@ -18,7 +18,9 @@ std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 class FileStreamTest : public ::testing::Test {
  protected:
@@ -121,15 +123,16 @@ TEST_F(FileStreamTest, ReadWriteSeekSizeAndCommitReachTheFile) {
 
 TEST_F(FileStreamTest, ShareModesAndDeleteOnRelease) {
   IStream* first = nullptr;
-  ASSERT_EQ(SHCreateStreamOnFileEx(u"C:\\s\\shared.bin", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, FALSE,
-                                   nullptr, &first),
+  ASSERT_EQ(SHCreateStreamOnFileEx(u"C:\\s\\shared.bin", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                   FALSE, nullptr, &first),
             S_OK);
   IStream* second = nullptr;
   EXPECT_EQ(SHCreateStreamOnFileEx(u"C:\\s\\shared.bin", STGM_READ, 0, FALSE, nullptr, &second),
             HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
   first->Release();
-  ASSERT_EQ(SHCreateStreamOnFileEx(u"C:\\s\\shared.bin", STGM_READ | STGM_DELETEONRELEASE, 0, FALSE, nullptr, &second),
-            S_OK);
+  ASSERT_EQ(
+      SHCreateStreamOnFileEx(u"C:\\s\\shared.bin", STGM_READ | STGM_DELETEONRELEASE, 0, FALSE, nullptr, &second),
+      S_OK);
   EXPECT_EQ(second->Write("x", 1, nullptr), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) << "a read-only stream";
   second->Release();
   EXPECT_FALSE(std::filesystem::exists(L("shared.bin")));

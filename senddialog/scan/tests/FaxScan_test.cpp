@@ -54,7 +54,9 @@ std::string Device(const std::string& root, const std::string& extra = "") {
          "6148": {"value": 300, "list": [75, 150, 300]}, "4103": {"value": 3, "list": [0, 2, 3]}}})";
 }
 
-std::string Folder() { return zu::testing::Root() + "/c/render"; }
+std::string Folder() {
+  return zu::testing::Root() + "/c/render";
+}
 const std::u16string kFolder = u"C:\\render";
 
 BITMAPINFOHEADER InfoOf(const std::string& path) {
@@ -73,7 +75,9 @@ bool Written(const std::string& prop, const std::string& value) {
   return false;
 }
 
-std::string Linux(const std::u16string& path) { return zu::ToLinuxPath(path); }
+std::string Linux(const std::u16string& path) {
+  return zu::ToLinuxPath(path);
+}
 
 class FaxScanTest : public ::testing::Test {
  protected:
@@ -99,7 +103,8 @@ class FaxScanTest : public ::testing::Test {
 TEST_F(FaxScanTest, ThreeFeederSheetsBecomeNumberedColourPages) {
   std::vector<std::pair<std::string, std::string>> sheets;
   for (int i = 0; i < 3; ++i)
-    sheets.push_back({"sheet" + std::to_string(i) + ".ppm", Sheet("sheet" + std::to_string(i) + ".ppm", 2550, 3300, i)});
+    sheets.push_back(
+        {"sheet" + std::to_string(i) + ".ppm", Sheet("sheet" + std::to_string(i) + ".ppm", 2550, 3300, i)});
   WriteDevice("mfp", Device(kVariants[2].root), sheets);
   CFaxScan scan;
   Prepare(scan, 2);
@@ -132,8 +137,9 @@ TEST_F(FaxScanTest, ScanAreaFollowsThePageSizeAndTheSource) {
     const char* xextent;
     const char* yextent;
   } cases[] = {
-      {"empty feeder: the flatbed", R"("3086": 3, "3074": 8500, "3075": 11690, "3076": 8500, "3077": 14000, "3087": 0)",
-       8.5f, 11.0f, "2", "2550", "3300"},
+      {"empty feeder: the flatbed",
+       R"("3086": 3, "3074": 8500, "3075": 11690, "3076": 8500, "3077": 14000, "3087": 0)", 8.5f, 11.0f, "2", "2550",
+       "3300"},
       {"letter from the feeder", kVariants[2].root, 8.5f, 11.0f, "1", "2550", "3300"},
       {"A4", kVariants[2].root, 8.27f, 11.69f, "1", "2481", "3507"},
       {"legal on a 14 in feeder", kVariants[2].root, 8.5f, 14.0f, "1", "2550", "4200"},
