@@ -5,15 +5,22 @@
 // The device session opens the device's fax service lazily and keeps it until UninitDeviceModel. The reads that
 // need the service's capability and product interfaces, and the speed dials, answer 0 and do nothing until the
 // service offers them (a test derives and overrides them).
+#include <atomic>
 #include <cstdarg>
 #include <list>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/DovecastDialogUIColleague.h"
+
+namespace ZuFax {
+class CFaxScan;
+}
 
 namespace ZuDovecastBusinessLogicLib {
 
@@ -52,6 +59,16 @@ class CDovecastDialogMediator
   // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
   const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
   CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
+
+  // The device's make and model, cached; the name of its scan function when the device manager knows one.
+  virtual const std::u16string& GetProductMakeAndModel();
+  // Scans into the render folder with the stored scan options (on the command thread).
+  virtual HRESULT ScanPages(std::vector<std::u16string>& files);
+  // The local scanners; waits 3.5 s first once after a cancelled scan.
+  virtual std::list<std::u16string>& GetScanDeviceNames(std::list<std::u16string>& names);
+  void SetScanOptions(BYTE bFlag, DWORD dwFirstPage, INT nScannerIndex, DWORD dwResolution);
+  // Asks the running scan to stop; false when none runs. Safe from any thread.
+  bool CancelRunningScan();
   LANGID GetUILanguage() const { return m_wUILanguage; }
 
  protected:
@@ -63,8 +80,10 @@ class CDovecastDialogMediator
 
   std::list<std::u16string> m_ScanDeviceNames;
   BYTE m_bScanFlag = 0;
-  BYTE m_bScanCancelled = 0;
-  void* m_pRunningPageSource = nullptr;
+  std::atomic<BYTE> m_bScanCancelled{0};
+  // Published, cleared and reached by a cancel under the mutex, so a cancel never meets a page source that ends.
+  std::mutex m_ScanMutex;
+  ZuFax::CFaxScan* m_pRunningPageSource = nullptr;
   DWORD m_dwFirstPageNumber = 0;
   INT m_nScannerIndex = -1;
   DWORD m_dwScanResolution = 1;
@@ -74,6 +93,7 @@ class CDovecastDialogMediator
   ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
   std::u16string m_wsCoverPageImage;
+  std::u16string m_wsMakeAndModel;
   CDovecastDialogState m_DialogState;
   LANGID m_wUILanguage;
   std::u16string m_wsDeviceUserName;

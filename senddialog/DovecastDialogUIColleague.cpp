@@ -38,23 +38,22 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       state.m_nEditSelectedRecipient = -1;
       OpenMode(kModeRecipients, 105);
       break;
-    case 1: Handler(u"Handle_SC_Initialize_Notice"); break;
+    case 1: Handle_SC_Initialize_Notice(); break;
     case 2:
       RaiseActionWithId(2, kTargetScanNotice);
       state.SaveScanSettings();
       break;
-    case 3: Handler(u"Handle_SC_Scan_Notice_No_Show"); break;
+    case 3: Handle_SC_Scan_Notice_No_Show(); break;
     case 5: Handle_MP_Add_Recipients_Button_Clicked(); break;
     case 6: OpenMode(kModeCoverPage, 106); break;
-    // Until scanning is built the scanner check fails.
-    case 7: RaiseAction(84); break;
+    case 7: Handle_SC_Check_Scanner(); break;
     case 8: RaiseAction(107); break;
     case 9: InitializeData(kPageMain); break;
     case 10: Handle_MP_Delete_Recipient_Clicked(); break;
     case 11: Handle_MP_Edit_Recipient_Clicked(); break;
     case 12:
       if (state.IsPageInitialized(CDovecastDialogState::kMainPageFlag) && !state.m_vCoverPageFiles.empty())
-        Handler(u"UpdateImageListWithScanFiles");
+        UpdateImageListWithScanFiles();
       break;
     case 14: Handle_MP_Job_Clicked(); break;
     case 15: UpdateSelectedRecipientsHtmlList(); break;
@@ -100,31 +99,28 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
     case 65: Handle_CP_Set_Logo_Text(); break;
     case 73: Handle_CP_Render_Preview(); break;
     case 74: Handle_CP_Complete_Rendering(); break;
-    case 78: Handler(u"Handle_SC_Load_Devices"); break;
+    case 78: Handle_SC_Load_Devices(); break;
     case 79:
       m_nSelectedScannerIndex = -1;
       RaiseActionWithId(81, kTargetScanSelection, 2);
       break;
-    case 80: Handler(u"Handle_SC_Scan_Device_Selected"); break;
-    case 83: Handler(u"Handle_SC_Scan_Image"); break;
+    case 80: Handle_SC_Scan_Device_Selected(); break;
+    case 83: Handle_SC_Scan_Image(); break;
     case 84:
       if (m_nSelectedScannerIndex >= 0) RaiseAction(84);
       break;
     case 85: CancelScan(); break;
     case 86:
-      Handler(u"UpdateImageListWithScanFiles");
+      UpdateImageListWithScanFiles();
       m_nSelectedScannerIndex = -1;
       break;
     case 88:
       if (state.m_nDialogMode == kModeRecipients)
         Handle_RP_Initialize_Progress();
       else
-        Handler(u"Handle_SC_Initialize_Progress");
+        Handle_SC_Initialize_Progress();
       break;
-    case 89:
-      // Without the scan pages the large-glass check answers false.
-      state.SaveScanSettings();
-      break;
+    case 89: Handle_SC_Large_Glass(); break;
     case 90: Handle_ST_Done_Button_Clicked(); break;
     case 91: Handle_ST_Cancel_Button_Clicked(); break;
     case 92: InitializeData(kPageSettings); break;
@@ -234,21 +230,15 @@ bool CDovecastDialogUIColleague::TestCredentials(std::u16string wsUser, std::u16
   return GetDovecastDialogMediator()->TestCredentials(std::move(wsUser), std::move(wsPassword)) == S_OK;
 }
 
-DWORD CDovecastDialogUIColleague::ScanDocuments(BYTE, DWORD, DWORD) {
-  Handler(u"ScanDocuments");
-  return 0;
-}
-
 const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanFiles() { return m_vScanFiles; }
 
 const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() {
-  Handler(u"GetScanDevices");
+  std::list<std::u16string> names;
+  GetDovecastDialogMediator()->GetScanDeviceNames(names);
+  m_vScanDevices.assign(names.begin(), names.end());
   return m_vScanDevices;
 }
 
-void CDovecastDialogUIColleague::CancelScan() { Handler(u"CancelScan"); }
-
-void CDovecastDialogUIColleague::AcquireImages() { Handler(u"AcquireImages"); }
 
 void CDovecastDialogUIColleague::Remove_Speed_Dial_Entries() { Handler(u"Remove_Speed_Dial_Entries"); }
 

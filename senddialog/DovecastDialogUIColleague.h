@@ -1,7 +1,9 @@
 #pragma once
 // The EXE side of the send dialog's user interface: routes every user action, by action and dialog mode, to its
 // handler or answers it with a front-end action, and offers the library the dialog's own operations.
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,29 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   INT GetCancelButtonEnabled() const { return m_bCancelButtonEnabled; }
   INT GetPreviewButtonEnabled() const { return m_bPreviewButtonEnabled; }
 
+  // The scan page.
+  // Counts the scanners whose name is the device's model (else contains it); true unless exactly one matches.
+  bool CheckScanner();
+  // Action 7 (and the image strip's scan entry): 84 for one match, 77 for several, else the not-found message.
+  void Handle_SC_Check_Scanner();
+  // Action 89: the notice for a large glass unless suppressed; otherwise the scan settings are saved.
+  void Handle_SC_Large_Glass();
+  void ShowScannerNotFound();
+  // Whether the chosen scanner's glass is larger than a legal page.
+  bool IsLargeGlass();
+  void Handle_SC_Initialize_Notice();
+  void Handle_SC_Scan_Notice_No_Show();
+  void Handle_SC_Load_Devices();
+  void Handle_SC_Scan_Device_Selected();
+  void Handle_SC_Scan_Image();
+  void Handle_SC_Initialize_Progress();
+  void UpdateImageListWithScanFiles();
+  bool InitializeScanDevicesData();
+  // The position of the first scan device of that name; the number of scan devices when none has it.
+  INT LookupDeviceName(const std::u16string& wsName) const;
+  DWORD GetScanPageCount() const { return m_dwPageCount.load(); }
+  DWORD GetScannerMatchCount() const { return m_dwScannerMatchCount; }
+
  private:
   CDovecastDialogState& State();
   // A handler whose page is built elsewhere: traced.
@@ -177,6 +202,16 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void BeginEdit(bool bSpeedDial);
   void ReapplySearchFilter(bool bWithProperty8);
   void FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys);
+
+  // The scan page: the command thread's AcquireImages meets CancelScan on these.
+  void ResolveChosenScanner();
+  void RefillScanDevices(std::u16string& wsModel);
+  std::u16string m_wsChosenScannerName;
+  std::atomic<DWORD> m_dwPageCount{0};
+  std::atomic<DWORD> m_dwPageCountAtScanStart{0};
+  std::atomic<bool> m_bScanCancelled{false};
+  // Keeps the scan's items and raises from the two threads apart.
+  std::mutex m_ScanItemsMutex;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

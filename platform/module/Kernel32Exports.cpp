@@ -12,6 +12,7 @@
 #include "platform/file/Profile.h"
 #include "platform/file/Resource.h"
 #include "platform/kernel/DebugOutput.h"
+#include "platform/kernel/Power.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/module/CommandLine.h"
 #include "platform/module/ExportTable.h"
@@ -86,6 +87,7 @@ const ExportTable& Kernel32Exports() {
       ZU_EXPORT(SetCriticalSectionSpinCount),
       ZU_EXPORT(SetEvent),
       ZU_EXPORT(SetHandleInformation),
+      ZU_EXPORT(SetThreadExecutionState),
       ZU_EXPORT(SignalObjectAndWait),
       ZU_EXPORT(Sleep),
       ZU_EXPORT(SleepEx),

@@ -1,8 +1,16 @@
-// What "Shlwapi.dll" answers to GetProcAddress: nothing yet, so every lookup fails with ERROR_PROC_NOT_FOUND.
+// What "Shlwapi.dll" answers to GetProcAddress.
 #include "platform/module/ExportTable.h"
+#include "platform/shell/FileStream.h"
 
 namespace zu::module {
 
-ZU_EXPORT_EMPTY(ShlwapiExports)
+const ExportTable& ShlwapiExports() {
+  static const Export entries[] = {
+      // Streams.
+      ZU_EXPORT(SHCreateStreamOnFileEx),
+  };
+  static const ExportTable table = {entries, sizeof(entries) / sizeof(entries[0])};
+  return table;
+}
 
 }  // namespace zu::module

@@ -3,3 +3,4 @@
 // (those are platform/file's SHGetFolderPathW and SHGetSpecialFolderPathW, reached through this header too).
 #include "platform/file/ShellFolders.h"
 #include "platform/shell/ShellExecute.h"
+#include "platform/shell/FileStream.h"

@@ -158,9 +158,11 @@ std::optional<DeviceFixture> LoadDevice(const std::string& folder, std::string* 
   if (create == "busy") d.createResult = WIA_ERROR_BUSY;
   else if (create == "offline") d.createResult = WIA_ERROR_OFFLINE;
   else if (create == "unreachable") d.createResult = WIA_ERROR_DEVICE_COMMUNICATION;
+  else if (create == "jammed") d.createResult = WIA_ERROR_PAPER_JAM;
   else if (!create.empty()) return *error = "unknown create '" + create + "'", std::nullopt;
   d.jam = flag("jam");
   d.bottomUp = flag("bottomUp");
+  d.sheetLength = flag("sheetLength");
   if (!ReadProperties(json->Find("root"), d.root, error) || !ReadProperties(json->Find("item"), d.item, error) ||
       !ReadFormats(json->Find("formats"), d.formats, error) || !ReadFormats(json->Find("refuse"), d.refused, error))
     return std::nullopt;
@@ -265,6 +267,8 @@ std::vector<uint8_t> RenderPage(const std::string& path, const ScanArea& area, b
   if (!ReadPnm(path, img, error)) return {};
   LONG width = area.width > 0 ? std::min(area.width, kMaxSide) : img.width;
   LONG height = area.height > 0 ? std::min(area.height, kMaxSide) : img.height;
+  // A feeder that senses the sheet's trailing edge stops there.
+  if (area.sheetLength) height = std::max<LONG>(1, std::min<LONG>(height, img.height - area.y));
   WORD bits = area.dataType == WIA_DATA_THRESHOLD ? 1 : area.dataType == WIA_DATA_GRAYSCALE ? 8 : 24;
   DWORD colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
   size_t stride = ((static_cast<size_t>(bits) * width + 31) / 32) * 4;

@@ -3,10 +3,11 @@
 // order: the flatbed scans the first, the feeder every one).
 //
 // device.json: {"name", "description", "vendor", "type" (STI type, 1 scanner), "subtype",
-//   "create": "busy" | "offline" | "unreachable" (what CreateDevice answers), "root": {props}, "item": {props},
+//   "create": "busy" | "offline" | "unreachable" | "jammed" (what CreateDevice answers), "root": {props}, "item": {props},
 //   "formats": ["MEMORYBMP", "BMP", "PNG", ...], "refuse": [formats whose write fails], "preferred": format,
 //   "jam": true (the feeder reports a jam when a transfer ends), "bottomUp": true (rows bottom first),
-//   "band": bytes per data band (default: the transfer's buffer size)}
+//   "band": bytes per data band (default: the transfer's buffer size),
+//   "sheetLength": true (the feeder delivers a sheet shorter than the scan area at its own length)}
 // props: {"<property id>": value | {"value": v, "list": [...] | "range": [min, nom, max, step] | "flag": [bits]}},
 // a number is a VT_I4, a text a VT_BSTR.
 #include <cstdint>
@@ -42,6 +43,7 @@ struct DeviceFixture {
   std::vector<GUID> refused;
   bool jam = false;
   bool bottomUp = false;
+  bool sheetLength = false;
   ULONG band = 0;
   std::vector<std::string> pages;  // paths, in name order
 };
@@ -59,6 +61,7 @@ struct ScanArea {
   LONG dataType = WIA_DATA_COLOR;
   LONG resolution = 300;
   bool bottomUp = false;
+  bool sheetLength = false;  // rows end with the sheet when it is shorter than the area
 };
 // The memory bitmap (BITMAPINFOHEADER, colour table, rows) or, with fileHeader, a BMP file. A .bmp page is
 // sent as it is stored. Empty with an error text when the page can't be read.

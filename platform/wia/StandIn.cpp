@@ -71,6 +71,18 @@ HRESULT Answer(T* self, void** ppv) {
   return S_OK;
 }
 
+std::mutex g_hookMutex;
+BandHook g_bandHook;
+
+void CallBandHook(int page, long offset) {
+  BandHook hook;
+  {
+    std::lock_guard lock(g_hookMutex);
+    hook = g_bandHook;
+  }
+  if (hook) hook(page, offset);
+}
+
 // An opened device: the fixture and its property values, shared by its items.
 struct DeviceState {
   DeviceFixture fixture;
@@ -414,6 +426,7 @@ HRESULT Item::Transfer(const WIA_DATA_TRANSFER_INFO& info, IWiaDataCallback* cal
     area.dataType = LongOf(f.item, WIA_IPA_DATATYPE, WIA_DATA_COLOR);
     area.resolution = LongOf(f.item, WIA_IPS_XRES, 300);
     area.bottomUp = f.bottomUp;
+    area.sheetLength = f.sheetLength && (select & FEEDER);
     band = f.band ? f.band : info.ulBufferSize;
   }
   if (format != WiaImgFmt_MEMORYBMP && format != WiaImgFmt_BMP) return E_NOTIMPL;
@@ -436,6 +449,7 @@ HRESULT Item::Transfer(const WIA_DATA_TRANSFER_INFO& info, IWiaDataCallback* cal
     hr = callback->BandedDataCallback(IT_MSG_STATUS, IT_STATUS_TRANSFER_FROM_DEVICE, 0, 0, 0, 0, 0, nullptr);
     if (hr != S_OK) return hr;
     for (size_t off = 0; off < bytes.size(); off += band) {
+      CallBandHook(static_cast<int>(i), static_cast<long>(off));
       LONG len = static_cast<LONG>(std::min<size_t>(band, bytes.size() - off));
       LONG percent = static_cast<LONG>((off + len) * 100 / bytes.size());
       hr = callback->BandedDataCallback(IT_MSG_DATA, IT_STATUS_TRANSFER_TO_CLIENT, percent, static_cast<LONG>(off),
@@ -530,6 +544,11 @@ class DevMgr final : public IWiaDevMgr, public RefCounted<DevMgr> {
 
 std::string DevicesDir() { return (fs::path(zu::RootDir()) / "wia" / "devices").string(); }
 std::string LogPath() { return (fs::path(zu::RootDir()) / "wia" / "log.jsonl").string(); }
+
+void SetBandHook(BandHook hook) {
+  std::lock_guard lock(g_hookMutex);
+  g_bandHook = std::move(hook);
+}
 
 void RegisterStandIn() {
   static std::once_flag once;

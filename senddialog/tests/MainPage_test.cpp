@@ -245,7 +245,9 @@ TEST_F(MainPageTest, StripClicksOpenTheCoverPageAskForAScannerOrDoNothing) {
       {"the document entry", "set 9 28009 3 1 ; set 9 28009 51 1", {}, kModeMain},
       {"the cover entry without a cover page", "set 9 28009 3 0 ; set 9 28009 51 1", {"Action 106"}, kModeCoverPage},
       {"the cover entry removed", "set 9 28009 3 0 ; set 9 28009 51 2", {}, kModeMain},
-      {"the scan entry: no scanner check yet", "set 9 28009 3 2 ; set 9 28009 51 1", {"Action 84"}, kModeMain},
+      // No scanner is attached here: the check tells so.
+      {"the scan entry checks for a scanner", "set 9 28009 3 2 ; set 9 28009 51 1",
+       {"Action 82 id 28000", "Action 108 id 28000"}, kModeMain},
       {"no entry", "set 9 28009 3 -1 ; set 9 28009 51 1", {}, kModeMain},
       {"a scanned page that is not there", "set 9 28009 3 3 ; set 9 28009 51 1", {}, kModeMain},
   };

@@ -182,7 +182,8 @@ TEST_F(RecipientsPageTest, ATonerraDeviceSpeaksOfFaxContactsAndOthersOfTheFaxPho
 TEST_F(RecipientsPageTest, ProgressOutsideTheRecipientsModeIsTheScanPages) {
   State().m_nEditState = 1;
   const auto progress = Segment(Run("exe HandleAction 18 18 ; note progress ; exe HandleAction 88 18"), "progress");
-  EXPECT_FALSE(Touched(progress, 28054)) << Joined(progress);
+  // The panel's items are shared: outside the recipients mode they carry the scan's texts.
+  EXPECT_EQ(Applied(progress, 28054), R"x(0=["Scanning Document(s)"])x") << Joined(progress);
 }
 
 TEST_F(RecipientsPageTest, TheImportButtonIsEnabledOnlyWhenAMailClientOffersMapi) {

@@ -1,0 +1,68 @@
+// The scanner check against the device emulator: the device's make and model come from its product document, and
+// the local scanner of that name is the device's own.
+#include <gtest/gtest.h>
+
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/tests/DialogRun.h"
+#include "senddialog/tests/DialogTestSupport.h"
+#include "sim/device/tests/Emulator.h"
+
+namespace ZuDovecastBusinessLogicLib {
+namespace {
+
+constexpr const char* kModel = "Corvo Dovecast 4200 MFP";
+
+class ScanDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+ protected:
+  void SetUp() override {
+    NetworkDeviceTest::SetUp();
+    scantest::ClearWia();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    m_device = std::make_unique<zu::testing::CDeviceEmulator>("127.0.52.1", "xml");
+    // A device that is not installed is reached at the address of its file alone.
+    const std::string& hostPort = m_device->HostPort();
+    WriteDemoFile(zu::ToUtf16(hostPort));
+    Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
+    // The connection finds the device again through the discovery stand-in.
+    ZuDeviceManager::testing::ReportedDevice reported;
+    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
+    reported.wsIPAddress = zu::ToUtf16(hostPort);
+    reported.wsSerialNumber = u"CN12345";
+    reported.wsModelName = u"Model Z 100";
+    reported.dwFunctions = 16;
+    reported.dwNetworkType = 1;
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+  }
+  void TearDown() override {
+    m_device.reset();
+    CoUninitialize();
+    NetworkDeviceTest::TearDown();
+  }
+  static std::string Scanner(const std::string& name) {
+    return R"({"name": ")" + name + R"(", "type": 1, "root": {"3086": 2, "3074": 8500, "3075": 14000}})";
+  }
+
+  std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
+  dialogtest::UIScript m_ui{"DovecastDialogUI"};
+};
+
+TEST_F(ScanDeviceTest, TheScannerNamedAsTheDevicesModelIsChosenAtOnce) {
+  scantest::WriteDevice("a", Scanner(kModel));
+  scantest::WriteDevice("b", Scanner(std::string(kModel) + " Scan"));
+  m_ui.Write("on Call id=1 do exe HandleAction 7 9 ; exe HandleAction 7 9\n");
+  dialogtest::DialogRun<> run;
+  EXPECT_EQ(run.Run(), 0u);
+  std::vector<std::string> raised;
+  for (const auto& line : m_ui.Lines())
+    if (line.rfind("Action", 0) == 0) raised.push_back(line);
+  EXPECT_EQ(raised, (std::vector<std::string>{"Action 84", "Action 84"})) << m_ui.Text();
+  EXPECT_EQ(zu::ToUtf8(run.Mediator().GetProductMakeAndModel()), kModel);
+  size_t reads = 0;
+  for (const auto& line : m_device->LogLines())
+    if (line.find("ProductConfigDyn") != std::string::npos && line.find("\"GET\"") != std::string::npos) ++reads;
+  EXPECT_EQ(reads, 1u) << "the make and model are read once and kept";
+}
+
+}  // namespace
+}  // namespace ZuDovecastBusinessLogicLib
