@@ -65,19 +65,21 @@ std::string Store(const std::string& rest) {
 struct ImportResult {
   bool bInitialized = false;
   HRESULT hr = 0;
-  CContactList contacts;
+  std::vector<CAddressBookContact> contacts;
 };
 
 ImportResult Import(const std::u16string& wsCaption = u"Choose recipients") {
   ImportResult run;
   CWindowsMAPI mapi;
   run.bInitialized = mapi.Initialize();
-  run.hr = mapi.GetSelectedContacts(nullptr, wsCaption, run.contacts);
+  CContactList contacts;
+  run.hr = mapi.GetSelectedContacts(nullptr, wsCaption, contacts);
   mapi.Uninitialize();
+  run.contacts.assign(contacts.m_ContactList.begin(), contacts.m_ContactList.end());
   return run;
 }
 
-std::vector<std::u16string> Names(const CContactList& contacts) {
+std::vector<std::u16string> Names(const std::vector<CAddressBookContact>& contacts) {
   std::vector<std::u16string> names;
   for (const auto& contact : contacts) names.push_back(contact.m_wsDisplayName);
   return names;

@@ -208,7 +208,8 @@ TEST(PrintQueueSelection, AListingThatFailsIsAskedAgainOnlyForAChangedSize) {
   } cases[] = {
       {1, ERROR_INSUFFICIENT_BUFFER, 1, 4},
       {2, ERROR_INSUFFICIENT_BUFFER, 1, 6},
-      {3, ERROR_INSUFFICIENT_BUFFER, 0, 6},
+      {3, ERROR_INSUFFICIENT_BUFFER, 1, 8},
+      {4, ERROR_INSUFFICIENT_BUFFER, 0, 8},
       {1, ERROR_ACCESS_DENIED, 0, 2},
   };
   ZuWinApi::ISpoolerApi* pSaved = ZuWinApi::g_pSpoolerApi;
