@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/winapi/KernelApi.h"
 #include "platform/base/Root.h"
 
 namespace WindowsMAPI {
@@ -230,6 +231,29 @@ TEST(WindowsMAPI, UninitializeTwiceIsHarmless) {
   EXPECT_EQ(mapi.GetSelectedContacts(nullptr, u"", contacts), E_MAPI_NOT_INITIALIZED);
   EXPECT_FALSE(mapi.Initialize()) << "the library is gone";
   EXPECT_EQ(CountLogged(R"("call":"MAPIUninitialize")"), 1) << LogText();
+}
+
+// The library a planted copy beside the application could replace is never asked for by its bare name.
+class LoadRecorder : public ZuWinApi::CKernelApi {
+ public:
+  HMODULE LoadLibraryW(LPCWSTR pszName) override {
+    names.push_back(pszName);
+    return CKernelApi::LoadLibraryW(pszName);
+  }
+  std::vector<std::u16string> names;
+};
+
+TEST(WindowsMAPI, TheLibraryIsLoadedByItsPathInTheSystemFolder) {
+  WriteStore(Store(R"("choice": ["jd"])"));
+  LoadRecorder recorder;
+  ZuWinApi::IKernelApi* pSaved = ZuWinApi::g_pKernelApi;
+  ZuWinApi::g_pKernelApi = &recorder;
+  {
+    CWindowsMAPI mapi;
+    EXPECT_TRUE(mapi.Initialize());
+  }
+  ZuWinApi::g_pKernelApi = pSaved;
+  EXPECT_EQ(recorder.names, std::vector<std::u16string>{u"C:\\Windows\\System32\\mapi32.dll"});
 }
 
 }  // namespace
