@@ -12,6 +12,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
 #include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
@@ -82,8 +83,6 @@ HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) 
   return zuLog.SetResult(hr);
 }
 
-HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress*) { return S_OK; }
-
 HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetFaxJobFactoryInterface");
   ZuUtils::CProgressAggregator steps(pProgress, 2);
@@ -108,6 +107,8 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* p
 void CDovecastDialogMediator::UninitDeviceModel() {
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
+  if (m_pSetupWizardInfo) m_pSetupWizardInfo->Dispose();
+  m_pSetupWizardInfo = nullptr;
   if (m_pFaxService) {
     const HRESULT hr = m_pServiceAccess ? m_pServiceAccess->CloseSession() : S_OK;
     if (FAILED(hr))
@@ -133,8 +134,6 @@ const std::u16string& CDovecastDialogMediator::CopyCoverPageImage(std::u16string
   if (CopyFileW(wsSourceImage.c_str(), wsTarget.c_str(), FALSE)) m_wsCoverPageImage = wsTarget;
   return m_wsCoverPageImage;
 }
-HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress*) { return S_OK; }
-HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() { return S_OK; }
 
 HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsBlockedByFirewall");
@@ -157,12 +156,6 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
 }
 HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
-
-HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
-  m_wsDeviceUserName = std::move(wsUser);
-  m_wsDevicePassword = std::move(wsPassword);
-  return S_OK;
-}
 
 HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {
   ZuUtils::CZuDeviceID deviceId;
