@@ -4,6 +4,8 @@
 
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -26,6 +28,12 @@ std::atomic<bool> g_bDeviceOffline{false};
 }  // namespace
 
 void CDovecastDialogMediator::SetDeviceOfflineForTesting(bool bOffline) { g_bDeviceOffline = bOffline; }
+
+void CDovecastDialogMediator::SetPortMonitorMode() {
+  // The device layer reads "PortMonitorDiscoveryObj" and "PortMonitorCommunicationObj" from now on.
+  ZuDiscovery::SetPortMonitorMode();
+  ZuIOStack::CIONetworkProxyCom::SetPortMonitorMode();
+}
 
 HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetCapabilitiesInterface");

@@ -61,6 +61,7 @@ HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) 
     ZU_LOG(ZuLogging::kLogError, u"The progress sink asked to stop at the start.");
   ZuUtils::CZuDeviceID deviceId;
   if (!deviceId.Set(m_wsName)) return zuLog.SetResult(static_cast<HRESULT>(ERROR_INVALID_PARAMETER));
+  SetPortMonitorMode();
   HRESULT hr = m_ServiceModelFactory.CreateServiceAccess(ZuDeviceModel::kServiceTypeFax, deviceId.m_wsValue.c_str(),
                                                          static_cast<DWORD>(deviceId.m_IOType), pProgress,
                                                          &m_pServiceAccess, false, true);
@@ -145,6 +146,7 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
     ZU_LOG(ZuLogging::kLogError, u"CDovecastDialogMediator::IsBlockedByFirewall - iProgress.ProgressCallBack returned false.");
   ZuUtils::CProgressAggregator steps(pProgress, 2);
   steps.NextStep(0);
+  SetPortMonitorMode();
   HRESULT hr = S_OK;
   {
     ZuFirewallTest::CFirewallTest test(m_wUILanguage);

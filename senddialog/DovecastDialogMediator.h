@@ -62,6 +62,8 @@ class CDovecastDialogMediator
  protected:
   // Loads the dialog's data in its order.
   void InitStateMachine(ZuUtils::IProgress* pProgress);
+  // Both process-wide switches of the device layer to the port monitor's classes; never cleared.
+  static void SetPortMonitorMode();
   // A fresh record marked cancelled becomes the dialog's record.
   void RecordCancelledSettings();
   ZuUtils::IProgress* ColleagueProgress() { return static_cast<ZuUtils::IProgress*>(&m_UIColleague); }

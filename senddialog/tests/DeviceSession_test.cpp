@@ -2,6 +2,7 @@
 // device's unreachability told by its connection kind.
 #include <gtest/gtest.h>
 
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "faxservice/testing/ScriptedFaxService.h"
 #include "senddialog/DovecastDialogMediator.h"
 
@@ -24,6 +25,7 @@ TEST(DeviceSessionTest, OpenedOnceAndClosedOnce) {
   {
     SessionMediator mediator(u"CN12345:NW");
     EXPECT_EQ(mediator.InitDeviceModel(nullptr), S_OK);
+    EXPECT_TRUE(ZuDiscovery::GetPortMonitorMode()) << "the device is looked for as the port monitor does";
     EXPECT_EQ(mediator.InitDeviceModel(nullptr), S_OK);
     EXPECT_EQ(mediator.GetFaxJobFactoryInterface(nullptr), S_OK);
     EXPECT_EQ(mediator.GetFaxJobFactoryInterface(nullptr), S_OK);
