@@ -27,7 +27,9 @@ std::atomic<bool> g_bDeviceOffline{false};
 
 }  // namespace
 
-void CDovecastDialogMediator::SetDeviceOfflineForTesting(bool bOffline) { g_bDeviceOffline = bOffline; }
+void CDovecastDialogMediator::SetDeviceOfflineForTesting(bool bOffline) {
+  g_bDeviceOffline = bOffline;
+}
 
 void CDovecastDialogMediator::SetPortMonitorMode() {
   // The device layer reads "PortMonitorDiscoveryObj" and "PortMonitorCommunicationObj" from now on.
@@ -129,7 +131,8 @@ HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16
   // The same values written back: only a device that accepts the credentials takes the write.
   hr = m_pSetupWizardInfo->SaveFaxSetupWizardInfoToDevice(data, &progress);
   if (FAILED(hr)) {
-    ZU_LOG(ZuLogging::kLogError, u"The device refused the setup write (0x%08X): the credentials are not accepted.", hr);
+    ZU_LOG(ZuLogging::kLogError, u"The device refused the setup write (0x%08X): the credentials are not accepted.",
+           hr);
     return zuLog.SetResult(kCredentialsRefused);
   }
   return S_OK;

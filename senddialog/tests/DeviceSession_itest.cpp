@@ -58,14 +58,8 @@ class DeviceSessionDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
     ZuDeviceManager::testing::ClearReportedDevices();
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(
+        ZuDeviceManagerTest::Reported(u"CN12345", zu::ToUtf16(hostPort))));
   }
   static HRESULT RunLauncher(CDovecastSettingsInfo& settings) {
     HRESULT hr = S_FALSE;
@@ -75,8 +69,7 @@ class DeviceSessionDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   std::vector<std::string> Requests(const std::string& method, const std::string& uriPart) const {
     std::vector<std::string> found;
     for (const std::string& line : device->LogLines())
-      if (line.find("\"method\": \"" + method + "\"") != std::string::npos &&
-          line.find(uriPart) != std::string::npos)
+      if (line.find("\"method\": \"" + method + "\"") != std::string::npos && line.find(uriPart) != std::string::npos)
         found.push_back(line);
     return found;
   }
@@ -129,9 +122,9 @@ TEST_F(DeviceSessionDeviceTest, AStoppedDeviceOffersARetryThatFindsItAgain) {
   const std::string port = hostPort.substr(hostPort.find(':') + 1);
   const std::string out = zu::testing::MakeTempDir("device again");
   int fd = -1;
-  const pid_t pid = ZuIOStack::peers::Spawn({"python3", ZU_DEVICE_EMULATOR, "--address", "127.0.53.10", "--port",
-                                             port, "--model", "xml", "--out", out},
-                                            &fd);
+  const pid_t pid = ZuIOStack::peers::Spawn(
+      {"python3", ZU_DEVICE_EMULATOR, "--address", "127.0.53.10", "--port", port, "--model", "xml", "--out", out},
+      &fd);
   launcher.join();
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);

@@ -76,12 +76,13 @@ TEST_F(RecipientsImportTest, ThePersonsWithAFaxNumberJoinTheBookAndTheListIsSent
     const char* choice;
     std::vector<std::string> people;
   } cases[] = {
-      {"a list of three, one without a fax number", R"(["three"])",
+      {"a list of three, one without a fax number",
+       R"(["three"])",
        {"Bo|b@x||555-0101", "Doe, Jane|jd@example.com|555-0100|"}},
-      {"a list inside a list", R"(["outer"])",
+      {"a list inside a list",
+       R"(["outer"])",
        {"Bo|b@x||555-0101", "Doe, Jane|jd@example.com|555-0100|", "Eve|\u00e9ve@x|555-0102|"}},
-      {"A holding B holding A: each once", R"(["A"])",
-       {"Bo|b@x||555-0101", "Doe, Jane|jd@example.com|555-0100|"}},
+      {"A holding B holding A: each once", R"(["A"])", {"Bo|b@x||555-0101", "Doe, Jane|jd@example.com|555-0100|"}},
   };
   for (const Case& c : cases) {
     for (const zu::wab::Entry& e : zu::wab::ListEntries()) zu::wab::RemoveEntry(e.id);
