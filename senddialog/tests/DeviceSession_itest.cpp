@@ -14,6 +14,7 @@
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "foundation/logging/tests/LogTestSupport.h"
 #include "senddialog/DovecastBusinessLogicManager.h"
+#include "senddialog/DovecastDialogMediator.h"
 #include "senddialog/FirewallTest.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "sim/device/tests/Emulator.h"

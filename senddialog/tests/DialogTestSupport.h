@@ -16,16 +16,8 @@
 #include "platform/spooler/SpoolCommands.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DovecastDialogMediator.h"
 
 namespace dialogtest {
-
-// The dialogs of the unit tests have no device: its fax check, settings and credentials answer 0. The device
-// session's own tests run against the device emulator.
-inline const bool g_bDeviceOffline = [] {
-  ZuDovecastBusinessLogicLib::CDovecastDialogMediator::SetDeviceOfflineForTesting(true);
-  return true;
-}();
 
 constexpr const char16_t* kQueue = u"Fax";
 constexpr const char16_t* kPrinterNode = u"ROOT\\PRINTER\\0000";
