@@ -31,6 +31,10 @@ void CDovecastDialogMediator::SetDeviceOfflineForTesting(bool bOffline) {
   g_bDeviceOffline = bOffline;
 }
 
+bool CDovecastDialogMediator::IsDeviceOfflineForTesting() {
+  return g_bDeviceOffline;
+}
+
 void CDovecastDialogMediator::SetPortMonitorMode() {
   // The device layer reads "PortMonitorDiscoveryObj" and "PortMonitorCommunicationObj" from now on.
   ZuDiscovery::SetPortMonitorMode();

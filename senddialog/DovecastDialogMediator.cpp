@@ -138,6 +138,7 @@ const std::u16string& CDovecastDialogMediator::CopyCoverPageImage(std::u16string
 
 HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsBlockedByFirewall");
+  if (IsDeviceOfflineForTesting()) return S_OK;
   // A USB device has no firewall between it and the computer.
   if (m_wsName.find(u":USB") != std::u16string::npos) return S_OK;
   std::u16string wsText;

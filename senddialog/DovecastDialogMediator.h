@@ -48,8 +48,9 @@ class CDovecastDialogMediator
   virtual HRESULT TestCredentials(std::u16string wsUser, std::u16string wsPassword);
   // Whether the device's web server has an administrator password.
   virtual bool IsPasswordSet();
-  // The unit tests' dialogs run without a device: the fax check, the settings and the credentials answer 0.
+  // Tests' dialogs without a device: the firewall test, the fax check, the settings and the credentials answer 0.
   static void SetDeviceOfflineForTesting(bool bOffline);
+  static bool IsDeviceOfflineForTesting();
 
   // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
   // parse, 0x80070057 when its value is empty and the second parse fails.

@@ -70,12 +70,6 @@ TEST(DeviceSessionTest, FailedSessionOpenIsReportedAndClosedByTheCaller) {
   EXPECT_EQ(script.liveObjects, 0);
 }
 
-TEST(DeviceSessionTest, UsbDeviceIsNeverPutThroughTheFirewallTest) {
-  SessionMediator mediator(u"CN12345:USB");
-  EXPECT_EQ(mediator.IsBlockedByFirewall(nullptr), S_OK);
-  SessionMediator bad(u"no identifier");
-  EXPECT_EQ(bad.IsBlockedByFirewall(nullptr), E_INVALIDARG);
-}
 
 
 // The device's answers through the scripted service: the dialog's own device checks, not the unit tests' offline
@@ -117,6 +111,13 @@ TEST_F(DeviceChecksTest, TheFaxCheckAndTheFirewallTestReadTheProductSettings) {
     EXPECT_EQ(ZuFirewallTest::CFirewallTest::ServiceTest(u"CN12345:NW", 3), c.hrFirewall) << c.name;
     EXPECT_EQ(script.liveObjects, 0) << c.name << ": every object is given back";
   }
+}
+
+TEST_F(DeviceChecksTest, UsbDeviceIsNeverPutThroughTheFirewallTest) {
+  SessionMediator mediator(u"CN12345:USB");
+  EXPECT_EQ(mediator.IsBlockedByFirewall(nullptr), S_OK);
+  SessionMediator bad(u"no identifier");
+  EXPECT_EQ(bad.IsBlockedByFirewall(nullptr), E_INVALIDARG);
 }
 
 TEST_F(DeviceChecksTest, APasswordIsSetOnlyWhenTheProductInformationSaysSo) {
