@@ -12,6 +12,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
 #include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
@@ -60,6 +61,7 @@ HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) 
     ZU_LOG(ZuLogging::kLogError, u"The progress sink asked to stop at the start.");
   ZuUtils::CZuDeviceID deviceId;
   if (!deviceId.Set(m_wsName)) return zuLog.SetResult(static_cast<HRESULT>(ERROR_INVALID_PARAMETER));
+  SetPortMonitorMode();
   HRESULT hr = m_ServiceModelFactory.CreateServiceAccess(ZuDeviceModel::kServiceTypeFax, deviceId.m_wsValue.c_str(),
                                                          static_cast<DWORD>(deviceId.m_IOType), pProgress,
                                                          &m_pServiceAccess, false, true);
@@ -81,8 +83,6 @@ HRESULT CDovecastDialogMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) 
   }
   return zuLog.SetResult(hr);
 }
-
-HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress*) { return S_OK; }
 
 HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetFaxJobFactoryInterface");
@@ -108,6 +108,8 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* p
 void CDovecastDialogMediator::UninitDeviceModel() {
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
+  if (m_pSetupWizardInfo) m_pSetupWizardInfo->Dispose();
+  m_pSetupWizardInfo = nullptr;
   if (m_pFaxService) {
     const HRESULT hr = m_pServiceAccess ? m_pServiceAccess->CloseSession() : S_OK;
     if (FAILED(hr))
@@ -133,11 +135,10 @@ const std::u16string& CDovecastDialogMediator::CopyCoverPageImage(std::u16string
   if (CopyFileW(wsSourceImage.c_str(), wsTarget.c_str(), FALSE)) m_wsCoverPageImage = wsTarget;
   return m_wsCoverPageImage;
 }
-HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress*) { return S_OK; }
-HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() { return S_OK; }
 
 HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsBlockedByFirewall");
+  if (IsDeviceOfflineForTesting()) return S_OK;
   // A USB device has no firewall between it and the computer.
   if (m_wsName.find(u":USB") != std::u16string::npos) return S_OK;
   std::u16string wsText;
@@ -146,6 +147,7 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
     ZU_LOG(ZuLogging::kLogError, u"CDovecastDialogMediator::IsBlockedByFirewall - iProgress.ProgressCallBack returned false.");
   ZuUtils::CProgressAggregator steps(pProgress, 2);
   steps.NextStep(0);
+  SetPortMonitorMode();
   HRESULT hr = S_OK;
   {
     ZuFirewallTest::CFirewallTest test(m_wUILanguage);
@@ -157,12 +159,6 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
 }
 HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
 HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
-
-HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
-  m_wsDeviceUserName = std::move(wsUser);
-  m_wsDevicePassword = std::move(wsPassword);
-  return S_OK;
-}
 
 HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {
   ZuUtils::CZuDeviceID deviceId;

@@ -2,8 +2,8 @@
 // The EXE-side logic of the send dialog: owns the UI colleague and the dialog state, runs the start-up checks,
 // shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
 //
-// The device session opens the device's fax service lazily and keeps it until UninitDeviceModel. The reads that
-// need the service's capability and product interfaces, and the speed dials, answer 0 and do nothing until the
+// The device session opens the device's fax service lazily and keeps it until UninitDeviceModel (DeviceSession.cpp
+// asks the device what the dialog needs). The capability reads and the speed dials answer 0 and do nothing until the
 // service offers them (a test derives and overrides them).
 #include <atomic>
 #include <cstdarg>
@@ -51,7 +51,13 @@ class CDovecastDialogMediator
   virtual HRESULT IsBlockedByFirewall(ZuUtils::IProgress* pProgress);
   virtual HRESULT GetFaxPhoneBookCapabilities(ZuUtils::IProgress* pProgress);
   virtual HRESULT GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress* pProgress);
+  // 0, 0x83E8C6C5 (refused; the credentials stay kept) or 0x83E8C6FF.
   virtual HRESULT TestCredentials(std::u16string wsUser, std::u16string wsPassword);
+  // Whether the device's web server has an administrator password.
+  virtual bool IsPasswordSet();
+  // Tests' dialogs without a device: the firewall test, the fax check, the settings and the credentials answer 0.
+  static void SetDeviceOfflineForTesting(bool bOffline);
+  static bool IsDeviceOfflineForTesting();
 
   // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
   // parse, 0x80070057 when its value is empty and the second parse fails.
@@ -74,6 +80,8 @@ class CDovecastDialogMediator
  protected:
   // Loads the dialog's data in its order.
   void InitStateMachine(ZuUtils::IProgress* pProgress);
+  // Both process-wide switches of the device layer to the port monitor's classes; never cleared.
+  static void SetPortMonitorMode();
   // A fresh record marked cancelled becomes the dialog's record.
   void RecordCancelledSettings();
   ZuUtils::IProgress* ColleagueProgress() { return static_cast<ZuUtils::IProgress*>(&m_UIColleague); }
@@ -100,6 +108,7 @@ class CDovecastDialogMediator
   std::u16string m_wsDevicePassword;
   BYTE m_bCredentialsPending = 1;
   BYTE m_bAddressBookSupported = 0;
+  ZuDeviceModel::IFaxSetupWizardInfo* m_pSetupWizardInfo = nullptr;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -6,6 +6,7 @@
 #include "platform/base/WideFormat.h"
 #include "platform/base/WideParse.h"
 #include "platform/registry/Registry.h"
+#include "senddialog/addressbook/WindowsMAPI.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
 
@@ -256,9 +257,22 @@ bool CDovecastDialogState::IsMAPIImportSupported() {
   return m_bMAPIImportSupported;
 }
 
-bool CDovecastDialogState::ImportMAPIContacts(HWND, std::u16string) {
+bool CDovecastDialogState::ImportMAPIContacts(HWND hParent, std::u16string wsCaption) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogState::ImportMAPIContacts");
-  return false;
+  WindowsAddressBook::CAddressBookContactList chosen;
+  {
+    WindowsMAPI::CWindowsMAPI mapi;
+    if (!mapi.Initialize()) return false;
+    const HRESULT hr = mapi.GetSelectedContacts(hParent, wsCaption, chosen);
+    mapi.Uninitialize();
+    if (hr != S_OK) return false;
+  }
+  WindowsAddressBook::CAddressBookContactList faxContacts;
+  CFaxContactList::FilterFaxContacts(chosen, faxContacts);
+  if (faxContacts.m_ContactList.empty()) return false;
+  m_AddressBook.AddContacts(faxContacts);
+  ReloadFaxContacts();
+  return true;
 }
 
 bool CDovecastDialogState::GetSpeedDialContactByID(std::u16string wsID, CFaxContact& contact) {

@@ -92,7 +92,8 @@ class CDovecastDialogState {
   void ReloadFaxContacts();
   // Asked of the registry once per state; the answer, also a negative one, stays.
   bool IsMAPIImportSupported();
-  // The MAPI address book is not available in this build: always false, nothing changes.
+  // The contacts chosen in the mail client's address dialog that have a fax number go to the Windows Address Book
+  // and the fax-contact list is reloaded; false (nothing changed) when MAPI fails, is cancelled or brings none.
   bool ImportMAPIContacts(HWND hParent, std::u16string wsCaption);
 
   // Speed dials read from the device.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "datamodel/productinfo/ProductSettings.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/logging/Logging.h"
@@ -130,8 +131,16 @@ HRESULT CFirewallTest::ServiceTest(const std::u16string& wsDeviceID, DWORD dwSer
     pService->Dispose();
     return zuLog.SetResult(FAILED(hrClose) ? hrClose : hr);
   }
-  // The fax service of this build offers no product-settings interface: the read counts as failed.
-  hr = kTestNotDone;
+  ZuDeviceModel::IProductSettings* pSettings = nullptr;
+  hr = pFax->GetProductSettings(&pSettings);
+  if (SUCCEEDED(hr) && pSettings != nullptr) {
+    ZuDeviceModel::ProductSettingsRecord record;
+    hr = SUCCEEDED(pSettings->GetProductSettings(record, &progress)) ? (record.bFaxEnabled ? S_OK : kFaxOff)
+                                                                      : kTestNotDone;
+    pSettings->Dispose();
+  } else if (SUCCEEDED(hr)) {
+    hr = kTestNotDone;
+  }
   const HRESULT hrClose = pService->CloseSession();
   if (FAILED(hrClose)) hr = hrClose;
   pService->Dispose();

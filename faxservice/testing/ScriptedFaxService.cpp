@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "datamodel/productinfo/ProductInfo.h"
+#include "datamodel/productinfo/ProductSettings.h"
 #include "devicemanager/devicemanagerlib/Device.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
 #include "platform/kernel/Kernel.h"
@@ -288,6 +290,50 @@ class CScriptedLog : public CCounted, public IFaxLogInfo {
   }
 };
 
+// The device's product settings and identity, as the script says.
+class CScriptedProductSettings : public CCounted, public IProductSettings {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT GetProductSettings(ProductSettingsRecord& record, ZuUtils::IProgress*) override {
+    record.bFaxEnabled = m_script.bFaxEnabled;
+    record.bControlPanelMostlyRestricted = m_script.bControlPanelRestricted;
+    return m_script.Take(Call("GetProductSettings"));
+  }
+  HRESULT GetProductTime(std::u16string&, ZuUtils::IProgress*) override { return E_NOTIMPL; }
+  HRESULT SetProductTime(std::u16string, ZuUtils::IProgress*) override { return E_NOTIMPL; }
+  HRESULT ProductSupportsTimezone(bool&) override { return E_NOTIMPL; }
+};
+
+class CScriptedProductInfo : public CCounted, public IProductInfo {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT GetProductInfo(ProductInfoRecord& record, ZuUtils::IProgress*) override {
+    record.wsMakeAndModel = m_script.makeAndModel;
+    record.wsSerialNumber = m_script.serialNumber;
+    record.bPasswordSet = m_script.bPasswordSet;
+    return m_script.Take(Call("GetProductInfo"));
+  }
+  HRESULT SetTimeStamp(const SYSTEMTIME&, bool, int16_t, ZuUtils::IProgress*) override { return E_NOTIMPL; }
+  HRESULT GetFirmwareDownloadId(std::vector<uint8_t>&, ZuUtils::IProgress*) override { return E_NOTIMPL; }
+};
+
+// Hands out a new object of its kind, or the script's failure (with no object).
+template <class T, class I>
+HRESULT HandOutScripted(CFaxServiceScript& script, const char* pszCall, I** pp) {
+  if (pp == nullptr) return E_POINTER;
+  *pp = nullptr;
+  const HRESULT hr = script.Take(Call(pszCall));
+  if (FAILED(hr)) return hr;
+  T* pObject = new T(script);
+  pObject->AddRef();
+  *pp = pObject;
+  return S_OK;
+}
+
 class CScriptedService : public CCounted, public IFaxService {
  public:
   using CCounted::CCounted;
@@ -305,8 +351,12 @@ class CScriptedService : public CCounted, public IFaxService {
   HRESULT GetFaxUploadInfo(IFaxUploadInfo** pp) override { return NotScripted(pp); }
   HRESULT GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) override { return NotScripted(pp); }
   HRESULT GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) override { return NotScripted(pp); }
-  HRESULT GetProductInfo(IProductInfo** pp) override { return NotScripted(pp); }
-  HRESULT GetProductSettings(IProductSettings** pp) override { return NotScripted(pp); }
+  HRESULT GetProductInfo(IProductInfo** pp) override {
+    return HandOutScripted<CScriptedProductInfo>(m_script, "GetProductInfoInterface", pp);
+  }
+  HRESULT GetProductSettings(IProductSettings** pp) override {
+    return HandOutScripted<CScriptedProductSettings>(m_script, "GetProductSettingsInterface", pp);
+  }
   HRESULT GetFaxForwardingInfo(IFaxForwardingInfo** pp) override { return NotScripted(pp); }
   HRESULT GetProductStatusInfo(IProductStatusInfo** pp) override { return NotScripted(pp); }
   HRESULT GetFaxTestInfo(IFaxTestInfo** pp) override { return NotScripted(pp); }

@@ -54,6 +54,12 @@ class CFaxServiceScript {
   std::u16string jobUri = u"/Fax/Jobs/1";
   std::u16string resourceUri = u"/Fax/Jobs/1/Page";
   std::u16string errorText = u"Error";
+  // What the product settings and the product information answer: a device that may fax.
+  bool bFaxEnabled = true;
+  bool bControlPanelRestricted = false;
+  std::u16string makeAndModel = u"Corvo Dovecast 4200 MFP";
+  std::u16string serialNumber = u"CN12345";
+  bool bPasswordSet = false;
 
   // Filled by the double.
   std::vector<DWORD> jobTypes;  // CreateFaxJob's types

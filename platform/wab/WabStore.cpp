@@ -85,8 +85,10 @@ bool Parse(const std::string& text, Entry& entry) {
     pos = end + 1;
     if (line.empty()) continue;
     if (line.size() < 9 || line[8] != '=') return false;
+    // The stop pointer points into the text parsed: the text is kept until it has been read.
     char* stop = nullptr;
-    const unsigned long ulTag = std::strtoul(line.substr(0, 8).c_str(), &stop, 16);
+    const std::string tagText = line.substr(0, 8);
+    const unsigned long ulTag = std::strtoul(tagText.c_str(), &stop, 16);
     if (*stop != '\0') return false;
     const std::string raw = line.substr(9);
     Value value;
@@ -104,7 +106,8 @@ bool Parse(const std::string& text, Entry& entry) {
       case PT_BINARY:
         if (raw.size() % 2 != 0) return false;
         for (size_t i = 0; i < raw.size(); i += 2) {
-          const unsigned long b = std::strtoul(raw.substr(i, 2).c_str(), &stop, 16);
+          const std::string byteText = raw.substr(i, 2);
+          const unsigned long b = std::strtoul(byteText.c_str(), &stop, 16);
           if (*stop != '\0') return false;
           value.bytes += static_cast<char>(b);
         }

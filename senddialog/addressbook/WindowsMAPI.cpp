@@ -23,22 +23,9 @@ const SizedSPropTagArray<15> kPersonTags = {
      PR_COMPANY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_DISPLAY_NAME_PREFIX_W, PR_CONTACT_EMAIL_ADDRESSES_W,
      PR_SMTP_ADDRESS_A}};
 
-// The contact record may not carry every field a person has: what it lacks is not copied.
 template <class F>
 F Function(FARPROC pProc) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(pProc));
-}
-
-template <class C>
-void CopyOptionalFields(const CMapiPerson& person, C& contact) {
-  if constexpr (requires { contact.m_wsEmailAddress; }) contact.m_wsEmailAddress = person.m_wsEmailAddress;
-  if constexpr (requires { contact.m_wsHomePhone; }) contact.m_wsHomePhone = person.m_wsHomePhone;
-  if constexpr (requires { contact.m_wsBusinessPhone; }) contact.m_wsBusinessPhone = person.m_wsBusinessPhone;
-  if constexpr (requires { contact.m_wsTitle; }) contact.m_wsTitle = person.m_wsTitle;
-  if constexpr (requires { contact.SetEntryID(ULONG{}, static_cast<const BYTE*>(nullptr)); }) {
-    if (!person.m_EntryID.empty())
-      contact.SetEntryID(static_cast<ULONG>(person.m_EntryID.size()), person.m_EntryID.data());
-  }
 }
 
 std::u16string Wide(const SPropValue* pValue) {
@@ -289,19 +276,24 @@ CMapiPerson CWindowsMAPI::ReadPerson(const SPropValue* pValues, ULONG cValues) {
 CAddressBookContact CWindowsMAPI::ToContact(const CMapiPerson& person) {
   CAddressBookContact contact;
   contact.m_wsDisplayName = person.m_wsDisplayName;
+  if (!person.m_EntryID.empty())
+    contact.SetEntryID(static_cast<DWORD>(person.m_EntryID.size()), person.m_EntryID.data());
+  contact.m_wsEmailAddress = person.m_wsEmailAddress;
   contact.m_wsPrimaryFax = person.m_wsPrimaryFax;
+  contact.m_wsHomePhone = person.m_wsHomePhone;
   contact.m_wsHomeFax = person.m_wsHomeFax;
   contact.m_wsBusinessFax = person.m_wsBusinessFax;
+  contact.m_wsBusinessPhone = person.m_wsBusinessPhone;
   contact.m_wsCompanyName = person.m_wsCompanyName;
   contact.m_wsFirstName = person.m_wsFirstName;
   contact.m_wsLastName = person.m_wsLastName;
-  CopyOptionalFields(person, contact);
+  contact.m_wsTitle = person.m_wsTitle;
   return contact;
 }
 
 HRESULT CWindowsMAPI::AddPropertyArrayItemToContactList(const SPropValue* pValues, ULONG cValues,
                                                         CContactList& contacts) {
-  contacts.push_back(ToContact(ReadPerson(pValues, cValues)));
+  contacts.m_ContactList.push_back(ToContact(ReadPerson(pValues, cValues)));
   return 0;
 }
 

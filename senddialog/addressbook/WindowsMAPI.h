@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/mapi/Mapi.h"
-#include "senddialog/model/AddressBookContact.h"
+#include "senddialog/model/AddressBookContactList.h"
 
 namespace WindowsMAPI {
 
@@ -25,7 +25,7 @@ struct CMapiPerson {
   std::u16string m_wsTitle;
 };
 
-using CContactList = std::vector<CAddressBookContact>;
+using CContactList = WindowsAddressBook::CAddressBookContactList;
 
 constexpr HRESULT E_MAPI_NOT_INITIALIZED = static_cast<HRESULT>(0x83E8C5F8);
 constexpr HRESULT E_MAPI_OPEN_ADDRESS_BOOK = static_cast<HRESULT>(0x83E8C5EA);

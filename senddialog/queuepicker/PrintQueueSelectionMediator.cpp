@@ -18,8 +18,9 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::QueuePickerDlgLib);
 namespace ZuQueuePickerDlg {
 namespace {
 
-// A queue added between the size query and the listing makes the listing fail with 122 again.
-constexpr int kListingAttempts = 3;
+// A queue added between the size query and the listing makes the listing fail with 122: the size is asked
+// again, at most three times.
+constexpr int kListingAttempts = 1 + 3;
 
 struct PickerRecord {
   std::mutex lock;

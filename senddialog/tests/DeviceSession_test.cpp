@@ -2,8 +2,10 @@
 // device's unreachability told by its connection kind.
 #include <gtest/gtest.h>
 
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "faxservice/testing/ScriptedFaxService.h"
 #include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/FirewallTest.h"
 
 using ZuDovecastBusinessLogicLib::CDovecastDialogMediator;
 
@@ -24,6 +26,7 @@ TEST(DeviceSessionTest, OpenedOnceAndClosedOnce) {
   {
     SessionMediator mediator(u"CN12345:NW");
     EXPECT_EQ(mediator.InitDeviceModel(nullptr), S_OK);
+    EXPECT_TRUE(ZuDiscovery::GetPortMonitorMode()) << "the device is looked for as the port monitor does";
     EXPECT_EQ(mediator.InitDeviceModel(nullptr), S_OK);
     EXPECT_EQ(mediator.GetFaxJobFactoryInterface(nullptr), S_OK);
     EXPECT_EQ(mediator.GetFaxJobFactoryInterface(nullptr), S_OK);
@@ -67,11 +70,74 @@ TEST(DeviceSessionTest, FailedSessionOpenIsReportedAndClosedByTheCaller) {
   EXPECT_EQ(script.liveObjects, 0);
 }
 
-TEST(DeviceSessionTest, UsbDeviceIsNeverPutThroughTheFirewallTest) {
+
+
+// The device's answers through the scripted service: the dialog's own device checks, not the unit tests' offline
+// stand-in.
+class DeviceChecksTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CDovecastDialogMediator::SetDeviceOfflineForTesting(false); }
+  void TearDown() override { CDovecastDialogMediator::SetDeviceOfflineForTesting(true); }
+};
+
+TEST_F(DeviceChecksTest, TheFaxCheckAndTheFirewallTestReadTheProductSettings) {
+  struct Case {
+    const char* name;
+    bool bFax, bPanel;
+    std::string failing;
+    HRESULT hrFail;
+    HRESULT hrCheck, hrFirewall;
+  } cases[] = {
+      {"fax on, panel open", true, false, "", S_OK, S_OK, S_OK},
+      {"fax off", false, false, "", S_OK, 99, 99},
+      {"fax off comes before the panel", false, true, "", S_OK, 99, 99},
+      {"panel mostly restricted", true, true, "", S_OK, 98, S_OK},
+      {"no settings interface", true, false, "GetProductSettingsInterface", E_FAIL, E_FAIL, E_FAIL},
+      {"the read fails", true, false, "GetProductSettings", static_cast<HRESULT>(0x80190194),
+       static_cast<HRESULT>(0x80190194), 31},
+      {"the device cannot be opened", true, false, "OpenDevice", E_FAIL, static_cast<HRESULT>(0x83E8FFFB),
+       static_cast<HRESULT>(0x83E8E8FA)},
+  };
+  for (const Case& c : cases) {
+    ZuDeviceModel::testing::CFaxServiceScript script;
+    ZuDeviceModel::testing::CScriptedFaxServiceInstall install(script);
+    script.bFaxEnabled = c.bFax;
+    script.bControlPanelRestricted = c.bPanel;
+    if (!c.failing.empty()) script.Default(c.failing, c.hrFail);
+    {
+      SessionMediator mediator(u"CN12345:NW");
+      EXPECT_EQ(mediator.CheckForFaxDisableFeature(), c.hrCheck) << c.name;
+    }
+    EXPECT_EQ(ZuFirewallTest::CFirewallTest::ServiceTest(u"CN12345:NW", 3), c.hrFirewall) << c.name;
+    EXPECT_EQ(script.liveObjects, 0) << c.name << ": every object is given back";
+  }
+}
+
+TEST_F(DeviceChecksTest, UsbDeviceIsNeverPutThroughTheFirewallTest) {
   SessionMediator mediator(u"CN12345:USB");
   EXPECT_EQ(mediator.IsBlockedByFirewall(nullptr), S_OK);
   SessionMediator bad(u"no identifier");
   EXPECT_EQ(bad.IsBlockedByFirewall(nullptr), E_INVALIDARG);
+}
+
+TEST_F(DeviceChecksTest, APasswordIsSetOnlyWhenTheProductInformationSaysSo) {
+  struct Case {
+    const char* name;
+    bool bSet;
+    HRESULT hrRead;
+    bool bAnswer;
+  } cases[] = {{"set", true, S_OK, true}, {"not set", false, S_OK, false}, {"unreadable", true, E_FAIL, false}};
+  for (const Case& c : cases) {
+    ZuDeviceModel::testing::CFaxServiceScript script;
+    ZuDeviceModel::testing::CScriptedFaxServiceInstall install(script);
+    script.bPasswordSet = c.bSet;
+    script.Default("GetProductInfo", c.hrRead);
+    {
+      SessionMediator mediator(u"CN12345:NW");
+      EXPECT_EQ(mediator.IsPasswordSet(), c.bAnswer) << c.name;
+    }
+    EXPECT_EQ(script.liveObjects, 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ inline std::u16string LibraryPath(const std::string& name) {
 template <class M = ZuDovecastBusinessLogicLib::CDovecastDialogMediator>
 class DialogRun {
  public:
-  DialogRun() = default;
+  // A page's run has no device: the start-up's device checks answer 0 (a mediator of the test may override them).
+  DialogRun() { ZuDovecastBusinessLogicLib::CDovecastDialogMediator::SetDeviceOfflineForTesting(true); }
 
   // Init, LoadUI with the device identifier and Run with a command thread; Run's result (487 style codes of a
   // failed load are returned as they are).

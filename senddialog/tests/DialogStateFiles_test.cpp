@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/utils/FileUtils.h"
+#include "foundation/winapi/SpoolerApi.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
@@ -62,15 +63,31 @@ class DialogStateFilesTest : public ::testing::Test {
   CDovecastDialogState m_state;
 };
 
+// Counts the queues opened: the render folder's second call asks the queue nothing.
+class OpenCounter : public ZuWinApi::CSpoolerApi {
+ public:
+  BOOL OpenPrinterW(LPWSTR pName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) override {
+    ++nOpened;
+    return CSpoolerApi::OpenPrinterW(pName, phPrinter, pDefault);
+  }
+  int nOpened = 0;
+};
+
 TEST_F(DialogStateFilesTest, RenderFolderOfAJobIsDecidedOnce) {
+  OpenCounter counter;
+  ZuWinApi::ISpoolerApi* pSaved = ZuWinApi::g_pSpoolerApi;
+  ZuWinApi::g_pSpoolerApi = &counter;
   m_state.m_Settings.m_dwJobId = 42;
   ASSERT_EQ(m_state.InitializeRenderDir(), S_OK);
   const std::u16string wsFolder = UserData() + u"\\Fax\\Dovecast\\42";
   EXPECT_EQ(m_state.m_wsRenderDir, wsFolder);
   EXPECT_TRUE(ZuUtils::CPathUtils::DirectoryExists(wsFolder));
+  EXPECT_GT(counter.nOpened, 0) << "the first call asks the queue for its product folder";
+  const int nOpened = counter.nOpened;
   m_state.m_Settings.m_dwJobId = 43;
-  m_state.m_wsPrinterName = u"No such queue";
   EXPECT_EQ(m_state.InitializeRenderDir(), S_OK);
+  ZuWinApi::g_pSpoolerApi = pSaved;
+  EXPECT_EQ(counter.nOpened, nOpened);
   EXPECT_EQ(m_state.m_wsRenderDir, wsFolder);
   std::u16string wsPath;
   for (const char16_t* name : {u"CoverPage001.bmp", u"CoverPage002.bmp", u"CoverPage003.bmp", u"CoverPage004.bmp"}) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
+#include "foundation/logging/tests/LogTestSupport.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/file/PathMap.h"
@@ -304,6 +305,9 @@ TEST_F(LauncherPickerTest, NoSelectionEndsWithEFailAndNoDialog) {
 }
 
 TEST_F(LauncherPickerTest, AMissingPickerLibraryEndsWithEFail) {
+  ZuLogging::testing::TestFolder folder;
+  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"DovecastBusinessLogicLib"), 0xFFFFFFFF, 0, 15,
+                                folder.Windows(u"launcher.log"));
   SetDriver(u"Corvo Z 100 Fax");
   std::filesystem::remove(zu::ToLinuxPath(ZuUtils::CPathUtils::CombinePath(
       ZuUtils::CPathUtils::StripFilename(ZuUtils::CSxSConfig::GetConfigFilePath()), u"Bin\\QueuePickerDlgUI.so",
@@ -312,6 +316,8 @@ TEST_F(LauncherPickerTest, AMissingPickerLibraryEndsWithEFail) {
   EXPECT_EQ(RunLauncher(settings), E_FAIL);
   EXPECT_EQ(ZuQueuePickerDlg::testing::RunCount(), 0);
   EXPECT_TRUE(m_dialog.Lines().empty());
+  const std::string log = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("launcher.log")));
+  EXPECT_NE(log.find("businessLogic.LoadUI() failed"), std::string::npos) << log;
 }
 
 }  // namespace

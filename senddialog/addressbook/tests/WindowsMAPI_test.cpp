@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/winapi/KernelApi.h"
 #include "platform/base/Root.h"
 
 namespace WindowsMAPI {
@@ -65,19 +66,21 @@ std::string Store(const std::string& rest) {
 struct ImportResult {
   bool bInitialized = false;
   HRESULT hr = 0;
-  CContactList contacts;
+  std::vector<CAddressBookContact> contacts;
 };
 
 ImportResult Import(const std::u16string& wsCaption = u"Choose recipients") {
   ImportResult run;
   CWindowsMAPI mapi;
   run.bInitialized = mapi.Initialize();
-  run.hr = mapi.GetSelectedContacts(nullptr, wsCaption, run.contacts);
+  CContactList contacts;
+  run.hr = mapi.GetSelectedContacts(nullptr, wsCaption, contacts);
   mapi.Uninitialize();
+  run.contacts.assign(contacts.m_ContactList.begin(), contacts.m_ContactList.end());
   return run;
 }
 
-std::vector<std::u16string> Names(const CContactList& contacts) {
+std::vector<std::u16string> Names(const std::vector<CAddressBookContact>& contacts) {
   std::vector<std::u16string> names;
   for (const auto& contact : contacts) names.push_back(contact.m_wsDisplayName);
   return names;
@@ -228,6 +231,29 @@ TEST(WindowsMAPI, UninitializeTwiceIsHarmless) {
   EXPECT_EQ(mapi.GetSelectedContacts(nullptr, u"", contacts), E_MAPI_NOT_INITIALIZED);
   EXPECT_FALSE(mapi.Initialize()) << "the library is gone";
   EXPECT_EQ(CountLogged(R"("call":"MAPIUninitialize")"), 1) << LogText();
+}
+
+// The library a planted copy beside the application could replace is never asked for by its bare name.
+class LoadRecorder : public ZuWinApi::CKernelApi {
+ public:
+  HMODULE LoadLibraryW(LPCWSTR pszName) override {
+    names.push_back(pszName);
+    return CKernelApi::LoadLibraryW(pszName);
+  }
+  std::vector<std::u16string> names;
+};
+
+TEST(WindowsMAPI, TheLibraryIsLoadedByItsPathInTheSystemFolder) {
+  WriteStore(Store(R"("choice": ["jd"])"));
+  LoadRecorder recorder;
+  ZuWinApi::IKernelApi* pSaved = ZuWinApi::g_pKernelApi;
+  ZuWinApi::g_pKernelApi = &recorder;
+  {
+    CWindowsMAPI mapi;
+    EXPECT_TRUE(mapi.Initialize());
+  }
+  ZuWinApi::g_pKernelApi = pSaved;
+  EXPECT_EQ(recorder.names, std::vector<std::u16string>{u"C:\\Windows\\System32\\mapi32.dll"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/logging/tests/LogTestSupport.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"
@@ -169,6 +170,9 @@ TEST(PrintQueueSelection, WithoutAUserInterfaceASoleMatchIsStillTaken) {
 }
 
 TEST(PrintQueueSelection, AMissingResourceGivesNoStream) {
+  ZuLogging::testing::TestFolder folder;
+  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"QueuePickerDlgLib"), 0xFFFFFFFF, 0, 15,
+                                folder.Windows(u"picker.log"));
   AddQueue(u"Fax A", u"Fax Driver X", u"USB001");
   AddQueue(u"Fax B", u"Fax Driver X", u"USB002");
   Script ui(
@@ -178,6 +182,8 @@ TEST(PrintQueueSelection, AMissingResourceGivesNoStream) {
   EXPECT_TRUE(ui.Has("exe GetGraphicFromResource \"NO_SUCH_PICTURE\" -> null")) << ui.Text();
   EXPECT_TRUE(ui.Has("exe IsAnotherInstanceRunning -> false")) << ui.Text();
   EXPECT_TRUE(ui.Has("exe LaunchInstallPrinter -> 0")) << ui.Text();
+  const std::string log = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("picker.log")));
+  EXPECT_NE(log.find("Failed to get NO_SUCH_PICTURE graphic from resource"), std::string::npos) << log;
 }
 
 // A spooler whose listing fails with a chosen error on chosen calls.
@@ -208,7 +214,8 @@ TEST(PrintQueueSelection, AListingThatFailsIsAskedAgainOnlyForAChangedSize) {
   } cases[] = {
       {1, ERROR_INSUFFICIENT_BUFFER, 1, 4},
       {2, ERROR_INSUFFICIENT_BUFFER, 1, 6},
-      {3, ERROR_INSUFFICIENT_BUFFER, 0, 6},
+      {3, ERROR_INSUFFICIENT_BUFFER, 1, 8},
+      {4, ERROR_INSUFFICIENT_BUFFER, 0, 8},
       {1, ERROR_ACCESS_DENIED, 0, 2},
   };
   ZuWinApi::ISpoolerApi* pSaved = ZuWinApi::g_pSpoolerApi;
