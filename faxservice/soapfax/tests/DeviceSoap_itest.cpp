@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "deviceio/IONetwork/tests/FakeDevice.h"
-#include "faxservice/soapfax/FaxSoapJob.h"
+#include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"

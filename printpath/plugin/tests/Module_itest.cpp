@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "faxservice/servicemodellib/FaxJob.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/Library.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
@@ -81,10 +82,10 @@ TEST(ModuleTest, TheLoadedModuleAnswersThroughItsEntries) {
   EXPECT_EQ(canUnloadNow(), S_OK);
   pFactory->Release();
 
-  SetLastError(0);
-  int device = 0;
-  EXPECT_EQ(jobFactory(&device), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+  // The job factory is the fax service's, one reference for the caller; it keeps the device without using it.
+  auto* pJobFactory = static_cast<ZuDeviceModel::IFaxJobFactory*>(jobFactory(nullptr));
+  ASSERT_NE(pJobFactory, nullptr);
+  EXPECT_EQ(pJobFactory->Dispose(), 0);
   // The module stays loaded, as in the spooler: its process-lifetime objects keep their owner.
 }
 
