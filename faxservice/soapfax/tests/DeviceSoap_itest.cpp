@@ -163,6 +163,19 @@ TEST_F(DeviceSoapTest, TwoRecipientsGiveTwoGroup4Faxes) {
   EXPECT_NE(log[1].find("\"headerJobId\": \"" + ids[0] + "\""), std::string::npos) << log[1];
   EXPECT_NE(log[2].find("\"uri\": \"EndJob\""), std::string::npos);
   EXPECT_NE(log[2].find("\"headerJobId\": \"" + ids[0] + "\""), std::string::npos) << log[2];
+  // As the device's runtime saw them: POST /; only DownloadPage is DIME, its one record "image/g4fax" without an
+  // identifier and of the page's size; EndJob names the job in its body too.
+  for (const auto& line : log) {
+    EXPECT_NE(line.find("\"post\": true, \"path\": \"/\""), std::string::npos) << line;
+    const bool page = line.find("\"uri\": \"DownloadPage\"") != std::string::npos;
+    EXPECT_NE(line.find(page ? "\"dime\": true" : "\"dime\": false"), std::string::npos) << line;
+  }
+  EXPECT_NE(log[1].find("\"attachments\": [{\"type\": \"image/g4fax\", \"id\": null, \"size\": " +
+                        std::to_string(page.size()) + "}], \"height\": 3300"),
+            std::string::npos)
+      << log[1];
+  EXPECT_NE(log[0].find("\"attachments\": []"), std::string::npos) << log[0];
+  EXPECT_NE(log[2].find("\"jobId\": \"" + ids[0] + "\""), std::string::npos) << log[2];
 }
 
 TEST_F(DeviceSoapTest, BusyDeviceAndACancelledJob) {
