@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
+#include "platform/file/Profile.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
@@ -34,6 +37,7 @@ using ZuDeviceModel::FaxLogEntry;
 struct Seen {
   std::vector<DWORD> logReads;  // GetTickCount of each GetFaxLogEntries
   std::vector<DWORD> jobTypes;
+  int cancels = 0;  // CancelFax
   std::function<void(int)> onLogRead;
   HRESULT xmlJobAnswer = E_FAIL;  // the XML job is another road's: this test only sees that it was asked for
 };
@@ -67,7 +71,11 @@ class CSeenJob : public ZuDeviceModel::IFaxJob, public IDisposableImpl {
   HRESULT get_FaxTxErrorStatus(S& ws) override { return m_p->get_FaxTxErrorStatus(ws); }
   HRESULT StartFax() override { Busy b; return m_p->StartFax(); }
   HRESULT EndFax() override { Busy b; return m_p->EndFax(); }
-  HRESULT CancelFax() override { Busy b; return m_p->CancelFax(); }
+  HRESULT CancelFax() override {
+    Busy b;
+    ++g_seen.cancels;
+    return m_p->CancelFax();
+  }
   HRESULT SendFaxPageConfig(const S& ws, const ZuDeviceModel::FaxPageConfig* p) override {
     Busy b;
     return m_p->SendFaxPageConfig(ws, p);
@@ -238,6 +246,8 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     g_pClock = nullptr;
     fax.reset();
     device.reset();
+    std::string message;
+    zu::spool::RemovePrinterCommand(u"Fax", message);
     NetworkDeviceTest::TearDown();
   }
 
@@ -278,6 +288,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     fax = std::make_unique<ZuFax::CCorvoFax>();
     fax->m_wsPrinterName = u"Fax";
     fax->m_dwJobId = 7;
+    fax->m_dwCreationTick = 99;
     fax->m_wsDeviceId = u"CN12345:NW";
     fax->m_wsDocumentName = u"letter.doc";
     ASSERT_EQ(fax->InitializeOutputCacheLocation(), S_OK);
@@ -308,6 +319,24 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     return monitor.GetJobList();
   }
 
+  // Replaces the emulator's fault rules.
+  void Script(const std::string& script) {
+    const std::string file = zu::testing::MakeTempDir("script") + "/rules.json";
+    std::ofstream(file) << script;
+    const auto out = ZuIOStack::peers::Run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--data-binary",
+                                            "@" + file, "http://" + device->HostPort() + "/zu-device/script"});
+    ASSERT_EQ(out.text, "200") << script;
+  }
+
+  // The recipient's status and reason at each log read, before the read; then the extra hook.
+  void FollowRecipient(size_t i, std::function<void(int)> extra = nullptr) {
+    m_followed.clear();
+    g_seen.onLogRead = [this, i, extra](int n) {
+      m_followed.push_back({fax->m_vRecipients[i].m_nStatus, fax->m_vRecipients[i].m_nReason});
+      if (extra) extra(n);
+    };
+  }
+
   std::vector<std::string> SoapCalls(const std::string& op) const {
     std::vector<std::string> lines;
     for (const std::string& line : device->LogLines())
@@ -323,6 +352,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   ZuDovecastStatus::CFaxStatusNotification monitor{u"Fax"};
   std::unique_ptr<zu::testing::CDeviceEmulator> device;
   std::unique_ptr<ZuFax::CCorvoFax> fax;
+  std::vector<std::pair<INT, INT>> m_followed;
 };
 
 TEST_F(CorvoFaxSoapDeviceTest, TwoRecipientsArePendingThenSent) {
@@ -338,6 +368,119 @@ TEST_F(CorvoFaxSoapDeviceTest, TwoRecipientsArePendingThenSent) {
     const std::string text((std::istreambuf_iterator<char>(meta)), {});
     EXPECT_NE(text.find("\"road\": \"soap\""), std::string::npos) << text;
   }
+}
+
+// The device busy at the first BeginJob: the attempt did not get going and waits for its retry (8, reason 13);
+// it is sent 60 s after its end.
+TEST_F(CorvoFaxSoapDeviceTest, ABusyDeviceAtTheFirstBeginJobIsSentOnTheRetry) {
+  StartDevice(R"({"rules": [{"name": "busy", "method": "SOAP", "uri": "BeginJob", "times": 1,
+                             "soap_fault": "Device busy"}]})");
+  MakeFax({u"5551234"});
+  INT shown = -1;
+  FollowRecipient(0, [&](int n) {
+    if (n != 2) return;
+    const auto jobs = Published();
+    if (!jobs.empty()) shown = jobs[0].m_vRecipients[0].m_nStatus;
+  });
+  ASSERT_EQ(fax->EndDocument(), S_OK);
+  EXPECT_EQ(shown, kStatusRetryWait);
+  ASSERT_GE(m_followed.size(), 2u);
+  EXPECT_EQ(m_followed[1], std::make_pair(INT{kStatusRetryWait}, INT{kReasonLineUnavailable}));
+  ASSERT_GE(g_seen.logReads.size(), 2u);
+  EXPECT_GE(g_seen.logReads[1] - g_seen.logReads[0], 60000u + 5000u);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  const auto begins = SoapCalls("BeginJob");
+  ASSERT_EQ(begins.size(), 2u);
+  EXPECT_NE(begins[0].find("\"fault\": \"Device busy\""), std::string::npos) << begins[0];
+  EXPECT_NE(begins[1].find("\"fault\": null"), std::string::npos) << begins[1];
+}
+
+// What the activity log says of the fax decides the recipient; a redial is followed to its end. A stop result
+// sets the cancel command, so the attempt ends with CancelFax: the device job was ended by EndFax, so no
+// CancelJob goes out.
+TEST_F(CorvoFaxSoapDeviceTest, ActivityLogResultsGiveTheOutcome) {
+  struct Case {
+    const char* name;
+    const char* rule;  // the EndJob rule's own keys
+    INT status, reason;
+    std::pair<INT, INT> seenOnTheWay;  // {-1, -1}: nothing to look for
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"busy, redial, ok", R"("log_results": [{"result": "busy", "redial": true}, {"result": "ok"}])", kStatusSent,
+       kReasonNone, {kStatusLineBusy, kReasonLineBusy}, false},
+      {"noAnswer", R"("result_code": "noAnswer")", kStatusNoAnswer, kReasonNoAnswer, {-1, -1}, false},
+      {"stop", R"("result_code": "stop")", kStatusCancelled, kReasonNone, {-1, -1}, true},
+      {"commError", R"("result_code": "commError")", kStatusFailed, kReasonCommunication, {-1, -1}, false},
+      {"noDialTone", R"("result_code": "noDialTone")", kStatusFailed, kReasonOtherResult, {-1, -1}, false},
+      {"two entries of one download id",
+       R"("log_results": [{"result": "commError", "redial": true}, {"new_entry": true, "result": "ok"}])",
+       kStatusSent, kReasonNone, {kStatusPending, kReasonCommunication}, false},
+  };
+  StartDevice();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script(std::string(R"({"rules": [{"name": "end", "method": "SOAP", "uri": "EndJob", "times": 1, )") + c.rule +
+           "}]}");
+    const size_t begins = SoapCalls("BeginJob").size();
+    g_seen = Seen{};
+    ASSERT_TRUE(monitor.LockSharedMemory());
+    monitor.GetJobList().clear();
+    ASSERT_TRUE(monitor.WriteToSharedMemory());
+    monitor.UnlockSharedMemory();
+    MakeFax({u"5551234"});
+    FollowRecipient(0);
+    ASSERT_EQ(fax->EndDocument(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.status);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nReason, c.reason);
+    EXPECT_EQ(g_seen.cancels, c.cancel ? 1 : 0);
+    EXPECT_EQ(SoapCalls("BeginJob").size(), begins + 1) << "no retry from the computer";
+    EXPECT_TRUE(SoapCalls("CancelJob").empty());
+    if (c.seenOnTheWay.first >= 0) {
+      EXPECT_NE(std::find(m_followed.begin(), m_followed.end(), c.seenOnTheWay), m_followed.end());
+    }
+  }
+}
+
+// The fax never shows in the log: from the 21st empty read, 10 s apart, every recipient is shown unreachable and
+// the one being sent is cancellable again; an entry that comes after all is followed as usual.
+TEST_F(CorvoFaxSoapDeviceTest, NoNewEntryShowsTheDeviceUnreachableFromThe21stRead) {
+  StartDevice(R"({"rules": [{"name": "late", "method": "SOAP", "uri": "EndJob", "times": 1,
+                             "log_after_reads": 21}]})");
+  MakeFax({u"5551234", u"5555678"});
+  std::vector<std::vector<INT>> shown;
+  INT cancellable = -1;
+  g_seen.onLogRead = [&](int n) {
+    if (n != 22 && n != 23) return;
+    const auto jobs = Published();
+    if (jobs.empty()) return;
+    const auto& job = jobs[0];
+    shown.push_back({job.m_vRecipients[0].m_nStatus, job.m_vRecipients[1].m_nStatus});
+    if (n == 23) cancellable = job.m_vRecipients[0].m_bCancellable;
+  };
+  ASSERT_EQ(fax->EndDocument(), S_OK);
+  const std::vector<std::vector<INT>> expected = {{kStatusPending, kStatusPending},
+                                                  {kStatusUnreachable, kStatusUnreachable}};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(cancellable, 1);
+  ASSERT_GE(g_seen.logReads.size(), 23u);
+  EXPECT_GE(g_seen.logReads[22] - g_seen.logReads[1], 21u * 10000u);
+  for (const auto& r : fax->m_vRecipients) EXPECT_EQ(r.m_nStatus, kStatusSent);
+}
+
+// "Tonerra" with the device group "Beamstead" asks the factory for the XML job.
+TEST_F(CorvoFaxSoapDeviceTest, TheBeamsteadGroupTakesTheXmlRoad) {
+  const std::u16string ini = ZuUtils::CSxSConfig::GetConfigFilePath();
+  ZuUtils::CPathUtils::CreatePathHierarchy(ZuUtils::CPathUtils::StripFilename(ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"DeviceInfo", u"DeviceGroup", u"Beamstead", ini.c_str()));
+  ZuUtils::CSxSConfig::ResetForTesting();
+  ZuUtils::CSxSConfig::SetProductFolder(ZuDeviceManagerTest::kProductFolder);
+  ASSERT_EQ(ZuUtils::CSxSConfig::GetDeviceGroup(), u"Beamstead");
+  StartDevice();
+  MakeFax({u"5551234"});
+  EXPECT_EQ(fax->EndDocument(), ZuFax::ZU_E_FAX_FAILURE);
+  EXPECT_EQ(g_seen.jobTypes, std::vector<DWORD>{ZuDeviceModel::kFaxJobXml});
+  EXPECT_TRUE(SoapCalls("BeginJob").empty());
 }
 
 }  // namespace
