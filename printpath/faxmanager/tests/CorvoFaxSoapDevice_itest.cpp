@@ -5,6 +5,8 @@
 // only between such calls, so the print path's waits pass at once while no time-out of a request in flight does.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +247,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     clock.reset();
     g_pClock = nullptr;
     fax.reset();
+    UnplugUsbDevice();
     device.reset();
     std::string message;
     zu::spool::RemovePrinterCommand(u"Fax", message);
@@ -283,13 +286,36 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
   }
 
+  // The same device plugged in by USB: zu-usb puts the composite device SN in the device tree, its REST function
+  // carrying HTTP to the emulator and its SOAP fax function the SOAP side.
+  void PlugUsbDevice() {
+    const std::string address = zu::testing::TestLoopbackAddress();
+    device = std::make_unique<zu::testing::CDeviceEmulator>(address, "soap", "", "", ZU_DEVICE_SOAP);
+    m_usbPid = ZuIOStack::peers::Spawn({zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
+                                        std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http",
+                                        device->HostPort(), "--log", zu::testing::MakeTempDir("usb") + "/usb.log"},
+                                       &m_usbOut);
+    std::string line;
+    char c;
+    while (read(m_usbOut, &c, 1) == 1 && c != '\n') line += c;
+    ASSERT_EQ(line, "ready 4");
+    m_deviceId = u"SN:USB";
+  }
+  void UnplugUsbDevice() {
+    if (m_usbPid <= 0) return;
+    kill(m_usbPid, SIGTERM);
+    waitpid(m_usbPid, nullptr, 0);
+    close(m_usbOut);
+    m_usbPid = -1;
+  }
+
   // A document of one rendered page for the numbers given.
   void MakeFax(const std::vector<std::u16string>& numbers) {
     fax = std::make_unique<ZuFax::CCorvoFax>();
     fax->m_wsPrinterName = u"Fax";
     fax->m_dwJobId = 7;
     fax->m_dwCreationTick = 99;
-    fax->m_wsDeviceId = u"CN12345:NW";
+    fax->m_wsDeviceId = m_deviceId;
     fax->m_wsDocumentName = u"letter.doc";
     ASSERT_EQ(fax->InitializeOutputCacheLocation(), S_OK);
     fax->GetImagePipe().SetPageConversion(std::make_unique<CKeptPages>());
@@ -353,6 +379,9 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   std::unique_ptr<zu::testing::CDeviceEmulator> device;
   std::unique_ptr<ZuFax::CCorvoFax> fax;
   std::vector<std::pair<INT, INT>> m_followed;
+  std::u16string m_deviceId = u"CN12345:NW";
+  pid_t m_usbPid = -1;
+  int m_usbOut = -1;
 };
 
 TEST_F(CorvoFaxSoapDeviceTest, TwoRecipientsArePendingThenSent) {
@@ -481,6 +510,18 @@ TEST_F(CorvoFaxSoapDeviceTest, TheBeamsteadGroupTakesTheXmlRoad) {
   EXPECT_EQ(fax->EndDocument(), ZuFax::ZU_E_FAX_FAILURE);
   EXPECT_EQ(g_seen.jobTypes, std::vector<DWORD>{ZuDeviceModel::kFaxJobXml});
   EXPECT_TRUE(SoapCalls("BeginJob").empty());
+}
+
+// Over USB: the fax service reads the activity log through the REST function and the SOAP job goes through the
+// SOAP fax function, both through zu-usb.
+TEST_F(CorvoFaxSoapDeviceTest, TwoRecipientsOverUsb) {
+  PlugUsbDevice();
+  MakeFax({u"5551234", u"5555678"});
+  ASSERT_EQ(fax->EndDocument(), S_OK);
+  EXPECT_EQ(g_seen.jobTypes, std::vector<DWORD>{ZuDeviceModel::kFaxJobSoap});
+  for (const auto& r : fax->m_vRecipients) EXPECT_EQ(r.m_nStatus, kStatusSent) << zu::ToUtf8(r.m_wsFaxNumber);
+  EXPECT_EQ(SoapCalls("BeginJob").size(), 2u);
+  EXPECT_EQ(SoapCalls("EndJob").size(), 2u);
 }
 
 }  // namespace
