@@ -1,5 +1,7 @@
 #include "faxservice/service/FaxSoapJob.h"
 
+#include <new>
+
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
@@ -11,18 +13,19 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 
-#include <new>
-
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxSoapLib);
 
 namespace ZuDeviceModel {
 
 DWORD SoapResolutionOfSetting(DWORD dwSetting) {
   switch (dwSetting) {
-    case 2: return 1;
+    case 2:
+      return 1;
     case 3:
-    case 4: return 2;
-    default: return 0;
+    case 4:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -63,7 +66,8 @@ HRESULT CFaxSoapJob::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache
     } else {
       ReplaceHeld(m_pFaxDataAdaptor, pAdaptor);
       hr = m_pFaxDataAdaptor->Initialize(nullptr);
-      if (FAILED(hr)) ZU_LOG(ZuLogging::kLogError, u"CFaxJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
+      if (FAILED(hr))
+        ZU_LOG(ZuLogging::kLogError, u"CFaxJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
     }
   }
   if (m_pSoapClient) return zuLog.SetResult(S_OK);

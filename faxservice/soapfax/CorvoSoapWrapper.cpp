@@ -453,7 +453,9 @@ ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewNetworkConnection() {
 }
 
 // Not initialised: the transport gives it the SOAP fax function's address when it connects.
-ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewUsbConnection() { return new (std::nothrow) ZuIOStack::CIOUSB(); }
+ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewUsbConnection() {
+  return new (std::nothrow) ZuIOStack::CIOUSB();
+}
 
 ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::GetDeviceConnection(bool bOpen) {
   if (m_nConnectionType != kSoapConnectionNetwork) {

@@ -1,6 +1,4 @@
 // The client's messages as the wire shows them, against a loopback peer on the fixed port.
-#include "faxservice/soapfax/CorvoSoapWrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include <sstream>
 
 #include "deviceio/iofactory/IOFactory.h"
+#include "faxservice/soapfax/CorvoSoapWrapper.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
@@ -266,10 +265,12 @@ TEST(SoapTicketWriter, OptionalTextsAndNumbers) {
     int resolution;
     const char* expected;
   } cases[] = {
-      {nullptr, 0, "<ticket[^>]*><resolution[^>]*>STANDARD</resolution><delay[^>]*>0</delay>"
-                   "<speedDial[^>]*>0</speedDial></ticket>"},
-      {"id-1", 2, "<ticket[^>]*><jobId[^>]*>id-1</jobId><resolution[^>]*>SUPERFINE</resolution>"
-                  "<delay[^>]*>0</delay><speedDial[^>]*>0</speedDial></ticket>"},
+      {nullptr, 0,
+       "<ticket[^>]*><resolution[^>]*>STANDARD</resolution><delay[^>]*>0</delay>"
+       "<speedDial[^>]*>0</speedDial></ticket>"},
+      {"id-1", 2,
+       "<ticket[^>]*><jobId[^>]*>id-1</jobId><resolution[^>]*>SUPERFINE</resolution>"
+       "<delay[^>]*>0</delay><speedDial[^>]*>0</speedDial></ticket>"},
       {nullptr, 7, "<ticket[^>]*><resolution xsi:type=\"Fax:Resolution\">7</resolution><delay"},
   };
   for (const auto& c : cases) {

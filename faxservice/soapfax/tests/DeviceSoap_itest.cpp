@@ -1,12 +1,10 @@
 // The SOAP fax job against the device emulator's SOAP side, in its own process: what arrives is what the device
 // keeps.
-#include <tiffio.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,8 +16,8 @@
 #include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
-#include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/service/FaxSoapJob.h"
+#include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
@@ -218,10 +216,10 @@ class UsbSoapTest : public ::testing::Test {
     m_device = std::make_unique<CSoapDevice>(m_address, script);
     m_log = zu::testing::MakeTempDir("usb") + "/usb.log";
     const std::string hostPort = m_device->HostPort();
-    m_usbPid = ZuIOStack::peers::Spawn({zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
-                                        std::string(ZU_USB_FIXTURES) + "/" + fixture, "--http", hostPort,
-                                        "--log", m_log},
-                                       &m_usbOut);
+    m_usbPid =
+        ZuIOStack::peers::Spawn({zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
+                                 std::string(ZU_USB_FIXTURES) + "/" + fixture, "--http", hostPort, "--log", m_log},
+                                &m_usbOut);
     std::string line;
     char c;
     while (read(m_usbOut, &c, 1) == 1 && c != '\n') line += c;

@@ -1,11 +1,10 @@
 // The SOAP fax job over its client, against a loopback peer on the fixed port.
-#include "faxservice/service/FaxSoapJob.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "deviceio/IONetwork/tests/FakeDevice.h"
+#include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"

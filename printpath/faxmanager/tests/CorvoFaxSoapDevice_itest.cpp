@@ -4,7 +4,6 @@
 // channel at a given read, and hold the clock while a call talks to the device: a pacer thread moves time on
 // only between such calls, so the print path's waits pass at once while no time-out of a request in flight does.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,12 +66,20 @@ class CSeenJob : public ZuDeviceModel::IFaxJob, public IDisposableImpl {
   HRESULT set_NumPages(DWORD n) override { return m_p->set_NumPages(n); }
   HRESULT get_JobUri(S& ws) override { return m_p->get_JobUri(ws); }
   HRESULT set_FaxResolution(DWORD n) override { return m_p->set_FaxResolution(n); }
-  HRESULT get_DovecastJobStatus(ZuDeviceModel::DovecastJobStatus& st) override { return m_p->get_DovecastJobStatus(st); }
+  HRESULT get_DovecastJobStatus(ZuDeviceModel::DovecastJobStatus& st) override {
+    return m_p->get_DovecastJobStatus(st);
+  }
   HRESULT get_FaxJobState(DWORD& n) override { return m_p->get_FaxJobState(n); }
   HRESULT get_FaxTxMachineStatus(S& ws) override { return m_p->get_FaxTxMachineStatus(ws); }
   HRESULT get_FaxTxErrorStatus(S& ws) override { return m_p->get_FaxTxErrorStatus(ws); }
-  HRESULT StartFax() override { Busy b; return m_p->StartFax(); }
-  HRESULT EndFax() override { Busy b; return m_p->EndFax(); }
+  HRESULT StartFax() override {
+    Busy b;
+    return m_p->StartFax();
+  }
+  HRESULT EndFax() override {
+    Busy b;
+    return m_p->EndFax();
+  }
   HRESULT CancelFax() override {
     Busy b;
     ++g_seen.cancels;
@@ -86,8 +93,14 @@ class CSeenJob : public ZuDeviceModel::IFaxJob, public IDisposableImpl {
     Busy b;
     return m_p->SendFaxPageImage(ws, p, cb);
   }
-  HRESULT CheckJobStatus(const S& ws) override { Busy b; return m_p->CheckJobStatus(ws); }
-  HRESULT get_StationInfo(S& a, S& b) override { Busy busy; return m_p->get_StationInfo(a, b); }
+  HRESULT CheckJobStatus(const S& ws) override {
+    Busy b;
+    return m_p->CheckJobStatus(ws);
+  }
+  HRESULT get_StationInfo(S& a, S& b) override {
+    Busy busy;
+    return m_p->get_StationInfo(a, b);
+  }
   HRESULT get_FaxUserName(S& ws) override { return m_p->get_FaxUserName(ws); }
   HRESULT get_FaxUserDomain(S& ws) override { return m_p->get_FaxUserDomain(ws); }
   HRESULT set_FaxUserName(const S& ws) override { return m_p->set_FaxUserName(ws); }
@@ -154,7 +167,9 @@ class CSeenJobFactory : public ZuDeviceModel::IFaxJobFactory, public IDisposable
     return hr;
   }
   HRESULT CreateFaxTestJob(ZuDeviceModel::IFaxTestJob** pp) override { return m_pFactory->CreateFaxTestJob(pp); }
-  HRESULT CreateFaxUploadJob(ZuDeviceModel::IFaxUploadJob** pp) override { return m_pFactory->CreateFaxUploadJob(pp); }
+  HRESULT CreateFaxUploadJob(ZuDeviceModel::IFaxUploadJob** pp) override {
+    return m_pFactory->CreateFaxUploadJob(pp);
+  }
   HRESULT CreateFaxInternalPrintInterface(ZuDeviceModel::IFaxInternalPrint** pp, const std::set<DWORD>& s) override {
     return m_pFactory->CreateFaxInternalPrintInterface(pp, s);
   }
@@ -436,15 +451,22 @@ TEST_F(CorvoFaxSoapDeviceTest, ActivityLogResultsGiveTheOutcome) {
     bool cancel;
   };
   const Case cases[] = {
-      {"busy, redial, ok", R"("log_results": [{"result": "busy", "redial": true}, {"result": "ok"}])", kStatusSent,
-       kReasonNone, {kStatusLineBusy, kReasonLineBusy}, false},
+      {"busy, redial, ok",
+       R"("log_results": [{"result": "busy", "redial": true}, {"result": "ok"}])",
+       kStatusSent,
+       kReasonNone,
+       {kStatusLineBusy, kReasonLineBusy},
+       false},
       {"noAnswer", R"("result_code": "noAnswer")", kStatusNoAnswer, kReasonNoAnswer, {-1, -1}, false},
       {"stop", R"("result_code": "stop")", kStatusCancelled, kReasonNone, {-1, -1}, true},
       {"commError", R"("result_code": "commError")", kStatusFailed, kReasonCommunication, {-1, -1}, false},
       {"noDialTone", R"("result_code": "noDialTone")", kStatusFailed, kReasonOtherResult, {-1, -1}, false},
       {"two entries of one download id",
        R"("log_results": [{"result": "commError", "redial": true}, {"new_entry": true, "result": "ok"}])",
-       kStatusSent, kReasonNone, {kStatusPending, kReasonCommunication}, false},
+       kStatusSent,
+       kReasonNone,
+       {kStatusPending, kReasonCommunication},
+       false},
   };
   StartDevice();
   for (const Case& c : cases) {

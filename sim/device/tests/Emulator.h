@@ -23,8 +23,11 @@ class CDeviceEmulator {
   CDeviceEmulator(const std::string& address, const std::string& model, const std::string& models = "",
                   const std::string& script = "", const std::string& soap = "", int port = 0)
       : m_out(MakeTempDir("device")) {
-    std::vector<std::string> args = {"python3", ZU_DEVICE_EMULATOR, "--address", address, "--port", std::to_string(port),
-                                     "--model", model, "--out", m_out};
+    std::vector<std::string> args = {"python3",   ZU_DEVICE_EMULATOR,
+                                     "--address", address,
+                                     "--port",    std::to_string(port),
+                                     "--model",   model,
+                                     "--out",     m_out};
     if (!models.empty()) args.insert(args.end(), {"--models", models});
     if (!script.empty()) args.insert(args.end(), {"--script", script});
     if (!soap.empty()) args.insert(args.end(), {"--soap", soap});
