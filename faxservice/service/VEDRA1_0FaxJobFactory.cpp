@@ -5,6 +5,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxservice/service/HandOut.h"
 #include "faxservice/service/FaxInternalPrintCreate.h"
+#include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/FaxTestJob.h"
 #include "faxservice/service/FaxUploadJobs.h"
 #include "foundation/logging/Logging.h"
@@ -45,6 +46,9 @@ HRESULT CVEDRA1_0FaxJobFactory::Initialize(IXmlDocumentFactory* pFactory, IXmlDo
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxJob", u"type = %u",
                        static_cast<unsigned>(dwJobType));
+  if (dwJobType == kFaxJobSoap)
+    return zuLog.SetResult(CreateJob<CFaxSoapJob, IFaxJob>(ppJob, u"CFaxJob did not support IFaxJob",
+                                                           u"Unable to alloc memory for CFaxJob: %S"));
   if (ppJob != nullptr) *ppJob = nullptr;
   ZU_LOG(ZuLogging::kLogError, u"CFaxJob did not support IFaxJob");
   return zuLog.SetResult(E_NOTIMPL);

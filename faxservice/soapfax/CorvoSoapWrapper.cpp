@@ -1,10 +1,14 @@
 #include "faxservice/soapfax/CorvoSoapWrapper.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
+#include "deviceio/iousb/IOUSB.h"
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
 #include "platform/base/Utf.h"
@@ -448,18 +452,28 @@ ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewNetworkConnection() {
   return ZuIOStack::CreateNetworkConnection(false);
 }
 
-// The USB connection of the SOAP service comes with the USB transport; until then a USB device has none.
-ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewUsbConnection() { return nullptr; }
+// Not initialised: the transport gives it the SOAP fax function's address when it connects.
+ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::NewUsbConnection() {
+  return new (std::nothrow) ZuIOStack::CIOUSB();
+}
 
 ZuIOStack::IDeviceConnection* CCorvoSoapWrapper::GetDeviceConnection(bool bOpen) {
   if (m_nConnectionType != kSoapConnectionNetwork) {
     if (!m_pUsbConnection) {
       m_pUsbConnection = NewUsbConnection();
-      if (m_pUsbConnection) m_pUsbConnection->AddRef();
+      if (m_pUsbConnection) {
+        m_pUsbConnection->AddRef();
+        // The runtime never waits on a socket of its own: its time-outs are the connection's.
+        m_pUsbConnection->SetOpenTimeout(static_cast<DWORD>(m_nConnectTimeout) * 1000);
+        m_pUsbConnection->SetReadTimeout(static_cast<DWORD>(m_nRecvTimeout) * 1000);
+        m_pUsbConnection->SetWriteTimeout(static_cast<DWORD>(m_nSendTimeout) * 1000);
+      }
     }
     return m_pUsbConnection;
   }
   if (!m_pNetworkConnection) {
+    ZuDiscovery::SetPortMonitorMode();
+    ZuIOStack::CIONetworkProxyCom::SetPortMonitorMode();
     ZuIOStack::IDeviceConnection* pConn = NewNetworkConnection();
     if (!pConn) return nullptr;
     pConn->AddRef();

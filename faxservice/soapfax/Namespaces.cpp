@@ -1,5 +1,7 @@
 // The client's namespace table. SOAP-ENV and SOAP-ENC carry no input pattern: only the SOAP 1.1 namespaces are
 // accepted from the device.
+#include <new>
+
 #include "stdsoap2.h"
 
 SOAP_NMAC struct Namespace namespaces[] = {
@@ -10,3 +12,9 @@ SOAP_NMAC struct Namespace namespaces[] = {
     {"Fax", "urn:Fax", nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
+
+// Debian builds libgsoap++.a as position-independent executable code, which reaches std::nothrow pc-relative:
+// a shared module can only satisfy that with a definition of its own (the module keeps it local).
+namespace std {
+const nothrow_t nothrow{};
+}

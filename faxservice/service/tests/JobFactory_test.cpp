@@ -75,7 +75,7 @@ TEST(JobFactoryTest, TheExportHandsOutOneReference) {
   EXPECT_EQ(dynamic_cast<ZuUtils::CDisposable*>(pFactory)->GetRefCount(), 1);
   EXPECT_EQ(pFactory->Initialize(nullptr, nullptr, nullptr), S_OK);
   IFaxJob* pJob = reinterpret_cast<IFaxJob*>(1);
-  for (DWORD type : {0u, 1u, 2u, 3u}) {
+  for (DWORD type : {0u, 1u, 3u}) {
     EXPECT_EQ(Hex(pFactory->CreateFaxJob(&pJob, type)), Hex(E_NOTIMPL)) << type;
     EXPECT_EQ(pJob, nullptr);
   }

@@ -1,17 +1,18 @@
 // The client's messages as the wire shows them, against a loopback peer on the fixed port.
-#include "faxservice/soapfax/CorvoSoapWrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "deviceio/iofactory/IOFactory.h"
+#include "faxservice/soapfax/CorvoSoapWrapper.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/rpc/Rpc.h"
 #include "platform/testing/TestRoot.h"
+#include "soapH.h"
 
 namespace {
 
@@ -254,6 +255,58 @@ TEST_F(SoapClientTest, AFailedConnectionIsMadeAgainByTheNextRequest) {
   EXPECT_EQ(client.BeginJob(), S_OK);
   EXPECT_GT(client.made, first);
   EXPECT_EQ(client.EndJob(), S_OK);
+}
+
+// The generated writer of the ticket, as the client's context writes it: a null text is left out, the numbers
+// are always written; a resolution outside the table goes out as its number.
+TEST(SoapTicketWriter, OptionalTextsAndNumbers) {
+  const struct {
+    const char* jobId;
+    int resolution;
+    const char* expected;
+  } cases[] = {
+      {nullptr, 0,
+       "<ticket[^>]*><resolution[^>]*>STANDARD</resolution><delay[^>]*>0</delay>"
+       "<speedDial[^>]*>0</speedDial></ticket>"},
+      {"id-1", 2,
+       "<ticket[^>]*><jobId[^>]*>id-1</jobId><resolution[^>]*>SUPERFINE</resolution>"
+       "<delay[^>]*>0</delay><speedDial[^>]*>0</speedDial></ticket>"},
+      {nullptr, 7, "<ticket[^>]*><resolution xsi:type=\"Fax:Resolution\">7</resolution><delay"},
+  };
+  for (const auto& c : cases) {
+    struct soap* soap = soap_new();
+    soap_set_omode(soap, SOAP_XML_CANONICAL);
+    std::ostringstream out;
+    soap->os = &out;
+    Fax__Ticket ticket{};
+    ticket.jobId = const_cast<char*>(c.jobId);
+    ticket.resolution = static_cast<Fax__Resolution>(c.resolution);
+    ASSERT_EQ(soap_begin_send(soap), SOAP_OK);
+    soap_serialize_Fax__Ticket(soap, &ticket);
+    ASSERT_EQ(soap_put_Fax__Ticket(soap, &ticket, "ticket", "Fax:Ticket"), SOAP_OK);
+    ASSERT_EQ(soap_end_send(soap), SOAP_OK);
+    EXPECT_TRUE(std::regex_search(out.str(), std::regex(c.expected))) << out.str();
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+  }
+}
+
+// Over USB the runtime's socket is a USB connection made on first use: an address that cannot be initialised or
+// opened fails the call at the socket, and the client stays usable.
+TEST(SoapClientUsb, AConnectionThatCannotBeOpened) {
+  for (const char16_t* address : {u"", u"\\\\?\\usb#vid_0000&pid_0000#none#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"}) {
+    CCorvoSoapWrapper client;
+    client.SetIp(address);
+    client.SetHttpClient(nullptr, kSoapConnectionUsb);
+    client.SetFaxNumber(u"5551234");
+    EXPECT_EQ(client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED) << zu::ToUtf8(address);
+    ASSERT_NE(client.GetDeviceConnection(false), nullptr);
+    EXPECT_FALSE(client.GetDeviceConnection(false)->IsOpen());
+    EXPECT_EQ(client.GetDeviceConnection(false)->GetReadTimeout(), 180000u);
+    client.DeInitSoap();
+    EXPECT_EQ(client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The SOAP fax job over its client, against a loopback peer on the fixed port.
-#include "faxservice/soapfax/FaxSoapJob.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "deviceio/IONetwork/tests/FakeDevice.h"
+#include "faxservice/service/FaxSoapJob.h"
+#include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
@@ -142,6 +142,51 @@ TEST(FaxSoapJobNoDevice, NothingIsSent) {
   EXPECT_EQ(job->get_JobUri(ws), S_OK);
   EXPECT_EQ(ws, u"as it was");
   job->Dispose();
+}
+
+// The job factory gives the SOAP job for type 2 alone, a service job of type 2 with the caller's one reference;
+// one whose Initialize fails is destroyed.
+TEST(FaxSoapJobFactory, TypeTwoIsTheSoapJob) {
+  ZuIOStack::fakes::CFakeNetworkDevice device;
+  device.ipAddress = u"127.0.0.5";
+  IFaxJobFactory* pFactory = Create_VEDRA_Fax_JobFactory(&device);
+  ASSERT_NE(pFactory, nullptr);
+  ASSERT_EQ(pFactory->Initialize(nullptr, nullptr, nullptr), S_OK);
+  IFaxJob* pJob = nullptr;
+  ASSERT_EQ(pFactory->CreateFaxJob(&pJob, kFaxJobSoap), S_OK);
+  auto* pSoap = dynamic_cast<CFaxSoapJob*>(pJob);
+  ASSERT_NE(pSoap, nullptr);
+  auto* pServiceJob = dynamic_cast<IServiceJob*>(pJob);
+  ASSERT_NE(pServiceJob, nullptr);
+  EXPECT_EQ(pServiceJob->Type(), 2u);
+  EXPECT_EQ(std::u16string(pServiceJob->Name()), u"VEDRA_FaxJob");
+  EXPECT_EQ(pServiceJob->JobResult(), 0u);
+  EXPECT_EQ(pSoap->GetSoapClient()->GetEndpoint(), "http://127.0.0.5:8295");
+  EXPECT_EQ(pSoap->GetDataAdaptor(), nullptr);
+  EXPECT_EQ(pJob->Dispose(), 0);
+
+  IFaxJobFactory* pNoDevice = Create_VEDRA_Fax_JobFactory(nullptr);
+  ASSERT_NE(pNoDevice, nullptr);
+  pJob = reinterpret_cast<IFaxJob*>(1);
+  EXPECT_EQ(pNoDevice->CreateFaxJob(&pJob, kFaxJobSoap), ZU_E_FAXJOB_NO_DEVICE);
+  EXPECT_EQ(pJob, nullptr);
+  pNoDevice->Dispose();
+  pFactory->Dispose();
+}
+
+// Without a document cache the job has no adaptor: the state and the station answer E_UNEXPECTED, nothing read.
+TEST_F(FaxSoapJobTest, NoDataAdaptorWithoutACache) {
+  std::u16string wsName = u"name", wsNumber = u"number";
+  EXPECT_EQ(m_job->get_StationInfo(wsName, wsNumber), E_UNEXPECTED);
+  EXPECT_EQ(wsName, u"name");
+  EXPECT_EQ(m_job->CheckJobStatus(u"/Jobs/JobList/1"), E_UNEXPECTED);
+  DWORD state = 0;
+  m_job->get_FaxJobState(state);
+  EXPECT_EQ(state, kJobProcessing);
+  std::u16string ws = u"x";
+  EXPECT_EQ(m_job->get_FaxTxErrorStatus(ws), S_OK);
+  EXPECT_EQ(ws, u"");
+  EXPECT_EQ(m_peer->Connections(), 0);
 }
 
 }  // namespace

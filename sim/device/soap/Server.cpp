@@ -19,6 +19,14 @@ namespace {
 
 std::string g_spool;
 unsigned g_spoolCount = 0;
+// The request's Content-Type as it came: the runtime's DIME input flag does not outlive the parse.
+std::string g_contentType;
+int (*g_parseHeader)(struct soap*, const char*, const char*) = nullptr;
+
+int ParseHeader(struct soap* soap, const char* key, const char* val) {
+  if (!soap_tag_cmp(key, "Content-Type")) g_contentType = val ? val : "";
+  return g_parseHeader(soap, key, val);
+}
 
 std::string JsonString(const char *s) {
   if (!s) return "null";
@@ -93,14 +101,16 @@ int Report(struct soap *soap, const char *op, const std::string &fields) {
     }
     std::fclose(f);
     if (att.size() > 1) att += ",";
-    att += "{\"type\":" + JsonString(i->type) + ",\"size\":" + std::to_string(i->size) +
-           ",\"file\":" + JsonString(path.c_str()) + "}";
+    att += "{\"type\":" + JsonString(i->type) + ",\"id\":" + JsonString(i->id) +
+           ",\"size\":" + std::to_string(i->size) + ",\"file\":" + JsonString(path.c_str()) + "}";
   }
   att += "]";
   const char *hdr = soap->header ? soap->header->jobId : nullptr;
   std::cout << "{\"op\":" << JsonString(op) << ",\"headerJobId\":" << JsonString(hdr)
-            << ",\"dime\":" << ((soap->imode & SOAP_ENC_DIME) ? "true" : "false") << ",\"attachments\":" << att
-            << ",\"http\":{\"SOAPAction\":" << JsonString(soap->action) << "}" << fields << "}" << std::endl;
+            << ",\"dime\":" << (g_contentType.rfind("application/dime", 0) == 0 ? "true" : "false")
+            << ",\"attachments\":" << att << ",\"http\":{\"SOAPAction\":" << JsonString(soap->action) << "}"
+            << ",\"post\":" << (soap->status == SOAP_POST ? "true" : "false")
+            << ",\"path\":" << JsonString(soap->path) << fields << "}" << std::endl;
   std::string fault;
   if (ReadVerdict(fault)) return soap_sender_fault(soap, soap_strdup(soap, fault.c_str()), nullptr);
   // The answer carries no header of its own.
@@ -173,6 +183,8 @@ int main(int argc, char **argv) {
   if (getppid() == 1) return 1;
   struct soap *soap = soap_new1(SOAP_C_UTFSTRING);
   soap->bind_flags = SO_REUSEADDR;
+  g_parseHeader = soap->fparsehdr;
+  soap->fparsehdr = ParseHeader;
   soap->recv_timeout = 60;
   soap->send_timeout = 60;
   if (!soap_valid_socket(soap_bind(soap, address.c_str(), port, 16))) {
@@ -185,6 +197,7 @@ int main(int argc, char **argv) {
       soap_print_fault(soap, stderr);
       continue;
     }
+    g_contentType.clear();
     // A fault answered to the client is not an error of the server.
     (void)soap_serve(soap);
     soap_destroy(soap);

@@ -19,12 +19,15 @@ namespace zu::testing {
 class CDeviceEmulator {
  public:
   // ZU_DEVICE_EMULATOR names the zu-device script; models come from its own models folder unless given. A SOAP
-  // side executable starts the device's SOAP service on ADDRESS:8295.
+  // side executable starts the device's SOAP service on ADDRESS:8295. The HTTP port is a free one unless given.
   CDeviceEmulator(const std::string& address, const std::string& model, const std::string& models = "",
-                  const std::string& script = "", const std::string& soap = "")
+                  const std::string& script = "", const std::string& soap = "", int port = 0)
       : m_out(MakeTempDir("device")) {
-    std::vector<std::string> args = {"python3", ZU_DEVICE_EMULATOR, "--address", address, "--port", "0",
-                                     "--model", model, "--out", m_out};
+    std::vector<std::string> args = {"python3",   ZU_DEVICE_EMULATOR,
+                                     "--address", address,
+                                     "--port",    std::to_string(port),
+                                     "--model",   model,
+                                     "--out",     m_out};
     if (!models.empty()) args.insert(args.end(), {"--models", models});
     if (!script.empty()) args.insert(args.end(), {"--script", script});
     if (!soap.empty()) args.insert(args.end(), {"--soap", soap});

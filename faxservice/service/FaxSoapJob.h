@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "faxservice/service/IServiceJobImpl.h"
 #include "faxservice/servicemodellib/FaxJob.h"
 #include "faxservice/soapfax/CorvoSoapWrapper.h"
 
@@ -21,6 +22,7 @@ namespace ZuDeviceModel {
 
 class IXmlDocumentFactory;
 class IXmlDocumentCache;
+class CFaxDataAdaptor;
 
 constexpr HRESULT ZU_E_FAXJOB_NO_DEVICE = static_cast<HRESULT>(0x83E8F5FF);
 constexpr HRESULT ZU_E_SOAP_NO_FAX_FUNCTION = static_cast<HRESULT>(0x83E8C6CE);
@@ -30,20 +32,21 @@ DWORD SoapResolutionOfSetting(DWORD dwSetting);
 // A page's resolution: 300 x 300 SUPERFINE, 200 x 200 FINE, anything else STANDARD.
 DWORD SoapResolutionOfPage(const FaxPageConfig& config);
 
-class CFaxSoapJob : public IDisposableImpl, public IFaxJob {
+class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
  public:
   static constexpr DWORD kJobType = kFaxJobSoap;
 
   // The device stays owned by the device manager.
   explicit CFaxSoapJob(ZuDeviceManager::IDevice* pDevice);
   ~CFaxSoapJob() override;
+  const char* GetTypeName() const override { return "CFaxSoapJob"; }
 
-  const char16_t* GetJobName() const { return u"VEDRA_FaxJob"; }
-  DWORD GetJobType() const { return kJobType; }
-
-  HRESULT Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache, ZuIOStack::IHTTPClient* pHttpClient);
-  HRESULT Start(ZuUtils::IProgress* pProgress);
-  HRESULT Terminate() { return S_OK; }
+  // Keeps the three; with a cache, a data adaptor for the job's state and the station. The SOAP client is
+  // configured for the device once, also when the adaptor failed.
+  HRESULT Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
+                     ZuIOStack::IHTTPClient* pHttpClient) override;
+  HRESULT Start(ZuUtils::IProgress* pProgress) override;
+  HRESULT Terminate() override { return S_OK; }
 
   HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override;
   HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override;
@@ -82,6 +85,7 @@ class CFaxSoapJob : public IDisposableImpl, public IFaxJob {
 
   // For tests.
   ZuFaxSoap::CCorvoSoapWrapper* GetSoapClient() const { return m_pSoapClient.get(); }
+  CFaxDataAdaptor* GetDataAdaptor() const { return m_pFaxDataAdaptor; }
 
  protected:
   virtual std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> NewSoapClient();
@@ -91,6 +95,7 @@ class CFaxSoapJob : public IDisposableImpl, public IFaxJob {
   IXmlDocumentFactory* m_pIXmlDocumentFactory = nullptr;
   IXmlDocumentCache* m_pCache = nullptr;
   ZuIOStack::IHTTPClient* m_pHttpClient = nullptr;
+  CFaxDataAdaptor* m_pFaxDataAdaptor = nullptr;
   std::u16string m_wsFaxNumber;
   DWORD m_nNumPages = 0;
   DWORD m_nResolution = 1;

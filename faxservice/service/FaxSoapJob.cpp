@@ -1,9 +1,15 @@
-#include "faxservice/soapfax/FaxSoapJob.h"
+#include "faxservice/service/FaxSoapJob.h"
+
+#include <new>
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "devicemanager/devicemanagerlib/Device.h"
+#include "faxmapping/faxenums/FaxTxErrorStatusEnumHelper.h"
+#include "faxmapping/faxenums/FaxTxMachineStatusEnumHelper.h"
+#include "faxservice/service/FaxDataAdaptor.h"
+#include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 
@@ -13,10 +19,13 @@ namespace ZuDeviceModel {
 
 DWORD SoapResolutionOfSetting(DWORD dwSetting) {
   switch (dwSetting) {
-    case 2: return 1;
+    case 2:
+      return 1;
     case 3:
-    case 4: return 2;
-    default: return 0;
+    case 4:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -26,12 +35,14 @@ DWORD SoapResolutionOfPage(const FaxPageConfig& config) {
   return 0;
 }
 
-CFaxSoapJob::CFaxSoapJob(ZuDeviceManager::IDevice* pDevice) : m_pDevice(pDevice) {}
+CFaxSoapJob::CFaxSoapJob(ZuDeviceManager::IDevice* pDevice)
+    : IServiceJobImpl(kJobType, kFaxJobName), m_pDevice(pDevice) {}
 
 CFaxSoapJob::~CFaxSoapJob() {
-  if (m_pIXmlDocumentFactory) m_pIXmlDocumentFactory->Dispose();
-  if (m_pCache) m_pCache->Dispose();
-  if (m_pHttpClient) m_pHttpClient->Dispose();
+  ReplaceHeld<IXmlDocumentFactory>(m_pIXmlDocumentFactory, nullptr);
+  ReplaceHeld<IXmlDocumentCache>(m_pCache, nullptr);
+  ReplaceHeld<ZuIOStack::IHTTPClient>(m_pHttpClient, nullptr);
+  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
 }
 
 std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> CFaxSoapJob::NewSoapClient() {
@@ -41,18 +52,25 @@ std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> CFaxSoapJob::NewSoapClient() {
 HRESULT CFaxSoapJob::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
                                 ZuIOStack::IHTTPClient* pHttpClient) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::Initialize");
-  auto keep = [](auto*& member, auto* p) {
-    if (p) p->AddRef();
-    if (member) member->Dispose();
-    member = p;
-  };
-  keep(m_pIXmlDocumentFactory, pFactory);
-  keep(m_pCache, pCache);
-  keep(m_pHttpClient, pHttpClient);
-  // The job's state and the station come from the fax data adaptor, which the XML job shares; the SOAP road
-  // needs neither to send.
+  ReplaceHeld(m_pIXmlDocumentFactory, pFactory);
+  ReplaceHeld(m_pCache, pCache);
+  ReplaceHeld(m_pHttpClient, pHttpClient);
+  // The job's state and the station come from a data adaptor as the XML job builds it; sending needs neither.
   HRESULT hr = S_OK;
-  if (m_pSoapClient) return S_OK;
+  if (pCache) {
+    ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
+    CFaxDataAdaptor* pAdaptor = new (std::nothrow) CFaxDataAdaptor(pCache, nullptr);
+    if (!pAdaptor) {
+      ZU_LOG(ZuLogging::kLogError, u"CFaxJob::Initialize: Failed to allocate CFaxDataAdaptor");
+      hr = E_OUTOFMEMORY;
+    } else {
+      ReplaceHeld(m_pFaxDataAdaptor, pAdaptor);
+      hr = m_pFaxDataAdaptor->Initialize(nullptr);
+      if (FAILED(hr))
+        ZU_LOG(ZuLogging::kLogError, u"CFaxJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
+    }
+  }
+  if (m_pSoapClient) return zuLog.SetResult(S_OK);
   if (!m_pDevice) return zuLog.SetResult(ZU_E_FAXJOB_NO_DEVICE);
   m_pSoapClient = NewSoapClient();
   switch (m_pDevice->GetConnectionType()) {
@@ -135,14 +153,18 @@ HRESULT CFaxSoapJob::get_FaxJobState(DWORD& n) {
   return S_OK;
 }
 
-// The SOAP road has no device status to read: the status stays as it was made, without tokens.
+// Tokens of the job status's values; a value without a row gives an empty text.
 HRESULT CFaxSoapJob::get_FaxTxMachineStatus(std::u16string& ws) {
-  ws.clear();
+  ZuFaxEnums::CFaxTxMachineStatusEnumHelper helper;
+  helper.SetValue(m_JobStatus.m_nMachineStatus);
+  helper.GetToken(ws);
   return S_OK;
 }
 
 HRESULT CFaxSoapJob::get_FaxTxErrorStatus(std::u16string& ws) {
-  ws.clear();
+  ZuFaxEnums::CFaxTxErrorStatusEnumHelper helper;
+  helper.SetValue(m_JobStatus.m_nErrorStatus);
+  helper.GetToken(ws);
   return S_OK;
 }
 
@@ -190,15 +212,20 @@ HRESULT CFaxSoapJob::SendFaxPageImage(const std::u16string& wsResource, const BY
   return S_OK;
 }
 
-HRESULT CFaxSoapJob::CheckJobStatus(const std::u16string&) {
+// Without a data adaptor (no document cache) there is nothing to read: E_UNEXPECTED, as a service without one.
+HRESULT CFaxSoapJob::CheckJobStatus(const std::u16string& wsJobUri) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::CheckJobStatus");
   m_nJobState = kJobProcessing;
-  return zuLog.SetResult(E_NOTIMPL);
+  if (!m_pFaxDataAdaptor) return zuLog.SetResult(E_UNEXPECTED);
+  return zuLog.SetResult(m_pFaxDataAdaptor->GetFaxJobStateAndDovecastStatus(wsJobUri, &m_nJobState, &m_JobStatus));
 }
 
-HRESULT CFaxSoapJob::get_StationInfo(std::u16string&, std::u16string&) {
+HRESULT CFaxSoapJob::get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::get_StationInfo");
-  return zuLog.SetResult(E_NOTIMPL);
+  if (!m_pFaxDataAdaptor) return zuLog.SetResult(E_UNEXPECTED);
+  HRESULT hr = m_pFaxDataAdaptor->GetCompanyName(&wsName);
+  if (SUCCEEDED(hr)) hr = m_pFaxDataAdaptor->GetPhoneNumber(&wsNumber);
+  return zuLog.SetResult(hr);
 }
 
 HRESULT CFaxSoapJob::set_DeviceAddress(const std::u16string& wsAddress) {
