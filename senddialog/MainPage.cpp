@@ -326,7 +326,8 @@ void CDovecastDialogUIColleague::Handle_MP_Job_Clicked() {
     break;
   }
   if (nIndex == 0) state.m_vCoverPageFiles.clear();
-  RaiseActionWithId(86, kTargetMessages);
+  // The scan's end raises the same rebuild with the argument 0: a front end reads one either way.
+  RaiseActionWithId(86, kTargetMessages, 0);
 }
 
 void CDovecastDialogUIColleague::Handle_Load_Image_File() {

@@ -239,5 +239,49 @@ TEST_F(WholeDialogTest, SendHandsTheScannedPagesAndOneCoverPagePerRecipientToThe
   EXPECT_EQ(PrintedList(text, "cover page files"), Utf8(record.m_vCoverPageFiles)) << text;
 }
 
+TEST_F(WholeDialogTest, PagesRemovedFromTheStripAreNotSent) {
+  Load({m_sheets[0], m_sheets[1], m_half});
+  m_whole.Mediator().beforeScan = [&](int n) {
+    if (n == 1) Load({m_sheets[2]});
+  };
+  // With the document the strip is: cover, document, Add Scan, then the scanned pages from entry 3.
+  const auto lines = RunSteps(
+      std::string(kScanTwice) + kRecipients + kCoverPage +
+      "note open ; set 9 28009 3 4 ; set 9 28009 51 1 ; exe HandleAction 14 9 ; exe HandleAction 102 9 ; "
+      "note remove ; set 9 28009 3 4 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
+      "note cover ; set 9 28009 3 0 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
+      "note send ; exe HandleAction 97 99");
+  const std::u16string wsDir = State().m_wsRenderDir;
+  const std::u16string wsSecond = wsDir + u"\\Scan.Page0001.bmp";
+
+  const auto open = Segment(lines, "open");
+  EXPECT_EQ(Raised(open), std::vector<std::string>{"Action 110"}) << Joined(open);
+  EXPECT_TRUE(InOrder(open, {"Control 28088 ApplyData 0=[\"" + Logged(wsSecond) + "\"]"})) << Joined(open);
+
+  const auto removed = Segment(lines, "remove");
+  EXPECT_EQ(Raised(removed), (std::vector<std::string>{"Action 86 id 28000 : 0", "Action 101 id 28112"}))
+      << Joined(removed);
+  EXPECT_FALSE(fs::exists(zu::ToLinuxPath(wsSecond)));
+  EXPECT_EQ(StripTexts(removed),
+            (std::vector<std::string>{"", "My Fax Document", "Add Scan", Logged(State().m_wsCoverPagePreviewFile),
+                                      "28104", "28049", Logged(wsDir + u"\\Scan.Page0000.bmp"),
+                                      Logged(wsDir + u"\\Scan.Page0003.bmp"), "20122"}));
+
+  const auto cover = Segment(lines, "cover");
+  EXPECT_EQ(StripTexts(cover),
+            (std::vector<std::string>{"Add Cover Page", "My Fax Document", "Add Scan", "28047", "28104", "28049",
+                                      Logged(wsDir + u"\\Scan.Page0000.bmp"),
+                                      Logged(wsDir + u"\\Scan.Page0003.bmp"), "10122"}))
+      << Joined(cover);
+
+  const auto send = Segment(lines, "send");
+  EXPECT_EQ(Raised(send), std::vector<std::string>{"Action 112"}) << "no cover page to draw: " << Joined(send);
+  const CDovecastSettingsInfo& record = State().m_Settings;
+  EXPECT_EQ(record.m_vScannedFiles,
+            (std::vector<std::u16string>{wsDir + u"\\Scan.Page0000.bmp", wsDir + u"\\Scan.Page0003.bmp"}));
+  EXPECT_TRUE(record.m_vCoverPageFiles.empty());
+  EXPECT_EQ(record.m_vRecipients.size(), 2u);
+}
+
 }  // namespace
 }  // namespace ZuDovecastBusinessLogicLib
