@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "foundation/utils/SxSConfig.h"
@@ -12,6 +13,7 @@
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/base/Utf.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "sim/spooljob/SpoolStream.h"
@@ -111,6 +113,54 @@ TEST_F(ZuPrintDialog, ACancelledDialogSendsNothing) {
   EXPECT_EQ(settings.m_bJobCancel, 1);
   ASSERT_EQ(settings.m_vRecipients.size(), 0u) << "the record as it came: no recipient";
   EXPECT_FALSE(Has(zu::testing::ReadWholeFile(m_calls), "set_FaxTxPhoneNumber")) << "nothing was sent: " << run.out;
+}
+
+TEST_F(ZuPrintDialog, EachRecipientIsFaxedWithItsOwnCoverPageBeforeTheDocument) {
+  // Two numbers typed, a cover page previewed and Send: one final page per recipient joins the record.
+  const std::string script = m_dir + "/cover.script";
+  std::ofstream(script)
+      << "control 99 12324\ncontrol 99 28107\ncontrol 99 28108\ncontrol 99 28109\ncontrol 99 28110\n"
+         "control 99 28111\ncontrol 9 28003\ncontrol 9 28004\ncontrol 9 28009\n"
+         "control 40 28069\ncontrol 40 28074\ncontrol 40 28076\ncontrol 40 28097\ncontrol 40 28107\n"
+         "control 40 28108\ncontrol 40 28109\ncontrol 40 28110\ncontrol 40 28111\n"
+         "on Call id=1 do exe HandleAction 99 99 ; exe HandleAction 9 9 ; "
+         "input 9 28003 0 555-0100 ; exe HandleAction 5 9 ; clear 9 28003 0 ; input 9 28003 0 555-0111 ; "
+         "exe HandleAction 5 9 ; exe HandleAction 40 40 ; input 40 28074 0 Figures ; exe HandleAction 73 40 ; "
+         "exe HandleAction 74 40 ; exe HandleAction 97 99\n";
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+  const zu::testing::ToolOutcome run = Print(script, settings);
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  const std::string ui = zu::testing::ReadWholeFile(m_dir + "/cover.log");
+  ASSERT_TRUE(Has(ui, "Action 112")) << ui;
+  ASSERT_EQ(settings.m_vRecipients.size(), 2u);
+  ASSERT_EQ(settings.m_vCoverPageFiles.size(), 2u) << "one per recipient";
+  for (size_t i = 0; i < 2; ++i) {
+    std::string logged;
+    for (char c : zu::ToUtf8(settings.m_vCoverPageFiles[i])) logged += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const size_t at = ui.find("Render type=\"0\" path=\"" + logged + "\" final=\"Yes\"");
+    ASSERT_NE(at, std::string::npos) << i << ui;
+    EXPECT_TRUE(Has(ui.substr(at, ui.find('\n', at) - at), "1=\"" + zu::ToUtf8(settings.m_vRecipients[i].m_wsFaxNumber) + "\""))
+        << i;
+  }
+  // The service is told each number, then gets that recipient's cover page and the document's page (the same
+  // bytes for both recipients, unlike the covers).
+  std::vector<std::string> sent;
+  std::vector<std::string> sizes;
+  std::istringstream calls(zu::testing::ReadWholeFile(m_calls));
+  for (std::string line; std::getline(calls, line);) {
+    if (line.rfind("set_FaxTxPhoneNumber", 0) == 0) sent.push_back(line);
+    if (line.rfind("SendFaxPageImage", 0) != 0) continue;
+    sent.push_back("SendFaxPageImage");
+    sizes.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"set_FaxTxPhoneNumber 555-0100 0", "SendFaxPageImage", "SendFaxPageImage",
+                                            "set_FaxTxPhoneNumber 555-0111 0", "SendFaxPageImage",
+                                            "SendFaxPageImage"}))
+      << zu::testing::ReadWholeFile(m_calls);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[1], sizes[3]) << "the document";
+  EXPECT_NE(sizes[0], sizes[1]) << "a cover page first";
+  EXPECT_NE(sizes[2], sizes[3]) << "a cover page first";
 }
 
 }  // namespace
