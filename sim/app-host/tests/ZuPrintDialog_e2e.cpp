@@ -4,10 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "foundation/utils/IniFile.h"
+#include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/testing/FreshSpooler.h"
@@ -16,6 +20,8 @@
 #include "platform/base/Utf.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "sim/device/tests/Emulator.h"
+#include "sim/discovery/DiscoveryFixture.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {
@@ -161,6 +167,62 @@ TEST_F(ZuPrintDialog, EachRecipientIsFaxedWithItsOwnCoverPageBeforeTheDocument) 
   EXPECT_EQ(sizes[1], sizes[3]) << "the document";
   EXPECT_NE(sizes[0], sizes[1]) << "a cover page first";
   EXPECT_NE(sizes[2], sizes[3]) << "a cover page first";
+}
+
+// The road to a device: the real module, the queue's device file naming the device emulator, the discovery
+// stand-in reporting it. Waits for the fax service's XML job (CreateFaxJob): enable it once that job exists.
+class ZuPrintDialogDevice : public ZuPrintDialog {
+ protected:
+  void SetUp() override {
+    ZuPrintDialog::SetUp();
+    unsetenv("ZU_FAX_SCRIPT");
+    m_device = std::make_unique<zu::testing::CDeviceEmulator>("127.0.47.1", "xml");
+    const std::string& hostPort = m_device->HostPort();
+    const std::u16string folder = ZuUtils::CPathUtils::CombinePath(
+        ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false), u"NetworkDevices", false);
+    ZuUtils::CIniFile ini;
+    ASSERT_TRUE(ini.SetFileName(ZuUtils::CPathUtils::CombinePath(folder, u"CN12345.ini", false)));
+    const std::pair<const char16_t*, std::u16string> info[] = {
+        {u"ModelName", u"Model Z 100"}, {u"GUID", kGuid},
+        {u"IPAddress", zu::ToUtf16(hostPort.substr(0, hostPort.find(':')))}, {u"OffSubNet", u"false"},
+        {u"MulticastEnabled", u"true"}, {u"DefaultToSearchByIP", u"true"}};
+    for (const auto& [key, value] : info) ASSERT_TRUE(ini.WriteString(u"DeviceInfo", key, value));
+    ASSERT_TRUE(ini.WriteString(u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1))));
+    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDeviceManager::testing::ReportedDevice reported;
+    reported.wsIdentifier = kGuid;
+    reported.wsIPAddress = zu::ToUtf16(hostPort);
+    reported.wsSerialNumber = u"CN12345";
+    reported.wsModelName = u"Model Z 100";
+    reported.dwFunctions = 16;
+    reported.dwNetworkType = 1;
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+  }
+  void TearDown() override { m_device.reset(); }
+
+  static constexpr const char16_t* kGuid = u"{6A5C1D3E-0B1F-4E55-9C1D-47A1B2C3D4E5}";
+  std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
+};
+
+TEST_F(ZuPrintDialogDevice, DISABLED_TheTypedNumberArrivesAtTheDeviceAtFineResolution) {
+  const std::string script = m_dir + "/send.script";
+  std::ofstream(script) << zu::testing::ReadWholeFile(ZU_SEND_SCRIPT);
+  const zu::testing::ToolOutcome spool =
+      zu::testing::RunTool(ZU_PRINT, {"-d", "Office Fax", "--dialog", script, "--document", "Report.pdf",
+                                      "--rundll32", ZU_RUNDLL32, "--spool-only", m_dir + "/page1.ppm"});
+  ASSERT_EQ(spool.exit, 0) << spool.out << spool.err;
+  const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_UNIDRV, {"--printer", "Office Fax", "--job", "1"});
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  std::string requests;
+  for (const std::string& line : m_device->LogLines()) requests += line.substr(0, 160) + "\n";
+  // The number, the page count and the page's line pitch: Fine is twice the standard's, 196 or 200 lines.
+  const zu::testing::ToolOutcome fax = zu::testing::RunTool(
+      "/usr/bin/python3", {"-c",
+                           "import json,sys; m=json.load(open(sys.argv[1])); "
+                           "print(m['number'], len(m['pages']), m['pages'][0]['ydpi'] >= 196)",
+                           m_device->OutDir() + "/fax-0001/fax.json"});
+  EXPECT_EQ(fax.out, "555-0100 1 True\n") << fax.err << run.out << requests;
+  EXPECT_FALSE(std::filesystem::exists(m_device->OutDir() + "/fax-0002")) << "one recipient";
 }
 
 }  // namespace
