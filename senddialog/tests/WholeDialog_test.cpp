@@ -65,10 +65,11 @@ std::string Items() {
   std::string text = "args Action action=80 : int\nargs Action action=81 : int\nargs Action action=86 : int\n";
   const std::pair<int, std::vector<int>> pages[] = {
       {99, {2, 12324, 28040, 28094, 28107, 28108, 28109, 28110, 28111}},
-      {9, {1, 2, 28001, 28002, 28003, 28004, 28005, 28006, 28007, 28008, 28009, 28050, 28053, 28054, 28088, 28091,
-           28092, 28117}},
-      {40, {28069, 28070, 28071, 28072, 28073, 28074, 28075, 28076, 28078, 28079, 28080, 28081, 28096, 28097, 28098,
-            28107, 28108, 28109, 28110, 28111, 28122, 28123}},
+      {9,
+       {1, 2, 28001, 28002, 28003, 28004, 28005, 28006, 28007, 28008, 28009, 28050, 28053, 28054, 28088, 28091, 28092,
+        28117}},
+      {40, {28069, 28070, 28071, 28072, 28073, 28074, 28075, 28076, 28078, 28079, 28080,
+            28081, 28096, 28097, 28098, 28107, 28108, 28109, 28110, 28111, 28122, 28123}},
   };
   for (const auto& [page, ids] : pages)
     for (int id : ids) text += "control " + std::to_string(page) + " " + std::to_string(id) + "\n";
@@ -104,10 +105,9 @@ std::string SettingsText(const CDovecastSettingsInfo& record) {
   std::u16string text;
   record.Serialize(text);
   const std::string path = zu::testing::MakeTempDir("settings text") + "/job.settings";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(text.data()),
-                                               static_cast<std::streamsize>(text.size() * 2));
-  const auto run =
-      zu::testing::RunTool(zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings", {"print", path});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+  const auto run = zu::testing::RunTool(zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings", {"print", path});
   EXPECT_EQ(run.exit, 0) << run.err;
   return run.out;
 }
@@ -135,10 +135,12 @@ class WholeDialogTest : public rptest::RecipientsTest {
     scantest::ClearWia();
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     dialogtest::AddQueue(dialogtest::kQueue);
-    fs::remove_all(zu::ToLinuxPath(ZuUtils::CPathUtils::CombinePath(
-        ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, false), u"Fax")));
+    fs::remove_all(zu::ToLinuxPath(
+        ZuUtils::CPathUtils::CombinePath(ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, false), u"Fax")));
     fs::remove(zu::ToLinuxPath(CFaxContactList::RecentFaxesPath()));
-    AddPerson({{PR_DISPLAY_NAME_W, u"Smith, Anna"}, {PR_GIVEN_NAME_W, u"Anna"}, {PR_SURNAME_W, u"Smith"},
+    AddPerson({{PR_DISPLAY_NAME_W, u"Smith, Anna"},
+               {PR_GIVEN_NAME_W, u"Anna"},
+               {PR_SURNAME_W, u"Smith"},
                {PR_HOME_FAX_NUMBER_W, u"555-0100"}});
     for (int i = 0; i < 4; ++i) m_sheets.push_back(Sheet("whole" + std::to_string(i) + ".ppm", 2550, 3300, i));
     m_half = Sheet("whole-half.ppm", 2550, 1100, 5);
@@ -192,7 +194,8 @@ TEST_F(WholeDialogTest, SendHandsTheScannedPagesAndOneCoverPagePerRecipientToThe
   m_whole.Mediator().beforeScan = [&](int n) {
     if (n == 1) Load({m_sheets[2]});
   };
-  const auto lines = RunSteps(std::string(kScanTwice) + kRecipients + kCoverPage + "note send ; exe HandleAction 97 99");
+  const auto lines =
+      RunSteps(std::string(kScanTwice) + kRecipients + kCoverPage + "note send ; exe HandleAction 97 99");
   const std::u16string wsDir = State().m_wsRenderDir;
   const std::vector<std::u16string> scans = {wsDir + u"\\Scan.Page0000.bmp", wsDir + u"\\Scan.Page0001.bmp",
                                              wsDir + u"\\Scan.Page0003.bmp"};
@@ -202,8 +205,8 @@ TEST_F(WholeDialogTest, SendHandsTheScannedPagesAndOneCoverPagePerRecipientToThe
   EXPECT_TRUE(InOrder(lines, {"Action 86 id 28000 : 0", "Action 101 id 28112", "Action 86 id 28000 : 0",
                               "Action 75 id 28085", "Action 104 id 28112", "Action 101 id 28112", "note send"}))
       << Joined(lines);
-  std::vector<std::string> strip = {"", "My Fax Document", "Add Scan", Logged(State().m_wsCoverPagePreviewFile),
-                                    "28104", "28049"};
+  std::vector<std::string> strip = {
+      "", "My Fax Document", "Add Scan", Logged(State().m_wsCoverPagePreviewFile), "28104", "28049"};
   for (const auto& s : scans) strip.push_back(Logged(s));
   strip.push_back("201222");
   EXPECT_EQ(StripTexts(lines), strip) << Joined(lines);
@@ -220,8 +223,9 @@ TEST_F(WholeDialogTest, SendHandsTheScannedPagesAndOneCoverPagePerRecipientToThe
   ASSERT_EQ(renders.size(), 2u) << Joined(send);
   for (size_t i = 0; i < 2; ++i) {
     const auto& r = record.m_vRecipients[i];
-    EXPECT_EQ(renders[i].rfind("Render type=\"0\" path=\"" + Logged(record.m_vCoverPageFiles[i]) + "\" final=\"Yes\"", 0),
-              0u)
+    EXPECT_EQ(
+        renders[i].rfind("Render type=\"0\" path=\"" + Logged(record.m_vCoverPageFiles[i]) + "\" final=\"Yes\"", 0),
+        0u)
         << renders[i];
     EXPECT_NE(renders[i].find(" 1=\"" + zu::ToUtf8(r.m_wsFaxNumber) + "\""), std::string::npos)
         << i << ": " << renders[i];
@@ -245,12 +249,12 @@ TEST_F(WholeDialogTest, PagesRemovedFromTheStripAreNotSent) {
     if (n == 1) Load({m_sheets[2]});
   };
   // With the document the strip is: cover, document, Add Scan, then the scanned pages from entry 3.
-  const auto lines = RunSteps(
-      std::string(kScanTwice) + kRecipients + kCoverPage +
-      "note open ; set 9 28009 3 4 ; set 9 28009 51 1 ; exe HandleAction 14 9 ; exe HandleAction 102 9 ; "
-      "note remove ; set 9 28009 3 4 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
-      "note cover ; set 9 28009 3 0 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
-      "note send ; exe HandleAction 97 99");
+  const auto lines =
+      RunSteps(std::string(kScanTwice) + kRecipients + kCoverPage +
+               "note open ; set 9 28009 3 4 ; set 9 28009 51 1 ; exe HandleAction 14 9 ; exe HandleAction 102 9 ; "
+               "note remove ; set 9 28009 3 4 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
+               "note cover ; set 9 28009 3 0 ; set 9 28009 51 2 ; exe HandleAction 14 9 ; exe HandleAction 86 9 ; "
+               "note send ; exe HandleAction 97 99");
   const std::u16string wsDir = State().m_wsRenderDir;
   const std::u16string wsSecond = wsDir + u"\\Scan.Page0001.bmp";
 
@@ -268,10 +272,9 @@ TEST_F(WholeDialogTest, PagesRemovedFromTheStripAreNotSent) {
                                       Logged(wsDir + u"\\Scan.Page0003.bmp"), "20122"}));
 
   const auto cover = Segment(lines, "cover");
-  EXPECT_EQ(StripTexts(cover),
-            (std::vector<std::string>{"Add Cover Page", "My Fax Document", "Add Scan", "28047", "28104", "28049",
-                                      Logged(wsDir + u"\\Scan.Page0000.bmp"),
-                                      Logged(wsDir + u"\\Scan.Page0003.bmp"), "10122"}))
+  EXPECT_EQ(StripTexts(cover), (std::vector<std::string>{"Add Cover Page", "My Fax Document", "Add Scan", "28047",
+                                                         "28104", "28049", Logged(wsDir + u"\\Scan.Page0000.bmp"),
+                                                         Logged(wsDir + u"\\Scan.Page0003.bmp"), "10122"}))
       << Joined(cover);
 
   const auto send = Segment(lines, "send");
