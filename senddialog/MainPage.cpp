@@ -11,6 +11,7 @@
 #include "platform/user/SystemInfo.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/ImageStrip.h"
 #include "senddialog/PageItems.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
@@ -290,7 +291,8 @@ void CDovecastDialogUIColleague::Handle_MP_Job_Clicked() {
   CDovecastDialogState& state = State();
   const INT nIndex = pStrip->GetProperty(kPropStateOrIndex);
   const INT nClick = pStrip->GetProperty(51);
-  const std::vector<std::u16string> scanFiles = state.m_vScanFiles;
+  // The entries the strip shows: a file gone from disk is not listed, so it takes no entry.
+  const std::vector<std::u16string> scanFiles = StripScanFiles(state.m_vScanFiles);
   const INT nScanEntry = state.m_bHasDocument ? 2 : 1;
   pStrip->SetProperty(kPropStateOrIndex, -1);
   pStrip->SetProperty(51, -1);
@@ -326,7 +328,8 @@ void CDovecastDialogUIColleague::Handle_MP_Job_Clicked() {
     break;
   }
   if (nIndex == 0) state.m_vCoverPageFiles.clear();
-  RaiseActionWithId(86, kTargetMessages);
+  // The scan's end raises the same rebuild with the argument 0: a front end reads one either way.
+  RaiseActionWithId(86, kTargetMessages, 0);
 }
 
 void CDovecastDialogUIColleague::Handle_Load_Image_File() {

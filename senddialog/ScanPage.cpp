@@ -4,11 +4,11 @@
 #include <new>
 
 #include "foundation/logging/Logging.h"
-#include "foundation/utils/FileUtils.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/DovecastDialogEXECommand.h"
 #include "senddialog/DovecastDialogMediator.h"
 #include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/ImageStrip.h"
 #include "senddialog/scan/FaxScan.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
@@ -389,8 +389,7 @@ void CDovecastDialogUIColleague::UpdateImageListWithScanFiles() {
     if (bDocument) wsKinds += u"0";
     wsKinds += u"1";
     INT nListed = 0;
-    for (const auto& ws : state.m_vScanFiles) {
-      if (ws.find(u"CoverPage") != std::u16string::npos || !ZuUtils::CFileUtils::FileExists(ws)) continue;
+    for (const auto& ws : StripScanFiles(state.m_vScanFiles)) {
       pHolder->AddValue(ws, 0);
       wsKinds += u"2";
       ++nListed;

@@ -94,6 +94,13 @@ std::vector<std::string> Renders(const std::vector<std::string>& lines) {
 std::vector<std::string> Raised(const std::vector<std::string>& lines) {
   return Matching(lines, "Action");
 }
+// The lines between the two notes ("" for the end).
+std::vector<std::string> Segment(const std::vector<std::string>& lines, const std::string& from,
+                                 const std::string& to) {
+  auto begin = std::find(lines.begin(), lines.end(), "note " + from);
+  auto end = to.empty() ? lines.end() : std::find(begin, lines.end(), "note " + to);
+  return std::vector<std::string>(begin == lines.end() ? begin : begin + 1, end);
+}
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -411,11 +418,6 @@ TEST_F(CoverPageTest, CompletionGoesBackToTheMainModeAndARefreshClearsTheScreenO
   EXPECT_EQ(State().GetCoverPageFieldValue(10), u"true");
 }
 
-// The job's cover pages: the state's list until the send hands it to the job settings record.
-std::vector<std::u16string> JobCoverPages(CDovecastDialogState& state) {
-  return state.m_vCoverPageFiles.empty() ? state.m_Settings.m_vCoverPageFiles : state.m_vCoverPageFiles;
-}
-
 class FinalCoverPageTest : public CoverPageTest {
  protected:
   std::vector<CFaxContact> m_Three = {Recipient(u"Maria", u"Garcia", u"5551001"),
@@ -443,7 +445,11 @@ TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
   EXPECT_TRUE(InOrder(after, {"BeginStartup", "Action 76 id 28112", "Action 76 id 28112", "Action 76 id 28112",
                               "EndStartup", "Action 112"}))
       << Joined(after);
-  EXPECT_EQ(JobCoverPages(State()), pages);
+  // The send hands the pages to the job settings record, in the recipients' order.
+  EXPECT_EQ(State().m_Settings.m_vCoverPageFiles, pages);
+  EXPECT_TRUE(State().m_vCoverPageFiles.empty());
+  ASSERT_EQ(State().m_Settings.m_vRecipients.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(zu::ToUtf8(State().m_Settings.m_vRecipients[i].m_wsFaxNumber), numbers[i]);
 
   const std::string page = Native(pages[1]);
   // ImageMagick names a BMP with the 40-byte header, the one the pixels at 54 leave room for, "BMP3".
@@ -467,6 +473,24 @@ TEST_F(FinalCoverPageTest, ASendDrawsOnePagePerRecipientInOrder) {
       Shell("convert " + Quoted(folder + "/CV001_stage2.pcx") + " " + Quoted(folder + "/fax.png") + " && tesseract " +
             Quoted(folder + "/fax.png") + " - 2>/dev/null");
   EXPECT_TRUE(Contains(faxOcr, "Novak, Peter")) << faxOcr;
+}
+
+TEST_F(FinalCoverPageTest, ASendStoppedInTheSecondPageSendsNothingAndTheNextSendDrawsThemAll) {
+  const int before = ProgressCount(std::string(kOpen) + " ; " + kPreviewInputs + " ; exe HandleAction 73 40");
+  const auto lines = RunDialog(m_Send + " ; note again ; exe HandleAction 97 99",
+                               "answer OnProgress nth=" + std::to_string(before + 2) + " false\n", m_Three);
+  const auto stopped = Segment(lines, "send", "again");
+  EXPECT_EQ(Renders(stopped).size(), 2u) << Joined(stopped);
+  EXPECT_EQ(Raised(stopped), std::vector<std::string>(2, "Action 76 id 28112")) << "no 112";
+  const auto again = Segment(lines, "again", "");
+  ASSERT_EQ(Renders(again).size(), 3u) << Joined(again);
+  EXPECT_EQ(Raised(again).back(), "Action 112");
+  const auto& record = State().m_Settings;
+  ASSERT_EQ(record.m_vCoverPageFiles.size(), 3u) << "the pages of the finished send only";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Renders(again)[i].rfind("Render type=\"0\" path=\"" + Logged(record.m_vCoverPageFiles[i]) + "\"", 0),
+              0u)
+        << Renders(again)[i];
 }
 
 // The red pixels of a drawn page: the test logo is red, nothing else on a page is.

@@ -272,8 +272,9 @@ TEST_F(MainPageTest, AScannedPageIsShownOrRemovedFromTheStrip) {
   std::ofstream(page) << "BM";
   // Forward slashes only: the image view is told the path holds no backslash.
   const std::u16string wsPage = u"Z:" + zu::ToUtf16(page);
+  // A scanned file gone from disk is not in the strip: the page after it is the strip's first scanned entry (3).
   m_run.State().m_vScanFiles = {u"Z:\\nowhere\\Scan000.bmp", wsPage};
-  auto lines = Run(kMainPage, "exe HandleAction 9 9 ; set 9 28009 3 4 ; set 9 28009 51 1 ; exe HandleAction 14 9 ; "
+  auto lines = Run(kMainPage, "exe HandleAction 9 9 ; set 9 28009 3 3 ; set 9 28009 51 1 ; exe HandleAction 14 9 ; "
                               "exe HandleAction 102 9");
   EXPECT_TRUE(dialogtest::InOrder(lines, {"Action 110", "Control 28088 ApplyData 0=[\"" + zu::ToUtf8(wsPage) + "\"]"}))
       << Joined(lines);
@@ -286,7 +287,7 @@ TEST_F(MainPageTest, AScannedPageIsShownOrRemovedFromTheStrip) {
 
   dialogtest::DialogRun<> removal;
   removal.State().m_vScanFiles = {u"Z:\\nowhere\\Scan000.bmp", wsPage};
-  m_ui.Write(kMainPage + "on Call id=1 do exe HandleAction 9 9 ; set 9 28009 3 4 ; set 9 28009 51 2 ; note remove ; "
+  m_ui.Write(kMainPage + "on Call id=1 do exe HandleAction 9 9 ; set 9 28009 3 3 ; set 9 28009 51 2 ; note remove ; "
                          "exe HandleAction 14 9\n");
   std::filesystem::remove(m_ui.LogPath());
   ASSERT_EQ(removal.Run(), 0u);

@@ -4,16 +4,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "foundation/utils/IniFile.h"
+#include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/base/Utf.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/tests/DialogTestSupport.h"
+#include "sim/device/tests/Emulator.h"
+#include "sim/discovery/DiscoveryFixture.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {
@@ -111,6 +119,110 @@ TEST_F(ZuPrintDialog, ACancelledDialogSendsNothing) {
   EXPECT_EQ(settings.m_bJobCancel, 1);
   ASSERT_EQ(settings.m_vRecipients.size(), 0u) << "the record as it came: no recipient";
   EXPECT_FALSE(Has(zu::testing::ReadWholeFile(m_calls), "set_FaxTxPhoneNumber")) << "nothing was sent: " << run.out;
+}
+
+TEST_F(ZuPrintDialog, EachRecipientIsFaxedWithItsOwnCoverPageBeforeTheDocument) {
+  // Two numbers typed, a cover page previewed and Send: one final page per recipient joins the record.
+  const std::string script = m_dir + "/cover.script";
+  std::ofstream(script)
+      << "control 99 12324\ncontrol 99 28107\ncontrol 99 28108\ncontrol 99 28109\ncontrol 99 28110\n"
+         "control 99 28111\ncontrol 9 28003\ncontrol 9 28004\ncontrol 9 28009\n"
+         "control 40 28069\ncontrol 40 28074\ncontrol 40 28076\ncontrol 40 28097\ncontrol 40 28107\n"
+         "control 40 28108\ncontrol 40 28109\ncontrol 40 28110\ncontrol 40 28111\n"
+         "on Call id=1 do exe HandleAction 99 99 ; exe HandleAction 9 9 ; "
+         "input 9 28003 0 555-0100 ; exe HandleAction 5 9 ; clear 9 28003 0 ; input 9 28003 0 555-0111 ; "
+         "exe HandleAction 5 9 ; exe HandleAction 40 40 ; input 40 28074 0 Figures ; exe HandleAction 73 40 ; "
+         "exe HandleAction 74 40 ; exe HandleAction 97 99\n";
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
+  const zu::testing::ToolOutcome run = Print(script, settings);
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  const std::string ui = zu::testing::ReadWholeFile(m_dir + "/cover.log");
+  ASSERT_TRUE(Has(ui, "Action 112")) << ui;
+  ASSERT_EQ(settings.m_vRecipients.size(), 2u);
+  ASSERT_EQ(settings.m_vCoverPageFiles.size(), 2u) << "one per recipient";
+  for (size_t i = 0; i < 2; ++i) {
+    std::string logged;
+    for (char c : zu::ToUtf8(settings.m_vCoverPageFiles[i])) logged += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const size_t at = ui.find("Render type=\"0\" path=\"" + logged + "\" final=\"Yes\"");
+    ASSERT_NE(at, std::string::npos) << i << ui;
+    EXPECT_TRUE(Has(ui.substr(at, ui.find('\n', at) - at), "1=\"" + zu::ToUtf8(settings.m_vRecipients[i].m_wsFaxNumber) + "\""))
+        << i;
+  }
+  // The service is told each number, then gets that recipient's cover page and the document's page (the same
+  // bytes for both recipients, unlike the covers).
+  std::vector<std::string> sent;
+  std::vector<std::string> sizes;
+  std::istringstream calls(zu::testing::ReadWholeFile(m_calls));
+  for (std::string line; std::getline(calls, line);) {
+    if (line.rfind("set_FaxTxPhoneNumber", 0) == 0) sent.push_back(line);
+    if (line.rfind("SendFaxPageImage", 0) != 0) continue;
+    sent.push_back("SendFaxPageImage");
+    sizes.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"set_FaxTxPhoneNumber 555-0100 0", "SendFaxPageImage", "SendFaxPageImage",
+                                            "set_FaxTxPhoneNumber 555-0111 0", "SendFaxPageImage",
+                                            "SendFaxPageImage"}))
+      << zu::testing::ReadWholeFile(m_calls);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[1], sizes[3]) << "the document";
+  EXPECT_NE(sizes[0], sizes[1]) << "a cover page first";
+  EXPECT_NE(sizes[2], sizes[3]) << "a cover page first";
+}
+
+// The road to a device: the real module, the queue's device file naming the device emulator, the discovery
+// stand-in reporting it. Waits for the fax service's XML job (CreateFaxJob): enable it once that job exists.
+class ZuPrintDialogDevice : public ZuPrintDialog {
+ protected:
+  void SetUp() override {
+    ZuPrintDialog::SetUp();
+    unsetenv("ZU_FAX_SCRIPT");
+    m_device = std::make_unique<zu::testing::CDeviceEmulator>("127.0.47.1", "xml");
+    const std::string& hostPort = m_device->HostPort();
+    const std::u16string folder = ZuUtils::CPathUtils::CombinePath(
+        ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false), u"NetworkDevices", false);
+    ZuUtils::CIniFile ini;
+    ASSERT_TRUE(ini.SetFileName(ZuUtils::CPathUtils::CombinePath(folder, u"CN12345.ini", false)));
+    const std::pair<const char16_t*, std::u16string> info[] = {
+        {u"ModelName", u"Model Z 100"}, {u"GUID", kGuid},
+        {u"IPAddress", zu::ToUtf16(hostPort.substr(0, hostPort.find(':')))}, {u"OffSubNet", u"false"},
+        {u"MulticastEnabled", u"true"}, {u"DefaultToSearchByIP", u"true"}};
+    for (const auto& [key, value] : info) ASSERT_TRUE(ini.WriteString(u"DeviceInfo", key, value));
+    ASSERT_TRUE(ini.WriteString(u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1))));
+    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDeviceManager::testing::ReportedDevice reported;
+    reported.wsIdentifier = kGuid;
+    reported.wsIPAddress = zu::ToUtf16(hostPort);
+    reported.wsSerialNumber = u"CN12345";
+    reported.wsModelName = u"Model Z 100";
+    reported.dwFunctions = 16;
+    reported.dwNetworkType = 1;
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+  }
+  void TearDown() override { m_device.reset(); }
+
+  static constexpr const char16_t* kGuid = u"{6A5C1D3E-0B1F-4E55-9C1D-47A1B2C3D4E5}";
+  std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
+};
+
+TEST_F(ZuPrintDialogDevice, DISABLED_TheTypedNumberArrivesAtTheDeviceAtFineResolution) {
+  const std::string script = m_dir + "/send.script";
+  std::ofstream(script) << zu::testing::ReadWholeFile(ZU_SEND_SCRIPT);
+  const zu::testing::ToolOutcome spool =
+      zu::testing::RunTool(ZU_PRINT, {"-d", "Office Fax", "--dialog", script, "--document", "Report.pdf",
+                                      "--rundll32", ZU_RUNDLL32, "--spool-only", m_dir + "/page1.ppm"});
+  ASSERT_EQ(spool.exit, 0) << spool.out << spool.err;
+  const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_UNIDRV, {"--printer", "Office Fax", "--job", "1"});
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  std::string requests;
+  for (const std::string& line : m_device->LogLines()) requests += line.substr(0, 160) + "\n";
+  // The number, the page count and the page's line pitch: Fine is twice the standard's, 196 or 200 lines.
+  const zu::testing::ToolOutcome fax = zu::testing::RunTool(
+      "/usr/bin/python3", {"-c",
+                           "import json,sys; m=json.load(open(sys.argv[1])); "
+                           "print(m['number'], len(m['pages']), m['pages'][0]['ydpi'] >= 196)",
+                           m_device->OutDir() + "/fax-0001/fax.json"});
+  EXPECT_EQ(fax.out, "555-0100 1 True\n") << fax.err << run.out << requests;
+  EXPECT_FALSE(std::filesystem::exists(m_device->OutDir() + "/fax-0002")) << "one recipient";
 }
 
 }  // namespace
