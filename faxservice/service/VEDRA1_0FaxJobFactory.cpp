@@ -3,6 +3,7 @@
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
+#include "faxservice/service/FaxJob.h"
 #include "faxservice/service/HandOut.h"
 #include "faxservice/service/FaxInternalPrintCreate.h"
 #include "faxservice/service/FaxTestJob.h"
@@ -45,9 +46,8 @@ HRESULT CVEDRA1_0FaxJobFactory::Initialize(IXmlDocumentFactory* pFactory, IXmlDo
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxJob", u"type = %u",
                        static_cast<unsigned>(dwJobType));
-  if (ppJob != nullptr) *ppJob = nullptr;
-  ZU_LOG(ZuLogging::kLogError, u"CFaxJob did not support IFaxJob");
-  return zuLog.SetResult(E_NOTIMPL);
+  return zuLog.SetResult(
+      CreateJob<CFaxJob, IFaxJob>(ppJob, u"CFaxJob did not support IFaxJob", u"Unable to alloc memory for CFaxJob: %S"));
 }
 
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxTestJob(IFaxTestJob** ppJob) {

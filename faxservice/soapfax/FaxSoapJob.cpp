@@ -136,7 +136,7 @@ HRESULT CFaxSoapJob::get_FaxJobState(DWORD& n) {
 }
 
 // The SOAP road has no device status to read: the status stays as it was made, without tokens.
-HRESULT CFaxSoapJob::get_FaxTxMachineStatus(std::u16string& ws) {
+HRESULT CFaxSoapJob::get_FaxTxPageState(std::u16string& ws) {
   ws.clear();
   return S_OK;
 }

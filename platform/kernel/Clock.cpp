@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -33,6 +34,8 @@ struct VirtualState {
   std::int64_t wallAtInstall = 0;
   std::vector<std::shared_ptr<ThreadRecord>> threads;
   size_t blocked = 0;
+  // Real start times of the socket transfers in flight.
+  std::multiset<std::int64_t> socketIo;
 };
 
 // A removed clock is never freed (a thread that was not registered may still look at it while it wakes); the
@@ -62,9 +65,19 @@ void ReleaseDue(VirtualState& v) {
   kernel::detail::BumpGeneration();
 }
 
-// When every registered thread waits, time jumps to the earliest deadline. Under v.lock.
+constexpr std::int64_t kSocketHoldNs = kSocketHoldMs * 1000000;
+
+// Real nanoseconds until the socket transfers in flight stop holding time back; 0 when none holds. Under v.lock.
+std::int64_t SocketHoldLeft(const VirtualState& v) {
+  if (v.socketIo.empty()) return 0;
+  return std::max<std::int64_t>(0, *v.socketIo.rbegin() + kSocketHoldNs - RealNs(CLOCK_MONOTONIC));
+}
+
+// When every registered thread waits and no socket transfer holds, time jumps to the earliest deadline. Under
+// v.lock.
 void MaybeAdvance(VirtualState& v) {
   if (v.threads.empty() || v.blocked != v.threads.size()) return;
+  if (SocketHoldLeft(v) > 0) return;
   std::int64_t earliest = kNoDeadline;
   for (auto& r : v.threads) earliest = std::min(earliest, r->deadline);
   if (earliest == kNoDeadline) return;  // all wait for ever: a deadlock, as it would be on Windows
@@ -170,6 +183,7 @@ void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
     FutexWait(seen, poll ? kPollNs : -1);
     return;
   }
+  std::int64_t hold = 0;
   {
     std::lock_guard<std::mutex> g(v->lock);
     if (Generation() != seen) return;  // a signal came after the caller tested: test again
@@ -177,8 +191,10 @@ void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
     r->deadline = deadline;
     ++v->blocked;
     MaybeAdvance(*v);
+    hold = SocketHoldLeft(*v);
   }
-  FutexWait(seen, -1);
+  // While a socket transfer holds time, wake when its hold ends, so that the caller's next wait may jump.
+  FutexWait(seen, hold > 0 ? hold : -1);
   std::lock_guard<std::mutex> g(v->lock);
   if (r->clock == v) Unblock(*v, *r);
 }
@@ -222,4 +238,32 @@ void ReleaseThreadRegistration(const std::shared_ptr<void>& registration) {
 }
 
 }  // namespace kernel::detail
+
+namespace {
+
+struct SocketHold {
+  VirtualState* clock;
+  std::multiset<std::int64_t>::iterator entry;
+  ~SocketHold() {
+    std::lock_guard<std::mutex> g(clock->lock);
+    clock->socketIo.erase(entry);
+    if (clock != g_virtual.load()) return;  // a retired clock: nobody waits on it
+    MaybeAdvance(*clock);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<void> HoldClockForSocketIo() {
+  VirtualState* v = g_virtual.load();
+  if (!v) return nullptr;
+  std::lock_guard<std::mutex> g(v->lock);
+  auto hold = std::make_shared<SocketHold>();
+  hold->clock = v;
+  hold->entry = v->socketIo.insert(RealNs(CLOCK_MONOTONIC));
+  // Sleepers that blocked before the hold wait without a bound: they wait again, bounded by the hold's end.
+  kernel::detail::BumpGeneration();
+  return hold;
+}
+
 }  // namespace zu
