@@ -125,13 +125,17 @@ HRESULT CFaxJob::get_StationInfo(std::u16string& wsName, std::u16string& wsNumbe
   if (!m_pFaxDataAdaptor) return zuLog.SetResult(E_UNEXPECTED);
   // A configuration without the element is an answer: the text stays empty. Failing there would keep the print
   // path asking for ever.
-  wsName.clear();
   HRESULT hr = m_pFaxDataAdaptor->GetCompanyName(&wsName);
-  if (hr == ZU_E_SM_INFORMATIONNOTSUPPLIED) hr = S_OK;
+  if (hr == ZU_E_SM_INFORMATIONNOTSUPPLIED) {
+    wsName.clear();
+    hr = S_OK;
+  }
   if (FAILED(hr)) return zuLog.SetResult(hr);
-  wsNumber.clear();
   hr = m_pFaxDataAdaptor->GetPhoneNumber(&wsNumber);
-  if (hr == ZU_E_SM_INFORMATIONNOTSUPPLIED) hr = S_OK;
+  if (hr == ZU_E_SM_INFORMATIONNOTSUPPLIED) {
+    wsNumber.clear();
+    hr = S_OK;
+  }
   return zuLog.SetResult(hr);
 }
 

@@ -20,8 +20,8 @@ ZU_API std::int64_t WallNs();
 // until it has re-tested its objects, so a thread that is about to be released is never timed out by a jump.
 // Threads that CreateThread/_beginthreadex start while it is installed register themselves and unregister at
 // their exit; the constructing thread is registered. Other threads (std::thread) do not hold time back.
-// A socket transfer in flight (HoldClockForSocketIo) counts as a running thread: time does not jump while a peer
-// answers in real time, until the transfer has been pending for kSocketHoldMs of real time (a silent peer).
+// A socket transfer in flight (HoldClockForSocketIo) counts as a running thread, and while one is in flight time
+// follows the real clock: a peer answers, and a silent one times out, in real time, never skipped by a jump.
 // One at a time per process; construct before starting the threads of the test, destroy after joining them.
 class ZU_API VirtualClock {
  public:
@@ -38,9 +38,6 @@ class ZU_API VirtualClock {
   // Moves time forward at once (waits whose deadline passes time out).
   void Advance(std::uint64_t milliseconds);
 };
-
-// Real milliseconds after which a socket transfer no longer holds virtual time back.
-constexpr std::int64_t kSocketHoldMs = 10000;
 
 // Held by the socket layer for each transfer (and connect) in flight; null without a virtual clock. Dropping the
 // last reference ends the hold, on any thread.

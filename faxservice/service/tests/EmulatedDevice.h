@@ -4,22 +4,16 @@
 // path does.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "datamodel/cache/tests/CacheTestUtil.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel::testing {
-
-inline std::string HexCode(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
 
 class EmulatedDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
  protected:
@@ -45,8 +39,8 @@ class EmulatedDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   IFaxService* OpenService(CServiceModelFactory& factory, HRESULT expected = S_OK,
                            ZuUtils::IProgress* pProgress = nullptr) {
     IServiceModelBase* pBase = nullptr;
-    EXPECT_EQ(HexCode(factory.CreateServiceAccess(3, u"CN12345", 2, pProgress, &pBase, false, true)),
-              HexCode(expected));
+    EXPECT_EQ(Hex(factory.CreateServiceAccess(3, u"CN12345", 2, pProgress, &pBase, false, true)),
+              Hex(expected));
     if (pBase == nullptr) return nullptr;
     return dynamic_cast<IFaxService*>(static_cast<IDisposable*>(pBase));
   }
