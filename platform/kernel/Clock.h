@@ -39,8 +39,9 @@ class ZU_API VirtualClock {
   void Advance(std::uint64_t milliseconds);
 };
 
-// Held by the socket layer for each transfer (and connect) in flight; null without a virtual clock. Dropping the
-// last reference ends the hold, on any thread.
-std::shared_ptr<void> HoldClockForSocketIo();
+// Held by the socket layer for each transfer (and connect) in flight, and by a test's thread outside the clock
+// while it holds what a counted thread may wait for; null without a virtual clock. Dropping the last reference
+// ends the hold, on any thread.
+ZU_API std::shared_ptr<void> HoldClockForSocketIo();
 
 }  // namespace zu
