@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faxservice/service/tests/EmulatedDevice.h"
+#include "foundation/utils/OSVersion.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
@@ -63,10 +64,16 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
  protected:
   void SetUp() override {
     EmulatedDeviceTest::SetUp();
+    // A system of today: the status channel's objects are named in the root's own namespace.
+    setenv("ZU_OS_VERSION", "6.1", 1);
+    ZuUtils::ResetOSVersionForTesting();
+    // A queue of the test's own: its status channel never meets another test's.
+    queue = u"Fax " + zu::ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string message;
-    zu::spool::RemovePrinterCommand(u"Fax", message);
-    zu::spool::testing::AddPrinterNamed(u"Fax");
-    ASSERT_TRUE(monitor.CreateSharedMemory());
+    zu::spool::RemovePrinterCommand(queue, message);
+    zu::spool::testing::AddPrinterNamed(queue);
+    monitor = std::make_unique<ZuDovecastStatus::CFaxStatusNotification>(queue.c_str());
+    ASSERT_TRUE(monitor->CreateSharedMemory());
   }
 
   Outcome Run(const std::string& address, const std::string& script, int recipients) {
@@ -77,7 +84,7 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     }
     StartDevice(address, "xml", "", path);
     auto fax = std::make_unique<ZuFax::CCorvoFax>();
-    fax->m_wsPrinterName = u"Fax";
+    fax->m_wsPrinterName = queue;
     fax->m_dwJobId = 7;
     fax->m_dwCreationTick = 99;
     fax->m_wsDeviceId = u"CN12345:NW";
@@ -117,7 +124,7 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     std::atomic<bool> done{false};
     const DWORD start = GetTickCount();
     std::thread watcher([&] {
-      ZuDovecastStatus::CFaxStatusNotification view{u"Fax"};
+      ZuDovecastStatus::CFaxStatusNotification view{queue.c_str()};
       while (!done.load()) {
         // While this thread, outside the clock, holds the channel's lock, the controller's wait for it passes in
         // real time: a jump would time the channel out.
@@ -162,7 +169,8 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
   static size_t PagePosts(const Outcome& o) { return o.Count("POST /Jobs/JobList/"); }
 
   zu::VirtualClock clock;
-  ZuDovecastStatus::CFaxStatusNotification monitor{u"Fax"};
+  std::u16string queue;
+  std::unique_ptr<ZuDovecastStatus::CFaxStatusNotification> monitor;
 };
 
 // Consecutive failed attempts lie the retry schedule's delay apart, plus one attempt's own time.
