@@ -46,6 +46,7 @@ HRESULT CVEDRA1_0FaxJobFactory::Initialize(IXmlDocumentFactory* pFactory, IXmlDo
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
   ZU_LOG_FUNCTION_ARGS(u"ZuDeviceModel::CVEDRA1_0FaxJobFactory::CreateFaxJob", u"type = %u",
                        static_cast<unsigned>(dwJobType));
+  if (ppJob != nullptr) *ppJob = nullptr;
   return zuLog.SetResult(
       CreateJob<CFaxJob, IFaxJob>(ppJob, u"CFaxJob did not support IFaxJob", u"Unable to alloc memory for CFaxJob: %S"));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "faxservice/servicemodellib/FaxJob.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/Library.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
@@ -81,10 +82,11 @@ TEST(ModuleTest, TheLoadedModuleAnswersThroughItsEntries) {
   EXPECT_EQ(canUnloadNow(), S_OK);
   pFactory->Release();
 
-  SetLastError(0);
+  // The module's fax job factory, with the caller's one reference.
   int device = 0;
-  EXPECT_EQ(jobFactory(&device), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+  auto* pJobs = static_cast<ZuDeviceModel::IFaxJobFactory*>(jobFactory(&device));
+  ASSERT_NE(pJobs, nullptr);
+  EXPECT_EQ(pJobs->Dispose(), 0);
   // The module stays loaded, as in the spooler: its process-lifetime objects keep their owner.
 }
 
