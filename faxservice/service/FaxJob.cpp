@@ -23,7 +23,9 @@ namespace {
 constexpr const char16_t* kImageType = u"application/octet-stream";
 constexpr LONG kSemaphoreMaximum = 10;
 
-bool IsHttpSuccess(DWORD dwStatus) { return dwStatus >= 200 && dwStatus <= 206; }
+bool IsHttpSuccess(DWORD dwStatus) {
+  return dwStatus >= 200 && dwStatus <= 206;
+}
 
 }  // namespace
 
@@ -68,28 +70,94 @@ HRESULT CFaxJob::Start(ZuUtils::IProgress* pProgress) {
 
 // ---- plain accessors ------------------------------------------------------------------------------------------
 
-HRESULT CFaxJob::get_FaxTxPhoneNumber(std::u16string& ws) { ws = m_wsFaxNumber; return S_OK; }
-HRESULT CFaxJob::set_FaxTxPhoneNumber(const std::u16string& ws) { m_wsFaxNumber = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxPrefix(std::u16string& ws) { ws = m_wsFaxPrefix; return S_OK; }
-HRESULT CFaxJob::set_FaxPrefix(const std::u16string& ws) { m_wsFaxPrefix = ws; return S_OK; }
-HRESULT CFaxJob::get_NumPages(DWORD& n) { n = m_nNumPages; return S_OK; }
-HRESULT CFaxJob::set_NumPages(DWORD n) { m_nNumPages = n; return S_OK; }
-HRESULT CFaxJob::get_JobUri(std::u16string& ws) { ws = m_wsJobUrl; return S_OK; }
-HRESULT CFaxJob::set_FaxResolution(DWORD n) { m_nResolution = n; return S_OK; }
-HRESULT CFaxJob::get_DovecastJobStatus(DovecastJobStatus& status) { status = m_JobStatus; return S_OK; }
-HRESULT CFaxJob::get_FaxJobState(DWORD& n) { n = m_dwJobState; return S_OK; }
-HRESULT CFaxJob::get_FaxUserName(std::u16string& ws) { ws = m_wsUserName; return S_OK; }
-HRESULT CFaxJob::set_FaxUserName(const std::u16string& ws) { m_wsUserName = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxUserDomain(std::u16string& ws) { ws = m_wsUserDomain; return S_OK; }
-HRESULT CFaxJob::set_FaxUserDomain(const std::u16string& ws) { m_wsUserDomain = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxMachineName(std::u16string& ws) { ws = m_wsMachineName; return S_OK; }
-HRESULT CFaxJob::set_FaxMachineName(const std::u16string& ws) { m_wsMachineName = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxApplicationName(std::u16string& ws) { ws = m_wsApplicationName; return S_OK; }
-HRESULT CFaxJob::set_FaxApplicationName(const std::u16string& ws) { m_wsApplicationName = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxFileName(std::u16string& ws) { ws = m_wsFileName; return S_OK; }
-HRESULT CFaxJob::set_FaxFileName(const std::u16string& ws) { m_wsFileName = ws; return S_OK; }
-HRESULT CFaxJob::get_FaxDriverType(std::u16string& ws) { ws = m_wsDriverType; return S_OK; }
-HRESULT CFaxJob::set_FaxDriverType(const std::u16string& ws) { m_wsDriverType = ws; return S_OK; }
+HRESULT CFaxJob::get_FaxTxPhoneNumber(std::u16string& ws) {
+  ws = m_wsFaxNumber;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxTxPhoneNumber(const std::u16string& ws) {
+  m_wsFaxNumber = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxPrefix(std::u16string& ws) {
+  ws = m_wsFaxPrefix;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxPrefix(const std::u16string& ws) {
+  m_wsFaxPrefix = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_NumPages(DWORD& n) {
+  n = m_nNumPages;
+  return S_OK;
+}
+HRESULT CFaxJob::set_NumPages(DWORD n) {
+  m_nNumPages = n;
+  return S_OK;
+}
+HRESULT CFaxJob::get_JobUri(std::u16string& ws) {
+  ws = m_wsJobUrl;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxResolution(DWORD n) {
+  m_nResolution = n;
+  return S_OK;
+}
+HRESULT CFaxJob::get_DovecastJobStatus(DovecastJobStatus& status) {
+  status = m_JobStatus;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxJobState(DWORD& n) {
+  n = m_dwJobState;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxUserName(std::u16string& ws) {
+  ws = m_wsUserName;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxUserName(const std::u16string& ws) {
+  m_wsUserName = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxUserDomain(std::u16string& ws) {
+  ws = m_wsUserDomain;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxUserDomain(const std::u16string& ws) {
+  m_wsUserDomain = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxMachineName(std::u16string& ws) {
+  ws = m_wsMachineName;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxMachineName(const std::u16string& ws) {
+  m_wsMachineName = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxApplicationName(std::u16string& ws) {
+  ws = m_wsApplicationName;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxApplicationName(const std::u16string& ws) {
+  m_wsApplicationName = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxFileName(std::u16string& ws) {
+  ws = m_wsFileName;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxFileName(const std::u16string& ws) {
+  m_wsFileName = ws;
+  return S_OK;
+}
+HRESULT CFaxJob::get_FaxDriverType(std::u16string& ws) {
+  ws = m_wsDriverType;
+  return S_OK;
+}
+HRESULT CFaxJob::set_FaxDriverType(const std::u16string& ws) {
+  m_wsDriverType = ws;
+  return S_OK;
+}
 
 HRESULT CFaxJob::set_DeviceAddress(const std::u16string&) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxJob::set_DeviceAddress");
@@ -309,10 +377,14 @@ HRESULT CFaxJob::SendFaxPageImage(const std::u16string& wsResource, const BYTE* 
   const DWORD dwWait = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
   if (dwWait == WAIT_OBJECT_0 || dwWait == WAIT_OBJECT_0 + 1) {
     // A worker that ended without its release has not posted the page.
-    if (dwWait == WAIT_OBJECT_0 + 1 && m_httpClientError == ZU_E_FAXJOB_NO_PAGE_SENT) hr = E_FAIL;
-    else if (FAILED(m_httpClientError)) hr = m_httpClientError;
-    else if (!IsHttpSuccess(m_dwPageStatus)) hr = static_cast<HRESULT>(0x80190000u + m_dwPageStatus);
-    else hr = S_OK;
+    if (dwWait == WAIT_OBJECT_0 + 1 && m_httpClientError == ZU_E_FAXJOB_NO_PAGE_SENT)
+      hr = E_FAIL;
+    else if (FAILED(m_httpClientError))
+      hr = m_httpClientError;
+    else if (!IsHttpSuccess(m_dwPageStatus))
+      hr = static_cast<HRESULT>(0x80190000u + m_dwPageStatus);
+    else
+      hr = S_OK;
   } else {
     ZU_LOG(ZuLogging::kLogError, u"CFaxJob::SendFaxPage: WaitForMultipleObjects failed (E_FAIL) with error (%d)",
            GetLastError());

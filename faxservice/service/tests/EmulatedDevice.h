@@ -39,8 +39,7 @@ class EmulatedDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   IFaxService* OpenService(CServiceModelFactory& factory, HRESULT expected = S_OK,
                            ZuUtils::IProgress* pProgress = nullptr) {
     IServiceModelBase* pBase = nullptr;
-    EXPECT_EQ(Hex(factory.CreateServiceAccess(3, u"CN12345", 2, pProgress, &pBase, false, true)),
-              Hex(expected));
+    EXPECT_EQ(Hex(factory.CreateServiceAccess(3, u"CN12345", 2, pProgress, &pBase, false, true)), Hex(expected));
     if (pBase == nullptr) return nullptr;
     return dynamic_cast<IFaxService*>(static_cast<IDisposable*>(pBase));
   }

@@ -21,7 +21,9 @@ namespace {
 
 using testing::Hex;
 
-std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+  return zu::ToUtf8(s);
+}
 
 // One request of the emulator's log, the fields the tests read.
 struct Request {
@@ -219,10 +221,15 @@ TEST_F(FaxJobDeviceTest, SendsAFaxAsThePrintPathDrivesIt) {
   const Request& post = log[first];
   EXPECT_EQ(post.status, 201);
   EXPECT_EQ(post.contentType.rfind("text/xml", 0), 0u) << post.contentType;
-  const std::vector<std::pair<std::string, std::string>> jobDoc = {
-      {"FaxTxPhoneNumber", "5551234"}, {"NumPages", "2"},           {"TTI_Control", "TTI_Off"},
-      {"UserName", "user"},            {"UserDomain", "ZU"},        {"Application", "Letters"},
-      {"FileName", "letter.doc"},      {"DriverType", "discrete"}, {"MachineName", "pc-7"}};
+  const std::vector<std::pair<std::string, std::string>> jobDoc = {{"FaxTxPhoneNumber", "5551234"},
+                                                                   {"NumPages", "2"},
+                                                                   {"TTI_Control", "TTI_Off"},
+                                                                   {"UserName", "user"},
+                                                                   {"UserDomain", "ZU"},
+                                                                   {"Application", "Letters"},
+                                                                   {"FileName", "letter.doc"},
+                                                                   {"DriverType", "discrete"},
+                                                                   {"MachineName", "pc-7"}};
   EXPECT_EQ(Leaves(zu::testing::ReadWholeFile(device->OutDir() + "/" + post.bodyFile)), jobDoc);
   std::vector<std::string> shape;
   for (size_t i = first + 1; i < log.size(); ++i) {
@@ -238,7 +245,7 @@ TEST_F(FaxJobDeviceTest, SendsAFaxAsThePrintPathDrivesIt) {
     if (r.contentType.rfind("text/xml", 0) == 0) {
       shape.push_back("config " + std::to_string(k));
       const std::vector<std::pair<std::string, std::string>> pageDoc = {
-          {"PageNum", std::to_string(k)}, {"Width", "1728"},      {"Height", "2200"},      {"ImageType", "BW"},
+          {"PageNum", std::to_string(k)}, {"Width", "1728"},        {"Height", "2200"},    {"ImageType", "BW"},
           {"Compression", "mh"},          {"HorizontalDPI", "200"}, {"VerticalDPI", "200"}};
       EXPECT_EQ(Leaves(zu::testing::ReadWholeFile(device->OutDir() + "/" + r.bodyFile)), pageDoc) << k;
     } else {
@@ -249,8 +256,8 @@ TEST_F(FaxJobDeviceTest, SendsAFaxAsThePrintPathDrivesIt) {
       EXPECT_EQ(r.md5, Md5(pages[k - 1]));
     }
   }
-  const std::vector<std::string> expected = {"GET", "config 1", "GET", "image 1", "GET", "config 2",
-                                             "GET", "image 2",  "GET"};
+  const std::vector<std::string> expected = {"GET",      "config 1", "GET",     "image 1", "GET",
+                                             "config 2", "GET",      "image 2", "GET"};
   EXPECT_EQ(shape, expected);
   // The device holds the fax, its pages byte for byte, and nothing unfinished.
   const std::string fax = device->OutDir() + "/fax-0001";
@@ -262,9 +269,7 @@ TEST_F(FaxJobDeviceTest, SendsAFaxAsThePrintPathDrivesIt) {
 }
 
 TEST_F(FaxJobDeviceTest, TheLocationBecomesTheJobPath) {
-  const struct {
-    const char* location;
-  } cases[] = {{"relative"}, {"absolute"}};
+  const struct { const char* location; } cases[] = {{"relative"}, {"absolute"}};
   int n = 2;
   for (const auto& c : cases) {
     IFaxJob* job = Restart("127.0.38." + std::to_string(n++), std::string(R"({"location": ")") + c.location + "\"}");
@@ -288,16 +293,14 @@ TEST_F(FaxJobDeviceTest, StartFaxEndsOnTheJobsState) {
     HRESULT expected;
     size_t reads;
   } cases[] = {
-      {"Processing", S_OK, 1},
-      {"Completed", ZU_E_FAXJOB_COMPLETED, 1},
-      {"Canceled", ZU_E_FAXJOB_CANCELED, 1},
-      {"Failed", E_FAIL, 1},
-      {"Blocked", ZU_E_FAXJOB_POLL_TIMEOUT, 121},
+      {"Processing", S_OK, 1}, {"Completed", ZU_E_FAXJOB_COMPLETED, 1},    {"Canceled", ZU_E_FAXJOB_CANCELED, 1},
+      {"Failed", E_FAIL, 1},   {"Blocked", ZU_E_FAXJOB_POLL_TIMEOUT, 121},
   };
   int n = 10;
   for (const auto& c : cases) {
-    const std::string script = std::string(R"({"rules": [{"name": "state", "method": "GET", "uri": "/Jobs/JobList/*",)") +
-                               R"( "job_state": ")" + c.state + R"(", "times": 0}]})";
+    const std::string script =
+        std::string(R"({"rules": [{"name": "state", "method": "GET", "uri": "/Jobs/JobList/*",)") +
+        R"( "job_state": ")" + c.state + R"(", "times": 0}]})";
     IFaxJob* job = Restart("127.0.38." + std::to_string(n++), script);
     ASSERT_NE(job, nullptr);
     job->set_NumPages(1);
@@ -430,8 +433,9 @@ TEST_F(FaxJobDeviceTest, CancelFaxPutsCanceledToTheActiveJob) {
 // A later StartFax never follows an earlier job: the URL goes first, and a 201 without Location fails at the
 // first poll without a request to the earlier job.
 TEST_F(FaxJobDeviceTest, A201WithoutLocationFailsAtTheFirstPoll) {
-  IFaxJob* job = Restart("127.0.38.32",
-                         R"({"rules": [{"name": "bare", "method": "POST", "uri": "/Dovecast/Jobs", "after": 1, "status": 201}]})");
+  IFaxJob* job = Restart(
+      "127.0.38.32",
+      R"({"rules": [{"name": "bare", "method": "POST", "uri": "/Dovecast/Jobs", "after": 1, "status": 201}]})");
   ASSERT_NE(job, nullptr);
   job->set_NumPages(1);
   ASSERT_EQ(job->StartFax(), S_OK);

@@ -1,11 +1,12 @@
 // The XML fax job without a device: its fields, the tokens of an empty status, and the device operations of a
 // job that was given nothing to reach a device with.
+#include "faxservice/service/FaxJob.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "datamodel/cache/tests/CacheTestUtil.h"
-#include "faxservice/service/FaxJob.h"
 #include "faxservice/service/tests/ServiceFakes.h"
 
 namespace ZuDeviceModel {

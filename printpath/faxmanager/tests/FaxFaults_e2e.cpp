@@ -184,9 +184,9 @@ void ExpectSchedule(const std::vector<double>& ends, double attempt) {
 }
 
 TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
-  const Outcome o = Run("127.0.39.1",
-                        R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})",
-                        1);
+  const Outcome o = Run(
+      "127.0.39.1",
+      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})", 1);
   EXPECT_EQ(Hex(o.result), Hex(S_OK));
   EXPECT_EQ(o.status[0], kStatusSent);
   EXPECT_EQ(JobPosts(o), 4u) << "three refused, the fourth taken";
@@ -194,9 +194,9 @@ TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
 }
 
 TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
-  const Outcome o = Run("127.0.39.2",
-                        R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})",
-                        1);
+  const Outcome o = Run(
+      "127.0.39.2",
+      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})", 1);
   EXPECT_EQ(o.status[0], kStatusFailed);
   EXPECT_EQ(JobPosts(o), 4u) << "four attempts";
   // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each takes
@@ -208,9 +208,9 @@ TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
 }
 
 TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
-  const Outcome o = Run("127.0.39.3",
-                        R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})",
-                        2);
+  const Outcome o =
+      Run("127.0.39.3",
+          R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})", 2);
   EXPECT_EQ(Hex(o.result), Hex(static_cast<HRESULT>(0x83E8C6FF))) << "the service does not open";
   EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
   ASSERT_FALSE(o.log.empty());
@@ -221,14 +221,15 @@ TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
 
 TEST_F(FaxFaultsTest, TheConnectionClosedMidImageOnPageTwo) {
   // The fourth POST under the job is page 2's image.
-  const Outcome o = Run("127.0.39.4",
-                        R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
-                        1);
+  const Outcome o = Run(
+      "127.0.39.4",
+      R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
+      1);
   EXPECT_EQ(o.status[0], kStatusSent);
   ASSERT_EQ(o.failedAt[0].size(), 1u) << "one failed attempt (8), the retry sent";
   EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNone}));
   EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_EQ(o.Count("POST /Jobs/JobList/") , 4u + 4u);
+  EXPECT_EQ(o.Count("POST /Jobs/JobList/"), 4u + 4u);
   // The device holds one whole fax; the first attempt's page is kept apart.
   EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
   EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
@@ -236,9 +237,10 @@ TEST_F(FaxFaultsTest, TheConnectionClosedMidImageOnPageTwo) {
 }
 
 TEST_F(FaxFaultsTest, BusyInEveryAttemptOfTheFirstRecipient) {
-  const Outcome o = Run("127.0.39.5",
-                        R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
-                        2);
+  const Outcome o = Run(
+      "127.0.39.5",
+      R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
+      2);
   EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusSent}));
   EXPECT_EQ(o.reason[0], kReasonLineBusy);
   EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonLineBusy}));
@@ -248,9 +250,9 @@ TEST_F(FaxFaultsTest, BusyInEveryAttemptOfTheFirstRecipient) {
 }
 
 TEST_F(FaxFaultsTest, NoAnswerOnce) {
-  const Outcome o = Run("127.0.39.6",
-                        R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})",
-                        1);
+  const Outcome o = Run(
+      "127.0.39.6",
+      R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})", 1);
   EXPECT_EQ(o.status[0], kStatusSent);
   EXPECT_EQ(o.reason[0], kReasonNone);
   EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNoAnswer})) << "8 with reason 2 first";
@@ -259,9 +261,9 @@ TEST_F(FaxFaultsTest, NoAnswerOnce) {
 }
 
 TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
-  const Outcome o = Run("127.0.39.7",
-                        R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})",
-                        1);
+  const Outcome o =
+      Run("127.0.39.7",
+          R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})", 1);
   EXPECT_EQ(o.status[0], kStatusCancelled);
   EXPECT_EQ(JobPosts(o), 1u);
   EXPECT_EQ(o.Count("GET /Jobs/JobList 200"), 1u) << "the job list read for the cancel";
