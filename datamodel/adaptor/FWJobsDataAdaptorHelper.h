@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/adaptor/FWJobState.h"
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/vedraxml/VedraXml.h"
 #include "foundation/utils/Progress.h"
@@ -18,18 +19,6 @@ constexpr HRESULT ZU_E_JOB_PROCESSING_ERROR = static_cast<HRESULT>(0x83E8EEE8);
 constexpr HRESULT ZU_E_JOB_WAIT_COMPLETION_TIMEOUT = static_cast<HRESULT>(0x83E8EEEA);
 constexpr HRESULT ZU_E_JOB_WAIT_IDLE_TIMEOUT = static_cast<HRESULT>(0x83E8EEE9);
 constexpr HRESULT ZU_E_JOB_COMMAND = static_cast<HRESULT>(0x83E8E8EA);
-
-enum FWJobState : uint32_t {
-  kJobStateNone = 0,
-  kJobProcessing = 1,
-  kJobProcessingError = 2,
-  kJobBlocked = 3,
-  kJobSuspended = 4,
-  kJobCanceled = 5,
-  kJobCompleted = 6,
-  kJobFailed = 7,
-  kJobStored = 8,
-};
 
 enum FWJobCategory : uint32_t { kJobCategoryNone = 0, kJobCategoryPrint = 1, kJobCategoryDovecast = 8 };
 

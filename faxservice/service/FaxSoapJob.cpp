@@ -7,7 +7,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "devicemanager/devicemanagerlib/Device.h"
 #include "faxmapping/faxenums/FaxTxErrorStatusEnumHelper.h"
-#include "faxmapping/faxenums/FaxTxMachineStatusEnumHelper.h"
+#include "faxmapping/faxenums/FaxTxPageStateEnumHelper.h"
 #include "faxservice/service/FaxDataAdaptor.h"
 #include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
@@ -154,9 +154,9 @@ HRESULT CFaxSoapJob::get_FaxJobState(DWORD& n) {
 }
 
 // Tokens of the job status's values; a value without a row gives an empty text.
-HRESULT CFaxSoapJob::get_FaxTxMachineStatus(std::u16string& ws) {
-  ZuFaxEnums::CFaxTxMachineStatusEnumHelper helper;
-  helper.SetValue(m_JobStatus.m_nMachineStatus);
+HRESULT CFaxSoapJob::get_FaxTxPageState(std::u16string& ws) {
+  ZuFaxEnums::CFaxTxPageStateEnumHelper helper;
+  helper.SetValue(m_JobStatus.m_nPageState);
   helper.GetToken(ws);
   return S_OK;
 }

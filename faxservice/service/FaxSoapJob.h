@@ -50,15 +50,15 @@ class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJ
 
   HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override;
   HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override;
-  HRESULT get_FaxTxNumTries(DWORD&) override { return S_OK; }
-  HRESULT set_FaxTxNumTries(DWORD) override { return S_OK; }
+  HRESULT get_FaxPrefix(std::u16string&) override { return S_OK; }
+  HRESULT set_FaxPrefix(const std::u16string&) override { return S_OK; }
   HRESULT get_NumPages(DWORD& n) override;
   HRESULT set_NumPages(DWORD n) override;
   HRESULT get_JobUri(std::u16string& ws) override;
   HRESULT set_FaxResolution(DWORD n) override;
   HRESULT get_DovecastJobStatus(DovecastJobStatus& status) override;
   HRESULT get_FaxJobState(DWORD& n) override;
-  HRESULT get_FaxTxMachineStatus(std::u16string& ws) override;
+  HRESULT get_FaxTxPageState(std::u16string& ws) override;
   HRESULT get_FaxTxErrorStatus(std::u16string& ws) override;
   HRESULT StartFax() override;
   HRESULT EndFax() override;
@@ -68,7 +68,7 @@ class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJ
   HRESULT CheckJobStatus(const std::u16string& wsJobUri) override;
   HRESULT get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) override;
   // Only the text before a ":" of a USB device's address is kept; 1 when nothing changes.
-  HRESULT set_DeviceAddress(const std::u16string& wsAddress);
+  HRESULT set_DeviceAddress(const std::u16string& wsAddress) override;
   // The sender fields have no place in the SOAP ticket.
   HRESULT get_FaxUserName(std::u16string&) override { return S_OK; }
   HRESULT get_FaxUserDomain(std::u16string&) override { return S_OK; }

@@ -3,6 +3,7 @@
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
+#include "faxservice/service/FaxJob.h"
 #include "faxservice/service/HandOut.h"
 #include "faxservice/service/FaxInternalPrintCreate.h"
 #include "faxservice/service/FaxSoapJob.h"
@@ -50,8 +51,8 @@ HRESULT CVEDRA1_0FaxJobFactory::CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) {
     return zuLog.SetResult(CreateJob<CFaxSoapJob, IFaxJob>(ppJob, u"CFaxJob did not support IFaxJob",
                                                            u"Unable to alloc memory for CFaxJob: %S"));
   if (ppJob != nullptr) *ppJob = nullptr;
-  ZU_LOG(ZuLogging::kLogError, u"CFaxJob did not support IFaxJob");
-  return zuLog.SetResult(E_NOTIMPL);
+  return zuLog.SetResult(
+      CreateJob<CFaxJob, IFaxJob>(ppJob, u"CFaxJob did not support IFaxJob", u"Unable to alloc memory for CFaxJob: %S"));
 }
 
 HRESULT CVEDRA1_0FaxJobFactory::CreateFaxTestJob(IFaxTestJob** ppJob) {

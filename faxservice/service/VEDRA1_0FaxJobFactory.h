@@ -23,7 +23,7 @@ class CVEDRA1_0FaxJobFactory : public IFaxJobFactory, public IDisposableImpl {
 
   HRESULT Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache* pCache,
                      ZuIOStack::IHTTPClient* pClient) override;
-  // Until the XML and SOAP jobs exist these answer E_NOTIMPL with the out pointer null.
+  // The XML fax job for every type.
   HRESULT CreateFaxJob(IFaxJob** ppJob, DWORD dwJobType) override;
   HRESULT CreateFaxTestJob(IFaxTestJob** ppJob) override;
   HRESULT CreateFaxUploadJob(IFaxUploadJob** ppJob) override;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "datamodel/adaptor/FWJobState.h"
 #include "faxmapping/helpers/DovecastRecords.h"
 #include "foundation/utils/Disposable.h"
 #include "platform/base/WinError.h"
@@ -33,7 +34,6 @@ enum FaxTxErrorStatus : DWORD {
 enum FaxTxPageState : DWORD {
   kPageError = 1, kPageSent, kPageTransmitting, kPageBuffered, kPageBuffering, kPageAllocated
 };
-enum FaxJobState : DWORD { kJobProcessing = 1, kJobCanceled = 5, kJobCompleted = 6 };
 
 // The job's document no longer supplies its state.
 constexpr HRESULT ZU_E_FAXJOB_NO_STATE = ZU_HRESULT(0xE8EA);
@@ -42,19 +42,22 @@ constexpr HRESULT ZU_E_FAXJOB_NO_STATE = ZU_HRESULT(0xE8EA);
 constexpr DWORD kFaxJobXml = 1;
 constexpr DWORD kFaxJobSoap = 2;
 
+// Other modules call the operations by slot: the order below is the interface's.
 class IFaxJob : public virtual IDisposable {
  public:
   virtual HRESULT get_FaxTxPhoneNumber(std::u16string& ws) = 0;
   virtual HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) = 0;
-  virtual HRESULT get_FaxTxNumTries(DWORD& n) = 0;
-  virtual HRESULT set_FaxTxNumTries(DWORD n) = 0;
+  virtual HRESULT get_FaxPrefix(std::u16string& ws) = 0;
+  virtual HRESULT set_FaxPrefix(const std::u16string& ws) = 0;
   virtual HRESULT get_NumPages(DWORD& n) = 0;
   virtual HRESULT set_NumPages(DWORD n) = 0;
   virtual HRESULT get_JobUri(std::u16string& ws) = 0;
+  // The job settings' resolution value, 1 to 4.
   virtual HRESULT set_FaxResolution(DWORD n) = 0;
   virtual HRESULT get_DovecastJobStatus(DovecastJobStatus& status) = 0;
   virtual HRESULT get_FaxJobState(DWORD& n) = 0;
-  virtual HRESULT get_FaxTxMachineStatus(std::u16string& ws) = 0;
+  // Tokens of the last status's page state and error status; empty for a value without a token.
+  virtual HRESULT get_FaxTxPageState(std::u16string& ws) = 0;
   virtual HRESULT get_FaxTxErrorStatus(std::u16string& ws) = 0;
   // E_ACCESSDENIED from the SOAP job: the device is busy.
   virtual HRESULT StartFax() = 0;
@@ -65,17 +68,18 @@ class IFaxJob : public virtual IDisposable {
   virtual HRESULT SendFaxPageImage(const std::u16string& wsResource, const BYTE* pData, DWORD cb) = 0;
   virtual HRESULT CheckJobStatus(const std::u16string& wsJobUri) = 0;
   virtual HRESULT get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) = 0;
+  virtual HRESULT set_DeviceAddress(const std::u16string& wsAddress) = 0;
   virtual HRESULT get_FaxUserName(std::u16string& ws) = 0;
-  virtual HRESULT get_FaxUserDomain(std::u16string& ws) = 0;
   virtual HRESULT set_FaxUserName(const std::u16string& ws) = 0;
-  virtual HRESULT get_FaxMachineName(std::u16string& ws) = 0;
+  virtual HRESULT get_FaxUserDomain(std::u16string& ws) = 0;
   virtual HRESULT set_FaxUserDomain(const std::u16string& ws) = 0;
-  virtual HRESULT get_FaxApplicationName(std::u16string& ws) = 0;
+  virtual HRESULT get_FaxMachineName(std::u16string& ws) = 0;
   virtual HRESULT set_FaxMachineName(const std::u16string& ws) = 0;
-  virtual HRESULT get_FaxFileName(std::u16string& ws) = 0;
+  virtual HRESULT get_FaxApplicationName(std::u16string& ws) = 0;
   virtual HRESULT set_FaxApplicationName(const std::u16string& ws) = 0;
-  virtual HRESULT get_FaxDriverType(std::u16string& ws) = 0;
+  virtual HRESULT get_FaxFileName(std::u16string& ws) = 0;
   virtual HRESULT set_FaxFileName(const std::u16string& ws) = 0;
+  virtual HRESULT get_FaxDriverType(std::u16string& ws) = 0;
   virtual HRESULT set_FaxDriverType(const std::u16string& ws) = 0;
 };
 

@@ -150,8 +150,8 @@ class CScriptedJob : public CCounted, public IFaxJob {
     m_wsNumber = ws;
     return m_script.Take(Call("set_FaxTxPhoneNumber", ws));
   }
-  HRESULT get_FaxTxNumTries(DWORD& n) override { n = 0; return m_script.Take(Call("get_FaxTxNumTries")); }
-  HRESULT set_FaxTxNumTries(DWORD n) override { return m_script.Take(Call("set_FaxTxNumTries", {}, n)); }
+  HRESULT get_FaxPrefix(std::u16string& ws) override { return Get(ws, "get_FaxPrefix"); }
+  HRESULT set_FaxPrefix(const std::u16string& ws) override { return m_script.Take(Call("set_FaxPrefix", ws)); }
   HRESULT get_NumPages(DWORD& n) override { n = m_nPages; return m_script.Take(Call("get_NumPages")); }
   HRESULT set_NumPages(DWORD n) override {
     m_nPages = n;
@@ -175,10 +175,7 @@ class CScriptedJob : public CCounted, public IFaxJob {
     n = m_script.CurrentState().job;
     return m_script.Take(Call("get_FaxJobState"));
   }
-  HRESULT get_FaxTxMachineStatus(std::u16string& ws) override {
-    ws.clear();
-    return m_script.Take(Call("get_FaxTxMachineStatus"));
-  }
+  HRESULT get_FaxTxPageState(std::u16string& ws) override { return Get(ws, "get_FaxTxPageState"); }
   HRESULT get_FaxTxErrorStatus(std::u16string& ws) override {
     ws = m_script.errorText;
     return m_script.Take(Call("get_FaxTxErrorStatus"));
@@ -208,6 +205,9 @@ class CScriptedJob : public CCounted, public IFaxJob {
       wsNumber = m_script.stationNumber;
     }
     return hr;
+  }
+  HRESULT set_DeviceAddress(const std::u16string& ws) override {
+    return m_script.Take(Call("set_DeviceAddress", ws));
   }
   HRESULT get_FaxUserName(std::u16string& ws) override { return Get(ws, "get_FaxUserName"); }
   HRESULT get_FaxUserDomain(std::u16string& ws) override { return Get(ws, "get_FaxUserDomain"); }

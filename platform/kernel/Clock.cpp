@@ -33,6 +33,9 @@ struct VirtualState {
   std::atomic<std::int64_t> wallAtInstall{0};  // moved by SetWallTime while others read it
   std::vector<std::shared_ptr<ThreadRecord>> threads;
   size_t blocked = 0;
+  // Socket transfers in flight, and the real time up to which virtual time has followed the real clock for them.
+  std::atomic<int> socketIo{0};
+  std::int64_t realMark = 0;
 };
 
 // A removed clock is never freed (a thread that was not registered may still look at it while it wakes); the
@@ -62,9 +65,22 @@ void ReleaseDue(VirtualState& v) {
   kernel::detail::BumpGeneration();
 }
 
-// When every registered thread waits, time jumps to the earliest deadline. Under v.lock.
+// While socket transfers are in flight, virtual time moves on by the real time that passed. Under v.lock.
+void FollowRealTime(VirtualState& v) {
+  if (v.socketIo.load() == 0) return;
+  const std::int64_t real = RealNs(CLOCK_MONOTONIC);
+  const std::int64_t passed = real - v.realMark;
+  v.realMark = real;
+  if (passed <= 0) return;
+  v.now.fetch_add(passed);
+  ReleaseDue(v);
+}
+
+// When every registered thread waits and no socket transfer is in flight, time jumps to the earliest deadline.
+// Under v.lock.
 void MaybeAdvance(VirtualState& v) {
   if (v.threads.empty() || v.blocked != v.threads.size()) return;
+  if (v.socketIo.load() > 0) return;
   std::int64_t earliest = kNoDeadline;
   for (auto& r : v.threads) earliest = std::min(earliest, r->deadline);
   if (earliest == kNoDeadline) return;  // all wait for ever: a deadlock, as it would be on Windows
@@ -86,13 +102,25 @@ void Unregister(VirtualState& v, const std::shared_ptr<ThreadRecord>& r) {
 
 }  // namespace
 
+namespace {
+
+std::int64_t VirtualNow(VirtualState& v) {
+  if (v.socketIo.load() > 0) {
+    std::lock_guard<std::mutex> g(v.lock);
+    FollowRealTime(v);
+  }
+  return v.now.load();
+}
+
+}  // namespace
+
 std::int64_t MonotonicNs() {
-  if (VirtualState* v = g_virtual.load()) return v->now.load();
+  if (VirtualState* v = g_virtual.load()) return VirtualNow(*v);
   return RealNs(CLOCK_MONOTONIC);
 }
 
 std::int64_t WallNs() {
-  if (VirtualState* v = g_virtual.load()) return v->wallAtInstall + (v->now.load() - v->monoAtInstall);
+  if (VirtualState* v = g_virtual.load()) return v->wallAtInstall + (VirtualNow(*v) - v->monoAtInstall);
   return RealNs(CLOCK_REALTIME);
 }
 
@@ -177,6 +205,7 @@ void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
     FutexWait(seen, poll ? kPollNs : -1);
     return;
   }
+  std::int64_t timeout = -1;
   {
     std::lock_guard<std::mutex> g(v->lock);
     if (Generation() != seen) return;  // a signal came after the caller tested: test again
@@ -184,8 +213,12 @@ void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
     r->deadline = deadline;
     ++v->blocked;
     MaybeAdvance(*v);
+    // Time follows the real clock while a socket transfer is in flight: the deadline comes in real time.
+    FollowRealTime(*v);
+    if (v->socketIo.load() > 0 && deadline != kNoDeadline)
+      timeout = std::max<std::int64_t>(0, deadline - v->now.load());
   }
-  FutexWait(seen, -1);
+  FutexWait(seen, timeout);
   std::lock_guard<std::mutex> g(v->lock);
   if (r->clock == v) Unblock(*v, *r);
 }
@@ -229,4 +262,32 @@ void ReleaseThreadRegistration(const std::shared_ptr<void>& registration) {
 }
 
 }  // namespace kernel::detail
+
+namespace {
+
+struct SocketHold {
+  VirtualState* clock;
+  ~SocketHold() {
+    std::lock_guard<std::mutex> g(clock->lock);
+    FollowRealTime(*clock);
+    if (clock->socketIo.fetch_sub(1) == 1 && clock == g_virtual.load()) MaybeAdvance(*clock);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<void> HoldClockForSocketIo() {
+  VirtualState* v = g_virtual.load();
+  if (!v) return nullptr;
+  std::lock_guard<std::mutex> g(v->lock);
+  auto hold = std::make_shared<SocketHold>();
+  hold->clock = v;
+  if (v->socketIo.fetch_add(1) == 0) {
+    v->realMark = RealNs(CLOCK_MONOTONIC);
+    // Sleepers that blocked before wait without a bound: they wait again, for their deadlines in real time.
+    kernel::detail::BumpGeneration();
+  }
+  return hold;
+}
+
 }  // namespace zu

@@ -2,6 +2,7 @@
 // The one clock that GetTickCount, Sleep, every timed wait and the wall time (GetSystemTime …) run on. Real by
 // default; a test installs a VirtualClock so that waits of minutes pass in microseconds, deterministically.
 #include <cstdint>
+#include <memory>
 
 #include "platform/base/Export.h"
 
@@ -19,6 +20,8 @@ ZU_API std::int64_t WallNs();
 // until it has re-tested its objects, so a thread that is about to be released is never timed out by a jump.
 // Threads that CreateThread/_beginthreadex start while it is installed register themselves and unregister at
 // their exit; the constructing thread is registered. Other threads (std::thread) do not hold time back.
+// A socket transfer in flight (HoldClockForSocketIo) counts as a running thread, and while one is in flight time
+// follows the real clock: a peer answers, and a silent one times out, in real time, never skipped by a jump.
 // One at a time per process; construct before starting the threads of the test, destroy after joining them.
 class ZU_API VirtualClock {
  public:
@@ -38,5 +41,10 @@ class ZU_API VirtualClock {
   // waits and tick counts are not touched.
   void SetWallTime(std::int64_t unixNs);
 };
+
+// Held by the socket layer for each transfer (and connect) in flight, and by a test's thread outside the clock
+// while it holds what a counted thread may wait for; null without a virtual clock. Dropping the last reference
+// ends the hold, on any thread.
+ZU_API std::shared_ptr<void> HoldClockForSocketIo();
 
 }  // namespace zu

@@ -122,7 +122,15 @@ struct Transfer {
   DWORD size;
   DWORD done;
   OVERLAPPED* ov;
+  // Holds a virtual clock back while the transfer is in flight; let go only after the completion is signalled,
+  // so that no time jump can pass the waiter's deadline in between.
+  std::shared_ptr<void> hold;
 };
+
+void Complete(Transfer& t, DWORD error, DWORD bytes) {
+  std::shared_ptr<void> hold = std::move(t.hold);
+  file::CompleteOverlapped(t.ov, error, bytes);
+}
 
 }  // namespace
 
@@ -132,6 +140,7 @@ struct SocketObject::State {
   int family = 0;
   bool nonBlocking = false;
   bool connecting = false;
+  std::shared_ptr<void> connectHold;
   bool connected = false;
   bool listening = false;
   HANDLE event = nullptr;
@@ -168,14 +177,15 @@ struct SocketObject::State {
       Transfer& t = reads.front();
       const ssize_t n = recv(fd, t.buffer, t.size, MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-      OVERLAPPED* ov = t.ov;
+      const int err = errno;
+      Transfer done = std::move(t);
       reads.pop_front();
       if (n < 0) {
-        file::CompleteOverlapped(ov, Win32FromSocketErrno(errno), 0);
+        Complete(done, Win32FromSocketErrno(err), 0);
         continue;
       }
       readReported = false;
-      file::CompleteOverlapped(ov, 0, static_cast<DWORD>(n));
+      Complete(done, 0, static_cast<DWORD>(n));
       if (n == 0) finSeen = true;  // every later read completes with 0 too
     }
   }
@@ -185,18 +195,17 @@ struct SocketObject::State {
       const ssize_t n = send(fd, t.buffer + t.done, t.size - t.done, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
       if (n < 0) {
-        OVERLAPPED* ov = t.ov;
-        const DWORD done = t.done;
+        const int err = errno;
+        Transfer done = std::move(t);
         writes.pop_front();
-        file::CompleteOverlapped(ov, Win32FromSocketErrno(errno), done);
+        Complete(done, Win32FromSocketErrno(err), done.done);
         continue;
       }
       t.done += static_cast<DWORD>(n);
       if (t.done < t.size) return;
-      OVERLAPPED* ov = t.ov;
-      const DWORD done = t.done;
+      Transfer done = std::move(t);
       writes.pop_front();
-      file::CompleteOverlapped(ov, 0, done);
+      Complete(done, 0, done.done);
     }
   }
   void Service(short revents) {
@@ -209,6 +218,7 @@ struct SocketObject::State {
       connected = err == 0;
       Record(kFdConnect, WsaFromErrno(err));
       if (connected) Record(kFdWrite, 0);
+      connectHold.reset();
     }
     if (revents & (POLLRDHUP | POLLHUP | POLLERR)) finSeen = connected;
     if (!reads.empty() && (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) ServiceReads();
@@ -226,9 +236,9 @@ struct SocketObject::State {
   void AbortTransfers() {
     for (auto* queue : {&reads, &writes}) {
       while (!queue->empty()) {
-        Transfer t = queue->front();
+        Transfer t = std::move(queue->front());
         queue->pop_front();
-        file::CompleteOverlapped(t.ov, ERROR_OPERATION_ABORTED, t.done);
+        Complete(t, ERROR_OPERATION_ABORTED, t.done);
       }
     }
   }
@@ -382,7 +392,7 @@ BOOL SocketObject::Read(void* buffer, DWORD size, DWORD* done, OVERLAPPED* ov) {
     guard.lock();
   }
   file::BeginOverlapped(ov);
-  s.reads.push_back({static_cast<char*>(buffer), size, 0, ov});
+  s.reads.push_back({static_cast<char*>(buffer), size, 0, ov, HoldClockForSocketIo()});
   guard.unlock();
   Poller::Instance().Wake();
   SetLastError(ERROR_IO_PENDING);
@@ -423,7 +433,7 @@ BOOL SocketObject::Write(const void* buffer, DWORD size, DWORD* done, OVERLAPPED
     return TRUE;
   }
   file::BeginOverlapped(ov);
-  s.writes.push_back({const_cast<char*>(static_cast<const char*>(buffer)), size, sent, ov});
+  s.writes.push_back({const_cast<char*>(static_cast<const char*>(buffer)), size, sent, ov, HoldClockForSocketIo()});
   guard.unlock();
   Poller::Instance().Wake();
   SetLastError(ERROR_IO_PENDING);
@@ -440,10 +450,9 @@ BOOL SocketObject::Cancel(OVERLAPPED* ov) {
         ++it;
         continue;
       }
-      OVERLAPPED* done = it->ov;
-      const DWORD bytes = it->done;
+      Transfer t = std::move(*it);
       it = queue->erase(it);
-      file::CompleteOverlapped(done, ERROR_OPERATION_ABORTED, bytes);
+      Complete(t, ERROR_OPERATION_ABORTED, t.done);
       found = true;
     }
   }
@@ -477,6 +486,7 @@ int SocketObject::Connect(const IpAddress& address) {
   }
   if (err == EINPROGRESS) {
     s.connecting = true;
+    s.connectHold = HoldClockForSocketIo();
     guard.unlock();
     Poller::Instance().Wake();
     return kWsaEwouldblock;
@@ -693,6 +703,7 @@ void SocketObject::CloseNow() {
     s.fd = -1;
     s.connected = s.connecting = s.listening = false;
     s.event = nullptr;
+    s.connectHold.reset();
   }
   Poller::Instance().Wake();
 }

@@ -145,16 +145,18 @@ TEST(BufferedHTTPTransaction, DestroyedWhileTheDeviceIsSilent) {
     auto t = std::make_unique<CBufferedHTTPTransaction>();
     ASSERT_EQ(t->Initialize(pConnection, 1000), 0);
     pConnection->Dispose();
+    const DWORD start = GetTickCount();
     ASSERT_EQ(t->StartTransaction(&params), 0);
-    // Real time, during which the virtual clock stands still: the worker connects, sends and waits to read.
+    // The worker connects, sends and waits to read; while its read is in flight the virtual clock follows the
+    // real one.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(t->IsTransactionFinished());
-    const DWORD start = GetTickCount();
     t.reset();
     elapsed = GetTickCount() - start;
   }
-  EXPECT_GE(elapsed, 900u);
-  EXPECT_LE(elapsed, 1300u) << "about one read wait interval";
+  // The worker sees the stop at the end of its read wait interval, not at the read's time-out.
+  EXPECT_GE(elapsed, 1000u);
+  EXPECT_LE(elapsed, 3000u) << "about one read wait interval";
 }
 
 }  // namespace

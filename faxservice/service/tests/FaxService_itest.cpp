@@ -11,13 +11,12 @@
 #include "datamodel/productinfo/ProductSettings.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
+#include "faxservice/service/tests/EmulatedDevice.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/testing/RecordingProgress.h"
 #include "foundation/logging/LogKinds.h"
 #include "foundation/logging/tests/LogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {
@@ -62,10 +61,10 @@ class CRecordingFaxService : public CFaxService {
   }
 };
 
-class FaxServiceDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+class FaxServiceDeviceTest : public testing::EmulatedDeviceTest {
  protected:
   void SetUp() override {
-    NetworkDeviceTest::SetUp();
+    EmulatedDeviceTest::SetUp();
     // The discovery walk writes the device's URIs into the process's descriptors.
     SetResourceUri(Resources::VedraFaxTestCap.TypeName(), u"");
     SetResourceUri(Resources::VedraJobEvent.TypeName(), u"");
@@ -74,27 +73,10 @@ class FaxServiceDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   }
   void Start(const std::string& address, const std::string& model, const std::string& script = "") {
     const std::string models = model == "xml" ? "" : std::string(ZU_TEST_SOURCE_DIR) + "/models";
-    device = std::make_unique<zu::testing::CDeviceEmulator>(address, model, models, script);
-    const std::string& hostPort = device->HostPort();
-    // A device that is not installed is reached at the address of its file alone.
-    WriteDemoFile(zu::ToUtf16(hostPort));
-    Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
-    // The connection finds the device again through the discovery stand-in.
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    StartDevice(address, model, models, script);
   }
-  // The service of CN12345; the factory stays the test's.
   IFaxService* Open(CServiceModelFactory& factory, HRESULT expected = S_OK, ZuUtils::IProgress* pProgress = nullptr) {
-    IServiceModelBase* pBase = nullptr;
-    EXPECT_EQ(Hex(factory.CreateServiceAccess(3, u"CN12345", 2, pProgress, &pBase, false, true)), Hex(expected));
-    if (pBase == nullptr) return nullptr;
-    return dynamic_cast<IFaxService*>(static_cast<IDisposable*>(pBase));
+    return OpenService(factory, expected, pProgress);
   }
   // A recording service over a device this test opens.
   HRESULT OpenRecording(ZuDeviceManager::IDeviceManager*& pManager, CRecordingFaxService*& pService) {
@@ -105,8 +87,6 @@ class FaxServiceDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     pService->AddRef();
     return pService->Initialize(pDevice, nullptr, {});
   }
-
-  std::unique_ptr<zu::testing::CDeviceEmulator> device;
 };
 
 TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
@@ -129,9 +109,6 @@ TEST_F(FaxServiceDeviceTest, OpensTheFaxServiceAsThePrintPathDoes) {
     IFaxJobFactory* pJobs = nullptr;
     ASSERT_EQ(Hex(pService->GetJobFactory(&pJobs, 0)), Hex(S_OK));
     ASSERT_NE(pJobs, nullptr);
-    IFaxJob* pJob = nullptr;
-    EXPECT_EQ(Hex(pJobs->CreateFaxJob(&pJob, 1)), Hex(E_NOTIMPL));
-    EXPECT_EQ(pJob, nullptr);
     pJobs->Dispose();
 
     IFaxLogInfo* pLog = nullptr;

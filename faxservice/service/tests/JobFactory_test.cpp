@@ -7,6 +7,7 @@
 #include "datamodel/cache/tests/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "datamodel/vedraxml/VedraXml.h"
+#include "faxservice/service/FaxJob.h"
 #include "faxservice/service/FaxLogInfo.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/service/IServiceJobImpl.h"
@@ -76,8 +77,16 @@ TEST(JobFactoryTest, TheExportHandsOutOneReference) {
   EXPECT_EQ(pFactory->Initialize(nullptr, nullptr, nullptr), S_OK);
   IFaxJob* pJob = reinterpret_cast<IFaxJob*>(1);
   for (DWORD type : {0u, 1u, 3u}) {
-    EXPECT_EQ(Hex(pFactory->CreateFaxJob(&pJob, type)), Hex(E_NOTIMPL)) << type;
-    EXPECT_EQ(pJob, nullptr);
+    // Every type but the SOAP job's is the XML job.
+    ASSERT_EQ(Hex(pFactory->CreateFaxJob(&pJob, type)), Hex(S_OK)) << type;
+    ASSERT_NE(pJob, nullptr);
+    EXPECT_NE(dynamic_cast<CFaxJob*>(pJob), nullptr) << type;
+    auto* pServiceJob = dynamic_cast<IServiceJob*>(pJob);
+    ASSERT_NE(pServiceJob, nullptr);
+    EXPECT_EQ(pServiceJob->Type(), 1u);
+    EXPECT_EQ(U8(pServiceJob->Name()), "VEDRA_FaxJob");
+    EXPECT_EQ(dynamic_cast<ZuUtils::CDisposable*>(pJob)->GetRefCount(), 1) << type;
+    EXPECT_EQ(pJob->Dispose(), 0);
   }
   // The test job is built: one reference for the caller, none kept by the factory.
   IFaxTestJob* pTest = nullptr;

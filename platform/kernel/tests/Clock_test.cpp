@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
+
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
 
 namespace {
@@ -143,3 +147,33 @@ TEST(VirtualClock, TheWallTimeASetIsReadAndMovesOnWithVirtualTime) {
   EXPECT_EQ(st.wMinute, 6);
   EXPECT_EQ(st.wSecond, 10);
 }
+
+namespace {
+
+std::int64_t RealMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// While a socket transfer is in flight a wait passes in real time, never skipped; once it ends time jumps again.
+TEST(VirtualClock, ASocketTransferInFlightMakesWaitsReal) {
+  zu::VirtualClock clock;
+  std::shared_ptr<void> hold = zu::HoldClockForSocketIo();
+  ASSERT_NE(hold, nullptr);
+  DWORD before = GetTickCount();
+  const std::int64_t realBefore = RealMs();
+  Sleep(80);
+  EXPECT_GE(RealMs() - realBefore, 75) << "the sleep took its real time";
+  EXPECT_GE(GetTickCount() - before, 80u);
+  hold.reset();
+  before = GetTickCount();
+  const std::int64_t realAfter = RealMs();
+  Sleep(600000);
+  EXPECT_EQ(GetTickCount() - before, 600000u);
+  EXPECT_LT(RealMs() - realAfter, 60000) << "the jump is back";
+}
+
+TEST(VirtualClock, NoHoldWithoutAVirtualClock) { EXPECT_EQ(zu::HoldClockForSocketIo(), nullptr); }
+
+}  // namespace

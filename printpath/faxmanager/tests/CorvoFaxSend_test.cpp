@@ -19,6 +19,7 @@
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"
+#include "printpath/faxmanager/tests/FakeConversion.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 
 namespace {
@@ -30,31 +31,9 @@ using ZuDeviceModel::testing::CFaxServiceScript;
 using ZuDeviceModel::testing::CScriptedFaxServiceInstall;
 using ZuDeviceModel::testing::FaxCall;
 using ZuFax::CCorvoFax;
+using ZuFax::testing::FakeConversion;
 
 constexpr HRESULT kFail = E_FAIL;
-
-// Stands in for the staged conversion: every page keeps its file and gets a known size.
-class FakeConversion : public ZuFax::IPageConversion {
- public:
-  explicit FakeConversion(HRESULT hr) : m_hr(hr) {}
-  HRESULT ConvertSourceFaxPages(ZuFax::CFaxImagePipe& store, const std::u16string&, const std::u16string& wsName,
-                                const std::u16string& wsNumber) override {
-    header = wsName + u"|" + wsNumber;
-    for (DWORD id : store.GetListOfPageIDs()) {
-      ZuFax::CCorvoAiOPageInfo page;
-      store.GetFaxPage(id, page);
-      page.m_nWidth = 1728;
-      page.m_nHeight = 1100 + id;
-      store.SaveFaxPage(id, page);
-    }
-    return m_hr;
-  }
-  void Cleanup() override {}
-  std::u16string header;
-
- private:
-  HRESULT m_hr;
-};
 
 std::vector<BYTE> ReadBytes(const std::u16string& wsPath) {
   std::ifstream in(zu::ToLinuxPath(wsPath), std::ios::binary);

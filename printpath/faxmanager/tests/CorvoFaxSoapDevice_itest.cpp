@@ -60,8 +60,8 @@ class CSeenJob : public ZuDeviceModel::IFaxJob, public IDisposableImpl {
   using S = std::u16string;
   HRESULT get_FaxTxPhoneNumber(S& ws) override { return m_p->get_FaxTxPhoneNumber(ws); }
   HRESULT set_FaxTxPhoneNumber(const S& ws) override { return m_p->set_FaxTxPhoneNumber(ws); }
-  HRESULT get_FaxTxNumTries(DWORD& n) override { return m_p->get_FaxTxNumTries(n); }
-  HRESULT set_FaxTxNumTries(DWORD n) override { return m_p->set_FaxTxNumTries(n); }
+  HRESULT get_FaxPrefix(S& ws) override { return m_p->get_FaxPrefix(ws); }
+  HRESULT set_FaxPrefix(const S& ws) override { return m_p->set_FaxPrefix(ws); }
   HRESULT get_NumPages(DWORD& n) override { return m_p->get_NumPages(n); }
   HRESULT set_NumPages(DWORD n) override { return m_p->set_NumPages(n); }
   HRESULT get_JobUri(S& ws) override { return m_p->get_JobUri(ws); }
@@ -70,8 +70,9 @@ class CSeenJob : public ZuDeviceModel::IFaxJob, public IDisposableImpl {
     return m_p->get_DovecastJobStatus(st);
   }
   HRESULT get_FaxJobState(DWORD& n) override { return m_p->get_FaxJobState(n); }
-  HRESULT get_FaxTxMachineStatus(S& ws) override { return m_p->get_FaxTxMachineStatus(ws); }
+  HRESULT get_FaxTxPageState(S& ws) override { return m_p->get_FaxTxPageState(ws); }
   HRESULT get_FaxTxErrorStatus(S& ws) override { return m_p->get_FaxTxErrorStatus(ws); }
+  HRESULT set_DeviceAddress(const S& ws) override { return m_p->set_DeviceAddress(ws); }
   HRESULT StartFax() override {
     Busy b;
     return m_p->StartFax();

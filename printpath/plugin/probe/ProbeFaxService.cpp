@@ -30,9 +30,9 @@ constexpr const char* kCallNames[] = {
     "CancelFax", "CheckJobStatus", "CloseDevice", "CloseSession", "CreateFaxJob", "CreateInstance", "EndFax",
     "GetFaxLogEntries", "GetFaxLogInfo", "GetJobFactory", "Initialize", "OpenDevice", "OpenSession",
     "SendFaxPageConfig", "SendFaxPageImage", "StartFax", "get_DovecastJobStatus", "get_FaxJobState",
-    "get_FaxTxErrorStatus", "get_FaxTxMachineStatus", "get_FaxTxNumTries", "get_FaxTxPhoneNumber", "get_JobUri",
+    "get_FaxTxErrorStatus", "get_FaxTxPageState", "get_FaxPrefix", "get_FaxTxPhoneNumber", "get_JobUri",
     "get_NumPages", "get_StationInfo", "set_FaxApplicationName", "set_FaxDriverType", "set_FaxFileName",
-    "set_FaxMachineName", "set_FaxResolution", "set_FaxTxNumTries", "set_FaxTxPhoneNumber", "set_FaxUserDomain",
+    "set_FaxMachineName", "set_FaxResolution", "set_FaxPrefix", "set_FaxTxPhoneNumber", "set_FaxUserDomain",
     "set_FaxUserName", "set_NumPages", "get_FaxUserName", "get_FaxUserDomain", "get_FaxMachineName",
     "get_FaxApplicationName", "get_FaxFileName", "get_FaxDriverType",
 };

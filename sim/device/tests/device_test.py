@@ -349,17 +349,30 @@ def case_xmljob(args, work):
         expect(job_state(dev, url2)["state"] == "Canceled", "reads back Canceled")
         st, _, _ = curl(dev, "POST", url2 + "/Pages/1", page_doc(b, 1, 1728, 100))
         expect(st == 409, "no page into a cancelled job: %d" % st)
-        # A fax cancelled after its first page is kept with what arrived.
+        # A fax cancelled after its first page is no received fax: what arrived is kept apart.
+        faxes = sorted(glob.glob(os.path.join(dev.out, "fax-*")))
         st, h, _ = curl(dev, "POST", "/Dovecast/Jobs", job_doc(b, 2, number="5550999"))
         url4 = "/" + h["location"].split("/", 3)[3]
         uri = job_state(dev, url4)["uri"]
         w, hgt, _ = pbm_dims_and_bits(open(pbms[0], "rb").read())
         curl(dev, "POST", uri, page_doc(b, 1, w, hgt))
         curl(dev, "POST", uri, g3[0], ctype="application/octet-stream")
+        apart = os.path.join(dev.out, "unfinished", "job-%04d" % int(url4.rsplit("/", 1)[1]))
+        meta = json.load(open(os.path.join(apart, "job.json")))
+        expect(meta["state"] == "Processing" and len(meta["pages"]) == 1, "a page kept as it arrives: %s" % meta)
         expect(curl(dev, "PUT", url4, cancel.replace(url2, url4))[0] == 200, "cancel after one page")
-        meta = json.load(open(os.path.join(max(glob.glob(os.path.join(dev.out, "fax-*"))), "fax.json")))
-        expect(meta["number"] == "5550999" and meta["state"] == "Canceled" and len(meta["pages"]) == 1,
-               "cancelled fax kept: %s" % meta)
+        meta = json.load(open(os.path.join(apart, "job.json")))
+        expect(meta["number"] == "5550999" and meta["state"] == "Canceled" and len(meta["pages"]) == 1 and
+               meta["pages"][0]["md5"] == hashlib.md5(g3[0]).hexdigest(), "cancelled fax kept apart: %s" % meta)
+        expect(open(os.path.join(apart, "page-01.mh"), "rb").read() == g3[0], "its page byte for byte")
+        expect(sorted(glob.glob(os.path.join(dev.out, "fax-*"))) == faxes, "no received fax for it")
+        # A completed fax leaves nothing apart.
+        expect(not os.path.exists(os.path.join(dev.out, "unfinished", "job-%04d" % int(url.rsplit("/", 1)[1]))),
+               "nothing apart for the completed job")
+        # Each request's arrival and answer times, in the order of arrival.
+        recs = dev.log()
+        expect(all(r["arrived"] <= r["answered"] for r in recs), "arrived before answered")
+        expect([r["arrived"] for r in recs] == sorted(r["arrived"] for r in recs), "arrival order")
 
         # Broken job and page documents are refused; the job goes on.
         for bad in (job_doc(b, 0), job_doc(b, 1).replace("<NumPages>1", "<NumPages>x"), "<DovecastDyn/>"):
@@ -452,6 +465,7 @@ def case_faults(args, work):
         {"name": "rchunked", "method": "GET", "uri": "/DevMgmt/ConsumableConfigCap.xml", "chunked": True},
         {"name": "rclose", "method": "GET", "uri": "/DevMgmt/Disc*", "connection_close": True},
         {"name": "r204", "method": "PUT", "uri": "/DevMgmt/FaxConfigDyn.xml", "no_content": True},
+        {"name": "rhalf", "method": "POST", "uri": "/Dovecast/Jobs", "close_mid_upload": True},
     ]
     dev = Device(args, work, script={"rules": rules})
     try:
@@ -488,6 +502,16 @@ def case_faults(args, work):
         expect(rc == 18, "cut body: curl %s" % rc)
         rc, _, _ = curl(dev, "GET", "/DevMgmt/FaxUploadCap.xml", extra=["--max-time", "1"], check=False)
         expect(rc == 28, "silence: curl %s" % rc)
+        # Half the upload is read, then the connection ends and the request is not handled.
+        b = ns_base() + "/schemas/imaging/con/"
+        doc = job_doc(b, 1)
+        rc, _, _ = curl(dev, "POST", "/Dovecast/Jobs", doc, check=False)
+        expect(rc in (52, 55, 56), "cut upload: curl %s" % rc)
+        _, _, jobs = curl(dev, "GET", "/Jobs/JobList")
+        expect(b"Dovecast" not in jobs, "no job from a cut upload")
+        cut = [r for r in dev.log() if r["rule"] == "rhalf"]
+        expect(len(cut) == 1 and cut[0]["status"] == 0 and cut[0]["body_size"] == len(doc) // 2,
+               "cut upload logged: %s" % cut)
         st, h, body = curl(dev, "GET", "/DevMgmt/FaxBlockListCap.xml")
         expect(st == 200 and b"FaxBlockListCap" in body, "slow body arrives whole")
         st, h, body = curl(dev, "GET", "/DevMgmt/ConsumableConfigCap.xml", extra=["--raw"])

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""bench/road: a 20-page fax from print to the device emulator on loopback.
+
+Two figures, each from the emulator's request log (arrival and answer times):
+- the XML job's pages per second from the first page configuration's arrival to the last image's answer,
+  against curl replaying the same requests and bodies on one connection to a fresh emulator;
+- the whole road, zu-print's start to the stored fax, in pages per second.
+Usage: bench/road/bench_road.py [--build DIR] [--pages N]   (the build as it is; nothing is built)
+"""
+
+import argparse
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+
+
+def log_of(device):
+    return [json.loads(line) for line in open(os.path.join(device, "log.jsonl"))]
+
+
+def page_span(log):
+    """The requests of the first fax job from its first page configuration to its last image, and their span."""
+    job = next(r for r in log if r["method"] == "POST" and r["uri"] == "/Dovecast/Jobs")
+    pages = [i for i, r in enumerate(log) if r["method"] == "POST" and "/Pages/" in r["uri"]]
+    first, last = pages[0], pages[-1]
+    return job, log[first:last + 1], log[last]["answered"] - log[first]["arrived"]
+
+
+def replay_with_curl(span, device_dir, fax_dir, work):
+    """The span's requests once more, on one curl connection, to a fresh emulator; their span there."""
+    out = os.path.join(work, "replay")
+    p = subprocess.Popen([sys.executable, os.path.join(TOP, "sim", "device", "zu-device"), "--address", "127.0.0.1",
+                          "--port", "0", "--model", "xml", "--out", out], stdout=subprocess.PIPE, text=True)
+    try:
+        base = p.stdout.readline().strip().split(" ", 1)[1]
+        old_url = re.match(r"(/Jobs/JobList/\d+)", span[0]["uri"]).group(1)
+        pages = len([r for r in span if r["method"] == "POST" and "/Pages/" in r["uri"]]) // 2
+        job_doc = os.path.join(work, "job.xml")
+        with open(job_doc, "w") as f:
+            f.write('<?xml version="1.0"?><DovecastDyn xmlns="%s"><DovecastConfig><FaxTxPhoneNumber>5551234'
+                    '</FaxTxPhoneNumber><NumPages>%d</NumPages></DovecastConfig></DovecastDyn>'
+                    % (namespace_base() + "/schemas/imaging/con/vedra/printtofaxdyn/2008/11/24", pages))
+        head = subprocess.run(["curl", "-s", "-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/xml",
+                               "--data-binary", "@" + job_doc, base + "/Dovecast/Jobs"],
+                              capture_output=True, text=True, check=True).stdout
+        new_url = re.search(r"Location: (\S+)", head).group(1)
+        args = ["curl", "-s", "-o", "/dev/null"]
+        images = sorted(glob.glob(os.path.join(fax_dir, "page-*.mh")))
+        k = 0
+        for n, r in enumerate(span):
+            uri = r["uri"].replace(old_url, new_url)
+            if n:
+                args.append("--next")
+            args += ["-o", "/dev/null", "-s"]
+            if r["method"] == "GET":
+                args.append(base + uri)
+            elif r.get("body_file"):
+                args += ["-H", "Content-Type: text/xml", "--data-binary",
+                         "@" + os.path.join(device_dir, r["body_file"]), base + uri]
+            else:
+                args += ["-H", "Content-Type: application/octet-stream", "--data-binary", "@" + images[k],
+                         base + uri]
+                k += 1
+        subprocess.run(args, check=True)
+        log = log_of(out)
+        pages_at = [i for i, r in enumerate(log) if r["method"] == "POST" and "/Pages/" in r["uri"]]
+        return log[pages_at[-1]]["answered"] - log[pages_at[0]]["arrived"]
+    finally:
+        p.terminate()
+        p.wait()
+
+
+def namespace_base():
+    text = open(os.path.join(TOP, "datamodel", "vedraxml", "NamespaceBase.h")).read()
+    return re.search(r'ZU_NAMESPACE_BASE_UTF8\s+"([^"]+)"', text).group(1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(TOP, "build"))
+    ap.add_argument("--pages", type=int, default=20)
+    args = ap.parse_args()
+    env = dict(os.environ, ZU_BUILD_DIR=args.build, ZU_DEMO_PAGES=str(args.pages), ZU_DEMO_NUMBERS="5551234")
+    started = time.time()
+    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--no-build"], capture_output=True, text=True,
+                       env=env)
+    if r.returncode != 0:
+        sys.exit("bench_road: the road failed:\n" + r.stdout + r.stderr)
+    fax = [ln[:-1] for ln in r.stdout.splitlines() if ln.endswith(":") and os.path.isdir(ln[:-1])][0]
+    device = os.path.dirname(fax)
+    stored = os.path.getmtime(os.path.join(fax, "fax.json"))
+    _, span, ours = page_span(log_of(device))
+    with tempfile.TemporaryDirectory() as work:
+        theirs = replay_with_curl(span, device, fax, work)
+    pages = args.pages
+    print("pages: %d, requests from the first configuration to the last image: %d" % (pages, len(span)))
+    print("XML job: %.3f s, %.1f pages/s" % (ours, pages / ours))
+    print("curl, the same requests on one connection: %.3f s, %.1f pages/s" % (theirs, pages / theirs))
+    print("ratio (job / curl): %.2f (goal >= 0.8)" % (theirs / ours))
+    print("whole road, print to stored fax: %.2f s, %.2f pages/s" % (stored - started, pages / (stored - started)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,273 @@
+// The device's faults, end to end on the virtual clock: the job controller in process with the real fax service
+// and its XML job against the device emulator, the test as the owner of the status channel. Each row gives every
+// recipient's final status and the virtual times of its attempts; the device answers in real time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faxservice/service/tests/EmulatedDevice.h"
+#include "foundation/utils/OSVersion.h"
+#include "foundation/utils/SxSConfig.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/TestRoot.h"
+#include "printpath/faxmanager/CorvoFax.h"
+#include "printpath/faxmanager/tests/FakeConversion.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
+
+namespace {
+
+using namespace ZuDovecastBusinessLogicLib;
+using ZuDeviceModel::testing::Hex;
+
+const char* const kNumbers[] = {"5551234", "5557654"};
+
+struct Outcome {
+  HRESULT result = S_OK;
+  std::vector<INT> status, reason;
+  // Per recipient: the virtual end of each failed attempt, from the start of the document, in seconds.
+  std::vector<std::vector<double>> failedAt;
+  // Per recipient: every status and reason the channel showed.
+  std::vector<std::set<std::pair<INT, INT>>> shown;
+  std::vector<std::string> log;  // "METHOD URI STATUS" of each request
+
+  size_t Count(const std::string& prefix) const {
+    size_t n = 0;
+    for (const std::string& line : log) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+std::string Field(const std::string& line, const std::string& key) {
+  const std::string tag = "\"" + key + "\": ";
+  const size_t at = line.find(tag);
+  if (at == std::string::npos) return "";
+  size_t from = at + tag.size();
+  if (line[from] == '"') {
+    const size_t end = line.find('"', from + 1);
+    return line.substr(from + 1, end - from - 1);
+  }
+  const size_t end = line.find_first_of(",}", from);
+  return line.substr(from, end - from);
+}
+
+class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
+ protected:
+  void SetUp() override {
+    EmulatedDeviceTest::SetUp();
+    // A system of today: the status channel's objects are named in the root's own namespace.
+    setenv("ZU_OS_VERSION", "6.1", 1);
+    ZuUtils::ResetOSVersionForTesting();
+    // A queue of the test's own: its status channel never meets another test's.
+    queue = u"Fax " + zu::ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string message;
+    zu::spool::RemovePrinterCommand(queue, message);
+    zu::spool::testing::AddPrinterNamed(queue);
+    monitor = std::make_unique<ZuDovecastStatus::CFaxStatusNotification>(queue.c_str());
+    ASSERT_TRUE(monitor->CreateSharedMemory());
+  }
+
+  Outcome Run(const std::string& address, const std::string& script, int recipients) {
+    std::string path;
+    if (!script.empty()) {
+      path = zu::testing::MakeTempDir("script") + "/script.json";
+      std::ofstream(path) << script;
+    }
+    StartDevice(address, "xml", "", path);
+    auto fax = std::make_unique<ZuFax::CCorvoFax>();
+    fax->m_wsPrinterName = queue;
+    fax->m_dwJobId = 7;
+    fax->m_dwCreationTick = 99;
+    fax->m_wsDeviceId = u"CN12345:NW";
+    fax->m_wsDocumentName = u"letter.doc";
+    fax->m_wsFaxMachineName = u"pc-7";
+    fax->m_nResolution = 2;
+    EXPECT_EQ(fax->InitializeOutputCacheLocation(), S_OK);
+    // The cache location's lookup forgets the product; the device files stay where the fixture put them.
+    ZuUtils::CSxSConfig::SetProductFolder(ZuDeviceManagerTest::kProductFolder);
+    fax->GetImagePipe().SetPageConversion(std::make_unique<ZuFax::testing::FakeConversion>(S_OK));
+    for (int i = 0; i < recipients; ++i) {
+      RecipientState r;
+      r.m_nIndex = i;
+      r.m_wsFaxNumber = zu::ToUtf16(kNumbers[i]);
+      r.m_nStatus = kStatusQueued;
+      fax->m_vRecipients.push_back(r);
+    }
+    EXPECT_EQ(fax->StartDocument(), S_OK);
+    for (int page = 0; page < 2; ++page) {
+      EXPECT_EQ(fax->StartPage(0, ZuFax::kDocumentPage), S_OK);
+      BITMAPINFOHEADER bmih = {};
+      bmih.biSize = 40;
+      bmih.biWidth = 10;
+      bmih.biHeight = 4;
+      bmih.biPlanes = 1;
+      bmih.biBitCount = 24;
+      bmih.biSizeImage = 128;
+      std::vector<BYTE> bits(128, static_cast<BYTE>(page + 1));
+      EXPECT_TRUE(fax->AppendBand(bmih, bits.data(), 128));
+    }
+
+    // The channel's owner sees each failed attempt's count and tick as the controller publishes them.
+    Outcome out;
+    out.failedAt.resize(recipients);
+    out.shown.resize(recipients);
+    std::vector<std::set<std::pair<INT, DWORD>>> seen(recipients);
+    std::atomic<bool> done{false};
+    const DWORD start = GetTickCount();
+    std::thread watcher([&] {
+      ZuDovecastStatus::CFaxStatusNotification view{queue.c_str()};
+      while (!done.load()) {
+        // While this thread, outside the clock, holds the channel's lock, the controller's wait for it passes in
+        // real time: a jump would time the channel out.
+        std::shared_ptr<void> hold = zu::HoldClockForSocketIo();
+        if (view.ReadFromSharedMemory()) {
+          const auto jobs = view.GetJobList();
+          view.UnlockSharedMemory();
+          hold.reset();
+          for (const auto& job : jobs)
+            for (size_t i = 0; i < job.m_vRecipients.size() && i < seen.size(); ++i) {
+              const RecipientState& r = job.m_vRecipients[i];
+              if (r.m_nAttempts > 0) seen[i].insert({r.m_nAttempts, r.m_dwLastAttemptTick});
+              out.shown[i].insert({r.m_nStatus, r.m_nReason});
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    out.result = fax->EndDocument();
+    done = true;
+    watcher.join();
+    for (int i = 0; i < recipients; ++i) {
+      out.status.push_back(fax->m_vRecipients[i].m_nStatus);
+      out.reason.push_back(fax->m_vRecipients[i].m_nReason);
+      for (const auto& [attempts, tick] : seen[i]) out.failedAt[i].push_back((tick - start) / 1000.0);
+    }
+    for (const std::string& line : device->LogLines())
+      out.log.push_back(Field(line, "method") + " " + Field(line, "uri") + " " + Field(line, "status"));
+    std::string row;
+    for (int i = 0; i < recipients; ++i) {
+      row += std::string(" ") + kNumbers[i] + ": status " + std::to_string(out.status[i]) + " reason " +
+             std::to_string(out.reason[i]) + ", failed attempts ended at";
+      for (double t : out.failedAt[i]) row += " " + std::to_string(static_cast<int>(t)) + " s";
+      row += ";";
+    }
+    std::printf("result %s,%s\n", Hex(out.result).c_str(), row.c_str());
+    return out;
+  }
+
+  // Only the POSTs of the fax jobs and their pages.
+  static size_t JobPosts(const Outcome& o) { return o.Count("POST /Dovecast/Jobs"); }
+  static size_t PagePosts(const Outcome& o) { return o.Count("POST /Jobs/JobList/"); }
+
+  zu::VirtualClock clock;
+  std::u16string queue;
+  std::unique_ptr<ZuDovecastStatus::CFaxStatusNotification> monitor;
+};
+
+// Consecutive failed attempts lie the retry schedule's delay apart, plus one attempt's own time.
+void ExpectSchedule(const std::vector<double>& ends, double attempt) {
+  const double delays[] = {60, 300, 300};
+  ASSERT_EQ(ends.size(), 4u);
+  for (size_t k = 1; k < ends.size(); ++k) {
+    EXPECT_GE(ends[k] - ends[k - 1], delays[k - 1]) << "attempt " << k + 1;
+    EXPECT_LE(ends[k] - ends[k - 1], delays[k - 1] + attempt + 6) << "attempt " << k + 1;
+  }
+}
+
+TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
+  const Outcome o = Run(
+      "127.0.39.1",
+      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})", 1);
+  EXPECT_EQ(Hex(o.result), Hex(S_OK));
+  EXPECT_EQ(o.status[0], kStatusSent);
+  EXPECT_EQ(JobPosts(o), 4u) << "three refused, the fourth taken";
+  EXPECT_TRUE(o.failedAt[0].empty()) << "sent at the first attempt";
+}
+
+TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
+  const Outcome o = Run(
+      "127.0.39.2",
+      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})", 1);
+  EXPECT_EQ(o.status[0], kStatusFailed);
+  EXPECT_EQ(JobPosts(o), 4u) << "four attempts";
+  // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each takes
+  // its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
+  EXPECT_GE(PagePosts(o), 4u * 15);
+  EXPECT_LE(PagePosts(o), 4u * 21);
+  // An attempt: the job, then 10 s of 503 answers every 500 ms.
+  ExpectSchedule(o.failedAt[0], 11);
+}
+
+TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
+  const Outcome o =
+      Run("127.0.39.3",
+          R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})", 2);
+  EXPECT_EQ(Hex(o.result), Hex(static_cast<HRESULT>(0x83E8C6FF))) << "the service does not open";
+  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
+  ASSERT_FALSE(o.log.empty());
+  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 401"), 2u) << "the request tried twice";
+  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 200"), 0u);
+  EXPECT_EQ(JobPosts(o), 0u);
+}
+
+TEST_F(FaxFaultsTest, TheConnectionClosedMidImageOnPageTwo) {
+  // The fourth POST under the job is page 2's image.
+  const Outcome o = Run(
+      "127.0.39.4",
+      R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
+      1);
+  EXPECT_EQ(o.status[0], kStatusSent);
+  ASSERT_EQ(o.failedAt[0].size(), 1u) << "one failed attempt (8), the retry sent";
+  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNone}));
+  EXPECT_EQ(JobPosts(o), 2u);
+  EXPECT_EQ(o.Count("POST /Jobs/JobList/"), 4u + 4u);
+  // The device holds one whole fax; the first attempt's page is kept apart.
+  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
+  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
+  EXPECT_FALSE(std::filesystem::is_empty(device->OutDir() + "/unfinished"));
+}
+
+TEST_F(FaxFaultsTest, BusyInEveryAttemptOfTheFirstRecipient) {
+  const Outcome o = Run(
+      "127.0.39.5",
+      R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
+      2);
+  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusSent}));
+  EXPECT_EQ(o.reason[0], kReasonLineBusy);
+  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonLineBusy}));
+  EXPECT_EQ(JobPosts(o), 5u) << "four attempts for the first, one for the second";
+  ExpectSchedule(o.failedAt[0], 3);
+  EXPECT_TRUE(o.failedAt[1].empty());
+}
+
+TEST_F(FaxFaultsTest, NoAnswerOnce) {
+  const Outcome o = Run(
+      "127.0.39.6",
+      R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})", 1);
+  EXPECT_EQ(o.status[0], kStatusSent);
+  EXPECT_EQ(o.reason[0], kReasonNone);
+  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNoAnswer})) << "8 with reason 2 first";
+  ASSERT_EQ(o.failedAt[0].size(), 1u);
+  EXPECT_EQ(JobPosts(o), 2u);
+}
+
+TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
+  const Outcome o =
+      Run("127.0.39.7",
+          R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})", 1);
+  EXPECT_EQ(o.status[0], kStatusCancelled);
+  EXPECT_EQ(JobPosts(o), 1u);
+  EXPECT_EQ(o.Count("GET /Jobs/JobList 200"), 1u) << "the job list read for the cancel";
+  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 1u) << "the cancel PUT";
+}
+
+}  // namespace

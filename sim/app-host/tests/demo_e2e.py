@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""scripts/demo end to end, without install and build: both faxes arrive and read back as they should.
+
+Each fax: two Group 3 pages 1728 x 2200 that tifftopnm decodes without warning, the station's name and number in
+page 1's header line as tesseract reads it. The request log of one recipient: the job POST (text/xml) to the
+Dovecast manifest's URI, 201; GETs of the job; per page the configuration POST to the status's resource URI, GETs,
+the image POST (application/octet-stream, Content-Length and md5 those of the kept page); GETs until Completed.
+Usage: demo_e2e.py --build DIR
+"""
+
+import argparse
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+NUMBERS = ["5551234", "5557654"]
+
+
+def expect(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def leaves(path):
+    text = open(path, encoding="utf-8").read()
+    return re.findall(r"<(?:[A-Za-z0-9_]+:)?([A-Za-z0-9_]+)>([^<]*)</", text)
+
+
+def check_fax(folder, number):
+    meta = json.load(open(os.path.join(folder, "fax.json")))
+    expect(meta["number"] == number and meta["state"] == "Completed", "%s: %s" % (folder, meta))
+    info = subprocess.run(["tiffinfo", os.path.join(folder, "fax.tif")], capture_output=True, text=True)
+    expect(info.returncode == 0, "tiffinfo: %s" % info.stderr)
+    dirs = info.stdout.count("TIFF Directory")
+    expect(dirs == 2, "two pages, not %d" % dirs)
+    expect(info.stdout.count("Image Width: 1728 Image Length: 2200") == 2, "1728 x 2200:\n" + info.stdout)
+    expect(info.stdout.count("Compression Scheme: CCITT Group 3") == 2, "Group 3:\n" + info.stdout)
+    pnm = subprocess.run(["tifftopnm", os.path.join(folder, "fax.tif")], capture_output=True)
+    warnings = [ln for ln in pnm.stderr.decode(errors="replace").splitlines()
+                if ln.strip() and "writing PBM file" not in ln]
+    expect(pnm.returncode == 0 and pnm.stdout and not warnings, "tifftopnm: %s" % warnings)
+    # Page 1's header line, as tesseract reads it from the top of the page.
+    top = subprocess.run("pngtopnm '%s' | pnmcut -top 0 -height 120" % os.path.join(folder, "page-01.png"),
+                         shell=True, capture_output=True, check=True).stdout
+    text = subprocess.run(["tesseract", "stdin", "stdout"], input=top, capture_output=True).stdout.decode()
+    flat = " ".join(text.split())
+    expect("Zu Test Office" in flat and "5550100" in flat, "header line read as %r" % flat)
+    return meta
+
+
+def check_log(device, fax_meta):
+    log = [json.loads(line) for line in open(os.path.join(device, "log.jsonl"))]
+    posts = [i for i, r in enumerate(log) if r["method"] == "POST" and r["uri"] == "/Dovecast/Jobs"]
+    expect(len(posts) == 2, "one job POST per recipient: %d" % len(posts))
+    first = log[posts[0]]
+    expect(first["status"] == 201 and first["headers"].get("Content-Type", "").startswith("text/xml"),
+           "job POST: %s" % first)
+    doc = dict(leaves(os.path.join(device, first["body_file"])))
+    names = [n for n, _ in leaves(os.path.join(device, first["body_file"]))]
+    expect(doc["FaxTxPhoneNumber"] == NUMBERS[0] and doc["NumPages"] == "2" and doc["TTI_Control"] == "TTI_Off"
+           and doc["DriverType"] == "discrete" and names[-1] == "MachineName", "job document %s" % names)
+    url = fax_meta["job"]
+    shape = []
+    for r in log[posts[0] + 1:posts[1]]:
+        if r["method"] == "GET" and r["uri"] == url:
+            if not shape or shape[-1] != "GET":
+                shape.append("GET")
+            continue
+        m = re.fullmatch(re.escape(url) + r"/Pages/(\d+)", r["uri"])
+        expect(r["method"] == "POST" and m and r["status"] == 200, "unexpected %s %s" % (r["method"], r["uri"]))
+        k = int(m.group(1))
+        ctype = r["headers"].get("Content-Type", "")
+        if ctype.startswith("text/xml"):
+            shape.append("config %d" % k)
+            page = leaves(os.path.join(device, r["body_file"]))
+            expect(page == [("PageNum", str(k)), ("Width", "1728"), ("Height", "2200"), ("ImageType", "BW"),
+                            ("Compression", "mh"), ("HorizontalDPI", "200"), ("VerticalDPI", "200")],
+                   "page configuration %d: %s" % (k, page))
+        else:
+            shape.append("image %d" % k)
+            kept = fax_meta["pages"][k - 1]
+            expect(ctype == "application/octet-stream", "image type %r" % ctype)
+            expect(r["headers"].get("Content-Length") == str(kept["size"]) and r["body_md5"] == kept["md5"],
+                   "image %d: %s against %s" % (k, r, kept))
+    expect(shape == ["GET", "config 1", "GET", "image 1", "GET", "config 2", "GET", "image 2", "GET"],
+           "requests of one recipient: %s" % shape)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    args = ap.parse_args()
+    env = dict(os.environ, ZU_BUILD_DIR=args.build)
+    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--no-build"], capture_output=True, text=True,
+                       env=env, timeout=540)
+    sys.stdout.write(r.stdout)
+    sys.stderr.write(r.stderr)
+    expect(r.returncode == 0, "scripts/demo exit %d" % r.returncode)
+    folders = [ln[:-1] for ln in r.stdout.splitlines() if ln.endswith(":") and os.path.isdir(ln[:-1])]
+    expect([os.path.basename(f) for f in folders] == ["fax-0001", "fax-0002"], "fax folders %s" % folders)
+    metas = [check_fax(f, n) for f, n in zip(folders, NUMBERS)]
+    check_log(os.path.dirname(folders[0]), metas[0])
+    expect(not glob.glob(os.path.join(os.path.dirname(folders[0]), "unfinished", "*")), "nothing unfinished")
+    print("demo_e2e: ok")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except AssertionError as e:
+        print("demo_e2e: FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)
