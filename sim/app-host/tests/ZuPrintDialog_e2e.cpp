@@ -204,7 +204,7 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
   std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
 };
 
-TEST_F(ZuPrintDialogDevice, DISABLED_TheTypedNumberArrivesAtTheDeviceAtFineResolution) {
+TEST_F(ZuPrintDialogDevice, TheTypedNumberArrivesAtTheDeviceAtFineResolution) {
   const std::string script = m_dir + "/send.script";
   std::ofstream(script) << zu::testing::ReadWholeFile(ZU_SEND_SCRIPT);
   const zu::testing::ToolOutcome spool =
