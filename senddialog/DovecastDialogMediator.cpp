@@ -106,6 +106,7 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* p
 }
 
 void CDovecastDialogMediator::UninitDeviceModel() {
+  ReleaseSpeedDialBooks();
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
   if (m_pFaxService) {
@@ -154,14 +155,6 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
   if (!steps.NextStep(0)) return zuLog.SetResult(ZuDeviceModel::ZU_E_SERVICE_STOPPED);
   if (hr != S_OK) ZU_LOG(ZuLogging::kLogInfo, u"is blocked by firewall...");
   return zuLog.SetResult(hr);
-}
-HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
-HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
-
-HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
-  m_wsDeviceUserName = std::move(wsUser);
-  m_wsDevicePassword = std::move(wsPassword);
-  return S_OK;
 }
 
 HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {

@@ -3,17 +3,21 @@
 // shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
 //
 // The device session opens the device's fax service lazily and keeps it until UninitDeviceModel. The reads that
-// need the service's capability and product interfaces, and the speed dials, answer 0 and do nothing until the
-// service offers them (a test derives and overrides them).
+// need the service's capability and product interfaces answer 0 and do nothing until the service offers them (a
+// test derives and overrides them); the speed dials reach the device's books through the speed-dial service.
 #include <cstdarg>
+#include <functional>
+#include <map>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/SpeedDialBooks.h"
 
 namespace ZuDovecastBusinessLogicLib {
 
@@ -52,6 +56,28 @@ class CDovecastDialogMediator
   // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
   const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
   CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
+
+  // The device's speed dials: its fax phone book, or its address book where the capabilities offer one. Reads
+  // and changes go to the device; after every change the list is read again into the dialog state.
+  HRESULT GetFaxPhoneBookInfoInterface(ZuUtils::IProgress* pProgress);
+  HRESULT GetVEDRAAddressBookInfoInterface(ZuUtils::IProgress* pProgress);
+  // The entry's IDNumber is raised past the numbers the device reports taken.
+  virtual HRESULT AddNewPhoneBookEntry(ZuDeviceModel::FaxPhoneBookEntryInfo& entry);
+  virtual HRESULT AddNewVEDRAAddBookEntry(const SpeedDialAddressBookEntry& entry);
+  virtual HRESULT EditPhoneBookEntry(const DWORD& dwIDNumber, ZuDeviceModel::FaxPhoneBookEntryInfo entry);
+  virtual HRESULT EditVEDRAAddrEntry(const DWORD& dwNumber, SpeedDialAddressBookEntry entry);
+  virtual HRESULT RemoveSpeedDialEntryFromDevice(const DWORD& dwNumber);
+  virtual HRESULT RemoveVEDRAAddrSpeedDialEnrtyFromDevice(const DWORD& dwNumber);
+  // The last address book's identifier.
+  HRESULT GetVEDRAAddBookID(std::u16string& wsID);
+  bool GetDeviceSupportVEDRAAddBook() const { return m_bAddressBookSupported != 0; }
+  void SetDeviceSupportVEDRAAddBook(bool bSupported);
+  // True when the device's embedded web server has an administrator password.
+  virtual bool IsPasswordSet();
+  // The address-book numbers as they were when the running batch of removals began.
+  std::map<std::u16string, DWORD>& GetRemovalMap() { return m_RemovalMap; }
+  // Where the speed dials' books come from; without one every read and change fails with 0x83E8C6FF.
+  void SetSpeedDialService(ISpeedDialService* pService) { m_pSpeedDialService = pService; }
   LANGID GetUILanguage() const { return m_wUILanguage; }
 
  protected:
@@ -60,6 +86,16 @@ class CDovecastDialogMediator
   // A fresh record marked cancelled becomes the dialog's record.
   void RecordCancelledSettings();
   ZuUtils::IProgress* ColleagueProgress() { return static_cast<ZuUtils::IProgress*>(&m_UIColleague); }
+  // The credentials prompt before a change; 0 to go on, 0x83E8C6B5 when the user cancelled it.
+  HRESULT AskForCredentials();
+  // The connection-error prompt with the code; true when the user chose to try again.
+  bool RetryAfterConnectionError(HRESULT hrShown);
+  // Reads the phone book (twice when the first read fails or is empty) into the dialog state.
+  void RereadPhoneBook();
+  // Reads the entries of every address book in list order; the last book's are kept.
+  HRESULT ReadAddressBookEntries(std::vector<SpeedDialAddressBookEntry>& entries, bool bRelistWhenEmpty);
+  HRESULT DeleteWithRetries(const std::function<HRESULT()>& remove, bool& bCancelled);
+  void ReleaseSpeedDialBooks();
 
   std::list<std::u16string> m_ScanDeviceNames;
   BYTE m_bScanFlag = 0;
@@ -80,6 +116,14 @@ class CDovecastDialogMediator
   std::u16string m_wsDevicePassword;
   BYTE m_bCredentialsPending = 1;
   BYTE m_bAddressBookSupported = 0;
+  ISpeedDialService* m_pSpeedDialService = nullptr;
+  ISpeedDialPhoneBook* m_pPhoneBookInfo = nullptr;
+  ISpeedDialAddressBook* m_pAddressBookInfo = nullptr;
+  std::vector<SpeedDialAddressBook> m_AddressBooks;
+  std::vector<SpeedDialAddressBookEntry> m_AddressBookEntries;
+  std::vector<ZuDeviceModel::FaxPhoneBookEntryInfo> m_PhoneBookEntries;
+  std::map<std::u16string, DWORD> m_EditMap;
+  std::map<std::u16string, DWORD> m_RemovalMap;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -7,6 +7,7 @@
 
 #include "senddialog/DovecastDialogEXESide.h"
 #include "senddialog/UISeparationBackEnd.h"
+#include "senddialog/addressbook/FaxContactList.h"
 #include "senddialog/model/FaxContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
@@ -91,6 +92,12 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void RestoreBackToNormalMode();
   void Handle_RP_Add_Selected_Contacts();
   void Handle_RP_Add_Adhoc_Contact();
+  // Speed dials changed on the device by commands on the mediator's thread; removing.
+  void Handle_RP_Schedule_Add_Save_Speed_Dial_Entry();
+  void Add_Save_vedraAddr_Speed_Dial_Entry();
+  void Handle_RP_Schedule_Remove_Speed_Dial_Entry();
+  void Handle_RP_Remove_Contacts_Start();
+  void Handle_RP_Remove_Contacts_Confirmed();
   // Fills the message items and raises 108 (109 with the number) with the target.
   void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
                           INT nNumber);
@@ -138,6 +145,8 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void BeginEdit(bool bSpeedDial);
   void ReapplySearchFilter(bool bWithProperty8);
   void FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys);
+  void FinishSpeedDialChange(HRESULT hr, const std::u16string& wsEdited, std::vector<std::u16string>& keys);
+  void FollowRenumberedSpeedDials(const CFaxContactList& before, std::vector<std::u16string>& keys);
 };
 
 }  // namespace ZuDovecastBusinessLogicLib

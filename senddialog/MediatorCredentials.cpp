@@ -1,0 +1,80 @@
+// The device's administrator credentials: whether the device asks for them, whether it takes the ones the user
+// gave, and the prompt before a change of the speed dials. The password is kept in memory only: it is handed
+// to the fax service and never traced.
+#include "datamodel/productinfo/ProductInfo.h"
+#include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
+#include "foundation/logging/Logging.h"
+#include "senddialog/DialogIds.h"
+#include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/NullProgress.h"
+
+ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
+
+namespace ZuDovecastBusinessLogicLib {
+namespace {
+
+constexpr DWORD kAnswerCredentialsAccepted = 0;
+constexpr DWORD kAnswerCredentialsCancel = 5;
+constexpr DWORD kAnswerNoFrontEnd = 487;
+
+}  // namespace
+
+bool CDovecastDialogMediator::IsPasswordSet() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::IsPasswordSet");
+  ZuUtils::CNullProgress progress;
+  if (InitDeviceModel(&progress) != S_OK) {
+    UninitDeviceModel();
+    return false;
+  }
+  ZuDeviceModel::IProductInfo* pInfo = nullptr;
+  if (FAILED(m_pFaxService->GetProductInfo(&pInfo)) || pInfo == nullptr) return false;
+  ZuDeviceModel::ProductInfoRecord record;
+  const HRESULT hr = pInfo->GetProductInfo(record, nullptr);
+  pInfo->Dispose();
+  return SUCCEEDED(hr) && record.bPasswordSet;
+}
+
+HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::TestCredentials");
+  ZuUtils::CNullProgress progress;
+  if (InitDeviceModel(&progress) != S_OK) {
+    UninitDeviceModel();
+    return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
+  }
+  m_wsDeviceUserName = std::move(wsUser);
+  m_wsDevicePassword = std::move(wsPassword);
+  HRESULT hr = m_pFaxService->SetEWSCredentials(m_wsDeviceUserName, m_wsDevicePassword);
+  if (FAILED(hr)) return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
+  // The device proves the credentials by taking its own setup-wizard settings back.
+  ZuDeviceModel::IFaxSetupWizardInfo* pWizard = nullptr;
+  hr = m_pFaxService->GetFaxSetupWizardInfo(&pWizard);
+  if (FAILED(hr) || pWizard == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
+  ZuDeviceModel::FaxSetupWizardData data;
+  hr = pWizard->GetFaxSetupWizardInfoFromDevice(&data);
+  if (SUCCEEDED(hr) && FAILED(pWizard->SaveFaxSetupWizardInfoToDevice(data, &progress))) hr = E_ACCESSDENIED;
+  pWizard->Dispose();
+  if (SUCCEEDED(hr)) return S_OK;
+  return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
+}
+
+// An answer of 487 (no front end) or a negative one ends the change as a cancel does: asking again would loop on
+// the command thread.
+HRESULT CDovecastDialogMediator::AskForCredentials() {
+  if (m_bCredentialsPending && IsPasswordSet()) {
+    while (m_bCredentialsPending) {
+      const DWORD dwAnswer = ShowDialog(kDialogCredentials);
+      if (dwAnswer == kAnswerCredentialsAccepted) {
+        m_bCredentialsPending = 0;
+      } else if (dwAnswer == kAnswerCredentialsCancel || dwAnswer == kAnswerNoFrontEnd ||
+                 static_cast<LONG>(dwAnswer) < 0) {
+        return E_ZU_CREDENTIALS_CANCELLED;
+      }
+    }
+    return S_OK;
+  }
+  if (!m_bCredentialsPending && !m_wsDeviceUserName.empty() && !m_wsDevicePassword.empty() && m_pFaxService)
+    m_pFaxService->SetEWSCredentials(m_wsDeviceUserName, m_wsDevicePassword);
+  return S_OK;
+}
+
+}  // namespace ZuDovecastBusinessLogicLib
