@@ -53,8 +53,9 @@ void CDovecastDialogUIColleague::Handle_RP_Schedule_Add_Save_Speed_Dial_Entry() 
   CDovecastDialogState& state = State();
   // Set before the command is queued: the command reads the state of its own action.
   if (state.m_nEditState != kEditEditing) state.m_nEditState = kEditAddingSpeedDial;
-  if (pCommand) GetDovecastDialogMediator()->Queue(pCommand);
+  // Raised before the command is queued, so the command thread's raises neither overtake it nor run alongside.
   RaiseActionWithId(kActionLongOperationStarted, kTargetRecipients);
+  if (pCommand) GetDovecastDialogMediator()->Queue(pCommand);
 }
 
 void CDovecastDialogUIColleague::Add_Save_Speed_Dial_Entry() {
@@ -153,8 +154,9 @@ void CDovecastDialogUIColleague::Handle_RP_Schedule_Remove_Speed_Dial_Entry() {
   if (pCommand == nullptr)
     ZU_LOG(ZuLogging::kLogError, u"Unable to alloc memory for CRemoveSpeedDialEntryCommand: %S", "out of memory");
   State().m_nEditState = kEditRemoving;
-  if (pCommand) GetDovecastDialogMediator()->Queue(pCommand);
+  // Raised before the command is queued, so the command thread's raises neither overtake it nor run alongside.
   RaiseActionWithId(kActionLongOperationStarted, kTargetRecipients);
+  if (pCommand) GetDovecastDialogMediator()->Queue(pCommand);
 }
 
 // The device receives the deletions in the reverse of the keys' order. A speed dial whose deletion fails stays

@@ -287,8 +287,14 @@ class SpeedDialMediator : public ZuDovecastBusinessLogicLib::CDovecastDialogMedi
       prompt.args.push_back(va_arg(args, DWORD));
     }
     va_end(args);
+    {
+      std::lock_guard<std::mutex> lock(m_promptMutex);
+      prompts.push_back(prompt);
+    }
+    // The dialog's own front end answers the send dialog and, when asked, the prompts.
+    if (dwDialogId == 1) return CDovecastDialogMediator::ShowDialog(dwDialogId, static_cast<DWORD>(GetUILanguage()));
+    if (dwDialogId == 5 && frontEndPrompts) return CDovecastDialogMediator::ShowDialog(dwDialogId);
     std::lock_guard<std::mutex> lock(m_promptMutex);
-    prompts.push_back(prompt);
     auto& queue = answers[dwDialogId];
     if (queue.empty()) return defaults.count(dwDialogId) ? defaults[dwDialogId] : 0;
     const DWORD dw = queue.front();
@@ -306,6 +312,8 @@ class SpeedDialMediator : public ZuDovecastBusinessLogicLib::CDovecastDialogMedi
 
   FakeBooks books;
   bool passwordSet = false;
+  // The front end answers the credentials prompt (dialog 5) itself.
+  bool frontEndPrompts = false;
   std::u16string rightPassword = u"s3cr3t!";
   std::vector<std::u16string> testedPasswords;
   std::vector<Prompt> prompts;
