@@ -3,6 +3,8 @@
 // fax-contacts list removes from the Windows Address Book and never reaches the device.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "faxservice/testing/ScriptedFaxService.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 #include "senddialog/tests/SpeedDialFakes.h"
@@ -155,6 +157,59 @@ TEST_F(SpeedDialPageTest, FaxContactsAreRemovedFromTheAddressBookAndNeverFromThe
     EXPECT_TRUE(state.m_vCheckedFaxContacts.empty()) << c.name;
     EXPECT_TRUE(state.m_bContactsRemoved) << c.name;
     EXPECT_EQ(Raised(Segment(lines, "confirmed")), Lines{}) << c.name;
+  }
+}
+
+// The library answers the credentials prompt with the credentials of a file; the password reaches the device
+// side only, never a log or the trace.
+TEST_F(SpeedDialPageTest, CredentialsComeFromTheLibraryOnceAndACancelSendsNothing) {
+  const std::string dir = m_ui.LogPath().substr(0, m_ui.LogPath().rfind('/') + 1);
+  std::ofstream(dir + "wrong.txt") << "admin\nguess\n";
+  std::ofstream(dir + "right.txt") << "admin\ns3cr3t!\n";
+  const std::string add = "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; exe HandleAction 19 18 ; ";
+  struct Case {
+    const char* name;
+    std::string prompts;  // the script's statements for dialog 5 (the send dialog is Call 1)
+    Lines ops;
+    std::vector<DWORD> dialogs;
+    Lines raised;
+  } cases[] = {
+      {"wrong, then right, then asked no more",
+       "answer Call id=5 1\non Call id=5 nth=2 do exe CredentialsFrom wrong.txt\n"
+       "on Call id=5 nth=3 do exe CredentialsFrom right.txt\n",
+       {"get", "add 3", "get", "add 4", "get"}, {1, 5, 5},
+       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 16 id 28112"}},
+      {"cancelled", "answer Call id=5 5\n", {"get"}, {1, 5},
+       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010"}},
+  };
+  for (const Case& c : cases) {
+    Run_t run;
+    SpeedDialMediator& m = run.Mediator();
+    m.books.phoneBook = PhoneBook({1, 2});
+    m.passwordSet = true;
+    m.frontEndPrompts = true;
+    const bool bTwice = c.ops.size() > 3;
+    std::remove(m_ui.LogPath().c_str());
+    m_ui.Write(rptest::PageControls() + c.prompts + "on Call id=1 do " + kOpenSpeedDials + "note first ; " + add +
+               "wait Action action=" + (bTwice ? "16 ; note second ; " + add + "wait Action action=16 nth=8" : "38") +
+               "\n");
+    EXPECT_EQ(run.Run(), 0u) << c.name;
+    const Lines lines = m_ui.Lines();
+    EXPECT_EQ(m.books.Ops(), c.ops) << c.name;
+    std::vector<DWORD> dialogs;
+    for (const auto& p : m.prompts) dialogs.push_back(p.id);
+    EXPECT_EQ(dialogs, c.dialogs) << c.name;
+    const Lines first = Segment(lines, "first");
+    Lines raised = Raised(first);
+    EXPECT_EQ(raised, c.raised) << c.name;
+    if (bTwice) {
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(), "exe CredentialsFrom admin *** -> false") != lines.end());
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(), "exe CredentialsFrom admin *** -> true") != lines.end());
+      EXPECT_EQ(m.testedPasswords, (std::vector<std::u16string>{u"guess", u"s3cr3t!"})) << c.name;
+    } else {
+      EXPECT_EQ(run.Mediator().GetColleague().GetSendButtonEnabled(), 0) << c.name << ": the frame is left as it was";
+    }
+    EXPECT_EQ(m_ui.Text().find("s3cr3t!"), std::string::npos) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "faxservice/testing/ScriptedFaxService.h"
+#include "foundation/logging/tests/LogTestSupport.h"
 #include "senddialog/tests/SpeedDialFakes.h"
 
 namespace {
@@ -218,6 +219,36 @@ TEST_F(SpeedDialsTest, ARemovalRetriesWhatTheUserCanCureAndReportsTheRest) {
     for (size_t i = 0; i < c.prompts.size(); ++i) EXPECT_EQ(m.prompts[i].args, c.prompts[i].args) << c.name;
     EXPECT_EQ(m.books.handedOut, m.books.released) << c.name << ": every removal closes the device model";
   }
+}
+
+// The credentials go to the fax service and are kept for later changes; the password is in no trace line.
+TEST(SpeedDialCredentialsTest, ThePasswordIsNeverTraced) {
+  ZuLogging::testing::TestFolder folder;
+  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"DovecastBusinessLogicLib"), 0xFFFFFFFF, 0, 15,
+                                folder.Windows(u"dialog.log"));
+  ZuDeviceModel::testing::CFaxServiceScript script;
+  ZuDeviceModel::testing::CScriptedFaxServiceInstall install(script);
+  {
+    struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
+      Mediator() {
+        m_wsName = u"CN12345:NW";
+        SetSpeedDialService(&books);
+      }
+      ~Mediator() override { UninitDeviceModel(); }
+      DWORD ShowDialog(DWORD, ...) override { return 0; }
+      bool IsPasswordSet() override { return true; }
+      FakeBooks books;
+    } m;
+    m.books.phoneBook = Book({1});
+    // No setup-wizard settings to write back here: the device model cannot prove them.
+    EXPECT_EQ(m.TestCredentials(u"admin", u"s3cr3t!"), kUnavailable);
+    FaxPhoneBookEntryInfo entry = Entry(2);
+    EXPECT_EQ(m.AddNewPhoneBookEntry(entry), S_OK);
+    EXPECT_EQ(m.AddNewPhoneBookEntry(entry), S_OK) << "the stored credentials are passed on, asking nothing";
+  }
+  const std::string trace = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("dialog.log")));
+  EXPECT_NE(trace.find("AddNewPhoneBookEntry"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("s3cr3t!"), std::string::npos);
 }
 
 class AddressBookTest : public SpeedDialsTest {
