@@ -17,6 +17,7 @@
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/FaxServiceSpeedDials.h"
 #include "senddialog/SpeedDialBooks.h"
 
 namespace ZuDovecastBusinessLogicLib {
@@ -76,7 +77,8 @@ class CDovecastDialogMediator
   virtual bool IsPasswordSet();
   // The address-book numbers as they were when the running batch of removals began.
   std::map<std::u16string, DWORD>& GetRemovalMap() { return m_RemovalMap; }
-  // Where the speed dials' books come from; without one every read and change fails with 0x83E8C6FF.
+  // Where the speed dials' books come from (the fax service's own objects unless set); without one every read
+  // and change fails with 0x83E8C6FF.
   void SetSpeedDialService(ISpeedDialService* pService) { m_pSpeedDialService = pService; }
   LANGID GetUILanguage() const { return m_wUILanguage; }
 
@@ -116,7 +118,7 @@ class CDovecastDialogMediator
   std::u16string m_wsDevicePassword;
   BYTE m_bCredentialsPending = 1;
   BYTE m_bAddressBookSupported = 0;
-  ISpeedDialService* m_pSpeedDialService = nullptr;
+  ISpeedDialService* m_pSpeedDialService = &FaxServiceSpeedDials();
   ISpeedDialPhoneBook* m_pPhoneBookInfo = nullptr;
   ISpeedDialAddressBook* m_pAddressBookInfo = nullptr;
   std::vector<SpeedDialAddressBook> m_AddressBooks;
