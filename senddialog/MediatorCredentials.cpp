@@ -58,7 +58,8 @@ HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16
 }
 
 // An answer of 487 (no front end) or a negative one ends the change as a cancel does: asking again would loop on
-// the command thread.
+// the command thread. The front end's test of the credentials closes the device model when the device cannot be
+// opened, so the changes look at their book again after this step.
 HRESULT CDovecastDialogMediator::AskForCredentials() {
   if (m_bCredentialsPending && IsPasswordSet()) {
     while (m_bCredentialsPending) {

@@ -199,6 +199,7 @@ HRESULT CDovecastDialogMediator::AddNewPhoneBookEntry(FaxPhoneBookEntryInfo& ent
   if (GetFaxPhoneBookInfoInterface(&steps) != S_OK || m_pPhoneBookInfo == nullptr)
     return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   if (const HRESULT hr = AskForCredentials(); hr != S_OK) return zuLog.SetResult(hr);
+  if (m_pPhoneBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   HRESULT hrResult = S_OK;
   for (;;) {
     const HRESULT hr = m_pPhoneBookInfo->AddNewPhoneBookEntryToDevice(entry, nullptr);
@@ -230,6 +231,7 @@ HRESULT CDovecastDialogMediator::AddNewVEDRAAddBookEntry(const SpeedDialAddressB
   if (GetVEDRAAddressBookInfoInterface(&steps) != S_OK || m_pAddressBookInfo == nullptr)
     return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   if (const HRESULT hr = AskForCredentials(); hr != S_OK) return zuLog.SetResult(hr);
+  if (m_pAddressBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   SpeedDialContact contact = entry.Contact;
   if (FAILED(GetVEDRAAddBookID(contact.AddressBookID))) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   HRESULT hrResult = S_OK;
@@ -263,6 +265,7 @@ HRESULT CDovecastDialogMediator::EditPhoneBookEntry(const DWORD& dwIDNumber, Fax
   if (GetFaxPhoneBookInfoInterface(&steps) != S_OK || m_pPhoneBookInfo == nullptr)
     return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   if (const HRESULT hr = AskForCredentials(); hr != S_OK) return zuLog.SetResult(hr);
+  if (m_pPhoneBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   for (;;) {
     const HRESULT hr = m_pPhoneBookInfo->EditAPhoneBookEntryToDevice(dwIDNumber, entry, nullptr);
     if (SUCCEEDED(hr)) break;
@@ -284,6 +287,7 @@ HRESULT CDovecastDialogMediator::EditVEDRAAddrEntry(const DWORD& dwNumber, Speed
   const std::u16string wsContact = IdentifierOf(m_EditMap, dwNumber, u"");
   if (wsContact.empty()) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   if (const HRESULT hr = AskForCredentials(); hr != S_OK) return zuLog.SetResult(hr);
+  if (m_pAddressBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   std::u16string wsBook;
   if (FAILED(GetVEDRAAddBookID(wsBook))) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   SpeedDialContact contact = entry.Contact;
@@ -339,6 +343,7 @@ HRESULT CDovecastDialogMediator::RemoveSpeedDialEntryFromDevice(const DWORD& dwN
     UninitDeviceModel();
     return zuLog.SetResult(hr);
   }
+  if (m_pPhoneBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   const DWORD dwID = dwNumber;
   bool bCancelled = false;
   const HRESULT hr =
@@ -366,6 +371,7 @@ HRESULT CDovecastDialogMediator::RemoveVEDRAAddrSpeedDialEnrtyFromDevice(const D
     UninitDeviceModel();
     return zuLog.SetResult(hr);
   }
+  if (m_pAddressBookInfo == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
   // The batch's first removal fixes the numbers: the list is renumbered after each one.
   if (m_RemovalMap.empty()) m_RemovalMap = m_DialogState.m_SpeedDialList.m_DeviceAddressBookMap;
   const std::u16string wsContact = IdentifierOf(m_RemovalMap, dwNumber, u" ");

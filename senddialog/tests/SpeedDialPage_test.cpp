@@ -160,6 +160,62 @@ TEST_F(SpeedDialPageTest, FaxContactsAreRemovedFromTheAddressBookAndNeverFromThe
   }
 }
 
+// On a device whose address book serves as the speed dials: new contacts go to the last book, the list holds 99
+// whatever the device says, and a batch of removals names each contact by the number it had when it began.
+class AddressBookPageTest : public SpeedDialPageTest {
+ protected:
+  static void Fill(FakeBooks& books, int nContacts) {
+    books.addressBookSupported = true;
+    books.books = {{u"book-a", {FakeBooks::Contact(u"a1", u"Old", u"555-0001")}}, {u"book-b", {}}};
+    for (int i = 1; i <= nContacts; ++i)
+      books.books[1].second.push_back(
+          FakeBooks::Contact(Wide("u" + std::to_string(i)), Wide("Name " + std::to_string(i)), u"555-0100"));
+  }
+};
+
+TEST_F(AddressBookPageTest, AContactIsAddedToTheLastBookUntilNinetyNine) {
+  struct Case {
+    const char* name;
+    int contacts;
+    size_t posts;
+    std::string last;
+  } cases[] = {{"room", 2, 1, "16"}, {"99 held", 99, 0, "108"}};
+  for (const Case& c : cases) {
+    Run_t run;
+    FakeBooks& books = run.Mediator().books;
+    Fill(books, c.contacts);
+    const Lines lines = RunOn(run, kOpenSpeedDials + "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
+                                   "exe HandleAction 19 18 ; wait Action action=38");
+    EXPECT_EQ(run.State().m_nMaxSpeedDials, 99) << c.name;
+    std::vector<speeddialtest::BookCall> posts;
+    for (const auto& call : books.Calls())
+      if (call.op == "cadd") posts.push_back(call);
+    ASSERT_EQ(posts.size(), c.posts) << c.name;
+    if (c.posts) {
+      EXPECT_EQ(posts[0].contact.AddressBookID, u"book-b") << c.name;
+      EXPECT_EQ(posts[0].contact.Name, u"Lab") << c.name;
+      EXPECT_EQ(posts[0].contact.FaxNumber, u"555-0100") << c.name;
+      EXPECT_EQ(run.State().m_SpeedDialList.m_Contacts.size(), 3u) << c.name;
+    }
+    EXPECT_EQ(Raised(Segment(lines, "add")).back(), "Action " + c.last + (c.last == "16" ? " id 28112" : " id 28010"))
+        << c.name;
+  }
+}
+
+TEST_F(AddressBookPageTest, ABatchOfRemovalsDeletesByTheNumbersItBeganWith) {
+  Run_t run;
+  FakeBooks& books = run.Mediator().books;
+  Fill(books, 3);
+  books.Answer("cdelete", {S_FALSE, kHttp(500)});
+  RunOn(run, kOpenSpeedDials + "input 18 28025 1 1 ; input 18 28025 1 2 ; input 18 28025 1 3 ; "
+                               "exe HandleAction 23 18 ; exe HandleAction 36 18 ; wait Action action=38");
+  EXPECT_EQ(books.Ops("cdelete"), (Lines{"cdelete u3", "cdelete u2", "cdelete u1"}));
+  EXPECT_TRUE(run.Mediator().GetRemovalMap().empty()) << "the next batch starts from the list's numbers";
+  ASSERT_EQ(run.State().m_SpeedDialList.m_Contacts.size(), 1u);
+  EXPECT_EQ(run.State().m_SpeedDialList.m_Contacts.front().m_wsFirstName, u"Name 2");
+  EXPECT_EQ(run.State().m_vCheckedSpeedDials, Keys{u"1"}) << "u2 stays checked, now number 1";
+}
+
 // The library answers the credentials prompt with the credentials of a file; the password reaches the device
 // side only, never a log or the trace.
 TEST_F(SpeedDialPageTest, CredentialsComeFromTheLibraryOnceAndACancelSendsNothing) {

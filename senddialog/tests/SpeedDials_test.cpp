@@ -182,6 +182,23 @@ TEST_F(SpeedDialsTest, CredentialsAreAskedUntilAcceptedOnceAndACancelLeavesTheDe
   }
 }
 
+// The front end tests the credentials while the prompt is open; a test that cannot open the device closes the
+// device model under the change.
+TEST_F(SpeedDialsTest, AChangeWhoseBookWasClosedDuringThePromptSendsNothing) {
+  struct ClosingMediator : SpeedDialMediator {
+    DWORD ShowDialog(DWORD dwDialogId, ...) override {
+      if (dwDialogId == 5) UninitDeviceModel();
+      return 0;
+    }
+  };
+  ClosingMediator m;
+  m.passwordSet = true;
+  m.books.phoneBook = Book({1});
+  FaxPhoneBookEntryInfo entry = Entry(2);
+  EXPECT_EQ(m.AddNewPhoneBookEntry(entry), kUnavailable);
+  EXPECT_TRUE(m.books.Ops("add").empty());
+}
+
 TEST_F(SpeedDialsTest, WithoutAPasswordNothingIsAsked) {
   SpeedDialMediator m;
   FaxPhoneBookEntryInfo entry = Entry(1);
