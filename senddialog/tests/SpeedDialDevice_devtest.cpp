@@ -1,0 +1,78 @@
+// The mediator's credentials against the device emulator through the fax service: a device that reports an
+// administrator password and asks for Digest credentials on its writes; the credentials are proved by writing
+// the device's own setup-wizard settings back, and the password reaches neither the device's log nor the trace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "foundation/logging/tests/LogTestSupport.h"
+#include "senddialog/DovecastDialogMediator.h"
+#include "sim/device/tests/Emulator.h"
+
+namespace {
+
+class CredentialsDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+ protected:
+  // The device CN12345 at the emulator's address, found again through the discovery stand-in.
+  void Start(const std::string& address, const std::string& script) {
+    device = std::make_unique<zu::testing::CDeviceEmulator>(address, "xml", "", script);
+    const std::string& hostPort = device->HostPort();
+    WriteDemoFile(zu::ToUtf16(hostPort));
+    Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
+    ZuDeviceManager::testing::ReportedDevice reported;
+    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
+    reported.wsIPAddress = zu::ToUtf16(hostPort);
+    reported.wsSerialNumber = u"CN12345";
+    reported.wsModelName = u"Model Z 100";
+    reported.dwFunctions = 16;
+    reported.dwNetworkType = 1;
+    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+  }
+  std::string DeviceFiles() const {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device->OutDir()))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+      }
+    return all;
+  }
+  std::unique_ptr<zu::testing::CDeviceEmulator> device;
+};
+
+struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
+  Mediator() { m_wsName = u"CN12345:NW"; }
+  ~Mediator() override { UninitDeviceModel(); }
+};
+
+TEST_F(CredentialsDeviceTest, TheDeviceProvesTheCredentialsByTakingItsSettingsBack) {
+  ZuLogging::testing::TestFolder folder;
+  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"DovecastBusinessLogicLib"), 0xFFFFFFFF, 0, 15,
+                                folder.Windows(u"dialog.log"));
+  const std::string script = zu::testing::MakeTempDir("script") + "/digest.json";
+  std::ofstream(script) << R"({"password_set": true, "rules": [{"name": "writes", "method": "PUT", "uri": "*",
+                               "auth": "Digest", "user": "admin", "password": "s3cr3t!"}]})";
+  Start("127.0.41.1", script);
+  {
+    Mediator m;
+    EXPECT_TRUE(m.IsPasswordSet());
+    EXPECT_EQ(m.TestCredentials(u"admin", u"guess"), static_cast<HRESULT>(0x83E8C6C5)) << "a refused write";
+    EXPECT_EQ(m.TestCredentials(u"admin", u"s3cr3t!"), S_OK);
+  }
+  const std::string log = DeviceFiles();
+  EXPECT_NE(log.find("Digest ***"), std::string::npos) << "the writes carried Digest credentials";
+  EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
+  const std::string trace = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("dialog.log")));
+  EXPECT_NE(trace.find("TestCredentials"), std::string::npos);
+  EXPECT_EQ(trace.find("s3cr3t!"), std::string::npos);
+}
+
+TEST_F(CredentialsDeviceTest, ADeviceWithoutAPasswordAsksForNone) {
+  Start("127.0.41.2", "");
+  Mediator m;
+  EXPECT_FALSE(m.IsPasswordSet());
+}
+
+}  // namespace
