@@ -8,7 +8,9 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DovecastBusinessLogicLib);
 namespace ZuDovecastBusinessLogicLib {
 namespace {
 
-ZuBusinessLogic::CUIColleague* Base(CDovecastDialogUIColleague* pColleague) { return pColleague; }
+ZuBusinessLogic::CUIColleague* Base(CDovecastDialogUIColleague* pColleague) {
+  return pColleague;
+}
 
 }  // namespace
 

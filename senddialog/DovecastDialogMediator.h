@@ -3,14 +3,11 @@
 // shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
 //
 // The device session opens the device's fax service lazily and keeps it until UninitDeviceModel. The reads that
-// need the service's capability and product interfaces answer 0 and do nothing until the service offers them (a
-// test derives and overrides them); the speed dials reach the device's books through the speed-dial service.
+// need the service's capability and product interfaces, and the speed dials, answer 0 and do nothing until the
+// service offers them (a test derives and overrides them).
 #include <cstdarg>
-#include <functional>
-#include <map>
 #include <list>
 #include <string>
-#include <vector>
 
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
@@ -50,14 +47,6 @@ class CDovecastDialogMediator
   virtual HRESULT GetFaxPhoneBookCapabilities(ZuUtils::IProgress* pProgress);
   virtual HRESULT GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress* pProgress);
   virtual HRESULT TestCredentials(std::u16string wsUser, std::u16string wsPassword);
-
-  // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
-  // parse, 0x80070057 when its value is empty and the second parse fails.
-  HRESULT MapConnectionTypeToError();
-  // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
-  const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
-  CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
-
   // The device's speed dials: its fax phone book, or its address book where the capabilities offer one. Reads
   // and changes go to the device; after every change the list is read again into the dialog state.
   HRESULT GetFaxPhoneBookInfoInterface(ZuUtils::IProgress* pProgress);
@@ -80,6 +69,13 @@ class CDovecastDialogMediator
   // Where the speed dials' books come from (the fax service's own objects unless set); without one every read
   // and change fails with 0x83E8C6FF.
   void SetSpeedDialService(ISpeedDialService* pService) { m_pSpeedDialService = pService; }
+
+  // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
+  // parse, 0x80070057 when its value is empty and the second parse fails.
+  HRESULT MapConnectionTypeToError();
+  // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
+  const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
+  CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
   LANGID GetUILanguage() const { return m_wUILanguage; }
 
  protected:
@@ -96,7 +92,8 @@ class CDovecastDialogMediator
   void RereadPhoneBook();
   // Reads the entries of every address book in list order; the last book's are kept.
   HRESULT ReadAddressBookEntries(std::vector<SpeedDialAddressBookEntry>& entries, bool bRelistWhenEmpty);
-  HRESULT DeleteWithRetries(const std::function<HRESULT()>& remove, bool& bCancelled);
+  template <class Remove>
+  HRESULT DeleteWithRetries(const Remove& remove, bool& bCancelled);
   void ReleaseSpeedDialBooks();
 
   std::list<std::u16string> m_ScanDeviceNames;

@@ -310,7 +310,8 @@ HRESULT CDovecastDialogMediator::EditVEDRAAddrEntry(const DWORD& dwNumber, Speed
 // Offers the failures the user can cure (the connection, a busy device) again, by the kind of the first one.
 // A cancel closes the device model. A delete of what is gone already counts as done; any other failure is
 // returned, so the caller keeps the row checked.
-HRESULT CDovecastDialogMediator::DeleteWithRetries(const std::function<HRESULT()>& remove, bool& bCancelled) {
+template <class Remove>
+HRESULT CDovecastDialogMediator::DeleteWithRetries(const Remove& remove, bool& bCancelled) {
   bCancelled = false;
   HRESULT hr = remove();
   const int nKind = RetryKind(hr);
