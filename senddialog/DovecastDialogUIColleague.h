@@ -90,14 +90,14 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void Handle_RP_Edit_Adhoc_Contact();
   void Handle_RP_Cancel_Edit_Contact();
   void RestoreBackToNormalMode();
-  void Handle_RP_Add_Selected_Contacts();
-  void Handle_RP_Add_Adhoc_Contact();
   // Speed dials changed on the device by commands on the mediator's thread; removing.
   void Handle_RP_Schedule_Add_Save_Speed_Dial_Entry();
   void Add_Save_vedraAddr_Speed_Dial_Entry();
   void Handle_RP_Schedule_Remove_Speed_Dial_Entry();
   void Handle_RP_Remove_Contacts_Start();
   void Handle_RP_Remove_Contacts_Confirmed();
+  void Handle_RP_Add_Selected_Contacts();
+  void Handle_RP_Add_Adhoc_Contact();
   // Fills the message items and raises 108 (109 with the number) with the target.
   void SendMessageCommand(std::u16string wsTitle, std::u16string wsMessage, DWORD dwTarget, bool bWithNumber,
                           INT nNumber);
@@ -139,14 +139,14 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
 
   std::u16string RPString(UINT uId, const char16_t* pszDefault);
   void SetFrameButtonsEnabled(INT nEnabled);
+  void FinishSpeedDialChange(HRESULT hr, const std::u16string& wsEdited, std::vector<std::u16string>& keys);
+  void FollowRenumberedSpeedDials(const CFaxContactList& before, std::vector<std::u16string>& keys);
   // The edit handlers' common tail: the form filled, the page locked until the edit ends.
   void EnterEditMode(const std::u16string (&values)[4], bool bRefreshPendingBeforeRaise);
   std::vector<std::u16string> CheckedKeysForEdit();
   void BeginEdit(bool bSpeedDial);
   void ReapplySearchFilter(bool bWithProperty8);
   void FollowInsertedContact(const CFaxContact& contact, std::vector<std::u16string>& keys);
-  void FinishSpeedDialChange(HRESULT hr, const std::u16string& wsEdited, std::vector<std::u16string>& keys);
-  void FollowRenumberedSpeedDials(const CFaxContactList& before, std::vector<std::u16string>& keys);
 };
 
 }  // namespace ZuDovecastBusinessLogicLib
