@@ -72,7 +72,8 @@ class CAddressBookPort : public IDisposableImpl, public ISpeedDialAddressBook {
   HRESULT GetVEDRAAddressBookEntries(std::u16string wsBookUuid, std::vector<SpeedDialAddressBookEntry>* pEntries,
                                      std::u16string wsTrailingSegment) override {
     std::vector<ZuDeviceModel::VedraAddressBookEntry> entries;
-    const HRESULT hr = m_pInfo->GetVEDRAAddressBookEntries(std::move(wsBookUuid), &entries, std::move(wsTrailingSegment));
+    const HRESULT hr =
+        m_pInfo->GetVEDRAAddressBookEntries(std::move(wsBookUuid), &entries, std::move(wsTrailingSegment));
     pEntries->clear();
     for (const auto& e : entries) pEntries->push_back({e.UUID, e.Name, ContactOf(e.Contact), e.IsGroup});
     return hr;
@@ -84,7 +85,8 @@ class CAddressBookPort : public IDisposableImpl, public ISpeedDialAddressBook {
                                                     ZuUtils::IProgress* pProgress) override {
     return m_pInfo->EditAVedraAddressBookContactEntryToDevice(std::move(wsContactUuid), Full(contact), pProgress);
   }
-  HRESULT DeleteAVedraAddressBookContactToDevice(std::u16string wsContactUuid, ZuUtils::IProgress* pProgress) override {
+  HRESULT DeleteAVedraAddressBookContactToDevice(std::u16string wsContactUuid,
+                                                 ZuUtils::IProgress* pProgress) override {
     return m_pInfo->DeleteAVedraAddressBookContactToDevice(std::move(wsContactUuid), pProgress);
   }
 
@@ -134,8 +136,9 @@ class CFaxServiceSpeedDials : public ISpeedDialService {
 #endif
   }
 
-  HRESULT GetFaxPhoneBookCapabilities([[maybe_unused]] IFaxService* pService,
-                                      [[maybe_unused]] ZuDeviceModel::FaxPhoneBookCapabilities* pCapabilities) override {
+  HRESULT GetFaxPhoneBookCapabilities(
+      [[maybe_unused]] IFaxService* pService,
+      [[maybe_unused]] ZuDeviceModel::FaxPhoneBookCapabilities* pCapabilities) override {
 #ifdef ZU_SPEED_DIALS_CAPABILITIES
     ZuDeviceModel::IFaxCapabilities* pCaps = nullptr;
     HRESULT hr = pService->GetCapabilities(&pCaps);
@@ -148,8 +151,8 @@ class CFaxServiceSpeedDials : public ISpeedDialService {
 #endif
   }
 
-  HRESULT GetVedraAddressBookContactCapabilities([[maybe_unused]] IFaxService* pService,
-                                                 [[maybe_unused]] SpeedDialContactCapabilities* pCapabilities) override {
+  HRESULT GetVedraAddressBookContactCapabilities(
+      [[maybe_unused]] IFaxService* pService, [[maybe_unused]] SpeedDialContactCapabilities* pCapabilities) override {
 #ifdef ZU_SPEED_DIALS_ADDRESS_BOOK
     ZuDeviceModel::IVedraAddressBookCapabilities* pCaps = nullptr;
     HRESULT hr = pService->GetVEDRAAddressBookCapabilities(&pCaps);

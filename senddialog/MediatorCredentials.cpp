@@ -44,7 +44,8 @@ HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16
   m_wsDeviceUserName = std::move(wsUser);
   m_wsDevicePassword = std::move(wsPassword);
   HRESULT hr = m_pFaxService->SetEWSCredentials(m_wsDeviceUserName, m_wsDevicePassword);
-  if (FAILED(hr)) return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
+  if (FAILED(hr))
+    return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
   // The device proves the credentials by taking its own setup-wizard settings back.
   ZuDeviceModel::IFaxSetupWizardInfo* pWizard = nullptr;
   hr = m_pFaxService->GetFaxSetupWizardInfo(&pWizard);

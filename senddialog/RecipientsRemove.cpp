@@ -31,9 +31,9 @@ void CDovecastDialogUIColleague::Handle_RP_Remove_Contacts_Start() {
   const std::vector<std::u16string> keys = InputKeys(FindControl(kContactList), kDataChecked);
   const std::u16string wsTitle = RPString(IDS_REMOVE_TITLE, u"Remove contacts.");
   if (keys.empty()) {
-    SendMessageCommand(wsTitle,
-                       RPString(IDS_REMOVE_NONE_CHECKED, u"You must check one or more items that you wish to remove."),
-                       kTargetRecipients, false, kPlainMessage);
+    SendMessageCommand(
+        wsTitle, RPString(IDS_REMOVE_NONE_CHECKED, u"You must check one or more items that you wish to remove."),
+        kTargetRecipients, false, kPlainMessage);
     return;
   }
   state.m_lstRemoveKeys.assign(keys.begin(), keys.end());

@@ -26,7 +26,9 @@ constexpr DWORD kActionLongOperationEnded = 38;
 constexpr UINT IDS_PHONEBOOK_FULL = 29205;
 
 // A secondary identifier or edited key read as a decimal number; a text that is none counts as 0.
-DWORD NumberOf(const std::u16string& wsText) { return static_cast<DWORD>(wcstoul(wsText.c_str(), nullptr, 10)); }
+DWORD NumberOf(const std::u16string& wsText) {
+  return static_cast<DWORD>(wcstoul(wsText.c_str(), nullptr, 10));
+}
 
 // The lowest number no speed dial of the list carries, from 1.
 DWORD LowestFreeNumber(const CFaxContactList& list) {
@@ -46,10 +48,11 @@ DWORD LowestFreeNumber(const CFaxContactList& list) {
 }  // namespace
 
 void CDovecastDialogUIColleague::Handle_RP_Schedule_Add_Save_Speed_Dial_Entry() {
-  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_RP_Schedule_Add_Save_Speed_Dial_Entry");
+  ZU_LOG_FUNCTION(
+      u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_RP_Schedule_Add_Save_Speed_Dial_Entry");
   auto* pCommand = new (std::nothrow) CAddEditSpeedDialEntryCommand(this);
-  if (pCommand == nullptr) ZU_LOG(ZuLogging::kLogError, u"Unable to alloc memory for CAddEditSpeedDialEntryCommand: %S",
-                                  "out of memory");
+  if (pCommand == nullptr)
+    ZU_LOG(ZuLogging::kLogError, u"Unable to alloc memory for CAddEditSpeedDialEntryCommand: %S", "out of memory");
   CDovecastDialogState& state = State();
   // Set before the command is queued: the command reads the state of its own action.
   if (state.m_nEditState != kEditEditing) state.m_nEditState = kEditAddingSpeedDial;
@@ -149,7 +152,8 @@ void CDovecastDialogUIColleague::FinishSpeedDialChange(HRESULT hr, const std::u1
 }
 
 void CDovecastDialogUIColleague::Handle_RP_Schedule_Remove_Speed_Dial_Entry() {
-  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_RP_Schedule_Remove_Speed_Dial_Entry");
+  ZU_LOG_FUNCTION(
+      u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_RP_Schedule_Remove_Speed_Dial_Entry");
   auto* pCommand = new (std::nothrow) CRemoveSpeedDialEntryCommand(this);
   if (pCommand == nullptr)
     ZU_LOG(ZuLogging::kLogError, u"Unable to alloc memory for CRemoveSpeedDialEntryCommand: %S", "out of memory");

@@ -67,7 +67,8 @@ class ISpeedDialAddressBook : public virtual IDisposable {
  public:
   virtual HRESULT GetVEDRAAddressBookListFromDevice(std::vector<SpeedDialAddressBook>* pBooks) = 0;
   // Empties the list first.
-  virtual HRESULT GetVEDRAAddressBookEntries(std::u16string wsBookUuid, std::vector<SpeedDialAddressBookEntry>* pEntries,
+  virtual HRESULT GetVEDRAAddressBookEntries(std::u16string wsBookUuid,
+                                             std::vector<SpeedDialAddressBookEntry>* pEntries,
                                              std::u16string wsTrailingSegment) = 0;
   virtual HRESULT AddNewVedraAddressBookEntryToDevice(SpeedDialContact contact, ZuUtils::IProgress* pProgress) = 0;
   virtual HRESULT EditAVedraAddressBookContactEntryToDevice(std::u16string wsContactUuid, SpeedDialContact contact,

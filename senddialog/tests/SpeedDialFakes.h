@@ -19,12 +19,14 @@ using ZuDovecastBusinessLogicLib::SpeedDialAddressBook;
 using ZuDovecastBusinessLogicLib::SpeedDialAddressBookEntry;
 using ZuDovecastBusinessLogicLib::SpeedDialContact;
 
-constexpr HRESULT kHttp(DWORD status) { return static_cast<HRESULT>(0x80190000u + status); }
+constexpr HRESULT kHttp(DWORD status) {
+  return static_cast<HRESULT>(0x80190000u + status);
+}
 
 struct BookCall {
-  std::string op;        // "add", "edit", "delete", "get" (phone book); "list", "entries", "cadd", "cedit", "cdelete"
-  DWORD number = 0;      // IDNumber
-  std::u16string text;   // contact or book identifier
+  std::string op;       // "add", "edit", "delete", "get" (phone book); "list", "entries", "cadd", "cedit", "cdelete"
+  DWORD number = 0;     // IDNumber
+  std::u16string text;  // contact or book identifier
   FaxPhoneBookEntryInfo entry;
   SpeedDialContact contact;
   std::string Text() const {
@@ -86,12 +88,13 @@ class FakeBooks : public ZuDovecastBusinessLogicLib::ISpeedDialService {
     *pb = addressBookSupported;
     return S_OK;
   }
-  HRESULT GetFaxPhoneBookCapabilities(ZuDeviceModel::IFaxService*, ZuDeviceModel::FaxPhoneBookCapabilities* p) override {
+  HRESULT GetFaxPhoneBookCapabilities(ZuDeviceModel::IFaxService*,
+                                      ZuDeviceModel::FaxPhoneBookCapabilities* p) override {
     *p = phoneBookCaps;
     return S_OK;
   }
-  HRESULT GetVedraAddressBookContactCapabilities(ZuDeviceModel::IFaxService*,
-                                                 ZuDovecastBusinessLogicLib::SpeedDialContactCapabilities* p) override {
+  HRESULT GetVedraAddressBookContactCapabilities(
+      ZuDeviceModel::IFaxService*, ZuDovecastBusinessLogicLib::SpeedDialContactCapabilities* p) override {
     *p = contactCaps;
     return S_OK;
   }

@@ -24,7 +24,9 @@ using Lines = std::vector<std::string>;
 const std::string kOpenSpeedDials =
     "exe HandleAction 18 18 ; input 18 28024 0 \"Fax Phonebook\" ; exe HandleAction 31 18 ; ";
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
 
 std::vector<FaxPhoneBookEntryInfo> PhoneBook(std::initializer_list<DWORD> ids) {
   std::vector<FaxPhoneBookEntryInfo> book;
@@ -61,21 +63,33 @@ TEST_F(SpeedDialPageTest, AnAddRunsOnTheCommandThreadAndEndsInNormalMode) {
     Lines raised;
     bool limitMessage;
   } cases[] = {
-      {"a free number", PhoneBook({1, 2, 4}), {}, {"get", "add 3", "get"},
-       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 16 id 28112"}, false},
-      {"the device full while the list shows 1, 2, 4", PhoneBook({1, 2, 4}), {kHttp(409), kHttp(409), kHttp(409)},
+      {"a free number",
+       PhoneBook({1, 2, 4}),
+       {},
+       {"get", "add 3", "get"},
+       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 16 id 28112"},
+       false},
+      {"the device full while the list shows 1, 2, 4",
+       PhoneBook({1, 2, 4}),
+       {kHttp(409), kHttp(409), kHttp(409)},
        {"get", "add 3", "add 4", "add 5", "get"},
-       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 108 id 28010"}, true},
-      {"the list full", PhoneBook({1, 2, 3, 4, 5}), {}, {"get"},
-       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 108 id 28010"}, true},
+       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 108 id 28010"},
+       true},
+      {"the list full",
+       PhoneBook({1, 2, 3, 4, 5}),
+       {},
+       {"get"},
+       {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 108 id 28010"},
+       true},
   };
   for (const Case& c : cases) {
     Run_t run;
     FakeBooks& books = run.Mediator().books;
     books.phoneBook = c.book;
     books.Answer("add", c.addAnswers);
-    const Lines lines = RunOn(run, kOpenSpeedDials + "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
-                                   "exe HandleAction 19 18 ; wait Action action=38");
+    const Lines lines = RunOn(run, kOpenSpeedDials +
+                                       "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
+                                       "exe HandleAction 19 18 ; wait Action action=38");
     const Lines add = Segment(lines, "add");
     EXPECT_EQ(Raised(add), c.raised) << c.name;
     EXPECT_EQ(books.Ops(), c.ops) << c.name;
@@ -93,7 +107,8 @@ TEST_F(SpeedDialPageTest, AnAddRunsOnTheCommandThreadAndEndsInNormalMode) {
 
 TEST_F(SpeedDialPageTest, ASaveSendsTheEditedEntrysOwnNumber) {
   Books().phoneBook = PhoneBook({1, 2, 4});
-  const Lines lines = Run(kOpenSpeedDials + "input 18 28025 1 2 ; exe HandleAction 22 18 ; clear 18 28013 0 ; "
+  const Lines lines = Run(kOpenSpeedDials +
+                          "input 18 28025 1 2 ; exe HandleAction 22 18 ; clear 18 28013 0 ; "
                           "clear 18 28015 0 ; input 18 28013 0 Lab ; input 18 28015 0 555-0199 ; note save ; "
                           "exe HandleAction 19 18 ; wait Action action=38");
   EXPECT_EQ(Books().Ops(), (std::vector<std::string>{"get", "edit 4", "get"}));
@@ -107,7 +122,8 @@ TEST_F(SpeedDialPageTest, ASaveSendsTheEditedEntrysOwnNumber) {
 TEST_F(SpeedDialPageTest, ARemovalIsConfirmedThenDeletesInReverseOrderAndAFailedRowStaysChecked) {
   Books().phoneBook = PhoneBook({1, 2, 4});
   Books().Answer("delete", {S_FALSE, kHttp(500)});
-  const Lines lines = Run(kOpenSpeedDials + "input 18 28025 1 0 ; input 18 28025 1 1 ; input 18 28025 1 2 ; "
+  const Lines lines = Run(kOpenSpeedDials +
+                          "input 18 28025 1 0 ; input 18 28025 1 1 ; input 18 28025 1 2 ; "
                           "note start ; exe HandleAction 23 18 ; note confirmed ; exe HandleAction 36 18 ; "
                           "wait Action action=38");
   const Lines start = Segment(lines, "start");
@@ -146,10 +162,14 @@ TEST_F(SpeedDialPageTest, FaxContactsAreRemovedFromTheAddressBookAndNeverFromThe
   for (const Case& c : cases) {
     SetUp();
     Run_t run;
-    AddPerson({{PR_DISPLAY_NAME_W, u"Smith, Anna"}, {PR_GIVEN_NAME_W, u"Anna"}, {PR_SURNAME_W, u"Smith"},
-               {PR_HOME_FAX_NUMBER_W, u"555-0100"}, {PR_BUSINESS_FAX_NUMBER_W, u"555-0101"}});
-    const Lines lines = RunOn(run, "exe HandleAction 18 18 ; " + c.checks + "exe HandleAction 23 18 ; "
-                                   "note confirmed ; exe HandleAction 24 18");
+    AddPerson({{PR_DISPLAY_NAME_W, u"Smith, Anna"},
+               {PR_GIVEN_NAME_W, u"Anna"},
+               {PR_SURNAME_W, u"Smith"},
+               {PR_HOME_FAX_NUMBER_W, u"555-0100"},
+               {PR_BUSINESS_FAX_NUMBER_W, u"555-0101"}});
+    const Lines lines = RunOn(run, "exe HandleAction 18 18 ; " + c.checks +
+                                       "exe HandleAction 23 18 ; "
+                                       "note confirmed ; exe HandleAction 24 18");
     FakeBooks& books = run.Mediator().books;
     auto& state = run.State();
     EXPECT_EQ(Book(), c.book) << c.name;
@@ -184,8 +204,9 @@ TEST_F(AddressBookPageTest, AContactIsAddedToTheLastBookUntilNinetyNine) {
     Run_t run;
     FakeBooks& books = run.Mediator().books;
     Fill(books, c.contacts);
-    const Lines lines = RunOn(run, kOpenSpeedDials + "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
-                                   "exe HandleAction 19 18 ; wait Action action=38");
+    const Lines lines = RunOn(run, kOpenSpeedDials +
+                                       "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
+                                       "exe HandleAction 19 18 ; wait Action action=38");
     EXPECT_EQ(run.State().m_nMaxSpeedDials, 99) << c.name;
     std::vector<speeddialtest::BookCall> posts;
     for (const auto& call : books.Calls())
@@ -207,8 +228,9 @@ TEST_F(AddressBookPageTest, ABatchOfRemovalsDeletesByTheNumbersItBeganWith) {
   FakeBooks& books = run.Mediator().books;
   Fill(books, 3);
   books.Answer("cdelete", {S_FALSE, kHttp(500)});
-  RunOn(run, kOpenSpeedDials + "input 18 28025 1 1 ; input 18 28025 1 2 ; input 18 28025 1 3 ; "
-                               "exe HandleAction 23 18 ; exe HandleAction 36 18 ; wait Action action=38");
+  RunOn(run, kOpenSpeedDials +
+                 "input 18 28025 1 1 ; input 18 28025 1 2 ; input 18 28025 1 3 ; "
+                 "exe HandleAction 23 18 ; exe HandleAction 36 18 ; wait Action action=38");
   EXPECT_EQ(books.Ops("cdelete"), (Lines{"cdelete u3", "cdelete u2", "cdelete u1"}));
   EXPECT_TRUE(run.Mediator().GetRemovalMap().empty()) << "the next batch starts from the list's numbers";
   ASSERT_EQ(run.State().m_SpeedDialList.m_Contacts.size(), 1u);
@@ -233,9 +255,13 @@ TEST_F(SpeedDialPageTest, CredentialsComeFromTheLibraryOnceAndACancelSendsNothin
       {"wrong, then right, then asked no more",
        "answer Call id=5 1\non Call id=5 nth=2 do exe CredentialsFrom wrong.txt\n"
        "on Call id=5 nth=3 do exe CredentialsFrom right.txt\n",
-       {"get", "add 3", "get", "add 4", "get"}, {1, 5, 5},
+       {"get", "add 3", "get", "add 4", "get"},
+       {1, 5, 5},
        {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010", "Action 16 id 28112"}},
-      {"cancelled", "answer Call id=5 5\n", {"get"}, {1, 5},
+      {"cancelled",
+       "answer Call id=5 5\n",
+       {"get"},
+       {1, 5},
        {"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010"}},
   };
   for (const Case& c : cases) {

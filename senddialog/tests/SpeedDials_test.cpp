@@ -75,9 +75,10 @@ TEST_F(SpeedDialsTest, StartUpTakesTheLimitsAndTheListOfTheBookInUse) {
     SpeedDialMediator m;
     m.books.addressBookSupported = true;
     m.books.phoneBookCaps.MaxEntries = 500;
-    m.books.books = {{u"book-a", {FakeBooks::Contact(u"a1", u"First", u"555-0001")}},
-                     {u"book-b", {FakeBooks::Contact(u"b1", u"Ann", u"555-0101"),
-                                  FakeBooks::Contact(u"b2", u"Bob", u"555-0102")}}};
+    m.books.books = {
+        {u"book-a", {FakeBooks::Contact(u"a1", u"First", u"555-0001")}},
+        {u"book-b",
+         {FakeBooks::Contact(u"b1", u"Ann", u"555-0101"), FakeBooks::Contact(u"b2", u"Bob", u"555-0102")}}};
     m.GetFaxPhoneBookCapabilities(nullptr);
     EXPECT_EQ(m.GetFaxSpeedDialEntriesFromDevice(nullptr), S_OK);
     const auto& state = *m.GetDovecastDialogState();
@@ -216,14 +217,29 @@ TEST_F(SpeedDialsTest, ARemovalRetriesWhatTheUserCanCureAndReportsTheRest) {
     std::vector<Prompt> prompts;
   } cases[] = {
       {"done", {}, {}, S_OK, {"delete 4", "get"}, {}},
-      {"not opened, retried", {kNotOpened}, {4}, S_OK, {"delete 4", "delete 4", "get"}, {{3, {kNetworkUnreachable, 29000}}}},
-      {"not installed, retried", {kNotInstalled}, {4}, S_OK, {"delete 4", "delete 4", "get"}, {{3, {kNetworkUnreachable, 29000}}}},
+      {"not opened, retried",
+       {kNotOpened},
+       {4},
+       S_OK,
+       {"delete 4", "delete 4", "get"},
+       {{3, {kNetworkUnreachable, 29000}}}},
+      {"not installed, retried",
+       {kNotInstalled},
+       {4},
+       S_OK,
+       {"delete 4", "delete 4", "get"},
+       {{3, {kNetworkUnreachable, 29000}}}},
       {"busy, retried", {E_FAIL}, {4}, S_OK, {"delete 4", "delete 4", "get"}, {{3, {kBusy, 29000}}}},
       {"busy, cancelled", {E_FAIL}, {2}, kConnectionCancelled, {"delete 4"}, {{3, {kBusy, 29000}}}},
       {"no front end", {kNotOpened}, {487}, kConnectionCancelled, {"delete 4"}, {{3, {kNetworkUnreachable, 29000}}}},
       {"500", {kHttp(500)}, {}, kHttp(500), {"delete 4", "get"}, {}},
       {"already gone", {kHttp(404)}, {}, S_OK, {"delete 4", "get"}, {}},
-      {"busy, then 500", {E_FAIL, kHttp(500)}, {4}, kHttp(500), {"delete 4", "delete 4", "get"}, {{3, {kBusy, 29000}}}},
+      {"busy, then 500",
+       {E_FAIL, kHttp(500)},
+       {4},
+       kHttp(500),
+       {"delete 4", "delete 4", "get"},
+       {{3, {kBusy, 29000}}}},
   };
   for (const Case& c : cases) {
     SpeedDialMediator m;
@@ -273,9 +289,9 @@ class AddressBookTest : public SpeedDialsTest {
   void Load(SpeedDialMediator& m) {
     m.books.addressBookSupported = true;
     m.books.books = {{u"book-a", {}},
-                     {u"book-b", {FakeBooks::Contact(u"u1", u"Ann", u"555-0101"),
-                                  FakeBooks::Contact(u"u2", u"Bob", u"555-0102"),
-                                  FakeBooks::Contact(u"u3", u"Cy", u"555-0103")}}};
+                     {u"book-b",
+                      {FakeBooks::Contact(u"u1", u"Ann", u"555-0101"), FakeBooks::Contact(u"u2", u"Bob", u"555-0102"),
+                       FakeBooks::Contact(u"u3", u"Cy", u"555-0103")}}};
     m.GetFaxPhoneBookCapabilities(nullptr);
     ASSERT_EQ(m.GetFaxSpeedDialEntriesFromDevice(nullptr), S_OK);
     m.books.ClearCalls();
