@@ -16,8 +16,9 @@ namespace {
 class CredentialsDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
  protected:
   // The device CN12345 at the emulator's address, found again through the discovery stand-in.
-  void Start(const std::string& address, const std::string& script) {
-    device = std::make_unique<zu::testing::CDeviceEmulator>(address, "xml", "", script);
+  void Start(const std::string& address, const std::string& script, const std::string& model = "xml",
+             const std::string& models = "") {
+    device = std::make_unique<zu::testing::CDeviceEmulator>(address, model, models, script);
     const std::string& hostPort = device->HostPort();
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
@@ -75,27 +76,20 @@ TEST_F(CredentialsDeviceTest, ADeviceWithoutAPasswordAsksForNone) {
   EXPECT_FALSE(m.IsPasswordSet());
 }
 
-// The phone-book road end to end, where the fax service hands out its phone book: the credentials asked before
-// the first change, a taken number stepped past, the device's list read back after each change.
+// The phone-book road end to end, where the fax service hands out its phone book: on the fax service's list
+// model (a phone book of 1, a group 2 and 5, no address book), the credentials the user gave carried by every
+// write, a filed number stepped past, the device's list read back after each change.
 #if __has_include("faxservice/servicemodellib/FaxPhoneBookInfo.h")
 TEST_F(CredentialsDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) {
   const std::string script = zu::testing::MakeTempDir("script") + "/phonebook.json";
-  std::ofstream(script) << R"({"password_set": true, "rules": [
-      {"name": "filed", "method": "POST", "uri": "/DevMgmt/FaxPhoneBook.xml", "conflict_if_filed": true, "times": 0},
+  std::ofstream(script) << R"({"rules": [
+      {"name": "filed", "method": "POST", "uri": "/DevMgmt/FaxPhoneBookDyn.xml", "conflict_if_filed": true,
+       "times": 0},
       {"name": "puts", "method": "PUT", "uri": "*", "auth": "Digest", "user": "admin", "password": "s3cr3t!"},
       {"name": "posts", "method": "POST", "uri": "*", "auth": "Digest", "user": "admin", "password": "s3cr3t!"},
       {"name": "deletes", "method": "DELETE", "uri": "*", "auth": "Digest", "user": "admin", "password": "s3cr3t!"}]})";
-  Start("127.0.41.3", script);
-  struct PromptingMediator : Mediator {
-    // The front end's credentials dialog: a wrong password first, then the right one.
-    DWORD ShowDialog(DWORD dwDialogId, ...) override {
-      dialogs.push_back(dwDialogId);
-      if (dwDialogId != 5) return 2;
-      return TestCredentials(u"admin", ++asked == 1 ? u"guess" : u"s3cr3t!") == S_OK ? 0 : 1;
-    }
-    std::vector<DWORD> dialogs;
-    int asked = 0;
-  } m;
+  Start("127.0.41.3", script, "lists", std::string(ZU_TEST_SOURCE_DIR) + "/../../faxservice/service/tests/models");
+  Mediator m;
   m.GetFaxPhoneBookCapabilities(nullptr);
   ASSERT_EQ(m.GetFaxSpeedDialEntriesFromDevice(nullptr), S_OK);
   auto& state = *m.GetDovecastDialogState();
@@ -103,21 +97,23 @@ TEST_F(CredentialsDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave
   EXPECT_EQ(state.m_nMaxSpeedDials, 100);
   EXPECT_EQ(state.m_nMaxSpeedDialNameLength, 20);
   EXPECT_EQ(state.m_nMaxSpeedDialNumberLength, 50);
-  ASSERT_EQ(state.m_SpeedDialList.m_Contacts.size(), 2u);
+  ASSERT_EQ(state.m_SpeedDialList.m_Contacts.size(), 2u) << "the group takes no row";
+  EXPECT_EQ(m.TestCredentials(u"admin", u"s3cr3t!"), S_OK);
   ZuDeviceModel::FaxPhoneBookEntryInfo entry;
   entry.IDNumber = 2;
   entry.Name = u"Lab";
   entry.PhoneNumber = u"5550100";
   EXPECT_EQ(m.AddNewPhoneBookEntry(entry), S_OK);
-  EXPECT_EQ(entry.IDNumber, 3u) << "number 2 is filed";
-  EXPECT_EQ(m.dialogs, (std::vector<DWORD>{5, 5}));
+  EXPECT_EQ(entry.IDNumber, 3u) << "number 2 is the group's";
   ASSERT_EQ(state.m_SpeedDialList.m_Contacts.size(), 3u);
-  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.back().m_wsFirstName, u"Lab");
+  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.back().m_wsFirstName, u"Lab") << "filed last, in the device's order";
+  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.back().m_wsSecondaryID, u"3");
   EXPECT_EQ(m.RemoveSpeedDialEntryFromDevice(3), S_OK);
   EXPECT_EQ(state.m_SpeedDialList.m_Contacts.size(), 2u);
-  EXPECT_EQ(m.dialogs.size(), 2u) << "asked once";
   const std::string log = DeviceFiles();
-  EXPECT_NE(log.find("\"DELETE\", \"uri\": \"/DevMgmt/FaxPhoneBook.xml/3\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"DELETE\", \"uri\": \"/DevMgmt/FaxPhoneBookDyn.xml/3\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"status\": 409"), std::string::npos) << "the filed number was refused";
+  EXPECT_NE(log.find("Digest ***"), std::string::npos) << "the writes carried the credentials";
   EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
 }
 #endif
