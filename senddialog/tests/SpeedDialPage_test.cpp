@@ -18,6 +18,7 @@ using speeddialtest::FakeBooks;
 using speeddialtest::FaxPhoneBookEntryInfo;
 using speeddialtest::kHttp;
 using speeddialtest::SpeedDialMediator;
+using ZuDovecastBusinessLogicLib::CFaxContact;
 using Keys = std::vector<std::u16string>;
 using Lines = std::vector<std::string>;
 
@@ -177,6 +178,44 @@ TEST_F(SpeedDialPageTest, FaxContactsAreRemovedFromTheAddressBookAndNeverFromThe
     EXPECT_TRUE(state.m_vCheckedFaxContacts.empty()) << c.name;
     EXPECT_TRUE(state.m_bContactsRemoved) << c.name;
     EXPECT_EQ(Raised(Segment(lines, "confirmed")), Lines{}) << c.name;
+  }
+}
+
+// Numbers read from texts: a secondary identifier that is no number counts as 0 and blocks none; an edited key
+// that is no number saves entry 0. A change the user cancels leaves the frame's buttons and raises no 16.
+TEST_F(SpeedDialPageTest, TextsThatAreNoNumbersCountAsZero) {
+  {
+    Run_t run;
+    FakeBooks& books = run.Mediator().books;
+    books.Answer("get", {E_FAIL});  // the start-up read fails: the list stays as the test made it
+    CFaxContact odd;
+    odd.m_wsContactID = u"0";
+    odd.m_wsSecondaryID = u"x";
+    CFaxContact first = odd;
+    first.m_wsContactID = u"1";
+    first.m_wsSecondaryID = u"1";
+    run.State().m_SpeedDialList.m_Contacts = {odd, first};
+    RunOn(run, kOpenSpeedDials +
+                   "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; exe HandleAction 19 18 ; "
+                   "wait Action action=38");
+    EXPECT_EQ(books.Ops("add"), Lines{"add 2"});
+  }
+  {
+    Run_t run;
+    FakeBooks& books = run.Mediator().books;
+    books.phoneBook = PhoneBook({1});
+    run.Mediator().defaults[3] = 2;  // the entry 0 the device does not have: cancelled at the prompt
+    run.State().m_nCurrentList = 2;
+    run.State().m_nEditState = 2;
+    run.State().m_wsEditedContactID = u"abc";
+    const Lines lines = RunOn(run,
+                              "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note save ; "
+                              "exe HandleAction 19 18 ; wait Action action=38");
+    EXPECT_EQ(books.Ops("edit"), Lines{"edit 0"});
+    EXPECT_EQ(Raised(Segment(lines, "save")),
+              (Lines{"Action 17 id 28010", "Action 20 id 28010", "Action 38 id 28010"}));
+    EXPECT_EQ(run.Mediator().GetColleague().GetPreviewButtonEnabled(), 0) << "left as it was";
+    EXPECT_EQ(run.State().m_nEditState, 0u);
   }
 }
 
