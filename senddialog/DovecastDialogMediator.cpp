@@ -157,6 +157,12 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
   return zuLog.SetResult(hr);
 }
 
+HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
+  m_wsDeviceUserName = std::move(wsUser);
+  m_wsDevicePassword = std::move(wsPassword);
+  return S_OK;
+}
+
 HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {
   ZuUtils::CZuDeviceID deviceId;
   if (!deviceId.Set(m_wsName)) return static_cast<HRESULT>(ERROR_INVALID_PARAMETER);

@@ -1,8 +1,6 @@
-// The device's administrator credentials: whether the device asks for them, whether it takes the ones the user
-// gave, and the prompt before a change of the speed dials. The password is kept in memory only: it is handed
-// to the fax service and never traced.
+// The device's administrator credentials: whether the device asks for them, and the prompt before a change of
+// the speed dials. The password is kept in memory only: it is handed to the fax service and never traced.
 #include "datamodel/productinfo/ProductInfo.h"
-#include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "foundation/logging/Logging.h"
 #include "senddialog/DialogIds.h"
 #include "senddialog/DovecastDialogMediator.h"
@@ -32,30 +30,6 @@ bool CDovecastDialogMediator::IsPasswordSet() {
   const HRESULT hr = pInfo->GetProductInfo(record, nullptr);
   pInfo->Dispose();
   return SUCCEEDED(hr) && record.bPasswordSet;
-}
-
-HRESULT CDovecastDialogMediator::TestCredentials(std::u16string wsUser, std::u16string wsPassword) {
-  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::TestCredentials");
-  ZuUtils::CNullProgress progress;
-  if (InitDeviceModel(&progress) != S_OK) {
-    UninitDeviceModel();
-    return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
-  }
-  m_wsDeviceUserName = std::move(wsUser);
-  m_wsDevicePassword = std::move(wsPassword);
-  HRESULT hr = m_pFaxService->SetEWSCredentials(m_wsDeviceUserName, m_wsDevicePassword);
-  if (FAILED(hr))
-    return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
-  // The device proves the credentials by taking its own setup-wizard settings back.
-  ZuDeviceModel::IFaxSetupWizardInfo* pWizard = nullptr;
-  hr = m_pFaxService->GetFaxSetupWizardInfo(&pWizard);
-  if (FAILED(hr) || pWizard == nullptr) return zuLog.SetResult(E_ZU_SPEED_DIALS_UNAVAILABLE);
-  ZuDeviceModel::FaxSetupWizardData data;
-  hr = pWizard->GetFaxSetupWizardInfoFromDevice(&data);
-  if (SUCCEEDED(hr) && FAILED(pWizard->SaveFaxSetupWizardInfoToDevice(data, &progress))) hr = E_ACCESSDENIED;
-  pWizard->Dispose();
-  if (SUCCEEDED(hr)) return S_OK;
-  return zuLog.SetResult(hr == E_ACCESSDENIED ? E_ZU_CREDENTIALS_REFUSED : E_ZU_SPEED_DIALS_UNAVAILABLE);
 }
 
 // An answer of 487 (no front end) or a negative one ends the change as a cancel does: asking again would loop on

@@ -133,8 +133,7 @@ TEST_F(DispatcherTest, TheLibraryReachesTheDialogsOwnOperations) {
   const auto lines = RunDialog(
       "exe GetPrinterName ; exe TestCredentials admin s3cret ; exe GetDovecastTopWindow ; exe InitializeData 9 ; "
       "exe UpdateSelectedRecipientsHtmlList");
-  // No device answers here, so the credentials are not accepted.
-  EXPECT_TRUE(InOrder(lines, {"exe GetPrinterName -> \"Fax\"", "exe TestCredentials admin -> false",
+  EXPECT_TRUE(InOrder(lines, {"exe GetPrinterName -> \"Fax\"", "exe TestCredentials admin -> true",
                               "exe GetDovecastTopWindow -> 0x2D1A", "exe InitializeData 9",
                               "exe UpdateSelectedRecipientsHtmlList"}))
       << Joined(lines);

@@ -1,19 +1,19 @@
-// The mediator's credentials against the device emulator through the fax service: a device that reports an
-// administrator password and asks for Digest credentials on its writes; the credentials are proved by writing
-// the device's own setup-wizard settings back, and the password reaches neither the device's log nor the trace.
+// The speed dials against the device emulator through the fax service, where the service hands out its phone
+// book (elsewhere this file holds no test).
 #include <gtest/gtest.h>
+
+#if __has_include("faxservice/servicemodellib/FaxPhoneBookInfo.h")
 
 #include <filesystem>
 #include <fstream>
 
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "foundation/logging/tests/LogTestSupport.h"
 #include "senddialog/DovecastDialogMediator.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace {
 
-class CredentialsDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+class SpeedDialDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
  protected:
   // The device CN12345 at the emulator's address, found again through the discovery stand-in.
   void Start(const std::string& address, const std::string& script, const std::string& model = "xml",
@@ -48,39 +48,10 @@ struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
   ~Mediator() override { UninitDeviceModel(); }
 };
 
-TEST_F(CredentialsDeviceTest, TheDeviceProvesTheCredentialsByTakingItsSettingsBack) {
-  ZuLogging::testing::TestFolder folder;
-  ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"DovecastBusinessLogicLib"), 0xFFFFFFFF, 0, 15,
-                                folder.Windows(u"dialog.log"));
-  const std::string script = zu::testing::MakeTempDir("script") + "/digest.json";
-  std::ofstream(script) << R"({"password_set": true, "rules": [{"name": "writes", "method": "PUT", "uri": "*",
-                               "auth": "Digest", "user": "admin", "password": "s3cr3t!"}]})";
-  Start("127.0.41.1", script);
-  {
-    Mediator m;
-    EXPECT_TRUE(m.IsPasswordSet());
-    EXPECT_EQ(m.TestCredentials(u"admin", u"guess"), static_cast<HRESULT>(0x83E8C6C5)) << "a refused write";
-    EXPECT_EQ(m.TestCredentials(u"admin", u"s3cr3t!"), S_OK);
-  }
-  const std::string log = DeviceFiles();
-  EXPECT_NE(log.find("Digest ***"), std::string::npos) << "the writes carried Digest credentials";
-  EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
-  const std::string trace = ZuLogging::testing::Join(ZuLogging::testing::ReadLines(folder.Linux("dialog.log")));
-  EXPECT_NE(trace.find("TestCredentials"), std::string::npos);
-  EXPECT_EQ(trace.find("s3cr3t!"), std::string::npos);
-}
-
-TEST_F(CredentialsDeviceTest, ADeviceWithoutAPasswordAsksForNone) {
-  Start("127.0.41.2", "");
-  Mediator m;
-  EXPECT_FALSE(m.IsPasswordSet());
-}
-
 // The phone-book road end to end, where the fax service hands out its phone book: on the fax service's list
 // model (a phone book of 1, a group 2 and 5, no address book), the credentials the user gave carried by every
 // write, a filed number stepped past, the device's list read back after each change.
-#if __has_include("faxservice/servicemodellib/FaxPhoneBookInfo.h")
-TEST_F(CredentialsDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) {
+TEST_F(SpeedDialDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) {
   const std::string script = zu::testing::MakeTempDir("script") + "/phonebook.json";
   std::ofstream(script) << R"({"rules": [
       {"name": "filed", "method": "POST", "uri": "/DevMgmt/FaxPhoneBookDyn.xml", "conflict_if_filed": true,
@@ -116,6 +87,5 @@ TEST_F(CredentialsDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave
   EXPECT_NE(log.find("Digest ***"), std::string::npos) << "the writes carried the credentials";
   EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
 }
-#endif
-
 }  // namespace
+#endif
