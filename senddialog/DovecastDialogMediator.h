@@ -47,6 +47,12 @@ class CDovecastDialogMediator
   virtual HRESULT GetFaxPhoneBookCapabilities(ZuUtils::IProgress* pProgress);
   virtual HRESULT GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress* pProgress);
   virtual HRESULT TestCredentials(std::u16string wsUser, std::u16string wsPassword);
+  // True when the device's embedded web server has an administrator password.
+  virtual bool IsPasswordSet();
+
+  // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
+  // parse, 0x80070057 when its value is empty and the second parse fails.
+  HRESULT MapConnectionTypeToError();
   // The device's speed dials: its fax phone book, or its address book where the capabilities offer one. Reads
   // and changes go to the device; after every change the list is read again into the dialog state.
   HRESULT GetFaxPhoneBookInfoInterface(ZuUtils::IProgress* pProgress);
@@ -62,17 +68,11 @@ class CDovecastDialogMediator
   HRESULT GetVEDRAAddBookID(std::u16string& wsID);
   bool GetDeviceSupportVEDRAAddBook() const { return m_bAddressBookSupported != 0; }
   void SetDeviceSupportVEDRAAddBook(bool bSupported);
-  // True when the device's embedded web server has an administrator password.
-  virtual bool IsPasswordSet();
   // The address-book numbers as they were when the running batch of removals began.
   std::map<std::u16string, DWORD>& GetRemovalMap() { return m_RemovalMap; }
   // Where the speed dials' books come from (the fax service's own objects unless set); without one every read
   // and change fails with 0x83E8C6FF.
   void SetSpeedDialService(ISpeedDialService* pService) { m_pSpeedDialService = pService; }
-
-  // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
-  // parse, 0x80070057 when its value is empty and the second parse fails.
-  HRESULT MapConnectionTypeToError();
   // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
   const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
   CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
@@ -106,6 +106,14 @@ class CDovecastDialogMediator
   ULONG_PTR m_SparePointer = 0;
   ZuDeviceModel::CServiceModelFactory m_ServiceModelFactory;
   ZuDeviceModel::IServiceModelBase* m_pServiceAccess = nullptr;
+  ISpeedDialService* m_pSpeedDialService = &FaxServiceSpeedDials();
+  ISpeedDialPhoneBook* m_pPhoneBookInfo = nullptr;
+  ISpeedDialAddressBook* m_pAddressBookInfo = nullptr;
+  std::vector<SpeedDialAddressBook> m_AddressBooks;
+  std::vector<SpeedDialAddressBookEntry> m_AddressBookEntries;
+  std::vector<ZuDeviceModel::FaxPhoneBookEntryInfo> m_PhoneBookEntries;
+  std::map<std::u16string, DWORD> m_EditMap;
+  std::map<std::u16string, DWORD> m_RemovalMap;
   ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
   std::u16string m_wsCoverPageImage;
@@ -115,14 +123,6 @@ class CDovecastDialogMediator
   std::u16string m_wsDevicePassword;
   BYTE m_bCredentialsPending = 1;
   BYTE m_bAddressBookSupported = 0;
-  ISpeedDialService* m_pSpeedDialService = &FaxServiceSpeedDials();
-  ISpeedDialPhoneBook* m_pPhoneBookInfo = nullptr;
-  ISpeedDialAddressBook* m_pAddressBookInfo = nullptr;
-  std::vector<SpeedDialAddressBook> m_AddressBooks;
-  std::vector<SpeedDialAddressBookEntry> m_AddressBookEntries;
-  std::vector<ZuDeviceModel::FaxPhoneBookEntryInfo> m_PhoneBookEntries;
-  std::map<std::u16string, DWORD> m_EditMap;
-  std::map<std::u16string, DWORD> m_RemovalMap;
 };
 
 }  // namespace ZuDovecastBusinessLogicLib
