@@ -106,6 +106,7 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* p
 }
 
 void CDovecastDialogMediator::UninitDeviceModel() {
+  ReleaseSpeedDialBooks();
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
   if (m_pSetupWizardInfo) m_pSetupWizardInfo->Dispose();
@@ -157,8 +158,6 @@ HRESULT CDovecastDialogMediator::IsBlockedByFirewall(ZuUtils::IProgress* pProgre
   if (hr != S_OK) ZU_LOG(ZuLogging::kLogInfo, u"is blocked by firewall...");
   return zuLog.SetResult(hr);
 }
-HRESULT CDovecastDialogMediator::GetFaxPhoneBookCapabilities(ZuUtils::IProgress*) { return S_OK; }
-HRESULT CDovecastDialogMediator::GetFaxSpeedDialEntriesFromDevice(ZuUtils::IProgress*) { return S_OK; }
 
 HRESULT CDovecastDialogMediator::MapConnectionTypeToError() {
   ZuUtils::CZuDeviceID deviceId;

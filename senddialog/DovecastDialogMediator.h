@@ -3,8 +3,8 @@
 // shows the front end's error dialogs with retry, loads the dialog's data and shows the dialog.
 //
 // The device session opens the device's fax service lazily and keeps it until UninitDeviceModel (DeviceSession.cpp
-// asks the device what the dialog needs). The capability reads and the speed dials answer 0 and do nothing until the
-// service offers them (a test derives and overrides them).
+// asks the device what the dialog needs); the speed dials are read and changed through the service's phone book or
+// address book (MediatorSpeedDials.cpp).
 #include <atomic>
 #include <cstdarg>
 #include <list>
@@ -17,6 +17,8 @@
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "senddialog/DovecastDialogState.h"
 #include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/FaxServiceSpeedDials.h"
+#include "senddialog/SpeedDialBooks.h"
 
 namespace ZuFax {
 class CFaxScan;
@@ -62,6 +64,26 @@ class CDovecastDialogMediator
   // 0x83E8FFFB for a network device, 0x83E8FFFA for any other kind; 87 when the device identifier does not
   // parse, 0x80070057 when its value is empty and the second parse fails.
   HRESULT MapConnectionTypeToError();
+  // The device's speed dials: its fax phone book, or its address book where the capabilities offer one. Reads
+  // and changes go to the device; after every change the list is read again into the dialog state.
+  HRESULT GetFaxPhoneBookInfoInterface(ZuUtils::IProgress* pProgress);
+  HRESULT GetVEDRAAddressBookInfoInterface(ZuUtils::IProgress* pProgress);
+  // The entry's IDNumber is raised past the numbers the device reports taken.
+  virtual HRESULT AddNewPhoneBookEntry(ZuDeviceModel::FaxPhoneBookEntryInfo& entry);
+  virtual HRESULT AddNewVEDRAAddBookEntry(const SpeedDialAddressBookEntry& entry);
+  virtual HRESULT EditPhoneBookEntry(const DWORD& dwIDNumber, ZuDeviceModel::FaxPhoneBookEntryInfo entry);
+  virtual HRESULT EditVEDRAAddrEntry(const DWORD& dwNumber, SpeedDialAddressBookEntry entry);
+  virtual HRESULT RemoveSpeedDialEntryFromDevice(const DWORD& dwNumber);
+  virtual HRESULT RemoveVEDRAAddrSpeedDialEnrtyFromDevice(const DWORD& dwNumber);
+  // The last address book's identifier.
+  HRESULT GetVEDRAAddBookID(std::u16string& wsID);
+  bool GetDeviceSupportVEDRAAddBook() const { return m_bAddressBookSupported != 0; }
+  void SetDeviceSupportVEDRAAddBook(bool bSupported);
+  // The address-book numbers as they were when the running batch of removals began.
+  std::map<std::u16string, DWORD>& GetRemovalMap() { return m_RemovalMap; }
+  // Where the speed dials' books come from (the fax service's own objects unless set); without one every read
+  // and change fails with 0x83E8C6FF.
+  void SetSpeedDialService(ISpeedDialService* pService) { m_pSpeedDialService = pService; }
   // The render folder's "CoverPage.bmp", copied from the source; empty when that fails.
   const std::u16string& CopyCoverPageImage(std::u16string wsSourceImage);
   CDovecastDialogState* GetDovecastDialogState() { return &m_DialogState; }
@@ -85,6 +107,17 @@ class CDovecastDialogMediator
   // A fresh record marked cancelled becomes the dialog's record.
   void RecordCancelledSettings();
   ZuUtils::IProgress* ColleagueProgress() { return static_cast<ZuUtils::IProgress*>(&m_UIColleague); }
+  // The credentials prompt before a change; 0 to go on, 0x83E8C6B5 when the user cancelled it.
+  HRESULT AskForCredentials();
+  // The connection-error prompt with the code; true when the user chose to try again.
+  bool RetryAfterConnectionError(HRESULT hrShown);
+  // Reads the phone book (twice when the first read fails or is empty) into the dialog state.
+  void RereadPhoneBook();
+  // Reads the entries of every address book in list order; the last book's are kept.
+  HRESULT ReadAddressBookEntries(std::vector<SpeedDialAddressBookEntry>& entries, bool bRelistWhenEmpty);
+  template <class Remove>
+  HRESULT DeleteWithRetries(const Remove& remove, bool& bCancelled);
+  void ReleaseSpeedDialBooks();
 
   std::list<std::u16string> m_ScanDeviceNames;
   BYTE m_bScanFlag = 0;
@@ -98,6 +131,14 @@ class CDovecastDialogMediator
   ULONG_PTR m_SparePointer = 0;
   ZuDeviceModel::CServiceModelFactory m_ServiceModelFactory;
   ZuDeviceModel::IServiceModelBase* m_pServiceAccess = nullptr;
+  ISpeedDialService* m_pSpeedDialService = &FaxServiceSpeedDials();
+  ISpeedDialPhoneBook* m_pPhoneBookInfo = nullptr;
+  ISpeedDialAddressBook* m_pAddressBookInfo = nullptr;
+  std::vector<SpeedDialAddressBook> m_AddressBooks;
+  std::vector<SpeedDialAddressBookEntry> m_AddressBookEntries;
+  std::vector<ZuDeviceModel::FaxPhoneBookEntryInfo> m_PhoneBookEntries;
+  std::map<std::u16string, DWORD> m_EditMap;
+  std::map<std::u16string, DWORD> m_RemovalMap;
   ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
   std::u16string m_wsCoverPageImage;

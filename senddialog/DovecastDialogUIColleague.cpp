@@ -63,7 +63,7 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       if (state.m_nEditState == 3)
         Handle_RP_Add_Adhoc_Contact();
       else if (state.m_nCurrentList == 2) {
-        if (IsAddContactEntrieValid()) Handler(u"Handle_RP_Schedule_Add_Save_Speed_Dial_Entry");
+        if (IsAddContactEntrieValid()) Handle_RP_Schedule_Add_Save_Speed_Dial_Entry();
       } else {
         Handle_RP_Add_Contact();
       }
@@ -77,8 +77,8 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       else
         Handle_RP_Cancel_Edit_Contact();
       break;
-    case 23: Handler(u"Handle_RP_Remove_Contacts_Start"); break;
-    case 24: Handler(u"Handle_RP_Remove_Contacts_Confirmed"); break;
+    case 23: Handle_RP_Remove_Contacts_Start(); break;
+    case 24: Handle_RP_Remove_Contacts_Confirmed(); break;
     case 27:
       m_bSearchActive = false;
       Handle_RP_Refresh_Data();
@@ -88,7 +88,7 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
     case 31: Handle_RP_Contact_List_Selection_Changed(); break;
     case 32: Handle_RP_Search_Contacts(); break;
     case 33: Handle_RP_Edit_Adhoc_Contact(); break;
-    case 36: Handler(u"Handle_RP_Schedule_Remove_Speed_Dial_Entry"); break;
+    case 36: Handle_RP_Schedule_Remove_Speed_Dial_Entry(); break;
     case 40: InitializeData(kPageCoverPage); break;
     case 46:
       if (state.IsPageInitialized(CDovecastDialogState::kCoverPageFlag)) Handle_CP_Refresh_Data();
@@ -240,8 +240,5 @@ const std::vector<std::u16string>& CDovecastDialogUIColleague::GetScanDevices() 
 }
 
 
-void CDovecastDialogUIColleague::Remove_Speed_Dial_Entries() { Handler(u"Remove_Speed_Dial_Entries"); }
-
-void CDovecastDialogUIColleague::Add_Save_Speed_Dial_Entry() { Handler(u"Add_Save_Speed_Dial_Entry"); }
 
 }  // namespace ZuDovecastBusinessLogicLib

@@ -130,6 +130,12 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void Handle_RP_Edit_Adhoc_Contact();
   void Handle_RP_Cancel_Edit_Contact();
   void RestoreBackToNormalMode();
+  // Speed dials changed on the device by commands on the mediator's thread; removing.
+  void Handle_RP_Schedule_Add_Save_Speed_Dial_Entry();
+  void Add_Save_vedraAddr_Speed_Dial_Entry();
+  void Handle_RP_Schedule_Remove_Speed_Dial_Entry();
+  void Handle_RP_Remove_Contacts_Start();
+  void Handle_RP_Remove_Contacts_Confirmed();
   void Handle_RP_Add_Selected_Contacts();
   void Handle_RP_Add_Adhoc_Contact();
   const std::u16string& GetSearchText() const { return m_wsSearchText; }
@@ -196,6 +202,8 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
 
   std::u16string RPString(UINT uId, const char16_t* pszDefault);
   void SetFrameButtonsEnabled(INT nEnabled);
+  void FinishSpeedDialChange(HRESULT hr, const std::u16string& wsEdited, std::vector<std::u16string>& keys);
+  void FollowRenumberedSpeedDials(const CFaxContactList& before, std::vector<std::u16string>& keys);
   // The edit handlers' common tail: the form filled, the page locked until the edit ends.
   void EnterEditMode(const std::u16string (&values)[4], bool bRefreshPendingBeforeRaise);
   std::vector<std::u16string> CheckedKeysForEdit();

@@ -384,7 +384,10 @@ TEST_F(RecipientsFormTest, ThePhoneBookFormChecksNameAndOneNumber) {
     run.State().m_nEditState = c.nEditState;
     const auto add = Segment(RunWith(run, c.form + "note add ; exe HandleAction 19 18"), "add");
     if (c.message.empty()) {
-      EXPECT_TRUE(Raised(add).empty()) << c.name;
+      // Accepted: the add is scheduled on the command thread.
+      ASSERT_FALSE(Raised(add).empty()) << c.name;
+      EXPECT_EQ(Raised(add).front(), "Action 17 id 28010") << c.name;
+      EXPECT_EQ(Message(add), " ") << c.name << ": no message";
     } else {
       EXPECT_EQ(Message(add), "0=[\"" + c.title + "\"] 0=[\"" + c.message + "\"]") << c.name;
       EXPECT_EQ(Raised(add), std::vector<std::string>{"Action 108 id 28010"}) << c.name;

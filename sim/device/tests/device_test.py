@@ -781,8 +781,44 @@ def case_product(args, work):
         dev.stop()
 
 
+def case_speeddials(args, work):
+    """The phone book as the send dialog's speed dials meet it: a POST of a number filed already answers 409 while
+    the conflict rule holds, writes ask for Digest credentials, and the product configuration reports the
+    administrator password; the password is in no log."""
+    rules = [{"name": "filed", "method": "POST", "uri": "/DevMgmt/FaxPhoneBook.xml", "conflict_if_filed": True,
+              "times": 0},
+             {"name": "writes", "method": "POST", "uri": "/DevMgmt/FaxPhoneBook.xml", "auth": "Digest",
+              "user": "admin", "password": "s3cr3t!"}]
+    dev = Device(args, work, script={"rules": rules, "password_set": True})
+    try:
+        _, _, cfg = curl(dev, "GET", "/DevMgmt/ProductConfigDyn.xml")
+        expect(ftext(xml(cfg), "PasswordStatus") == "set", "the administrator password is reported")
+        b = ns_base() + "/schemas/imaging/con/"
+
+        def entry(number):
+            idn = "<dd:IDNumber>%d</dd:IDNumber>" % number if number else ""
+            return ('<fpbdyn:FaxPhoneBookEntry xmlns:fpbdyn="%svedra/faxphonebookdyn/2008/03/17" '
+                    'xmlns:dd="%sdictionaries/1.0/">%s<dd:Name>Lab</dd:Name><dd:PhoneNumber>5550100'
+                    '</dd:PhoneNumber></fpbdyn:FaxPhoneBookEntry>' % (b, b, idn))
+        digest = ["--digest", "-u", "admin:s3cr3t!"]
+        expect(curl(dev, "POST", "/DevMgmt/FaxPhoneBook.xml", entry(3))[0] == 401, "a write without credentials")
+        expect(curl(dev, "GET", "/DevMgmt/FaxPhoneBook.xml")[0] == 200, "reads ask nothing")
+        for number, want in ((2, 409), (3, 201), (3, 409), (0, 201)):
+            st, _, _ = curl(dev, "POST", "/DevMgmt/FaxPhoneBook.xml", entry(number), extra=digest)
+            expect(st == want, "POST of %d gives %d, not %d" % (number, st, want))
+        ids = [ftext(e, "IDNumber") for e in xml(curl(dev, "GET", "/DevMgmt/FaxPhoneBook.xml")[2]).iter()
+               if e.tag.endswith("FaxPhoneBookEntry")]
+        expect(ids == ["1", "2", "3", "4"], "filed once each, the unnumbered one next: %r" % ids)
+        with open(os.path.join(dev.out, "log.jsonl"), "rb") as f:
+            log = f.read()
+        expect(b"s3cr3t!" not in log, "the password is in no log")
+        expect(b"Digest ***" in log, "the credentials are masked")
+    finally:
+        dev.stop()
+
+
 CASES = {"product": case_product, "pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
-         "soap": case_soap}
+         "soap": case_soap, "speeddials": case_speeddials}
 
 
 def main():

@@ -3,7 +3,11 @@
 //   InitializeData PAGE               the page's initialisation
 //   GetPrinterName | UpdateSelectedRecipientsHtmlList | GetDovecastTopWindow
 //   TestCredentials USER PASSWORD
+//   CredentialsFrom FILE              TestCredentials with the user (first line) and password (second line) of
+//                                     the file (relative: to the log's folder); the answer of the Call it runs
+//                                     in becomes 0 when they are accepted
 #include <cstdio>
+#include <fstream>
 
 #include "sim/ui/DovecastDialogUI/DialogUISide.h"
 #include "sim/ui/Entries.h"
@@ -59,6 +63,27 @@ void TestCredentials(EntryCall& call) {
   call.ui.Log().Write("exe TestCredentials " + call.args[0] + " -> " + (bAccepted ? "true" : "false"));
 }
 
+void CredentialsFrom(EntryCall& call) {
+  DialogUISide* pSide = SideOf(call, "CredentialsFrom", 1);
+  if (!pSide) return;
+  std::string path = call.args[0];
+  const std::string& log = call.ui.Log().Path();
+  if (!path.empty() && path[0] != '/' && log.find('/') != std::string::npos)
+    path = log.substr(0, log.rfind('/') + 1) + path;
+  std::ifstream in(path);
+  std::string user, password;
+  if (!std::getline(in, user)) {
+    call.ui.Log().Write("exe CredentialsFrom: no credentials in " + call.args[0]);
+    return;
+  }
+  std::getline(in, password);
+  for (std::string* p : {&user, &password})
+    if (!p->empty() && p->back() == '\r') p->pop_back();
+  const bool bAccepted = pSide->DialogEXESide()->TestCredentials(Utf16(user), Utf16(password));
+  pSide->SetCredentialsAccepted(bAccepted);
+  call.ui.Log().Write("exe CredentialsFrom " + user + " *** -> " + (bAccepted ? "true" : "false"));
+}
+
 void UpdateSelectedRecipientsHtmlList(EntryCall& call) {
   if (DialogUISide* pSide = SideOf(call, "UpdateSelectedRecipientsHtmlList", 0)) {
     pSide->DialogEXESide()->UpdateSelectedRecipientsHtmlList();
@@ -79,7 +104,7 @@ const bool g_registered =
     RegisterEntry("HandleAction", &HandleAction) && RegisterEntry("InitializeData", &InitializeData) &&
     RegisterEntry("GetPrinterName", &GetPrinterName) && RegisterEntry("TestCredentials", &TestCredentials) &&
     RegisterEntry("UpdateSelectedRecipientsHtmlList", &UpdateSelectedRecipientsHtmlList) &&
-    RegisterEntry("GetDovecastTopWindow", &GetDovecastTopWindow);
+    RegisterEntry("GetDovecastTopWindow", &GetDovecastTopWindow) && RegisterEntry("CredentialsFrom", &CredentialsFrom);
 
 }  // namespace
 }  // namespace zu::sim::ui

@@ -8,6 +8,7 @@ namespace zu::sim::ui {
 namespace {
 
 constexpr DWORD kDialogSend = 1;
+constexpr DWORD kDialogCredentials = 5;
 constexpr DWORD kActionSent = 112;
 constexpr DWORD kActionCancelled = 111;
 constexpr DWORD kActionRenderCoverPage = 76;
@@ -27,6 +28,15 @@ DialogUISide::DialogUISide(ZuBusinessLogic::IEXESide* pEXESide, Script script, c
 }
 
 DWORD DialogUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dwId, va_list args) {
+  if (dwId == kDialogCredentials) {
+    {
+      std::lock_guard<std::mutex> guard(m_stateLock);
+      m_nCredentialsAccepted = -1;
+    }
+    const DWORD dwAnswer = ScriptedUISide::Call(pFeatures, dwId, args);
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_nCredentialsAccepted == 1 ? 0 : dwAnswer;
+  }
   if (dwId != kDialogSend) return ScriptedUISide::Call(pFeatures, dwId, args);
   {
     std::lock_guard<std::mutex> guard(m_stateLock);

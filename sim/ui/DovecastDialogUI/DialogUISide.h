@@ -33,6 +33,11 @@ class DialogUISide : public ScriptedUISide,
   void HandleAction(DWORD dwAction, DWORD dwPage);
   // The page whose controls the EXE side works on (that of the last action or initialisation).
   void SetCurrentPage(int page) { m_nPage = page; }
+  // The credentials prompt (dialog 5) answers 0 when the credentials its steps tested were accepted.
+  void SetCredentialsAccepted(bool bAccepted) {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_nCredentialsAccepted = bAccepted ? 1 : 0;
+  }
 
  protected:
   bool SkipSteps(const Event& event) override;
@@ -53,6 +58,7 @@ class DialogUISide : public ScriptedUISide,
   bool m_bDialogClosed = false;
   int m_nDepth = 0;
   int m_nPage = -1;
+  int m_nCredentialsAccepted = -1;  // -1: not tested in the running prompt
   std::deque<std::pair<DWORD, DWORD>> m_Deferred;
 };
 
