@@ -225,4 +225,60 @@ TEST_F(ZuPrintDialogDevice, TheTypedNumberArrivesAtTheDeviceAtFineResolution) {
   EXPECT_FALSE(std::filesystem::exists(m_device->OutDir() + "/fax-0002")) << "one recipient";
 }
 
+// The text tesseract reads on a fax's first page, as the device kept it. The page's header line carries the
+// sending station's number without dashes, so only a dashed number is the cover page's.
+std::string FirstPageText(const std::string& fax) {
+  return zu::testing::RunTool("/usr/bin/tesseract", {fax + "/page-01.png", "-"}).out;
+}
+
+TEST_F(ZuPrintDialogDevice, ARecipientWithoutANumberLeavesTheOthersTheirOwnCoverPages) {
+  // Three recipients typed, the second a name with no number, a cover page chosen, Fine and Send: two faxes, each
+  // opening with its own recipient's page, not the page drawn for the list's second place.
+  const std::string script = m_dir + "/skip.script";
+  std::ofstream(script)
+      << "control 99 12324\ncontrol 99 28107\ncontrol 99 28108\ncontrol 99 28109\ncontrol 99 28110\n"
+         "control 99 28111\ncontrol 9 28003\ncontrol 9 28004\ncontrol 9 28008\ncontrol 9 28009\n"
+         "control 40 28069\ncontrol 40 28074\ncontrol 40 28076\ncontrol 40 28097\ncontrol 40 28107\n"
+         "control 40 28108\ncontrol 40 28109\ncontrol 40 28110\ncontrol 40 28111\n"
+         "control 92 28030\ncontrol 92 28032\ncontrol 92 28034\ncontrol 92 28036\ncontrol 92 28099\n"
+         "control 92 28119\ncontrol 92 28124\n"
+         "on Call id=1 do exe HandleAction 99 99 ; exe HandleAction 9 9 ; "
+         "input 9 28003 0 555-0100 ; exe HandleAction 5 9 ; clear 9 28003 0 ; input 9 28003 0 Novak ; "
+         "exe HandleAction 5 9 ; clear 9 28003 0 ; input 9 28003 0 555-0133 ; exe HandleAction 5 9 ; "
+         "exe HandleAction 92 92 ; set 92 28036 3 1 ; exe HandleAction 90 92 ; "
+         "exe HandleAction 40 40 ; input 40 28074 0 Figures ; exe HandleAction 73 40 ; "
+         "exe HandleAction 74 40 ; exe HandleAction 97 99\n";
+  const zu::testing::ToolOutcome spool =
+      zu::testing::RunTool(ZU_PRINT, {"-d", "Office Fax", "--dialog", script, "--document", "Report.pdf",
+                                      "--rundll32", ZU_RUNDLL32, "--spool-only", m_dir + "/page1.ppm"});
+  ASSERT_EQ(spool.exit, 0) << spool.out << spool.err;
+  const std::string ui = zu::testing::ReadWholeFile(m_dir + "/skip.log");
+  ASSERT_TRUE(Has(ui, "Action 112")) << ui;
+  const ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings = EscapedSettings(1);
+  ASSERT_EQ(settings.m_vRecipients.size(), 2u);
+  ASSERT_EQ(settings.m_vCoverPageFiles.size(), 2u) << "pages for the recipients with a number only";
+  const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_UNIDRV, {"--printer", "Office Fax", "--job", "1"});
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+
+  const std::string out = m_device->OutDir();
+  EXPECT_FALSE(std::filesystem::exists(out + "/fax-0003")) << "no fax for the name alone";
+  const struct {
+    const char* fax;
+    const char* number;
+    const char* own;
+    const char* other;
+  } faxes[] = {{"fax-0001", "555-0100 2", "Fax: 555-0100", "555-0133"},
+               {"fax-0002", "555-0133 2", "Fax: 555-0133", "555-0100"}};
+  for (const auto& f : faxes) {
+    const zu::testing::ToolOutcome meta = zu::testing::RunTool(
+        "/usr/bin/python3",
+        {"-c", "import json,sys; m=json.load(open(sys.argv[1])); print(m['number'], len(m['pages']))",
+         out + "/" + f.fax + "/fax.json"});
+    EXPECT_EQ(meta.out, std::string(f.number) + "\n") << f.fax << meta.err << run.out;
+    const std::string text = FirstPageText(out + "/" + f.fax);
+    EXPECT_TRUE(Has(text, f.own)) << f.fax << ": " << text;
+    EXPECT_FALSE(Has(text, f.other)) << f.fax << ": " << text;
+  }
+}
+
 }  // namespace
