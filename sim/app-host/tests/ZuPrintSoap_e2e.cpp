@@ -90,11 +90,12 @@ class ZuPrintSoap : public ::testing::Test {
 
   // The composite USB device SN of the SOAP fixture, plugged in while the test runs.
   void PlugUsbDevice() {
+    m_usbLog = zu::testing::MakeTempDir("usb") + "/usb.log";
     m_device = std::make_unique<zu::testing::CDeviceEmulator>(zu::testing::TestLoopbackAddress(), "soap", "", "",
                                                               ZU_DEVICE_SOAP);
     m_usbPid = ZuIOStack::peers::Spawn(
         {zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device", std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini",
-         "--http", m_device->HostPort(), "--log", zu::testing::MakeTempDir("usb") + "/usb.log"},
+         "--http", m_device->HostPort(), "--log", m_usbLog},
         &m_usbOut);
     std::string line;
     char c;
@@ -155,6 +156,7 @@ class ZuPrintSoap : public ::testing::Test {
   }
 
   std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
+  std::string m_usbLog;
   pid_t m_usbPid = -1;
   int m_usbOut = -1;
 };
@@ -169,6 +171,9 @@ TEST_F(ZuPrintSoap, TwoRecipientsGetTwoGroup4FaxesOverUsb) {
   PlugUsbDevice();
   if (HasFatalFailure()) return;
   PrintAndExpectTwoGroup4Faxes();
+  // The calls went through the SOAP fax function's interface, the fixture's fourth.
+  const std::string usb = zu::testing::ReadWholeFile(m_usbLog);
+  EXPECT_TRUE(Has(usb, "\nopen 3\n") && Has(usb, "\nwrite 3 ")) << usb;
 }
 
 }  // namespace
