@@ -26,7 +26,9 @@ namespace {
 
 const bool kFreshSpooler = zu::testing::InstallFreshSpoolerPerTest();
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -38,7 +40,9 @@ const char* const kProduct = "C:\\Program Files\\Corvo\\Model Z 100";
 const char* const kGuid = "urn:uuid:12345678-1234-1234-1234-123456789abc";
 const char* const kNumbers[] = {"5551234", "5557654"};
 
-std::string Tool(const std::string& folder) { return zu::testing::BinaryDir() + "/tools/" + folder + "/" + folder; }
+std::string Tool(const std::string& folder) {
+  return zu::testing::BinaryDir() + "/tools/" + folder + "/" + folder;
+}
 
 class ZuPrintSoap : public ::testing::Test {
  protected:
@@ -64,7 +68,8 @@ class ZuPrintSoap : public ::testing::Test {
     Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "PrintModelName", "REG_SZ", "Model Z 100"});
     Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "AssociatedPrintDriverName", "REG_SZ", deviceId});
     Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "DeviceType", "REG_SZ", "Tonerra"});
-    const zu::testing::ToolOutcome queue = zu::testing::RunTool(Tool("zu-devices"), {"--product", kProduct, "queue", "Tonerra"});
+    const zu::testing::ToolOutcome queue =
+        zu::testing::RunTool(Tool("zu-devices"), {"--product", kProduct, "queue", "Tonerra"});
     ASSERT_EQ(queue.out, deviceId + "\n") << queue.err;
   }
 
@@ -78,8 +83,9 @@ class ZuPrintSoap : public ::testing::Test {
     const std::string files = zu::testing::Root() + "/c/ProgramData/Corvo/Model Z 100/NetworkDevices";
     std::filesystem::create_directories(files);
     std::ofstream(files + "/CN12345.ini")
-        << "[DeviceInfo]\r\nSerialNumber=CN12345\r\nModelName=Model Z 100\r\nGUID=" << kGuid << "\r\nIPAddress="
-        << address << "\r\nOffSubNet=false\r\nMulticastEnabled=true\r\nDefaultToSearchByIP=true\r\n"
+        << "[DeviceInfo]\r\nSerialNumber=CN12345\r\nModelName=Model Z 100\r\nGUID=" << kGuid
+        << "\r\nIPAddress=" << address
+        << "\r\nOffSubNet=false\r\nMulticastEnabled=true\r\nDefaultToSearchByIP=true\r\n"
         << "[PrinterInfo]\r\nDeviceInstanceId=" << node << "\r\n[ConfigInfo]\r\nPortNumber=80\r\n";
     Ok(Tool("zu-devices"), {"--product", kProduct, "report", kGuid, address, "CN12345", "Model Z 100", "16"});
     Ok(Tool("zu-devtree"), {"add", node, "--hwid", "CorvoZ100_Network", "--class",
@@ -94,8 +100,8 @@ class ZuPrintSoap : public ::testing::Test {
     m_device = std::make_unique<zu::testing::CDeviceEmulator>(zu::testing::TestLoopbackAddress(), "soap", "", "",
                                                               ZU_DEVICE_SOAP);
     m_usbPid = ZuIOStack::peers::Spawn(
-        {zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device", std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini",
-         "--http", m_device->HostPort(), "--log", m_usbLog},
+        {zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
+         std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http", m_device->HostPort(), "--log", m_usbLog},
         &m_usbOut);
     std::string line;
     char c;
@@ -136,8 +142,8 @@ class ZuPrintSoap : public ::testing::Test {
       EXPECT_EQ(Count(info.out, "Compression Scheme: CCITT Group 4"), pages) << info.out;
       EXPECT_EQ(Count(info.out, "Image Width: 2528 Image Length: 3300"), pages) << info.out;
       // tifftopnm names the format it writes on standard error; anything else is a decoding fault.
-      const zu::testing::ToolOutcome pnm = zu::testing::RunTool(
-          "/bin/sh", {"-c", "tifftopnm \"$1\" >/dev/null", "tifftopnm", folder + "/fax.tif"});
+      const zu::testing::ToolOutcome pnm =
+          zu::testing::RunTool("/bin/sh", {"-c", "tifftopnm \"$1\" >/dev/null", "tifftopnm", folder + "/fax.tif"});
       EXPECT_EQ(pnm.exit, 0) << pnm.err;
       std::string warnings;
       std::istringstream lines(pnm.err);
