@@ -129,12 +129,19 @@ class ZuPrintSoap : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(out + "/fax-0002")) << print.out << print.err << requests;
     EXPECT_FALSE(std::filesystem::exists(out + "/fax-0003")) << "one fax per recipient";
 
+    std::vector<std::string> jobs;
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(kNumbers[i]);
       const std::string folder = out + "/fax-000" + std::to_string(i + 1);
       const std::string meta = zu::testing::ReadWholeFile(folder + "/fax.json");
       EXPECT_TRUE(Has(meta, "\"road\": \"soap\"")) << meta;
       EXPECT_TRUE(Has(meta, std::string("\"number\": \"") + kNumbers[i] + "\"")) << meta;
+      // The chosen resolution reached the ticket; the activity log's outcome is final.
+      EXPECT_TRUE(Has(meta, "\"resolution\": \"FINE\"") && Has(meta, "\"result\": \"ok\"")) << meta;
+      const std::string key = "\"jobId\": \"";
+      const size_t at = meta.find(key);
+      ASSERT_NE(at, std::string::npos) << meta;
+      jobs.push_back(meta.substr(at + key.size(), meta.find('"', at + key.size()) - at - key.size()));
       const zu::testing::ToolOutcome info = zu::testing::RunTool("/usr/bin/tiffinfo", {folder + "/fax.tif"});
       ASSERT_EQ(info.exit, 0) << info.err;
       const size_t pages = Count(info.out, "TIFF Directory");
@@ -151,6 +158,8 @@ class ZuPrintSoap : public ::testing::Test {
         if (!line.empty() && !Has(line, "writing PBM file")) warnings += line + "\n";
       EXPECT_EQ(warnings, "");
     }
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_NE(jobs[0], jobs[1]) << "a job of its own per recipient";
     size_t begins = 0, ends = 0;
     for (const std::string& line : m_device->LogLines()) {
       if (!Has(line, "\"method\": \"SOAP\"")) continue;
