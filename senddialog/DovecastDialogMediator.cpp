@@ -12,6 +12,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
 #include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/FaxCapabilities.h"
 #include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 
@@ -108,6 +109,8 @@ HRESULT CDovecastDialogMediator::GetFaxJobFactoryInterface(ZuUtils::IProgress* p
 void CDovecastDialogMediator::UninitDeviceModel() {
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
+  if (m_pCapabilities) m_pCapabilities->Dispose();
+  m_pCapabilities = nullptr;
   if (m_pSetupWizardInfo) m_pSetupWizardInfo->Dispose();
   m_pSetupWizardInfo = nullptr;
   if (m_pFaxService) {

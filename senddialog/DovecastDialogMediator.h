@@ -100,6 +100,7 @@ class CDovecastDialogMediator
   ZuDeviceModel::IServiceModelBase* m_pServiceAccess = nullptr;
   ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
+  ZuDeviceModel::IFaxCapabilities* m_pCapabilities = nullptr;
   std::u16string m_wsCoverPageImage;
   std::u16string m_wsMakeAndModel;
   CDovecastDialogState m_DialogState;
