@@ -287,17 +287,28 @@ TEST_F(ZuPrintPicker, TheOnlyMatchingQueueIsTakenWithoutADialog) {
   EXPECT_EQ(EscapedSettings(1, u"Fax").m_wsDeviceId, u"USB001:USB");
 }
 
-TEST_F(ZuPrintPicker, TwoMatchingQueuesAreOfferedAndTheScriptedOneIsTaken) {
+TEST_F(ZuPrintPicker, TwoMatchingQueuesAreOfferedAndOnlyTheExactNameIsTaken) {
   AddPickerQueue(u"Fax A", u"Fax Driver X", u"USB001");
   AddPickerQueue(u"Fax B", u"Fax Driver X", u"USB0011");
-  const zu::testing::ToolOutcome run =
-      Print(u"fax driver x", "on Call id=1 do exe GetInstanceListData ; exe LaunchApp \"Fax B\"\n");
-  const std::string picker = PickerLog();
-  EXPECT_TRUE(Has(picker, "Call features 1")) << picker;
-  EXPECT_TRUE(Has(picker, "record \"Fax A\" \"fax driver x\" 1 \"USB\" \"USB001:USB\"")) << picker;
-  EXPECT_TRUE(Has(picker, "record \"Fax B\" \"fax driver x\" 2 \"NW\" \"USB0011:NW\"")) << picker;
-  EXPECT_TRUE(Has(DialogLog(), "Create name=\"USB0011:NW\" app=\"DovecastDialog\""))
-      << DialogLog() << run.out << run.err;
+  const struct {
+    const char* chosen;
+    bool bTaken;
+  } cases[] = {{"Fax B", true}, {"FAX B", false}};
+  DWORD dwJob = 0;
+  for (const auto& c : cases) {
+    for (const char* log : {"/dialog.log", "/picker.log"}) std::filesystem::remove(m_dir + log);
+    const zu::testing::ToolOutcome run = Print(
+        u"fax driver x", std::string("on Call id=1 do exe GetInstanceListData ; exe LaunchApp \"") + c.chosen + "\"\n");
+    const std::string picker = PickerLog();
+    EXPECT_TRUE(Has(picker, "Call features 1")) << c.chosen << picker;
+    EXPECT_TRUE(Has(picker, "record \"Fax A\" \"fax driver x\" 1 \"USB\" \"USB001:USB\"")) << picker;
+    EXPECT_TRUE(Has(picker, "record \"Fax B\" \"fax driver x\" 2 \"NW\" \"USB0011:NW\"")) << picker;
+    EXPECT_EQ(Has(DialogLog(), "Create name=\"USB0011:NW\" app=\"DovecastDialog\""), c.bTaken)
+        << c.chosen << DialogLog() << run.out << run.err;
+    EXPECT_EQ(Has(DialogLog(), "Create name="), c.bTaken) << c.chosen << ": no send dialog";
+    if (!c.bTaken) EXPECT_EQ(EscapedSettings(dwJob + 1, u"Fax").m_bJobCancel, 1) << "the job is cancelled";
+    ++dwJob;
+  }
 }
 
 TEST_F(ZuPrintPicker, NoMatchingQueueShowsTheNoDevicesDialogAndNoSendDialog) {
