@@ -6,6 +6,7 @@
 #include "datamodel/productinfo/ProductSettings.h"
 #include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
 #include "devicemanager/discoverylibproxy/DiscoveryLib.h"
+#include "faxservice/servicemodellib/FaxCapabilities.h"
 #include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -45,12 +46,20 @@ HRESULT CDovecastDialogMediator::GetCapabilitiesInterface(ZuUtils::IProgress* pP
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetCapabilitiesInterface");
   ZuUtils::CProgressAggregator steps(pProgress, 2);
   steps.SetProgress(0.0, 0);
-  const HRESULT hr = InitDeviceModel(&steps);
+  HRESULT hr = InitDeviceModel(&steps);
   if (hr != S_OK) {
     UninitDeviceModel();
     return zuLog.SetResult(hr);
   }
   steps.NextStep(0);
+  if (m_pCapabilities == nullptr) {
+    hr = m_pFaxService->GetCapabilities(&m_pCapabilities);
+    if (FAILED(hr)) {
+      m_pCapabilities = nullptr;
+      UninitDeviceModel();
+      return zuLog.SetResult(hr);
+    }
+  }
   steps.NextStep(0);
   return S_OK;
 }
@@ -60,9 +69,25 @@ HRESULT CDovecastDialogMediator::GetSettings(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogMediator::GetSettings");
   ZuUtils::CProgressAggregator steps(pProgress, 3);
   steps.SetProgress(0.0, 0);
-  const HRESULT hr = GetCapabilitiesInterface(&steps);
+  HRESULT hr = GetCapabilitiesInterface(&steps);
   if (hr != S_OK) return zuLog.SetResult(steps.NextStep(0) ? hr : ZuDeviceModel::ZU_E_SERVICE_STOPPED);
   steps.NextStep(0);
+  // A service that answers S_OK without an object has no prefix to offer.
+  if (m_pCapabilities != nullptr) {
+    bool bHasPrefix = false;
+    bool bPrefixEnabled = false;
+    hr = m_pCapabilities->HasFaxNumberPrefixFeature(&bHasPrefix);
+    if (SUCCEEDED(hr) && bHasPrefix) hr = m_pCapabilities->IsFaxNumberPrefixEnabled(&bPrefixEnabled);
+    if (FAILED(hr)) return zuLog.SetResult(hr);
+    if (bHasPrefix && bPrefixEnabled) {
+      std::u16string wsPrefix;
+      hr = m_pCapabilities->GetFaxPrefix(wsPrefix);
+      if (FAILED(hr)) return zuLog.SetResult(hr);
+      CDovecastSettingsInfo settings = m_DialogState.m_Settings;
+      settings.m_wsDialingPrefix = wsPrefix;
+      m_DialogState.m_Settings = settings;
+    }
+  }
   if (!steps.NextStep(0)) return zuLog.SetResult(ZuDeviceModel::ZU_E_SERVICE_STOPPED);
   return S_OK;
 }
@@ -85,6 +110,17 @@ HRESULT CDovecastDialogMediator::CheckForFaxDisableFeature() {
   if (FAILED(hr)) return zuLog.SetResult(hr);
   if (!record.bFaxEnabled) return zuLog.SetResult(static_cast<HRESULT>(kFaxDisabled));
   if (record.bControlPanelMostlyRestricted) return zuLog.SetResult(static_cast<HRESULT>(kFaxPanelDisabled));
+  hr = GetCapabilitiesInterface(&progress);
+  if (hr != S_OK) return zuLog.SetResult(hr);
+  // A device that does not say counts as allowing it: only the answer is read, not the call's code.
+  bool bFromComputer = true;
+  if (m_pCapabilities != nullptr) {
+    hr = m_pCapabilities->IsFaxFromComputerEnabled(&bFromComputer);
+    if (FAILED(hr))
+      ZU_LOG(ZuLogging::kLogInfo, u"IsFaxFromComputerEnabled answered 0x%08X; faxing from the computer allowed.",
+             hr);
+  }
+  if (!bFromComputer) return zuLog.SetResult(static_cast<HRESULT>(kFaxDisabled));
   return S_OK;
 }
 

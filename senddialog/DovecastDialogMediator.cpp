@@ -12,6 +12,7 @@
 #include "senddialog/DialogIds.h"
 #include "senddialog/DialogStrings.h"
 #include "senddialog/FirewallTest.h"
+#include "faxservice/servicemodellib/FaxCapabilities.h"
 #include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "faxservice/servicemodellib/ServiceModelBase.h"
 
@@ -109,6 +110,8 @@ void CDovecastDialogMediator::UninitDeviceModel() {
   ReleaseSpeedDialBooks();
   if (m_pJobFactory) m_pJobFactory->Dispose();
   m_pJobFactory = nullptr;
+  if (m_pCapabilities) m_pCapabilities->Dispose();
+  m_pCapabilities = nullptr;
   if (m_pSetupWizardInfo) m_pSetupWizardInfo->Dispose();
   m_pSetupWizardInfo = nullptr;
   if (m_pFaxService) {

@@ -141,6 +141,7 @@ class CDovecastDialogMediator
   std::map<std::u16string, DWORD> m_RemovalMap;
   ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuDeviceModel::IFaxJobFactory* m_pJobFactory = nullptr;
+  ZuDeviceModel::IFaxCapabilities* m_pCapabilities = nullptr;
   std::u16string m_wsCoverPageImage;
   std::u16string m_wsMakeAndModel;
   CDovecastDialogState m_DialogState;

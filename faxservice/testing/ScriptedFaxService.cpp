@@ -5,6 +5,7 @@
 #include "datamodel/productinfo/ProductInfo.h"
 #include "datamodel/productinfo/ProductSettings.h"
 #include "devicemanager/devicemanagerlib/Device.h"
+#include "faxservice/servicemodellib/FaxCapabilities.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
 #include "platform/kernel/Kernel.h"
 
@@ -290,6 +291,70 @@ class CScriptedLog : public CCounted, public IFaxLogInfo {
   }
 };
 
+// The dialing prefix and faxing from the computer as the script says; the rest is never asked.
+class CScriptedCapabilities : public CCounted, public IFaxCapabilities {
+ public:
+  using CCounted::CCounted;
+  ZU_IMPLEMENT_IDISPOSABLE()
+
+  HRESULT GetCapabilitiesType(DWORD* pType) override { return Out(pType, kFaxCapabilitiesType, "GetCapabilitiesType"); }
+  HRESULT GetFaxPrefix(std::u16string& wsPrefix) override {
+    wsPrefix.clear();
+    const HRESULT hr = m_script.Take(Call("GetFaxPrefix"));
+    if (SUCCEEDED(hr)) wsPrefix = m_script.faxPrefix;
+    return hr;
+  }
+  HRESULT HasFaxNumberPrefixFeature(bool* pb) override {
+    return Out(pb, m_script.bPrefixFeature, "HasFaxNumberPrefixFeature");
+  }
+  HRESULT IsFaxNumberPrefixEnabled(bool* pb) override {
+    return Out(pb, m_script.bPrefixEnabled, "IsFaxNumberPrefixEnabled");
+  }
+  HRESULT IsFaxFromComputerEnabled(bool* pb) override {
+    return Out(pb, m_script.bFaxFromComputer, "IsFaxFromComputerEnabled");
+  }
+
+  HRESULT GetCompanyName(std::u16string&) override { return E_NOTIMPL; }
+  HRESULT GetPhoneNumber(std::u16string&) override { return E_NOTIMPL; }
+  HRESULT GetMinPickupRings(DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetMaxPickupRings(DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetFaxTestResultDisplay(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT HasDetectDialToneFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT GetMaxCompanyNameLength(DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetMaxFaxNumberLength(DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetMaxFaxNumberPrefixLength(DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetFaxBlockListCapabilities(FaxBlockListCapabilities*) override { return E_NOTIMPL; }
+  HRESULT GetBlockedStatusDisplay(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT HasJunkFaxBlockerFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT HasDistinctiveRingFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT HasAdditionalPhoneLineFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT HasSetupCompleteFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT HasTALVEXDefaultFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT GetDistinctiveRingDisplayPatterns(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT GetActivityLogResultCodeDisplay(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT GetFaxLogCapabilities(FaxLogCapabilities*) override { return E_NOTIMPL; }
+  HRESULT HasPCBasedFaxArchiveFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT HasLaserFaxArchiveFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT GetFaxUploadCapabilities(FaxUploadCapabilities*) override { return E_NOTIMPL; }
+  HRESULT GetFaxPhoneBookCapabilities(FaxPhoneBookCapabilities*) override { return E_NOTIMPL; }
+  HRESULT GetInternalPrintPages(std::set<DWORD>&, ZuUtils::IProgress*) override { return E_NOTIMPL; }
+  HRESULT GetSystemAutoPrintDisplayPatterns(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT HasDefaultTraySupportFeature(bool*) override { return E_NOTIMPL; }
+  HRESULT GetDefaultTrayDisplayPatterns(DisplayTable&) override { return E_NOTIMPL; }
+  HRESULT GetDefaultTraySupported(std::vector<DWORD>*) override { return E_NOTIMPL; }
+  HRESULT IsVedraAddressBookSupported(bool*) override { return E_NOTIMPL; }
+
+ private:
+  // A failing call leaves its output as it was, as the device's readers do.
+  template <class T>
+  HRESULT Out(T* p, T value, const char* pszCall) {
+    if (p == nullptr) return E_POINTER;
+    const HRESULT hr = m_script.Take(Call(pszCall));
+    if (SUCCEEDED(hr)) *p = value;
+    return hr;
+  }
+};
+
 // The device's product settings and identity, as the script says.
 class CScriptedProductSettings : public CCounted, public IProductSettings {
  public:
@@ -345,7 +410,9 @@ class CScriptedService : public CCounted, public IFaxService {
     return S_OK;
   }
   HRESULT PurgeXmlFileCache() override { return S_OK; }
-  HRESULT GetCapabilities(IFaxCapabilities** pp) override { return NotScripted(pp); }
+  HRESULT GetCapabilities(IFaxCapabilities** pp) override {
+    return HandOutScripted<CScriptedCapabilities>(m_script, "GetCapabilities", pp);
+  }
   HRESULT GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) override { return NotScripted(pp); }
   HRESULT GetFaxBlockListInfo(IFaxBlockListInfo** pp) override { return NotScripted(pp); }
   HRESULT GetFaxUploadInfo(IFaxUploadInfo** pp) override { return NotScripted(pp); }

@@ -60,6 +60,11 @@ class CFaxServiceScript {
   std::u16string makeAndModel = u"Corvo Dovecast 4200 MFP";
   std::u16string serialNumber = u"CN12345";
   bool bPasswordSet = false;
+  // What the fax capabilities answer: no dialing prefix, faxing from the computer allowed.
+  bool bPrefixFeature = false;
+  bool bPrefixEnabled = false;
+  std::u16string faxPrefix;
+  bool bFaxFromComputer = true;
 
   // Filled by the double.
   std::vector<DWORD> jobTypes;  // CreateFaxJob's types

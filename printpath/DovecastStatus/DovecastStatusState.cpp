@@ -115,7 +115,7 @@ void CDovecastStatusState::MergeJobs() {
       e.m_dwRecipientIndex = dwIndex;
       FillEntry(e, job, r);
       e.m_dwCreationTick = job.m_dwCreationTick;
-      e.m_wsSpareText = job.m_wsSpareText;
+      e.m_wsSpareText = job.m_wsDialingPrefix;
       e.m_wsFaxNumber = r.m_wsFaxNumber;
       e.m_wsDisplayName = DisplayName(r.m_wsName, r.m_wsCompany, m_wUILanguage);
       e.m_wsDocumentName = job.m_wsDocumentName;

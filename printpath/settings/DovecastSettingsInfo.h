@@ -122,7 +122,7 @@ class CDovecastSettingsInfo {
   std::u16string m_wsDocumentName;
   std::u16string m_wsPrinterName;
   std::u16string m_wsDeviceId;
-  std::u16string m_wsSpareText;
+  std::u16string m_wsDialingPrefix;  // the field after the device type; the send dialog fills it from the device
   INT m_nDeviceFlag = 1;
   INT m_bColor = 0;
   INT m_nPagesPerRecipient = 0;

@@ -134,7 +134,7 @@ CWideOutStream& operator<<(CWideOutStream& os, const CDovecastSettingsInfo& s) {
   WriteString(os, s.m_wsDocumentName);
   WriteString(os, s.m_wsDeviceId);
   WriteString(os, s.m_wsDeviceType);
-  WriteString(os, s.m_wsSpareText);
+  WriteString(os, s.m_wsDialingPrefix);
   WriteString(os, s.m_wsFaxUserName);
   WriteString(os, s.m_wsFaxUserDomain);
   WriteString(os, s.m_wsFaxMachineName);
@@ -162,7 +162,7 @@ CWideInStream& operator>>(CWideInStream& is, CDovecastSettingsInfo& s) {
   ReadString(is, s.m_wsDocumentName);
   ReadString(is, s.m_wsDeviceId);
   ReadString(is, s.m_wsDeviceType);
-  ReadString(is, s.m_wsSpareText);
+  ReadString(is, s.m_wsDialingPrefix);
   ReadString(is, s.m_wsFaxUserName);
   ReadString(is, s.m_wsFaxUserDomain);
   ReadString(is, s.m_wsFaxMachineName);

@@ -28,7 +28,7 @@ const Field<S> kSettingsFields[] = {
     {"document", &S::m_wsDocumentName},
     {"device-id", &S::m_wsDeviceId},
     {"device-type", &S::m_wsDeviceType},
-    {"spare", &S::m_wsSpareText},
+    {"dialing-prefix", &S::m_wsDialingPrefix},
     {"user", &S::m_wsFaxUserName},
     {"domain", &S::m_wsFaxUserDomain},
     {"machine", &S::m_wsFaxMachineName},

@@ -108,6 +108,33 @@ TEST_F(DeviceSessionDeviceTest, TheDialogShowsOnlyWhenTheDeviceMayFax) {
   }
 }
 
+TEST_F(DeviceSessionDeviceTest, TheDialingPrefixAndFaxingFromTheComputerComeFromTheDevice) {
+  struct Case {
+    const char* model;
+    std::string dialog;
+    HRESULT hr;
+    std::u16string prefix;
+  } cases[] = {
+      {"prefix-on", "Call features 1 : 1033", S_OK, u"9"},
+      {"prefix-disabled", "Call features 1 : 1033", S_OK, u"kept"},
+      {"prefix-none", "Call features 1 : 1033", S_OK, u"kept"},
+      {"pc-fax-off", "Call features 7", E_FAIL, u""},
+  };
+  int n = 40;
+  for (const Case& c : cases) {
+    Start("127.0.53." + std::to_string(++n), c.model);
+    std::filesystem::remove(m_ui.LogPath());
+    CDovecastSettingsInfo settings;
+    settings.m_wsDialingPrefix = u"kept";
+    EXPECT_EQ(RunLauncher(settings), c.hr) << c.model << "\n" << m_ui.Text();
+    EXPECT_TRUE(m_ui.Has(c.dialog)) << c.model << "\n" << m_ui.Text();
+    if (c.hr == S_OK) EXPECT_EQ(zu::ToUtf8(settings.m_wsDialingPrefix), zu::ToUtf8(c.prefix)) << c.model;
+    else EXPECT_FALSE(m_ui.Has("Call features 1 : 1033")) << c.model;
+    EXPECT_FALSE(Requests("GET", "FaxConfigDyn").empty()) << c.model;
+    device.reset();
+  }
+}
+
 TEST_F(DeviceSessionDeviceTest, AStoppedDeviceOffersARetryThatFindsItAgain) {
   // The port of a device that has gone.
   Start("127.0.53.10", "xml");

@@ -113,6 +113,72 @@ TEST_F(DeviceChecksTest, TheFaxCheckAndTheFirewallTestReadTheProductSettings) {
   }
 }
 
+TEST_F(DeviceChecksTest, TheDialingPrefixReachesTheRecordOnlyWhenTheDeviceHasItAndUsesIt) {
+  struct Case {
+    const char* name;
+    bool bFeature, bEnabled;
+    std::string failing;
+    HRESULT hrFail;
+    HRESULT hrSettings;
+    std::u16string prefix;
+  } cases[] = {
+      {"feature on, enabled", true, true, "", S_OK, S_OK, u"9"},
+      {"feature on, disabled", true, false, "", S_OK, S_OK, u"kept"},
+      {"no feature, enabled", false, true, "", S_OK, S_OK, u"kept"},
+      {"no capabilities", true, true, "GetCapabilities", E_FAIL, E_FAIL, u"kept"},
+      {"the feature read fails", true, true, "HasFaxNumberPrefixFeature", static_cast<HRESULT>(0x83E8E8EA),
+       static_cast<HRESULT>(0x83E8E8EA), u"kept"},
+      {"the prefix read fails", true, true, "GetFaxPrefix", E_FAIL, E_FAIL, u"kept"},
+  };
+  for (const Case& c : cases) {
+    ZuDeviceModel::testing::CFaxServiceScript script;
+    ZuDeviceModel::testing::CScriptedFaxServiceInstall install(script);
+    script.bPrefixFeature = c.bFeature;
+    script.bPrefixEnabled = c.bEnabled;
+    script.faxPrefix = u"9";
+    if (!c.failing.empty()) script.Default(c.failing, c.hrFail);
+    {
+      SessionMediator mediator(u"CN12345:NW");
+      mediator.GetDovecastDialogState()->m_Settings.m_wsDialingPrefix = u"kept";
+      EXPECT_EQ(mediator.GetSettings(nullptr), c.hrSettings) << c.name;
+      EXPECT_EQ(mediator.GetDovecastDialogState()->m_Settings.m_wsDialingPrefix, c.prefix) << c.name;
+      if (c.hrSettings == S_OK) {
+        EXPECT_EQ(mediator.GetSettings(nullptr), S_OK) << c.name;
+        EXPECT_EQ(Count(script, "GetCapabilities"), 1) << c.name << ": fetched once and kept";
+      }
+    }
+    EXPECT_EQ(script.liveObjects, 0) << c.name << ": the capabilities are given back";
+  }
+}
+
+TEST_F(DeviceChecksTest, FaxingFromTheComputerOffDisablesTheFax) {
+  struct Case {
+    const char* name;
+    bool bFax, bFromComputer;
+    std::string failing;
+    HRESULT hrFail;
+    HRESULT hrCheck;
+  } cases[] = {
+      {"allowed", true, true, "", S_OK, S_OK},
+      {"off", true, false, "", S_OK, 99},
+      {"fax off, from the computer allowed", false, true, "", S_OK, 99},
+      {"the device does not say", true, false, "IsFaxFromComputerEnabled", static_cast<HRESULT>(0x83E8E8EA), S_OK},
+      {"no capabilities", true, true, "GetCapabilities", E_FAIL, E_FAIL},
+  };
+  for (const Case& c : cases) {
+    ZuDeviceModel::testing::CFaxServiceScript script;
+    ZuDeviceModel::testing::CScriptedFaxServiceInstall install(script);
+    script.bFaxEnabled = c.bFax;
+    script.bFaxFromComputer = c.bFromComputer;
+    if (!c.failing.empty()) script.Default(c.failing, c.hrFail);
+    {
+      SessionMediator mediator(u"CN12345:NW");
+      EXPECT_EQ(mediator.CheckForFaxDisableFeature(), c.hrCheck) << c.name;
+    }
+    EXPECT_EQ(script.liveObjects, 0) << c.name;
+  }
+}
+
 TEST_F(DeviceChecksTest, UsbDeviceIsNeverPutThroughTheFirewallTest) {
   SessionMediator mediator(u"CN12345:USB");
   EXPECT_EQ(mediator.IsBlockedByFirewall(nullptr), S_OK);

@@ -109,7 +109,7 @@ TEST(DovecastSettingsTextTest, RecordRoundTripsThroughText) {
   ASSERT_TRUE(s.Deserialize(Lines(FullLines())));
   s.m_nCurrentPage = -1;
   s.m_vRecipients[1].m_nIndex = -7;
-  s.m_wsSpareText = u" spare ";
+  s.m_wsDialingPrefix = u" 9, ";
 
   std::u16string text;
   s.Serialize(text);

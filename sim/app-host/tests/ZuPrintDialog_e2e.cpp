@@ -13,6 +13,7 @@
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
+#include "platform/file/PathMap.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
@@ -40,12 +41,12 @@ void WritePage(const std::string& path) {
 }
 
 // The settings the document's escape carried to the rendering side.
-ZuDovecastBusinessLogicLib::CDovecastSettingsInfo EscapedSettings(DWORD job) {
+ZuDovecastBusinessLogicLib::CDovecastSettingsInfo EscapedSettings(DWORD job, const std::u16string& wsQueue = u"Office Fax") {
   ZuDovecastBusinessLogicLib::CDovecastSettingsInfo settings;
   std::vector<BYTE> data;
   std::vector<zu::spooljob::Record> records;
   std::string error;
-  EXPECT_EQ(zu::spool::ReadSpoolData(u"Office Fax", job, data), ERROR_SUCCESS);
+  EXPECT_EQ(zu::spool::ReadSpoolData(wsQueue, job, data), ERROR_SUCCESS);
   EXPECT_TRUE(zu::spooljob::Read(data, records, error)) << error;
   for (const zu::spooljob::Record& record : records) {
     if (record.kind != zu::spooljob::RecordKind::Escape || record.escape != 102451 || record.bytes.size() < 2) continue;
@@ -279,6 +280,100 @@ TEST_F(ZuPrintDialogDevice, ARecipientWithoutANumberLeavesTheOthersTheirOwnCover
     EXPECT_TRUE(Has(text, f.own)) << f.fax << ": " << text;
     EXPECT_FALSE(Has(text, f.other)) << f.fax << ": " << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A queue that names no device: the launcher hands its associated driver to the queue picker (QueuePickerDlgUI in
+// the product's Bin folder), whose chosen queue names the send dialog's device.
+class ZuPrintPicker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogtest::AddQueue(u"Fax");
+    // The plug-in's process takes its product folder from the printer data when there is no device node.
+    dialogtest::SetPrinterText(u"Fax", u"PrinterDriverData", u"PrintModelName", u"CorvoFaxTest");
+    ZuUtils::CSxSConfig::SetSxSProductFolder(u"CorvoFaxTest");
+    const std::string bin = zu::ToLinuxPath(ZuUtils::CPathUtils::CombinePath(
+        ZuUtils::CPathUtils::StripFilename(ZuUtils::CSxSConfig::GetConfigFilePath()), u"Bin", false));
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(ZU_QUEUE_PICKER_UI, bin + "/QueuePickerDlgUI.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    m_dir = zu::testing::MakeTempDir("picker e2e");
+    std::ofstream(m_dir + "/dialog.script") << "# the send dialog closes at once\n";
+    std::ofstream(m_dir + "/status.script") << "# nothing to show\n";
+    setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
+    WritePage(m_dir + "/page1.ppm");
+  }
+  void TearDown() override { unsetenv("ZU_UI_SCRIPT_QueuePickerDlgUI"); }
+
+  void AddPickerQueue(const std::u16string& wsName, const std::u16string& wsDriver, const std::u16string& wsPort) {
+    std::string message;
+    zu::spool::PrinterOptions options;
+    options.driver = wsDriver;
+    options.port = wsPort;
+    ASSERT_EQ(zu::spool::AddPrinterCommand(wsName, options, message), 0u) << message;
+  }
+
+  // The picker's script and the run; the logs of both front ends come back.
+  zu::testing::ToolOutcome Print(const std::u16string& wsDriver, const std::string& pickerScript) {
+    dialogtest::SetPrinterText(u"Fax", u"PrinterDriverData", u"AssociatedPrintDriverName", wsDriver);
+    std::ofstream(m_dir + "/picker.script") << pickerScript;
+    setenv("ZU_UI_SCRIPT_QueuePickerDlgUI", (m_dir + "/picker.script").c_str(), 1);
+    return zu::testing::RunTool(ZU_PRINT, {"-d", "Fax", "--dialog", m_dir + "/dialog.script", "--document",
+                                           "Report.pdf", "--module", ZU_RENDER_PLUGIN_PROBE, "--rundll32", ZU_RUNDLL32,
+                                           "--spool-only", m_dir + "/page1.ppm"});
+  }
+  std::string PickerLog() const { return zu::testing::ReadWholeFile(m_dir + "/picker.log"); }
+  std::string DialogLog() const {
+    return std::filesystem::exists(m_dir + "/dialog.log") ? zu::testing::ReadWholeFile(m_dir + "/dialog.log") : "";
+  }
+
+  std::string m_dir;
+};
+
+TEST_F(ZuPrintPicker, TheOnlyMatchingQueueIsTakenWithoutADialog) {
+  AddPickerQueue(u"Fax A", u"Fax Driver X", u"USB001");
+  AddPickerQueue(u"Office", u"Office Printer", u"LPT1:");
+  const zu::testing::ToolOutcome run = Print(u"fax driver x", "");
+  EXPECT_FALSE(Has(PickerLog(), "Call features 1")) << PickerLog();
+  EXPECT_TRUE(Has(DialogLog(), "Create name=\"USB001:USB\" app=\"DovecastDialog\""))
+      << DialogLog() << run.out << run.err;
+  EXPECT_EQ(EscapedSettings(1, u"Fax").m_wsDeviceId, u"USB001:USB");
+}
+
+TEST_F(ZuPrintPicker, TwoMatchingQueuesAreOfferedAndOnlyTheExactNameIsTaken) {
+  AddPickerQueue(u"Fax A", u"Fax Driver X", u"USB001");
+  AddPickerQueue(u"Fax B", u"Fax Driver X", u"USB0011");
+  const struct {
+    const char* chosen;
+    bool bTaken;
+  } cases[] = {{"Fax B", true}, {"FAX B", false}};
+  DWORD dwJob = 0;
+  for (const auto& c : cases) {
+    for (const char* log : {"/dialog.log", "/picker.log"}) std::filesystem::remove(m_dir + log);
+    const zu::testing::ToolOutcome run = Print(
+        u"fax driver x", std::string("on Call id=1 do exe GetInstanceListData ; exe LaunchApp \"") + c.chosen + "\"\n");
+    const std::string picker = PickerLog();
+    EXPECT_TRUE(Has(picker, "Call features 1")) << c.chosen << picker;
+    EXPECT_TRUE(Has(picker, "record \"Fax A\" \"fax driver x\" 1 \"USB\" \"USB001:USB\"")) << picker;
+    EXPECT_TRUE(Has(picker, "record \"Fax B\" \"fax driver x\" 2 \"NW\" \"USB0011:NW\"")) << picker;
+    EXPECT_EQ(Has(DialogLog(), "Create name=\"USB0011:NW\" app=\"DovecastDialog\""), c.bTaken)
+        << c.chosen << DialogLog() << run.out << run.err;
+    EXPECT_EQ(Has(DialogLog(), "Create name="), c.bTaken) << c.chosen << ": no send dialog";
+    if (!c.bTaken) EXPECT_EQ(EscapedSettings(dwJob + 1, u"Fax").m_bJobCancel, 1) << "the job is cancelled";
+    ++dwJob;
+  }
+}
+
+TEST_F(ZuPrintPicker, NoMatchingQueueShowsTheNoDevicesDialogAndNoSendDialog) {
+  AddPickerQueue(u"Office", u"Office Printer", u"LPT1:");
+  const zu::testing::ToolOutcome run = Print(u"Nomatch Driver", "");
+  EXPECT_TRUE(Has(PickerLog(), "Call features 6")) << PickerLog();
+  EXPECT_FALSE(Has(DialogLog(), "Create name=")) << DialogLog();
+  EXPECT_EQ(run.exit, 0) << run.out << run.err;
+  EXPECT_EQ(EscapedSettings(1, u"Fax").m_bJobCancel, 1) << "the job is cancelled: " << run.out;
 }
 
 }  // namespace
