@@ -1,8 +1,5 @@
-// The speed dials against the device emulator through the fax service, where the service hands out its phone
-// book (elsewhere this file holds no test).
+// The speed dials against the device emulator through the fax service.
 #include <gtest/gtest.h>
-
-#if __has_include("faxservice/servicemodellib/FaxPhoneBookInfo.h")
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +45,7 @@ struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
   ~Mediator() override { UninitDeviceModel(); }
 };
 
-// The phone-book road end to end, where the fax service hands out its phone book: on the fax service's list
+// The phone-book road end to end: on the fax service's list
 // model (a phone book of 1, a group 2 and 5, no address book), the credentials the user gave carried by every
 // write, a filed number stepped past, the device's list read back after each change.
 TEST_F(SpeedDialDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) {
@@ -88,4 +85,3 @@ TEST_F(SpeedDialDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) 
   EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
 }
 }  // namespace
-#endif
