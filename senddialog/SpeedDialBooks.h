@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faxmapping/helpers/FaxPhoneBookRecords.h"
+#include "faxmapping/helpers/VedraAddressBookRecords.h"
 #include "foundation/utils/Disposable.h"
 #include "foundation/utils/Progress.h"
 #include "platform/base/WinError.h"
@@ -27,30 +28,12 @@ constexpr HRESULT E_ZU_CREDENTIALS_REFUSED = static_cast<HRESULT>(0x83E8C6C5);
 constexpr HRESULT E_ZU_SPEED_DIALS_FULL = static_cast<HRESULT>(0x83E8C6B6);
 constexpr HRESULT E_ZU_CONNECTION_CANCELLED = static_cast<HRESULT>(0x83E8C6C6);
 
-// The fields of the device's address-book records that the speed dials read or write.
-struct SpeedDialAddressBook {
-  std::u16string UUID;
-};
-
-struct SpeedDialContact {
-  std::u16string UUID;
-  std::u16string AddressBookID;
-  std::u16string Name;
-  std::u16string FaxNumber;
-};
-
-struct SpeedDialAddressBookEntry {
-  std::u16string UUID;
-  std::u16string Name;
-  SpeedDialContact Contact;
-  bool IsGroup = false;
-};
-
-// The contact limits used: the longest fax number and last name.
-struct SpeedDialContactCapabilities {
-  DWORD FaxNumber = 0;
-  DWORD LastName = 0;
-};
+// The device's address-book records, as the fax service gives them.
+using SpeedDialAddressBook = ZuDeviceModel::VedraAddressBook;
+using SpeedDialContact = ZuDeviceModel::VedraAddressBookContact;
+using SpeedDialAddressBookEntry = ZuDeviceModel::VedraAddressBookEntry;
+// Of the contact limits the speed dials use the longest fax number and last name.
+using SpeedDialContactCapabilities = ZuDeviceModel::VedraAddressBookContactCapInfo;
 
 class ISpeedDialPhoneBook : public virtual IDisposable {
  public:

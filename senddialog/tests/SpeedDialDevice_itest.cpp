@@ -1,12 +1,11 @@
-// The speed dials against the device emulator through the fax service, where the service hands out its phone
-// book (elsewhere this file holds no test).
+// The speed dials against the device emulator through the fax service.
 #include <gtest/gtest.h>
-
-#if __has_include("faxservice/servicemodellib/FaxPhoneBookInfo.h")
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "senddialog/DovecastDialogMediator.h"
 #include "sim/device/tests/Emulator.h"
@@ -40,6 +39,35 @@ class SpeedDialDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
       }
     return all;
   }
+  // Replaces the emulator's fault rules.
+  void SetRules(const std::string& rules) {
+    const std::string script = zu::testing::MakeTempDir("rules") + "/rules.json";
+    std::ofstream(script) << "{\"rules\": [" << rules << "]}";
+    const auto out = ZuIOStack::peers::Run({"curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST",
+                                            "--data-binary", "@" + script, "http://" + device->HostPort() +
+                                                                                "/zu-device/script"});
+    ASSERT_EQ(out.text, "200") << rules;
+  }
+  struct Logged {
+    std::string method, uri, body;  // the body canonical
+    int status = 0;
+  };
+  // The requests logged after the first `from`, the address books' only.
+  std::vector<Logged> AddressBookRequests(size_t from) const {
+    std::vector<Logged> out;
+    const auto lines = device->LogLines();
+    const std::regex fields(R"re("method": "([A-Z]+)", "uri": "(/AddressBook/[^"]*)")re");
+    for (size_t i = from; i < lines.size(); ++i) {
+      std::smatch m, st, file;
+      if (!std::regex_search(lines[i], m, fields)) continue;
+      Logged logged{m[1].str(), m[2].str(), "", 0};
+      if (std::regex_search(lines[i], st, std::regex(R"re("status": ([0-9]+))re"))) logged.status = std::stoi(st[1]);
+      if (std::regex_search(lines[i], file, std::regex(R"re("body_file": "([^"]+)")re")))
+        logged.body = ZuIOStack::peers::Run({"xmllint", "--c14n", device->OutDir() + "/" + file[1].str()}).text;
+      out.push_back(logged);
+    }
+    return out;
+  }
   std::unique_ptr<zu::testing::CDeviceEmulator> device;
 };
 
@@ -48,7 +76,7 @@ struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
   ~Mediator() override { UninitDeviceModel(); }
 };
 
-// The phone-book road end to end, where the fax service hands out its phone book: on the fax service's list
+// The phone-book road end to end: on the fax service's list
 // model (a phone book of 1, a group 2 and 5, no address book), the credentials the user gave carried by every
 // write, a filed number stepped past, the device's list read back after each change.
 TEST_F(SpeedDialDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) {
@@ -87,5 +115,76 @@ TEST_F(SpeedDialDeviceTest, ThePhoneBookIsChangedWithTheCredentialsTheUserGave) 
   EXPECT_NE(log.find("Digest ***"), std::string::npos) << "the writes carried the credentials";
   EXPECT_EQ(log.find("s3cr3t!"), std::string::npos);
 }
+
+// The address-book road end to end on a device of two books, the last one full at its three entries: the speed
+// dials are the last book's; an add goes to the last book, a conflict is sent again unchanged at most ten times,
+// a full book ends the add; removals delete the contacts the numbers named when the batch began.
+TEST_F(SpeedDialDeviceTest, TheAddressBookIsChangedInItsLastBook) {
+  const std::string kTeam = "8d1c0e6a-1f00-4b5e-9a3c-000000000002";
+  const std::string kContact = "5a0e3c2b-7d11-4c8e-8f00-0000000000d";
+  Start("127.0.41.4", "", "abook-full");
+  Mediator m;
+  m.GetFaxPhoneBookCapabilities(nullptr);
+  ASSERT_EQ(m.GetFaxSpeedDialEntriesFromDevice(nullptr), S_OK);
+  auto& state = *m.GetDovecastDialogState();
+  ASSERT_TRUE(m.GetDeviceSupportVEDRAAddBook());
+  EXPECT_EQ(state.m_nMaxSpeedDials, 99) << "whatever the book's own max";
+  ASSERT_EQ(state.m_SpeedDialList.m_Contacts.size(), 3u) << "the last book's entries";
+  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.front().m_wsSecondaryID, u"1");
+  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.back().m_wsSecondaryID, u"3");
+
+  const struct {
+    const char* name;
+    std::string rules;
+    HRESULT result;
+    std::vector<int> statuses;  // of the POSTs
+    size_t rows;                // the list read afterwards
+  } cases[] = {
+      {"two conflicts, then filed",
+       R"({"method": "POST", "uri": "/AddressBook/Contacts", "status": 409, "times": 2})",
+       S_OK,
+       {409, 409, 201},
+       4},
+      {"the book at its max", R"({"method": "POST", "uri": "/AddressBook/Contacts", "full_at_max": true, "times": 0})",
+       ZuDovecastBusinessLogicLib::E_ZU_SPEED_DIALS_FULL, {413}, 4},
+      {"conflicts always", R"({"method": "POST", "uri": "/AddressBook/Contacts", "status": 409, "times": 0})",
+       static_cast<HRESULT>(0x83E8C6FF), std::vector<int>(10, 409), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRules(c.rules);
+    const size_t mark = device->LogLines().size();
+    ZuDovecastBusinessLogicLib::SpeedDialAddressBookEntry entry;
+    entry.Name = entry.Contact.Name = u"Lab";
+    entry.Contact.FaxNumber = u"5550100";
+    EXPECT_EQ(m.AddNewVEDRAAddBookEntry(entry), c.result);
+    std::vector<int> statuses;
+    std::vector<std::string> bodies;
+    for (const Logged& r : AddressBookRequests(mark))
+      if (r.method == "POST") {
+        statuses.push_back(r.status);
+        bodies.push_back(r.body);
+      }
+    EXPECT_EQ(statuses, c.statuses);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_NE(bodies[0].find("<AddressBookID>" + kTeam + "</AddressBookID>"), std::string::npos)
+        << bodies[0];
+    for (const std::string& body : bodies) EXPECT_EQ(body, bodies[0]) << "every try sends the same contact";
+    EXPECT_EQ(state.m_SpeedDialList.m_Contacts.size(), c.rows) << "the list read again";
+  }
+
+  // Rows 1 and 3 checked, removed last first.
+  SetRules("");
+  const size_t mark = device->LogLines().size();
+  m.GetRemovalMap().clear();
+  EXPECT_EQ(m.RemoveSpeedDialEntryFromDevice(3), S_OK);
+  EXPECT_EQ(m.RemoveSpeedDialEntryFromDevice(1), S_OK);
+  std::vector<std::string> deletes;
+  for (const Logged& r : AddressBookRequests(mark))
+    if (r.method == "DELETE") deletes.push_back(r.uri + " " + std::to_string(r.status));
+  EXPECT_EQ(deletes, (std::vector<std::string>{"/AddressBook/Contacts/" + kContact + "3 200",
+                                               "/AddressBook/Contacts/" + kContact + "1 200"}));
+  ASSERT_EQ(state.m_SpeedDialList.m_Contacts.size(), 2u);
+  EXPECT_EQ(state.m_SpeedDialList.m_Contacts.front().m_wsFirstName, u"Di Desk") << "renumbered from 1";
+}
 }  // namespace
-#endif

@@ -42,7 +42,12 @@ class FakeBooks : public ZuDovecastBusinessLogicLib::ISpeedDialService {
   // The device's state.
   bool addressBookSupported = false;
   ZuDeviceModel::FaxPhoneBookCapabilities phoneBookCaps{5, 20, 30, 0, false};
-  ZuDovecastBusinessLogicLib::SpeedDialContactCapabilities contactCaps{40, 25};
+  ZuDovecastBusinessLogicLib::SpeedDialContactCapabilities contactCaps = [] {
+    ZuDovecastBusinessLogicLib::SpeedDialContactCapabilities caps;
+    caps.FaxNumber = 40;
+    caps.LastName = 25;
+    return caps;
+  }();
   std::vector<FaxPhoneBookEntryInfo> phoneBook;
   std::vector<std::pair<std::u16string, std::vector<SpeedDialAddressBookEntry>>> books;
 
@@ -196,7 +201,11 @@ class FakeBooks : public ZuDovecastBusinessLogicLib::ISpeedDialService {
       if (hr != S_FALSE) return hr;
       std::lock_guard<std::recursive_mutex> lock(m_books.m_mutex);
       pBooks->clear();
-      for (const auto& book : m_books.books) pBooks->push_back({book.first});
+      for (const auto& book : m_books.books) {
+        SpeedDialAddressBook listed;
+        listed.UUID = book.first;
+        pBooks->push_back(listed);
+      }
       return S_OK;
     }
     HRESULT GetVEDRAAddressBookEntries(std::u16string wsBook, std::vector<SpeedDialAddressBookEntry>* pEntries,

@@ -238,11 +238,18 @@ TEST_F(AddressBookPageTest, AContactIsAddedToTheLastBookUntilNinetyNine) {
     int contacts;
     size_t posts;
     std::string last;
-  } cases[] = {{"room", 2, 1, "16"}, {"99 held", 99, 0, "108"}};
+    std::vector<HRESULT> answers = {};  // of the POSTs, then the device's own
+    bool always409 = false;
+  } cases[] = {{"room", 2, 1, "16"},
+               {"99 held", 99, 0, "108"},
+               {"the device full (413)", 2, 1, "108", {kHttp(413)}},
+               {"409 always", 2, 10, "38", {}, true}};
   for (const Case& c : cases) {
     Run_t run;
     FakeBooks& books = run.Mediator().books;
     Fill(books, c.contacts);
+    books.Answer("cadd", c.answers);
+    if (c.always409) books.Always("cadd", kHttp(409));
     const Lines lines = RunOn(run, kOpenSpeedDials +
                                        "input 18 28013 0 Lab ; input 18 28015 0 555-0100 ; note add ; "
                                        "exe HandleAction 19 18 ; wait Action action=38");
@@ -255,10 +262,16 @@ TEST_F(AddressBookPageTest, AContactIsAddedToTheLastBookUntilNinetyNine) {
       EXPECT_EQ(posts[0].contact.AddressBookID, u"book-b") << c.name;
       EXPECT_EQ(posts[0].contact.Name, u"Lab") << c.name;
       EXPECT_EQ(posts[0].contact.FaxNumber, u"555-0100") << c.name;
-      EXPECT_EQ(run.State().m_SpeedDialList.m_Contacts.size(), 3u) << c.name;
+      for (const auto& post : posts) EXPECT_EQ(post.contact.Name, u"Lab") << c.name << ": sent again unchanged";
+      EXPECT_EQ(run.State().m_SpeedDialList.m_Contacts.size(), c.last == "16" ? 3u : 2u) << c.name;
     }
-    EXPECT_EQ(Raised(Segment(lines, "add")).back(), "Action " + c.last + (c.last == "16" ? " id 28112" : " id 28010"))
-        << c.name;
+    const Lines add = Segment(lines, "add");
+    EXPECT_EQ(Raised(add).back(), "Action " + c.last + (c.last == "16" ? " id 28112" : " id 28010")) << c.name;
+    if (c.last == "108")
+      EXPECT_EQ(Applied(add, 28092), R"(0=["You have reached the maximum number of Fax Phonebook entries."])")
+          << c.name;
+    else
+      EXPECT_EQ(Applied(add, 28092), "") << c.name << ": no message";
   }
 }
 

@@ -137,6 +137,16 @@ class AddressBooks:
         e = _child(root, name)
         return [(c.text or "").strip() for c in e if _local(c.tag) == "ContactUUID"] if e is not None else []
 
+    def posts_into_full_book(self, uri, body, limit):
+        """Whether a contact POST names a book that holds `limit` entries (contacts and groups) already."""
+        if uri.rstrip("/") != "/AddressBook/Contacts":
+            return False
+        try:
+            book = self._book_of(_parse(body))
+        except (ET.ParseError, ValueError):
+            return False
+        return sum(x["book"] == book for x in self.contacts + self.groups) >= limit
+
     # ---- requests ----------------------------------------------------------------------------------------------
     def route(self, method, uri, body):
         """(status, body, headers), or None for a URI that is not the address books'."""

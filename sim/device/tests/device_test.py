@@ -817,8 +817,35 @@ def case_speeddials(args, work):
         dev.stop()
 
 
+def case_abookfull(args, work):
+    """A contact POST into an address book at its AddressBookNumberOfEntries max answers 413 while the rule
+    holds; a book with room, or the same book after a removal, takes it."""
+    dev = Device(args, work, model="abook-full",
+                 script={"rules": [{"name": "full", "method": "POST", "uri": "/AddressBook/Contacts",
+                                    "full_at_max": True, "times": 0}]})
+    local, team = "8d1c0e6a-1f00-4b5e-9a3c-000000000001", "8d1c0e6a-1f00-4b5e-9a3c-000000000002"
+    ns = ns_base() + "/schemas/imaging/con/vedra/addressbook/2015/12/08"
+
+    def contact(book):
+        return ('<ns1:AddressBookContact xmlns:ns1="%s"><ns1:AddressBookID>%s</ns1:AddressBookID>'
+                '<ns1:Name>Lab</ns1:Name><ns1:FaxNumber>5550100</ns1:FaxNumber></ns1:AddressBookContact>'
+                % (ns, book))
+    try:
+        for book, want in ((team, 413), (local, 201), (local, 201), (local, 413), (team, 413)):
+            st = curl(dev, "POST", "/AddressBook/Contacts", contact(book), check=False)[0]
+            expect(st == want, "POST into %s gives %d, not %d" % (book[-1], st, want))
+        expect(curl(dev, "DELETE", "/AddressBook/Contacts/5a0e3c2b-7d11-4c8e-8f00-0000000000d3")[0] == 200,
+               "a contact of the full book removed")
+        expect(curl(dev, "POST", "/AddressBook/Contacts", contact(team))[0] == 201, "room again after a removal")
+        entries = curl(dev, "GET", "/AddressBook/AddressBooks/%s/Entries/" % team)[2]
+        expect(entries.count(b"<ns1:AddressBookEntry>") == 3, "a refused POST files nothing")
+    finally:
+        dev.stop()
+
+
 CASES = {"product": case_product, "pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
-         "soap": case_soap, "speeddials": case_speeddials}
+         "soap": case_soap, "speeddials": case_speeddials,
+         "abookfull": case_abookfull}
 
 
 def main():
