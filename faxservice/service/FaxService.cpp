@@ -11,6 +11,7 @@
 #include "faxservice/service/FaxSetupWizardInfo.h"
 #include "faxservice/service/FaxTestInfo.h"
 #include "faxservice/service/FaxUploadInfo.h"
+#include "faxservice/service/HandOut.h"
 #include "faxservice/service/ProductStatusInfo.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/service/VedraAddressBookCapabilities.h"
@@ -22,17 +23,10 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxService);
 namespace ZuDeviceModel {
 namespace {
 
-// The getters of objects this service does not build yet.
-template <class T>
-HRESULT NotBuilt(T** pp) {
-  if (pp != nullptr) *pp = nullptr;
-  return E_NOTIMPL;
-}
-
-// The pattern of the information getters: the object made and initialised, handed out as its view with the
-// caller's one reference; a failed object is destroyed.
+// The information getters: the object made, initialised and handed out as its view with the caller's one
+// reference (HandOut.h); a failed object is destroyed.
 template <class TObject, class TView, class Init>
-HRESULT HandOut(TView** ppOut, Init&& initialize) {
+HRESULT MakeAndHandOut(TView** ppOut, Init&& initialize) {
   if (ppOut == nullptr) return E_INVALIDARG;
   *ppOut = nullptr;
   TObject* pObject = nullptr;
@@ -41,20 +35,7 @@ HRESULT HandOut(TView** ppOut, Init&& initialize) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  pObject->AddRef();
-  HRESULT hr = initialize(*pObject);
-  if (SUCCEEDED(hr)) {
-    auto* pView = dynamic_cast<TView*>(static_cast<IDisposable*>(pObject));
-    if (pView != nullptr) {
-      pView->AddRef();
-      *ppOut = pView;
-      hr = S_OK;
-    } else {
-      hr = E_NOINTERFACE;
-    }
-  }
-  pObject->Dispose();
-  return hr;
+  return HandOut(pObject, ppOut, [&](TObject* p) { return initialize(*p); });
 }
 
 }  // namespace
@@ -77,19 +58,19 @@ HRESULT CFaxService::GetJobFactory(IFaxJobFactory** ppFactory, DWORD) {
 HRESULT CFaxService::GetFaxLogInfo(IFaxLogInfo** ppLog, DWORD) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxLogInfo");
   return zuLog.SetResult(
-      HandOut<CFaxLogInfo>(ppLog, [this](CFaxLogInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+      MakeAndHandOut<CFaxLogInfo>(ppLog, [this](CFaxLogInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
 }
 
 HRESULT CFaxService::GetProductInfo(IProductInfo** ppInfo) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductInfo");
-  return zuLog.SetResult(HandOut<CProductInfo>(ppInfo, [this](CProductInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CProductInfo>(ppInfo, [this](CProductInfo& info) {
     return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
   }));
 }
 
 HRESULT CFaxService::GetProductSettings(IProductSettings** ppSettings) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductSettings");
-  return zuLog.SetResult(HandOut<CProductSettings>(ppSettings, [this](CProductSettings& settings) {
+  return zuLog.SetResult(MakeAndHandOut<CProductSettings>(ppSettings, [this](CProductSettings& settings) {
     return settings.Initialize(m_pHTTPClient, m_pFaxDataAdaptor, m_pXmlDocumentCache);
   }));
 }
@@ -105,70 +86,70 @@ HRESULT CFaxService::SetEWSCredentials(std::u16string wsUserName, std::u16string
 
 HRESULT CFaxService::GetCapabilities(IFaxCapabilities** ppCapabilities) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetCapabilities");
-  return zuLog.SetResult(HandOut<CFaxCapabilities>(ppCapabilities, [this](CFaxCapabilities& caps) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxCapabilities>(ppCapabilities, [this](CFaxCapabilities& caps) {
     return caps.Initialize(m_pDevice, m_pFaxDataAdaptor);
   }));
 }
 
 HRESULT CFaxService::GetVEDRAAddressBookCapabilities(IVedraAddressBookCapabilities** ppCapabilities) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetVEDRAAddressBookCapabilities");
-  return zuLog.SetResult(HandOut<CVedraAddressBookCapabilities>(
+  return zuLog.SetResult(MakeAndHandOut<CVedraAddressBookCapabilities>(
       ppCapabilities, [this](CVedraAddressBookCapabilities& caps) { return caps.Initialize(m_pDevice, m_pFaxDataAdaptor); }));
 }
 
 HRESULT CFaxService::GetFaxSetupWizardInfo(IFaxSetupWizardInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxSetupWizardInfo");
-  return zuLog.SetResult(HandOut<CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxSetupWizardInfo>(pp, [this](CFaxSetupWizardInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 HRESULT CFaxService::GetFaxBlockListInfo(IFaxBlockListInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxBlockListInfo");
-  return zuLog.SetResult(HandOut<CFaxBlockListInfo>(pp, [this](CFaxBlockListInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxBlockListInfo>(pp, [this](CFaxBlockListInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 HRESULT CFaxService::GetFaxCallerIdInfo(IFaxCallerIdInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxCallerIdInfo");
   return zuLog.SetResult(
-      HandOut<CFaxCallerIdInfo>(pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+      MakeAndHandOut<CFaxCallerIdInfo>(pp, [this](CFaxCallerIdInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
 }
 HRESULT CFaxService::GetFaxPhoneBookInfo(IFaxPhoneBookInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxPhoneBookInfo");
-  return zuLog.SetResult(HandOut<CFaxPhoneBookInfo>(pp, [this](CFaxPhoneBookInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxPhoneBookInfo>(pp, [this](CFaxPhoneBookInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 HRESULT CFaxService::GetFaxForwardingInfo(IFaxForwardingInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxForwardingInfo");
-  return zuLog.SetResult(HandOut<CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxForwardingInfo>(pp, [this](CFaxForwardingInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 HRESULT CFaxService::GetVEDRAAddressBookInfo(IVedraAddressBookInfo** pp) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetVEDRAAddressBookInfo");
-  return zuLog.SetResult(HandOut<CVedraAddressBookInfo>(pp, [this](CVedraAddressBookInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CVedraAddressBookInfo>(pp, [this](CVedraAddressBookInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 
 HRESULT CFaxService::GetFaxUploadInfo(IFaxUploadInfo** ppInfo) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxUploadInfo");
-  return zuLog.SetResult(HandOut<CFaxUploadInfo>(ppInfo, [this](CFaxUploadInfo& info) {
+  return zuLog.SetResult(MakeAndHandOut<CFaxUploadInfo>(ppInfo, [this](CFaxUploadInfo& info) {
     return info.Initialize(m_pXmlDocumentFactory, m_pHTTPClient, m_pFaxDataAdaptor);
   }));
 }
 
 HRESULT CFaxService::GetProductStatusInfo(IProductStatusInfo** ppInfo) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetProductStatusInfo");
-  return zuLog.SetResult(HandOut<CProductStatusInfo>(
+  return zuLog.SetResult(MakeAndHandOut<CProductStatusInfo>(
       ppInfo, [this](CProductStatusInfo& info) { return info.Initialize(m_pHTTPClient, m_pFaxDataAdaptor); }));
 }
 
 HRESULT CFaxService::GetFaxTestInfo(IFaxTestInfo** ppInfo) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxService::GetFaxTestInfo");
   return zuLog.SetResult(
-      HandOut<CFaxTestInfo>(ppInfo, [this](CFaxTestInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
+      MakeAndHandOut<CFaxTestInfo>(ppInfo, [this](CFaxTestInfo& info) { return info.Initialize(m_pFaxDataAdaptor); }));
 }
 
 }  // namespace ZuDeviceModel

@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
 #include "faxmapping/helpers/FaxPhoneBookDataAdaptorHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "faxmapping/helpers/tests/LogLinesSupport.h"
 #include "foundation/utils/tests/ChildProcess.h"
 
 namespace ZuDeviceModel {
@@ -75,15 +75,8 @@ void WriteTheLines() {
 TEST(BlockListLogLines, ErrorAndExceptionLines) {
   using ZuUtils::testing::ChildCase;
   if (ChildCase()) {
-    ZuLogging::testing::TestFolder folder;
-    ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"VEDRA_Fax"), 0x3FFFFFFF, 0, 15,
-                                  folder.Windows(u"fax.log"));
-    WriteTheLines();
-    const std::vector<std::string> lines = ZuLogging::testing::ReadLines(folder.Linux("fax.log"));
-    const struct {
-      const char* tag;
-      const char* text;
-    } expected[] = {
+    const std::vector<std::string> lines = testing::FaxLogLinesOf(WriteTheLines);
+    const testing::ExpectedLogLine expected[] = {
         {"(##)", "Failed to purge FaxBlockListDyn from the documment cache, HR = 0x83E8E8E8"},
         {"(##)", "Unable to retrieve FaxBlockLisyDyn resource"},
         {"(##)", "CFaxDataAdaptorFaxBlockListDynHelper::GetBlockedFaxNumbers - m_pIXmlDocumentCache->CloseSession() failed."},
@@ -103,20 +96,12 @@ TEST(BlockListLogLines, ErrorAndExceptionLines) {
         {"(##)", "CFaxDataAdaptorFaxPhoneBookDynHelper::GetEditAPhoneBookEntryload::CreateEmptyDocument failed "
                  "-2147024891"},
     };
-    for (const auto& e : expected) {
-      bool found = false;
-      for (const std::string& line : lines)
-        if (line.find(e.tag) != std::string::npos && line.find(e.text) != std::string::npos) found = true;
-      EXPECT_TRUE(found) << e.tag << " " << e.text;
-    }
     // The list readers write no line of their own for a cache without the document.
     for (const std::string& line : lines) {
       EXPECT_EQ(line.find("GetBlockedFaxNumbers: E_ACCESSDENIED"), std::string::npos) << line;
       EXPECT_EQ(line.find("GetFaxPhoneBookEntries: E_ACCESSDENIED"), std::string::npos) << line;
     }
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", all.c_str());
+    testing::ExpectLogLines(lines, expected);
     return;
   }
   const auto result = ZuUtils::testing::RunChild("BlockListLogLines.ErrorAndExceptionLines", "lines", {}, "");

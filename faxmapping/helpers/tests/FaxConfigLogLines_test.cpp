@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxForwardingDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "faxmapping/helpers/tests/LogLinesSupport.h"
 #include "foundation/utils/tests/ChildProcess.h"
 
 namespace ZuDeviceModel {
@@ -73,15 +73,8 @@ void WriteTheLines() {
 TEST(FaxConfigLogLines, ErrorAndExceptionLines) {
   using ZuUtils::testing::ChildCase;
   if (ChildCase()) {
-    ZuLogging::testing::TestFolder folder;
-    ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"VEDRA_Fax"), 0x3FFFFFFF, 0, 15,
-                                  folder.Windows(u"fax.log"));
-    WriteTheLines();
-    const std::vector<std::string> lines = ZuLogging::testing::ReadLines(folder.Linux("fax.log"));
-    const struct {
-      const char* tag;
-      const char* text;
-    } expected[] = {
+    const std::vector<std::string> lines = testing::FaxLogLinesOf(WriteTheLines);
+    const testing::ExpectedLogLine expected[] = {
         {"(##)", "CFaxDataAdaptorFaxConfigCapsHelper::GetMaxCompanyNameLength: Unable to access FaxCaps resource"},
         {"(##)", "CFaxDataAdaptorFaxConfigDynHelper::IsFaxFromComputerEnabled: Unable to access SystemSettings resource"},
         {"(##)", "CFaxDataAdaptorFaxConfigCapHelper::GetMaxPickupRings: E_ACCESSDENIED"},
@@ -95,20 +88,12 @@ TEST(FaxConfigLogLines, ErrorAndExceptionLines) {
         {"(##)", "CFaxSetupWizardSettingsDataAdaptorHelper::GetFaxSetupWizardSettingsPayload::InitializeFactory failed 0"},
         {"(##)", "CFaxDataAdaptorFaxConfigDynHelper::GetJunkFaxStatePayload::CreateEmptyDocument failed -2147024891"},
     };
-    for (const auto& e : expected) {
-      bool found = false;
-      for (const std::string& line : lines)
-        if (line.find(e.tag) != std::string::npos && line.find(e.text) != std::string::npos) found = true;
-      EXPECT_TRUE(found) << e.tag << " " << e.text;
-    }
     for (const std::string& line : lines) {
       if (line.find("(##)") == std::string::npos && line.find("(EX)") == std::string::npos) continue;
       EXPECT_EQ(line.find("HasTALVEXDefaultFeature"), std::string::npos) << line;
       EXPECT_EQ(line.find("HasSetupCompleteFeature"), std::string::npos) << line;
     }
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", all.c_str());
+    testing::ExpectLogLines(lines, expected);
     return;
   }
   const auto result = ZuUtils::testing::RunChild("FaxConfigLogLines.ErrorAndExceptionLines", "lines", {}, "");

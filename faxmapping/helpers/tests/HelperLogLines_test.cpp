@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "faxmapping/helpers/tests/LogLinesSupport.h"
 #include "foundation/utils/tests/ChildProcess.h"
 
 namespace ZuDeviceModel {
@@ -70,15 +70,8 @@ void WriteTheLines() {
 TEST(HelperLogLines, ErrorAndExceptionLines) {
   using ZuUtils::testing::ChildCase;
   if (ChildCase()) {
-    ZuLogging::testing::TestFolder folder;
-    ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"VEDRA_Fax"), 0x3FFFFFFF, 0, 15,
-                                  folder.Windows(u"fax.log"));
-    WriteTheLines();
-    const std::vector<std::string> lines = ZuLogging::testing::ReadLines(folder.Linux("fax.log"));
-    const struct {
-      const char* tag;
-      const char* text;
-    } expected[] = {
+    const std::vector<std::string> lines = testing::FaxLogLinesOf(WriteTheLines);
+    const testing::ExpectedLogLine expected[] = {
         {"(##)", "Failed to purge FaxActivityLogDyn from the documment cache, HR = 0x83E8E8E8"},
         {"(##)", "Unable to retrieve FaxActivityLogDyn resource"},
         {"(##)", "CFaxDataAdaptorFaxActivityLogDynHelper::GetFaxLogEntries - m_pIXmlDocumentCache->CloseSession() failed."},
@@ -92,15 +85,7 @@ TEST(HelperLogLines, ErrorAndExceptionLines) {
         {"(##)", "CDovecastDataAdaptorHelper::GetDovecastPayload::CreateEmptyDocument failed -2147024891"},
         {"(EX)", "CDovecastJobDataAdaptorHelper::GetDovecastJobStatus caught an exception: "},
     };
-    for (const auto& e : expected) {
-      bool found = false;
-      for (const std::string& line : lines)
-        if (line.find(e.tag) != std::string::npos && line.find(e.text) != std::string::npos) found = true;
-      EXPECT_TRUE(found) << e.tag << " " << e.text;
-    }
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", all.c_str());
+    testing::ExpectLogLines(lines, expected);
     return;
   }
   const auto result = ZuUtils::testing::RunChild("HelperLogLines.ErrorAndExceptionLines", "lines", {}, "");
