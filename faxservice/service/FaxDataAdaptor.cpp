@@ -1,6 +1,9 @@
 #include "faxservice/service/FaxDataAdaptor.h"
 
+#include <new>
+
 #include "datamodel/adaptor/FWJobsHelper.h"
+#include "faxservice/service/HandOut.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxTestCapHelper.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
@@ -451,6 +454,22 @@ HRESULT CFaxDataAdaptor::IsVedraAddressBookSupported(bool* pbSupported) {
   }
   pDocument->Dispose();
   return zuLog.SetResult(hr);
+}
+
+HRESULT MakeJobDataAdaptor(IXmlDocumentCache* pCache, ZuIOStack::IHTTPClient* pClient, CFaxDataAdaptor*& held,
+                           const char16_t* pszJob) {
+  ZU_LOG_FUNCTION(u"ZuDeviceModel::MakeJobDataAdaptor");
+  ReplaceHeld<CFaxDataAdaptor>(held, nullptr);
+  CFaxDataAdaptor* pAdaptor = new (std::nothrow) CFaxDataAdaptor(pCache, pClient);
+  if (!pAdaptor) {
+    ZU_LOG(ZuLogging::kLogError, u"%s::Initialize: Failed to allocate CFaxDataAdaptor", pszJob);
+    return E_OUTOFMEMORY;
+  }
+  ReplaceHeld(held, pAdaptor);
+  const HRESULT hr = held->Initialize(nullptr);
+  if (FAILED(hr))
+    ZU_LOG(ZuLogging::kLogError, u"%s:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", pszJob, hr);
+  return hr;
 }
 
 }  // namespace ZuDeviceModel

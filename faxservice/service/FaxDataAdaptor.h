@@ -179,4 +179,10 @@ class CFaxDataAdaptor : public CDataAdaptorImpl {
   bool m_bFaxTestCapListed = false;
 };
 
+// A job's own data adaptor over the cache (and the client, or none): the one held is released, a new one is held
+// with one reference and initialised once. E_OUTOFMEMORY holds none; a failed initialisation keeps the new adaptor
+// (a job may try again) and returns its code. pszJob names the job in the log.
+HRESULT MakeJobDataAdaptor(IXmlDocumentCache* pCache, ZuIOStack::IHTTPClient* pClient, CFaxDataAdaptor*& held,
+                           const char16_t* pszJob);
+
 }  // namespace ZuDeviceModel

@@ -57,19 +57,7 @@ HRESULT CFaxSoapJob::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache
   ReplaceHeld(m_pHttpClient, pHttpClient);
   // The job's state and the station come from a data adaptor as the XML job builds it; sending needs neither.
   HRESULT hr = S_OK;
-  if (pCache) {
-    ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
-    CFaxDataAdaptor* pAdaptor = new (std::nothrow) CFaxDataAdaptor(pCache, nullptr);
-    if (!pAdaptor) {
-      ZU_LOG(ZuLogging::kLogError, u"CFaxJob::Initialize: Failed to allocate CFaxDataAdaptor");
-      hr = E_OUTOFMEMORY;
-    } else {
-      ReplaceHeld(m_pFaxDataAdaptor, pAdaptor);
-      hr = m_pFaxDataAdaptor->Initialize(nullptr);
-      if (FAILED(hr))
-        ZU_LOG(ZuLogging::kLogError, u"CFaxJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
-    }
-  }
+  if (pCache) hr = MakeJobDataAdaptor(pCache, nullptr, m_pFaxDataAdaptor, u"CFaxSoapJob");
   if (m_pSoapClient) return zuLog.SetResult(S_OK);
   if (!m_pDevice) return zuLog.SetResult(ZU_E_FAXJOB_NO_DEVICE);
   m_pSoapClient = NewSoapClient();

@@ -57,19 +57,13 @@ HRESULT CFaxTestJob::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCache
   ReplaceHeld(m_pIXmlDocumentCache, pCache);
   ReplaceHeld(m_pIHTTPClient, pClient);
   if (!pCache) return S_OK;
-  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
-  try {
-    m_pFaxDataAdaptor = new CFaxDataAdaptor(pCache, pClient);
-  } catch (const std::bad_alloc&) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxTestJob::Initialize: Failed to allocate CFaxDataAdaptor");
-    return zuLog.SetResult(E_OUTOFMEMORY);
-  }
-  m_pFaxDataAdaptor->AddRef();
-  HRESULT hr = m_pFaxDataAdaptor->Initialize(nullptr);
-  if (SUCCEEDED(hr)) return zuLog.SetResult(hr);
+  HRESULT hr = MakeJobDataAdaptor(pCache, pClient, m_pFaxDataAdaptor, u"CFaxTestJob");
+  if (SUCCEEDED(hr) || !m_pFaxDataAdaptor) return zuLog.SetResult(hr);
+  // The device may still be settling: one more try after a pause.
   Sleep(kAdaptorRetryWait);
   hr = m_pFaxDataAdaptor->Initialize(nullptr);
-  ZU_LOG(ZuLogging::kLogError, u"CFaxTestJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
+  if (FAILED(hr))
+    ZU_LOG(ZuLogging::kLogError, u"CFaxTestJob:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
   return zuLog.SetResult(hr);
 }
 

@@ -42,18 +42,7 @@ HRESULT CFaxUploadJobs::Initialize(IXmlDocumentFactory* pFactory, IXmlDocumentCa
   ReplaceHeld(m_pIXmlDocumentCache, pCache);
   ReplaceHeld(m_pIHTTPClient, pClient);
   if (!pCache) return S_OK;
-  ReplaceHeld<CFaxDataAdaptor>(m_pFaxDataAdaptor, nullptr);
-  try {
-    m_pFaxDataAdaptor = new CFaxDataAdaptor(pCache, nullptr);
-  } catch (const std::bad_alloc&) {
-    ZU_LOG(ZuLogging::kLogError, u"CFaxUploadJobs::Initialize: Failed to allocate CFaxDataAdaptor");
-    return zuLog.SetResult(E_OUTOFMEMORY);
-  }
-  m_pFaxDataAdaptor->AddRef();
-  const HRESULT hr = m_pFaxDataAdaptor->Initialize(nullptr);
-  if (FAILED(hr))
-    ZU_LOG(ZuLogging::kLogError, u"CFaxUploadJobs:: Initialize: Failed to initialize FaxDataAdaptor, hr = %d", hr);
-  return zuLog.SetResult(hr);
+  return zuLog.SetResult(MakeJobDataAdaptor(pCache, nullptr, m_pFaxDataAdaptor, u"CFaxUploadJobs"));
 }
 
 HRESULT CFaxUploadJobs::Start(ZuUtils::IProgress* pProgress) {
