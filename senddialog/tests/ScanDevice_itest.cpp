@@ -35,14 +35,7 @@ class ScanDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
     // The connection finds the device again through the discovery stand-in.
     ZuDeviceManager::testing::ClearReportedDevices();
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort));
   }
   void TearDown() override {
     m_device.reset();

@@ -21,14 +21,7 @@ class SpeedDialDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     const std::string& hostPort = device->HostPort();
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort));
   }
   std::string DeviceFiles() const {
     std::string all;

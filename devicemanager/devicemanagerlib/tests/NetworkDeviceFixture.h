@@ -31,6 +31,18 @@ constexpr const char16_t* kGuid = u"urn:uuid:12345678-1234-1234-1234-123456789ab
 constexpr const char16_t* kPrinterNode = u"ROOT\\PRINTER\\0000";
 constexpr const char16_t* kPrinterDriverKey = u"{4D36E979-E325-11CE-BFC1-08002BE10318}\\0007";
 
+// The demonstration's device CN12345 as the discovery stand-in reports it, at that address (host:port).
+inline void ReportDemoDevice(const std::u16string& wsIPAddress, const char16_t* pszIdentifier = kGuid) {
+  ZuDeviceManager::testing::ReportedDevice reported;
+  reported.wsIdentifier = pszIdentifier;
+  reported.wsIPAddress = wsIPAddress;
+  reported.wsSerialNumber = u"CN12345";
+  reported.wsModelName = u"Model Z 100";
+  reported.dwFunctions = 16;
+  reported.dwNetworkType = 1;
+  ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+}
+
 class NetworkDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -26,14 +26,7 @@ class EmulatedDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
     // The connection finds the device again through the discovery stand-in.
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort));
   }
   // The fax service of CN12345; the factory stays the test's.
   IFaxService* OpenService(CServiceModelFactory& factory, HRESULT expected = S_OK,

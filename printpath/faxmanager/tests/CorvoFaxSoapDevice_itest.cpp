@@ -292,14 +292,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     ASSERT_EQ(hostPort, address + ":80");
     WriteDemoFile(zu::ToUtf16(address));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", u"80");
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = zu::ToUtf16(address);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(address));
   }
 
   // The same device plugged in by USB: zu-usb puts the composite device SN in the device tree, its REST function

@@ -22,7 +22,7 @@
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "sim/device/tests/Emulator.h"
-#include "sim/discovery/DiscoveryFixture.h"
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {
@@ -190,14 +190,7 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
     for (const auto& [key, value] : info) ASSERT_TRUE(ini.WriteString(u"DeviceInfo", key, value));
     ASSERT_TRUE(ini.WriteString(u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1))));
     ZuDeviceManager::testing::ClearReportedDevices();
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = kGuid;
-    reported.wsIPAddress = zu::ToUtf16(hostPort);
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort), kGuid);
   }
   void TearDown() override { m_device.reset(); }
 

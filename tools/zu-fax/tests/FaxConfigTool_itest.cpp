@@ -24,14 +24,7 @@ class ZuFaxConfigTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   void Device(const zu::testing::CDeviceEmulator& device) {
     const std::u16string hostPort = zu::ToUtf16(device.HostPort());
     WriteDemoFile(hostPort);
-    ZuDeviceManager::testing::ReportedDevice reported;
-    reported.wsIdentifier = ZuDeviceManagerTest::kGuid;
-    reported.wsIPAddress = hostPort;
-    reported.wsSerialNumber = u"CN12345";
-    reported.wsModelName = u"Model Z 100";
-    reported.dwFunctions = 16;
-    reported.dwNetworkType = 1;
-    ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(reported));
+    ZuDeviceManagerTest::ReportDemoDevice(hostPort);
   }
   static bool Has(const Output& out, const std::string& line) { return out.text.find(line) != std::string::npos; }
 };
