@@ -263,7 +263,12 @@ int Inbox(CFaxService& service, const std::vector<std::string>& operands) {
     }
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(dwRead));
     out.close();
-    std::rename((file + ".part").c_str(), file.c_str());
+    // A page that could not be written whole is never left behind or reported as fetched.
+    if (!out || std::rename((file + ".part").c_str(), file.c_str()) != 0) {
+      std::remove((file + ".part").c_str());
+      std::fprintf(stderr, "zu-fax: cannot write %s\n", file.c_str());
+      return 1;
+    }
     std::printf("  %s %u bytes %s %s\n", file.c_str(), dwRead, U8(pages[i].FaxCompressionMethod).c_str(),
                 U8(pages[i].ImageFileEnums).c_str());
   }

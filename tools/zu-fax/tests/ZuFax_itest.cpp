@@ -2,6 +2,7 @@
 // discovery stand-in as zu-devices reports one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "deviceio/httpclient/tests/Peers.h"
@@ -94,6 +95,12 @@ TEST_F(ZuFaxInbox, ListFetchAndDelete) {
   const std::string expected = ZuIOStack::peers::Run({"python3", "-c",
       "import random,hashlib;print(hashlib.md5(random.Random(23).randbytes(12000000)).hexdigest())"}).text.substr(0, 32);
   EXPECT_EQ(Md5(dir + "/page-1"), expected);
+  // A folder that cannot take the pages: a failure, and nothing left behind.
+  const std::string missing = dir + "/not there";
+  out = Tool({"-d", "CN12345", "inbox", "-g", url, missing});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_EQ(out.text.find("/page-1 "), std::string::npos) << out.text;
+  EXPECT_FALSE(std::filesystem::exists(missing)) << out.text;
 
   out = Tool({"-d", "CN12345", "inbox", "-x", url + "/Pages/1"});
   EXPECT_EQ(out.exitCode, 0) << out.text;
