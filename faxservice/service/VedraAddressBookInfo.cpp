@@ -1,6 +1,5 @@
 #include "faxservice/service/VedraAddressBookInfo.h"
 
-#include "datamodel/sender/XmlDocumentSender.h"
 #include "faxmapping/helpers/VedraAddressBookDataAdaptorHelper.h"
 #include "faxservice/service/FaxConfigSave.h"
 #include "faxservice/service/HTTPCommand.h"
@@ -18,13 +17,6 @@ struct CVedraAddressBookInfo::WriterLines {
   const char16_t* pszUrl;
   bool bPost;
 };
-
-namespace {
-
-constexpr DWORD kWriteTimeout = 30000;
-
-
-}  // namespace
 
 CVedraAddressBookInfo::~CVedraAddressBookInfo() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CVedraAddressBookInfo::~CVedraAddressBookInfo");
@@ -56,36 +48,14 @@ HRESULT CVedraAddressBookInfo::GetVEDRAAddressBookEntries(std::u16string wsBookU
 template <class Build>
 HRESULT CVedraAddressBookInfo::Write(const WriterLines& lines, const std::u16string* pUuid, Build&& build,
                                      ZuUtils::IProgress* pProgress) {
-  if (!m_pIHTTPClient || !m_pFaxDataAdaptor) return ZU_E_NOT_INITIALIZED;
-  if (!m_pIXmlDocumentFactory) {
-    ZU_LOG_MODULE(ZuLogging::kLogError, u"%s", lines.pszNoFactory);
-    return E_FAIL;
-  }
-  // The UUID goes into the URL unchanged; only the device's own form may.
-  if (pUuid && !IsVedraAddressBookUuid(*pUuid)) return E_INVALIDARG;
-  ZU_LOG_MODULE(ZuLogging::kLogInfo1, u"%s", lines.pszCall);
-  IXmlDocument* pDocument = nullptr;
-  HRESULT hr = build(&pDocument);
-  if (FAILED(hr)) return hr;
-  if (!pDocument) return E_ACCESSDENIED;
-  CXmlDocumentSender sender;
-  sender.SetNoAutoDelete(true);
-  hr = sender.Initialize(m_pIHTTPClient);
-  if (ZuIOStack::IDeviceConnection* pConnection = m_pIHTTPClient->GetDeviceConnection()) {
-    pConnection->SetReadTimeout(kWriteTimeout);
-    pConnection->SetWriteTimeout(kWriteTimeout);
-  }
-  if (SUCCEEDED(hr)) {
-    std::u16string wsUrl = lines.type.Uri();
-    if (pUuid) wsUrl += u"/" + *pUuid;
-    ZU_LOG_MODULE(ZuLogging::kLogInfo1, lines.pszUrl, wsUrl.c_str());
-    std::u16string wsETag, wsLocation;
-    ZuIOStack::HeaderMap headers;
-    hr = lines.bPost ? sender.PostDocument(pDocument, wsUrl, wsETag, wsLocation, headers, pProgress)
-                     : sender.PutDocument(pDocument, wsUrl, false, wsETag, wsLocation, headers, pProgress);
-  }
-  pDocument->Dispose();
-  return hr;
+  // The UUID goes into the URL unchanged; only the device's own form may. A write that cannot start says so first.
+  const bool bReady = m_pIHTTPClient && m_pFaxDataAdaptor && m_pIXmlDocumentFactory;
+  if (bReady && pUuid && !IsVedraAddressBookUuid(*pUuid)) return E_INVALIDARG;
+  std::u16string wsUrl = lines.type.Uri();
+  if (pUuid) wsUrl += u"/" + *pUuid;
+  return WriteFaxPayload(m_pIHTTPClient, m_pFaxDataAdaptor, m_pIXmlDocumentFactory,
+                         PayloadWriteLines{lines.pszNoFactory, lines.pszCall, lines.pszUrl}, build, wsUrl,
+                         lines.bPost ? PayloadMethod::kPost : PayloadMethod::kPutNoDrain, pProgress);
 }
 
 HRESULT CVedraAddressBookInfo::AddNewVedraAddressBookEntryToDevice(VedraAddressBookContact contact,
