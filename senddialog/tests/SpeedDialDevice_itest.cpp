@@ -6,22 +6,17 @@
 #include <regex>
 
 #include "deviceio/httpclient/tests/Peers.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "faxservice/service/tests/EmulatedDevice.h"
 #include "senddialog/DovecastDialogMediator.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace {
 
-class SpeedDialDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
+class SpeedDialDeviceTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
  protected:
-  // The device CN12345 at the emulator's address, found again through the discovery stand-in.
   void Start(const std::string& address, const std::string& script, const std::string& model = "xml",
              const std::string& models = "") {
-    device = std::make_unique<zu::testing::CDeviceEmulator>(address, model, models, script);
-    const std::string& hostPort = device->HostPort();
-    WriteDemoFile(zu::ToUtf16(hostPort));
-    Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
-    ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort));
+    StartDevice(address, model, models, script);
   }
   std::string DeviceFiles() const {
     std::string all;
@@ -61,7 +56,6 @@ class SpeedDialDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     }
     return out;
   }
-  std::unique_ptr<zu::testing::CDeviceEmulator> device;
 };
 
 struct Mediator : ZuDovecastBusinessLogicLib::CDovecastDialogMediator {
