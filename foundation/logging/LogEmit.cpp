@@ -95,7 +95,8 @@ std::u16string g_wsNoIndentation;
 CLastErrorRestore::CLastErrorRestore() : m_dwLastError(GetLastError()) {}
 CLastErrorRestore::~CLastErrorRestore() { SetLastError(m_dwLastError); }
 
-void CLogModule::Trace(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszText, bool bEmit) {
+template <class Emit>
+void CLogModule::TraceIfEnabled(CLogFunction* pFunction, DWORD dwKinds, Emit&& emit) {
   if (!m_bInitialized || SurelyRefused(dwKinds)) return;
   CLastErrorRestore restore;
   CReentryGuard guard;
@@ -105,20 +106,19 @@ void CLogModule::Trace(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszText, 
                                       ? &pFunction->m_pSourceFile->GetName()
                                       : nullptr;
   CLogSettings* pSettings = nullptr;
-  if (IsEnabled(pSource, dwKinds, &pSettings)) InternalLogSimpleString(pSettings, pFunction, dwKinds, pszText, bEmit);
+  if (IsEnabled(pSource, dwKinds, &pSettings)) emit(pSettings);
+}
+
+void CLogModule::Trace(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszText, bool bEmit) {
+  TraceIfEnabled(pFunction, dwKinds, [&](CLogSettings* pSettings) {
+    InternalLogSimpleString(pSettings, pFunction, dwKinds, pszText, bEmit);
+  });
 }
 
 void CLogModule::TraceFormatV(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszFormat, va_list args) {
-  if (!m_bInitialized || SurelyRefused(dwKinds)) return;
-  CLastErrorRestore restore;
-  CReentryGuard guard;
-  if (!guard.Outermost()) return;
-  CCriticalSectionScope lock(m_cs);
-  const std::u16string* pSource = pFunction != nullptr && pFunction->m_pSourceFile != nullptr
-                                      ? &pFunction->m_pSourceFile->GetName()
-                                      : nullptr;
-  CLogSettings* pSettings = nullptr;
-  if (IsEnabled(pSource, dwKinds, &pSettings)) InternalLogFormattedString(pSettings, pFunction, dwKinds, pszFormat, args);
+  TraceIfEnabled(pFunction, dwKinds, [&](CLogSettings* pSettings) {
+    InternalLogFormattedString(pSettings, pFunction, dwKinds, pszFormat, args);
+  });
 }
 
 void CLogModule::TraceFormat(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR pszFormat, ...) {
@@ -129,30 +129,18 @@ void CLogModule::TraceFormat(CLogFunction* pFunction, DWORD dwKinds, LPCWSTR psz
 }
 
 void CLogModule::TraceFunctionName(CLogFunction* pFunction, DWORD dwKinds, bool bEmit) {
-  if (!m_bInitialized || SurelyRefused(dwKinds)) return;
-  CLastErrorRestore restore;
-  CReentryGuard guard;
-  if (!guard.Outermost()) return;
-  CCriticalSectionScope lock(m_cs);
-  const std::u16string* pSource = pFunction->m_pSourceFile != nullptr ? &pFunction->m_pSourceFile->GetName() : nullptr;
-  CLogSettings* pSettings = nullptr;
-  if (!IsEnabled(pSource, dwKinds, &pSettings)) return;
   // The name is split only for a line that passes the filter.
-  InternalLogSimpleString(pSettings, pFunction, dwKinds, pFunction->GetDisplayName().c_str(), bEmit);
+  TraceIfEnabled(pFunction, dwKinds, [&](CLogSettings* pSettings) {
+    InternalLogSimpleString(pSettings, pFunction, dwKinds, pFunction->GetDisplayName().c_str(), bEmit);
+  });
 }
 
 void CLogModule::TraceEntryParameters(CLogFunction* pFunction, LPCWSTR pszFormat, va_list args) {
-  if (!m_bInitialized || SurelyRefused(kLogParameters | kLogEntry)) return;
-  CLastErrorRestore restore;
-  CReentryGuard guard;
-  if (!guard.Outermost()) return;
-  CCriticalSectionScope lock(m_cs);
-  const std::u16string* pSource = pFunction->m_pSourceFile != nullptr ? &pFunction->m_pSourceFile->GetName() : nullptr;
-  CLogSettings* pSettings = nullptr;
   // When the entry line is filtered out the name is not left pending, so it never leads a later line.
-  if (!IsEnabled(pSource, kLogParameters | kLogEntry, &pSettings)) return;
-  pFunction->m_wsPending = pFunction->GetDisplayName() + u", ";
-  InternalLogFormattedString(pSettings, pFunction, kLogParameters | kLogEntry, pszFormat, args);
+  TraceIfEnabled(pFunction, kLogParameters | kLogEntry, [&](CLogSettings* pSettings) {
+    pFunction->m_wsPending = pFunction->GetDisplayName() + u", ";
+    InternalLogFormattedString(pSettings, pFunction, kLogParameters | kLogEntry, pszFormat, args);
+  });
 }
 
 void CLogModule::InternalLogSimpleString(CLogSettings* pSettings, CLogFunction* pFunction, DWORD dwKinds,

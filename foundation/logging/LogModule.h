@@ -87,6 +87,10 @@ class CLogModule {
   // The function object's entry and exit lines: the name is split only when the line passes the filter.
   void TraceFunctionName(CLogFunction* pFunction, DWORD dwKinds, bool bEmit);
   void TraceEntryParameters(CLogFunction* pFunction, LPCWSTR pszFormat, va_list args);
+  // The prologue every trace entry shares: tracing on, the last error kept, no re-entry, the block's lock held,
+  // and the function's source file let through for these kinds; then emit(settings) writes the line.
+  template <class Emit>
+  void TraceIfEnabled(CLogFunction* pFunction, DWORD dwKinds, Emit&& emit);
 
   // Configuration (LogConfig.cpp).
   void ReadSettings(CLogRegValues& values);
