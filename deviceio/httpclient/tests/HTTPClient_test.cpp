@@ -762,3 +762,33 @@ TEST(HTTPClientRequest, AConnectionMadeForTheRequestIsNotDrained) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection that performs requests itself and repeats one through the client, as the HTTPS one does for a
+// 401: both levels close the session they opened.
+class CRetryingFake : public ZuIOStack::fakes::CFakeConnection {
+ public:
+  int navigations = 0;
+  bool IsHTTPCapable() override { return true; }
+  HRESULT Navigate(ZuIOStack::IHTTPNavigateParams* pParams, ZuIOStack::IHTTPClient* pClient,
+                   ZuUtils::IProgress*) override {
+    if (++navigations == 1) return pClient->Navigate(pParams, nullptr);
+    static_cast<ZuIOStack::CHTTPClient*>(pClient)->SetHeaders("HTTP/1.1 200 OK\r\n\r\n");
+    return 0;
+  }
+};
+
+TEST(HTTPClientSession, ATransportsOwnRetryLeavesNoSessionOpen) {
+  auto* connection = new CRetryingFake();
+  connection->AddRef();
+  auto* client = new ZuIOStack::CHTTPClient(connection);
+  client->AddRef();
+  EXPECT_EQ(client->Navigate(u"/", ZuIOStack::kHttpGet, nullptr), 0);
+  EXPECT_EQ(connection->navigations, 2);
+  EXPECT_EQ(connection->Sessions(), 0);
+  client->Dispose();
+  connection->Dispose();
+}
+
+}  // namespace
