@@ -19,6 +19,7 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
+#include "platform/xml/XmlNode.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::VedraCommon);
 
@@ -361,6 +362,8 @@ HRESULT CXmlFileCache::GetStringFromHttp(const std::u16string& wsUri, std::u16st
   params.SetHTTPRequestMethod(ZuIOStack::kHttpGet);
   params.SetURI(wsUri.c_str());
   params.SetFlags(bDrain ? 0 : ZuIOStack::kNavigateNoDrain);
+  // The XML runtime takes no larger document: a longer body stops as it arrives.
+  params.SetMaxContentLength(static_cast<DWORD>(altova::kMaxDocumentBytes));
   // One header line of at most 260 characters; a tag with a line break would add lines of its own.
   if (!wsETag.empty() && wsETag.find_first_of(u"\r\n") == std::u16string::npos) {
     static const std::u16string kName = u"If-None-Match";

@@ -1,6 +1,7 @@
 #include "deviceio/IONetwork/IONetwork.h"
 
 #include "deviceio/IONetwork/IOSecure.h"
+#include "deviceio/iocommon/SectionGuard.h"
 
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
@@ -96,7 +97,7 @@ HRESULT CIONetwork::Init(const std::u16string& wsAddress) {
 
 HRESULT CIONetwork::Open(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIONetwork::Open");
-  EnterCriticalSection(&m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   HRESULT hr = 0;
   if (m_hIO != INVALID_HANDLE_VALUE && IsOpen()) {
     ++m_lSessionCount;
@@ -110,7 +111,6 @@ HRESULT CIONetwork::Open(ZuUtils::IProgress* pProgress) {
     if (FAILED(hr)) Cleanup();
     if (FAILED(hr)) m_lSessionCount = lSessions;
   }
-  LeaveCriticalSection(&m_SessionLock);
   return zuLog.SetResult(hr);
 }
 
@@ -152,6 +152,12 @@ HRESULT CIONetwork::Connect(ZuUtils::IProgress* pProgress) {
     ZU_LOG(ZuLogging::kLogError, u"setsockopt failed");
     return IOError_Fail;
   }
+  // A request's header and body go out in separate writes: without this the body waits for the peer's
+  // delayed acknowledgement of the header.
+  const int iNoDelay = 1;
+  if (WinSock().setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&iNoDelay), sizeof iNoDelay) != 0)
+    ZU_LOG(ZuLogging::kLogWarning, u"setsockopt(TCP_NODELAY) failed with error = %d", WinSock().WSAGetLastError());
+  m_bWrittenSinceOpen = false;
   if (m_hConnectEvent) WinSock().WSACloseEvent(m_hConnectEvent);
   m_bPeerClosed = false;
   m_hConnectEvent = WinSock().WSACreateEvent();
@@ -221,7 +227,7 @@ bool CIONetwork::IsOpen() {
 
 HRESULT CIONetwork::Close() {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIONetwork::Close");
-  EnterCriticalSection(&m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   if (m_hIO != INVALID_HANDLE_VALUE) {
     if (m_lSessionCount < 1) {
       ZU_LOG(ZuLogging::kLogError, u"Close with a session count of %d", m_lSessionCount);
@@ -235,13 +241,12 @@ HRESULT CIONetwork::Close() {
       m_hIO = INVALID_HANDLE_VALUE;
     }
   }
-  LeaveCriticalSection(&m_SessionLock);
   return 0;
 }
 
 HRESULT CIONetwork::ShutDown() {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIONetwork::ShutDown");
-  EnterCriticalSection(&m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   if (m_hIO != INVALID_HANDLE_VALUE) {
     if (m_lSessionCount < 1) {
       ZU_LOG(ZuLogging::kLogError, u"ShutDown with a session count of %d", m_lSessionCount);
@@ -250,17 +255,15 @@ HRESULT CIONetwork::ShutDown() {
     if (--m_lSessionCount == 0 && WinSock().shutdown(Socket(), SD_SEND) != 0)
       ZU_LOG(ZuLogging::kLogInfo, u"shutdown failed with error = %d", WinSock().WSAGetLastError());
   }
-  LeaveCriticalSection(&m_SessionLock);
   return 0;
 }
 
 HRESULT CIONetwork::JustClose() {
-  EnterCriticalSection(&m_SessionLock);
+  CSectionGuard session(m_SessionLock);
   if (m_hIO != INVALID_HANDLE_VALUE && m_lSessionCount == 0) {
     WinSock().closesocket(Socket());
     m_hIO = INVALID_HANDLE_VALUE;
   }
-  LeaveCriticalSection(&m_SessionLock);
   return 0;
 }
 
@@ -270,9 +273,10 @@ void CIONetwork::Cleanup() {
     m_hConnectEvent = nullptr;
   }
   if (m_hIO != INVALID_HANDLE_VALUE) {
-    EnterCriticalSection(&m_SessionLock);
-    m_lSessionCount = 0;
-    LeaveCriticalSection(&m_SessionLock);
+    {
+      CSectionGuard session(m_SessionLock);
+      m_lSessionCount = 0;
+    }
     Close();
   }
 }

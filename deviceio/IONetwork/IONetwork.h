@@ -30,6 +30,8 @@ class CIONetwork : public CIOCommon, public IDisposableImpl {
   HRESULT ShutDown() override;
   HRESULT JustClose() override;
   DWORD GetConnectionType() override { return kConnectionTypeNetwork; }
+  // A socket connected by the last Open that has sent nothing yet holds no stale answer.
+  bool HasCarriedNoRequest() override { return m_hIO != INVALID_HANDLE_VALUE && !m_bWrittenSinceOpen; }
   LPCWSTR GetAddress() override;
   LPCWSTR GetPort() override;
   void SetPort(LPCWSTR pszPort) override;

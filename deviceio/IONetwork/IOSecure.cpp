@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/iocommon/SectionGuard.h"
+#include "deviceio/httpclient/ResponsePace.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/InternetWatchdog.h"
 #include "foundation/utils/NetUtil.h"
@@ -13,6 +15,7 @@
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Thread.h"
+#include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
 #include "platform/user/Window.h"
 #include "platform/wininet/WinInet.h"
@@ -73,15 +76,16 @@ HRESULT CIOSecureT<TBase>::Init(const std::u16string& wsAddress) {
 
 template <class TBase>
 void CIOSecureT<TBase>::Cleanup() {
-  EnterCriticalSection(&this->m_SessionLock);
-  this->m_lSessionCount = 0;
-  LeaveCriticalSection(&this->m_SessionLock);
+  {
+    CSectionGuard session(this->m_SessionLock);
+    this->m_lSessionCount = 0;
+  }
   Close();
 }
 
 template <class TBase>
 HRESULT CIOSecureT<TBase>::Close() {
-  EnterCriticalSection(&this->m_SessionLock);
+  CSectionGuard session(this->m_SessionLock);
   if (--this->m_lSessionCount < 1) {
     if (m_hConnect) InternetCloseHandle(m_hConnect);
     if (m_hSession) InternetCloseHandle(m_hSession);
@@ -89,14 +93,13 @@ HRESULT CIOSecureT<TBase>::Close() {
     m_hSession = nullptr;
     this->m_lSessionCount = 0;
   }
-  LeaveCriticalSection(&this->m_SessionLock);
   return 0;
 }
 
 template <class TBase>
 HRESULT CIOSecureT<TBase>::Open(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuIOStack::CIOSecureT::Open");
-  EnterCriticalSection(&this->m_SessionLock);
+  CSectionGuard session(this->m_SessionLock);
   HRESULT hr = 0;
   if (IsOpen()) {
     ++this->m_lSessionCount;
@@ -110,7 +113,6 @@ HRESULT CIOSecureT<TBase>::Open(ZuUtils::IProgress* pProgress) {
       this->m_lSessionCount = lSessions;
     }
   }
-  LeaveCriticalSection(&this->m_SessionLock);
   return zuLog.SetResult(hr);
 }
 
@@ -222,6 +224,19 @@ HRESULT CIOSecureT<TBase>::ReadBody(HINTERNET hRequest, IHTTPNavigateParams* pPa
     buffers.Initialize(1, pParams->GetContentChunkSize());
   else
     buffers.Initialize(0, kReadBufferSize);
+  // The body stops at its limit as it arrives, and must keep coming at the client's minimum pace.
+  const DWORD ulLimit = CHTTPClient::ContentLimit(pParams);
+  buffers.SetGrowthCeiling(ulLimit);
+  const DWORD ulAnnounced = client.GetContentLength();
+  if (pParams->GetHTTPRequestMethod() != kHttpHead && ulAnnounced != 0xFFFFFFFF && ulAnnounced > ulLimit) {
+    ZU_LOG(ZuLogging::kLogError, u"IOSecureNetwork::Navigate - the body of %u bytes goes beyond its limit of %u bytes",
+           ulAnnounced, ulLimit);
+    return IOError_Fail;
+  }
+  DWORD ulTaken = 0;
+  CResponsePace pace;
+  pace.StartHeader(this->m_ulReadTimeout, GetTickCount());
+  pace.StartBody(GetTickCount());
   ReadContentCallback pfnContent = pParams->GetReadContentCallback();
   void* pContentParam = pParams->GetReadContentParam();
   auto passChunks = [&](bool bAll) {
@@ -245,6 +260,17 @@ HRESULT CIOSecureT<TBase>::ReadBody(HINTERNET hRequest, IHTTPNavigateParams* pPa
       return IOError_Fail;
     }
     if (record.dwBufferLength == 0) break;
+    if (record.dwBufferLength > ulLimit - ulTaken) {
+      ZU_LOG(ZuLogging::kLogError, u"IOSecureNetwork::Navigate - the body goes beyond its limit of %u bytes", ulLimit);
+      return IOError_Fail;
+    }
+    ulTaken += record.dwBufferLength;
+    pace.Took(record.dwBufferLength, GetTickCount());
+    if (pace.Budget(GetTickCount()) == 0) {
+      ZU_LOG(ZuLogging::kLogError, u"IOSecureNetwork::Navigate - the body came slower than %d bytes per read time-out",
+             static_cast<int>(CResponsePace::kBodyBytesPerPeriod));
+      return IOError_Timeout;
+    }
     SContentBuffer piece{buffer, kReadBufferSize, record.dwBufferLength};
     if (buffers.AddContent(&piece) != CContentBufferManager::kOk) {
       // Content dropped here would make a truncated body look whole.
@@ -289,10 +315,17 @@ HRESULT CIOSecureT<TBase>::Navigate(IHTTPNavigateParams* pParams, IHTTPClient* p
     ZU_LOG(ZuLogging::kLogError, u"HttpOpenRequest failed, last error = %d", GetLastError());
     return zuLog.SetResult(IOError_Fail);
   }
-  if (!progress.NextStep(0)) {
-    InternetCloseHandle(hRequest);
-    return zuLog.SetResult(IOError_Cancelled);
-  }
+  // The request handle goes whatever way this ends, an exception from a callback included, unless the
+  // watchdog closed it already.
+  bool bClosed = false;
+  struct RequestHandle {
+    HINTERNET& h;
+    bool& bClosed;
+    ~RequestHandle() {
+      if (!bClosed) InternetCloseHandle(h);
+    }
+  } requestHandle{hRequest, bClosed};
+  if (!progress.NextStep(0)) return zuLog.SetResult(IOError_Cancelled);
   SendStatusCallback pfnSend = pParams->GetSendStatusCallback();
   ReadStatusCallback pfnStatus = pParams->GetReadStatusCallback();
 
@@ -309,7 +342,6 @@ HRESULT CIOSecureT<TBase>::Navigate(IHTTPNavigateParams* pParams, IHTTPClient* p
     AddHeader(hRequest, wsExtra);
   }
 
-  bool bClosed = false;
   HRESULT hr = Send(hRequest, pParams, &bClosed);
   if (pfnSend) {
     const std::string sRequest = zu::Utf16ToCp1252(client.GetRequest());
@@ -317,10 +349,7 @@ HRESULT CIOSecureT<TBase>::Navigate(IHTTPNavigateParams* pParams, IHTTPClient* p
             pParams->GetSendStatusParam());
     if (ulLength != 0) pfnSend(pParams->GetData(), ulLength, pParams->GetSendStatusParam());
   }
-  auto finish = [&](HRESULT hrEnd) {
-    if (!bClosed) InternetCloseHandle(hRequest);
-    return zuLog.SetResult(hrEnd);
-  };
+  auto finish = [&](HRESULT hrEnd) { return zuLog.SetResult(hrEnd); };
   if (!progress.NextStep(0)) return finish(IOError_Cancelled);
 
   const std::string sHeader = QuerySized(&HttpQueryInfoA, hRequest, HTTP_QUERY_RAW_HEADERS_CRLF);
@@ -338,6 +367,7 @@ HRESULT CIOSecureT<TBase>::Navigate(IHTTPNavigateParams* pParams, IHTTPClient* p
 
   if (ulStatus == 401 && pParams->GetAuthScheme() != 0 && !pParams->TriedAuthenticating()) {
     InternetCloseHandle(hRequest);
+    bClosed = true;
     return zuLog.SetResult(FAILED(client.Navigate(pParams, &progress)) ? IOError_Fail : 0);
   }
   return finish(ReadBody(hRequest, pParams, client));

@@ -27,6 +27,7 @@ DWORD CContentBufferManager::Initialize(DWORD ulMode, DWORD ulSize) {
   m_ulMode = ulMode;
   m_ulSize = ulSize;
   m_ulReadPosition = 0;
+  m_ulGrowthCeiling = 0xFFFFFFFF;
   if (m_pCurrent || !m_FullChunks.empty()) CleanUpLocked();
   if ((ulMode == 0 || ulMode == 1) && ulSize) {
     m_pCurrent = NewZeroed(ulSize);
@@ -64,7 +65,7 @@ DWORD CContentBufferManager::IncreaseInternalBufferSize(DWORD ulBytes) {
   if (ulBytes > 0xFFFFFFFFu - m_ulCurrentUsed) return kOutOfMemory;
   // Doubling keeps a body that arrives in small pieces from being copied once per piece.
   const unsigned long long ullNeeded = static_cast<unsigned long long>(m_ulCurrentUsed) + ulBytes;
-  const unsigned long long ullDoubled = 2ull * m_ulCurrentSize;
+  const unsigned long long ullDoubled = std::min<unsigned long long>(2ull * m_ulCurrentSize, m_ulGrowthCeiling);
   const DWORD ulNewSize = static_cast<DWORD>(std::min<unsigned long long>(std::max(ullNeeded, ullDoubled), 0xFFFFFFFFull));
   unsigned char* pNew = NewZeroed(ulNewSize);
   if (!pNew) return kOutOfMemory;

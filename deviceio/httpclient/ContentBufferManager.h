@@ -44,6 +44,10 @@ class CContentBufferManager {
   virtual DWORD ReadData(unsigned char* pDestination, DWORD ulMax, DWORD* pulCount);
 
   DWORD GetMode() const { return m_ulMode; }
+  // Mode 0 grows geometrically (twice the size, or what is needed when that is more), so that a body arriving in
+  // small pieces is copied a bounded number of times, not once per piece; the doubling stops at the ceiling
+  // (the body's limit), beyond which the buffer grows by what is needed. Initialize sets no ceiling.
+  void SetGrowthCeiling(DWORD ulCeiling) { m_ulGrowthCeiling = ulCeiling; }
 
  private:
   DWORD CleanUpLocked();
@@ -57,6 +61,7 @@ class CContentBufferManager {
   std::list<unsigned char*> m_FullChunks;
   DWORD m_ulCurrentSize = 0;
   DWORD m_ulCurrentUsed = 0;
+  DWORD m_ulGrowthCeiling = 0xFFFFFFFF;
 };
 
 }  // namespace ZuIOStack

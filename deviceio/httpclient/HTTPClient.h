@@ -7,9 +7,11 @@
 
 #include "deviceio/httpclient/ContentBufferManager.h"
 #include "deviceio/httpclient/HTTPNavigateParams.h"
+#include "deviceio/httpclient/ResponsePace.h"
 #include "deviceio/iocommon/DeviceConnection.h"
 #include "foundation/utils/Disposable.h"
 #include "foundation/utils/Progress.h"
+#include "foundation/utils/ProgressAggregator.h"
 
 namespace ZuIOStack {
 
@@ -98,8 +100,14 @@ class CHTTPClient : public IDisposableImpl, public IHTTPClient {
 
   // The bytes of the body held (mode 0: the body; mode 1: what the callback has not yet taken).
   DWORD GetContentBufferUsed() { return m_ContentBufferManager.GetContentBufferUsed(); }
+  // The most body bytes a response to these params may bring.
+  static DWORD ContentLimit(IHTTPNavigateParams* pParams);
 
  protected:
+  // Steps of Navigate between opening and closing the session: the exchange, the renewal, the 401 retry and the
+  // redirection.
+  HRESULT Exchange(IHTTPNavigateParams* pParams, ZuUtils::CProgressAggregator& progress);
+
   // Request (HTTPRequest.cpp).
   HRESULT BuildRequest();
   HRESULT SendRequest(ZuUtils::IProgress* pProgress);
@@ -120,6 +128,9 @@ class CHTTPClient : public IDisposableImpl, public IHTTPClient {
   HRESULT ReadContentUntilClose(const char* pLeft, DWORD ulLeft, ZuUtils::IProgress* pProgress);
   HRESULT ReadContentChunked(char* pBuffer, DWORD ulPosition, DWORD ulFill, ZuUtils::IProgress* pProgress);
   HRESULT SetupContentBuffers(DWORD ulInitialSize);
+  // The failures of a response that is too slow or too long, traced.
+  HRESULT TooSlow();
+  HRESULT BeyondLimit();
   // Stores body bytes and offers them to the content callback.
   HRESULT TakeBody(const unsigned char* pBytes, DWORD ulCount);
   HRESULT OfferContent(const SContentBuffer& piece);
@@ -158,7 +169,16 @@ class CHTTPClient : public IDisposableImpl, public IHTTPClient {
   bool m_bSessionClosed = false;
   bool m_bRenewed = false;
   bool m_bSecureConnection = false;
+  // The time and size bounds of the response being read.
+  CResponsePace m_Pace;
+  bool m_bTooSlow = false;
+  DWORD m_ulBodyBytes = 0;
+  DWORD m_ulBodyLimit = kDefaultMaxContentLength;
 };
+
+// Whether a text may stand in a request line (root, URI, a redirection's location): no control character, no
+// blank, no DEL.
+bool IsRequestLineText(const std::u16string& ws);
 
 // A network connection initialised with the address, with one reference, or null.
 IDeviceConnection* CreateNewConnection(bool bSecure, const std::u16string& wsAddress);

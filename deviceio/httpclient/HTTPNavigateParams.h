@@ -33,6 +33,10 @@ constexpr DWORD kHttpHead = 4;
 // Flag bit 0: no draining of stale bytes before the request.
 constexpr DWORD kNavigateNoDrain = 0x1;
 
+// The cap on a response body whose request names no limit of its own: far above any page or document a device
+// serves (a 300-dpi colour legal page, uncompressed, is 32 MB), so only a hostile or broken device reaches it.
+constexpr DWORD kDefaultMaxContentLength = 64u << 20;
+
 class IHTTPNavigateParams {
  public:
   virtual LPCWSTR GetURI() = 0;
@@ -101,6 +105,10 @@ class IHTTPNavigateParams {
   // Whether the last challenge carried an opaque value (even an empty one): only then is it sent back.
   virtual bool HasOpaque() = 0;
   virtual void SetHasOpaque(bool bHas) = 0;
+  // The most body bytes the response may bring; a longer body ends the response as it arrives (0x83E8F5F5).
+  // 0 means the client's cap for any body, kDefaultMaxContentLength.
+  virtual DWORD GetMaxContentLength() = 0;
+  virtual void SetMaxContentLength(DWORD ulMax) = 0;
 
  protected:
   ~IHTTPNavigateParams() = default;
@@ -182,6 +190,8 @@ class CHTTPNavigateParams : public IHTTPNavigateParams {
   void RemoveExtraHeader(const std::u16string& wsName) override { m_ExtraHeaders.erase(wsName); }
   bool HasOpaque() override { return m_bHasOpaque; }
   void SetHasOpaque(bool b) override { m_bHasOpaque = b; }
+  DWORD GetMaxContentLength() override { return m_ulMaxContentLength; }
+  void SetMaxContentLength(DWORD ul) override { m_ulMaxContentLength = ul; }
 
  private:
   std::u16string m_wsURI;
@@ -213,6 +223,7 @@ class CHTTPNavigateParams : public IHTTPNavigateParams {
   DWORD m_ulNonceCount = 0;
   std::u16string m_wsNonceCountText;
   bool m_bHasOpaque = false;
+  DWORD m_ulMaxContentLength = 0;
 };
 
 }  // namespace ZuIOStack

@@ -8,6 +8,7 @@
 #include "foundation/utils/NetUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/base/CodePage.h"
+#include "platform/kernel/Time.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::HTTPClientLib);
 
@@ -19,12 +20,22 @@ constexpr DWORD kDrainBlock = 4096;
 
 }  // namespace
 
+bool IsRequestLineText(const std::u16string& ws) {
+  for (char16_t c : ws)
+    if (c <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 HRESULT CHTTPClient::BuildRequest() {
   IHTTPNavigateParams* pParams = m_pCurrentParams;
   std::u16string wsMethod;
   if (!pParams->GetHTTPMethodText(wsMethod)) return Error_InvalidArg;
   const std::u16string wsURI = pParams->GetURI();
   if (wsURI.empty()) return Error_InvalidArg;
+  if (!IsRequestLineText(m_wsRoot) || !IsRequestLineText(wsURI)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"a request path with a control character or a blank is not sent");
+    return Error_InvalidArg;
+  }
   m_wsRequest = wsMethod + m_wsRoot + wsURI + u" HTTP/1.1\r\n";
 
   std::u16string wsHost = m_pIDeviceConnection->GetAddress() ? m_pIDeviceConnection->GetAddress() : u"";
@@ -98,9 +109,15 @@ HRESULT CHTTPClient::EmptyDeviceRespone() {
   const DWORD ulSaved = m_pIDeviceConnection->GetReadTimeout();
   m_pIDeviceConnection->SetReadTimeout(kDrainTimeout);
   unsigned char block[kDrainBlock];
+  // A device that keeps sending would hold the drain for ever: it takes no longer than one read time-out.
+  const DWORD ulStart = GetTickCount();
   for (;;) {
     DWORD ulRead = 0;
     if (FAILED(m_pIDeviceConnection->Read(block, sizeof block, &ulRead, nullptr)) || ulRead == 0) break;
+    if (ulSaved != 0xFFFFFFFF && GetTickCount() - ulStart >= ulSaved) {
+      ZU_LOG_MODULE(ZuLogging::kLogWarning, u"CHTTPClient::EmptyDeviceRespone the device still sends after %u ms", ulSaved);
+      break;
+    }
   }
   m_pIDeviceConnection->SetReadTimeout(ulSaved);
   return 0;

@@ -10,6 +10,7 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/base/CodePage.h"
+#include "platform/kernel/Time.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::HTTPClientLib);
 
@@ -89,10 +90,28 @@ void CHTTPClient::SetContent(const unsigned char* pBytes, DWORD ulLength) {
   if (pBytes) m_ResponseHeaders[u"Content-Length"] = DecimalText(m_ContentBufferManager.GetContentBufferUsed());
 }
 
+HRESULT CHTTPClient::TooSlow() {
+  m_bTooSlow = true;
+  ZU_LOG_MODULE(ZuLogging::kLogError,
+                m_Pace.InBody() ? u"CHTTPClient::ReadData the body came slower than %d bytes per read time-out (Error_Timeout)"
+                                : u"CHTTPClient::ReadData the header did not come whole within the read time-out (Error_Timeout)",
+                static_cast<int>(CResponsePace::kBodyBytesPerPeriod));
+  return Error_Timeout;
+}
+
 HRESULT CHTTPClient::ReadData(unsigned char* pBuffer, DWORD ulSize, DWORD* pulRead, ZuUtils::IProgress* pProgress) {
   ZuUtils::CProgressAggregator progress(pProgress, 1);
   *pulRead = 0;
+  // The read waits no longer than the response has left.
+  const DWORD ulBudget = m_Pace.Budget(GetTickCount());
+  if (ulBudget == 0) return TooSlow();
+  const DWORD ulTimeout = m_pIDeviceConnection->GetReadTimeout();
+  const bool bShortened = ulBudget != CResponsePace::kUnbounded && ulBudget < ulTimeout;
+  if (bShortened) m_pIDeviceConnection->SetReadTimeout(ulBudget);
   const HRESULT hr = m_pIDeviceConnection->Read(pBuffer, ulSize, pulRead, &progress);
+  if (bShortened) m_pIDeviceConnection->SetReadTimeout(ulTimeout);
+  m_Pace.Took(*pulRead, GetTickCount());
+  if (bShortened && *pulRead == 0 && m_Pace.Budget(GetTickCount()) == 0) return TooSlow();
   if (hr != 0)
     ZU_LOG_MODULE(ZuLogging::kLogInfo, u"%s m_pIDeviceConnection->Read returned 0x%08X", u"CHTTPClient::ReadData", hr);
   if (*pulRead)
@@ -138,11 +157,25 @@ HRESULT CHTTPClient::ReadHeader(char* pBuffer, DWORD& ulFill, DWORD& ulHeaderLen
   }
 }
 
+DWORD CHTTPClient::ContentLimit(IHTTPNavigateParams* pParams) {
+  const DWORD ul = pParams ? pParams->GetMaxContentLength() : 0;
+  return ul ? ul : kDefaultMaxContentLength;
+}
+
 HRESULT CHTTPClient::SetupContentBuffers(DWORD ulInitialSize) {
+  m_ulBodyBytes = 0;
+  m_ulBodyLimit = ContentLimit(m_pCurrentParams);
   const bool bChunks = m_pCurrentParams->GetContentCallbackMode() == 1;
   const DWORD code = bChunks ? m_ContentBufferManager.Initialize(1, m_pCurrentParams->GetContentChunkSize())
-                             : m_ContentBufferManager.Initialize(0, ulInitialSize);
+                             : m_ContentBufferManager.Initialize(0, std::min(ulInitialSize, m_ulBodyLimit));
+  m_ContentBufferManager.SetGrowthCeiling(m_ulBodyLimit);
   return MapContentBufferErrorToHttpClientError(code);
+}
+
+HRESULT CHTTPClient::BeyondLimit() {
+  ZU_LOG_MODULE(ZuLogging::kLogError, u"CHTTPClient::ReadResponse the body goes beyond its limit of %u bytes (Error_BufferSize)",
+                m_ulBodyLimit);
+  return Error_BufferSize;
 }
 
 HRESULT CHTTPClient::OfferContent(const SContentBuffer& piece) {
@@ -175,6 +208,8 @@ HRESULT CHTTPClient::FlushPartialChunk() {
 
 HRESULT CHTTPClient::TakeBody(const unsigned char* pBytes, DWORD ulCount) {
   if (!ulCount) return 0;
+  if (ulCount > m_ulBodyLimit - m_ulBodyBytes) return BeyondLimit();
+  m_ulBodyBytes += ulCount;
   SContentBuffer piece{const_cast<unsigned char*>(pBytes), ulCount, ulCount};
   const HRESULT hr = MapContentBufferErrorToHttpClientError(m_ContentBufferManager.AddContent(&piece));
   return FAILED(hr) ? hr : OfferContent(piece);
@@ -204,6 +239,7 @@ HRESULT CHTTPClient::ReadContentNumBytes(DWORD ulCount, ZuUtils::IProgress* pPro
 HRESULT CHTTPClient::ReadContentKnownSize(DWORD ulLength, const char* pLeft, DWORD ulLeft, ZuUtils::IProgress* pProgress) {
   HRESULT hr = SetupContentBuffers(std::min(ulLength, kMaxAhead));
   if (FAILED(hr)) return hr;
+  if (ulLength > m_ulBodyLimit) return BeyondLimit();
   const DWORD ulTake = std::min(ulLeft, ulLength);  // bytes beyond the length belong to no one
   hr = TakeBody(reinterpret_cast<const unsigned char*>(pLeft), ulTake);
   if (FAILED(hr)) return hr;
@@ -227,6 +263,7 @@ HRESULT CHTTPClient::ReadContentUntilClose(const char* pLeft, DWORD ulLeft, ZuUt
     hr = ReadContentNumBytes(kOpenEndedBlock, pProgress);
   } while (hr == 0);
   m_pIDeviceConnection->SetReadTimeout(ulSaved);
+  if (hr == Error_Timeout && m_bTooSlow) return Error_IO_Read_Fail;
   if (hr == Error_Timeout) return 0;  // the device stopped sending: the body is complete
   if (hr == Error_IO_Read_Fail) return 1;
   return hr;
@@ -292,6 +329,13 @@ HRESULT CHTTPClient::ReadResponse(ZuUtils::IProgress* pProgress) {
   char buffer[kHeaderBufferSize];
   DWORD ulFill = 0;
   DWORD ulHeaderLength = 0;
+  // The pace holds for this response only, whatever way it ends.
+  struct PaceScope {
+    CResponsePace& pace;
+    ~PaceScope() { pace.Stop(); }
+  } paceScope{m_Pace};
+  m_bTooSlow = false;
+  m_Pace.StartHeader(m_pIDeviceConnection->GetReadTimeout(), GetTickCount());
   for (;;) {
     m_ResponseHeaders.clear();
     m_sRawHeader.clear();
@@ -313,6 +357,7 @@ HRESULT CHTTPClient::ReadResponse(ZuUtils::IProgress* pProgress) {
     std::memmove(buffer, buffer + ulHeaderLength, ulFill - ulHeaderLength);
     ulFill -= ulHeaderLength;
   }
+  m_Pace.StartBody(GetTickCount());
   const char* pLeft = buffer + ulHeaderLength;
   const DWORD ulLeft = ulFill - ulHeaderLength;
   LPCWSTR pszLength = GetHeaderEntry(u"Content-Length");

@@ -1,6 +1,7 @@
 // Sessions and the request as a whole: open, build, drain, send, read, renew, redirect, close.
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/ConnectionLock.h"
 #include "deviceio/iocommon/SectionGuard.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
@@ -64,7 +65,6 @@ HRESULT CHTTPClient::Navigate(IHTTPNavigateParams* pParams, ZuUtils::IProgress* 
   ZuUtils::CProgressAggregator progress(pProgress, 6);
   if (!pParams || !m_pIDeviceConnection) return zuLog.SetResult(Error_InvalidArg);
   ResetRequest();
-  m_bSessionClosed = false;
   m_bRenewed = false;
   m_pCurrentParams = pParams;
   if (!m_wsUserName.empty()) {
@@ -76,47 +76,66 @@ HRESULT CHTTPClient::Navigate(IHTTPNavigateParams* pParams, ZuUtils::IProgress* 
   if (FAILED(hr)) return zuLog.SetResult(hr);
   hr = OpenSession(&progress, 0);
   if (FAILED(hr)) return zuLog.SetResult(hr);
-  if (!progress.NextStep(10)) hr = Error_Cancelled;
-  if (hr == 0 && m_pIDeviceConnection->IsHTTPCapable()) {
-    hr = m_pIDeviceConnection->Navigate(pParams, this, &progress);
-    if (hr != 0) {
-      ZU_LOG(ZuLogging::kLogError, u"%s Error_Fail Navigate returned 0x%08X", u"CHTTPClient::Navigate", hr);
-      hr = Error_Fail;
-    }
-  } else if (hr == 0) {
-    if (!(pParams->GetFlags() & kNavigateNoDrain)) {
-      progress.NextStep(10);  // reported, never a reason to stop
-      m_pIDeviceConnection->LockRead();
-      EmptyDeviceRespone();
-      m_pIDeviceConnection->UnlockRead();
-    }
-    m_pIDeviceConnection->LockWrite();
-    hr = SendRequest(&progress);
-    m_pIDeviceConnection->UnlockWrite();
-    if (hr == 0 && !progress.NextStep(11)) hr = Error_Cancelled;
-    if (hr == 0) {
-      m_pIDeviceConnection->LockRead();
-      hr = ReadResponse(&progress);
-      m_pIDeviceConnection->UnlockRead();
-      if (SUCCEEDED(hr) && !progress.NextStep(0)) hr = Error_Cancelled;
-    }
-    if (ConnectionCloseAnnounced() && m_pIDeviceConnection->GetAddress()) RenewConnection();
-    if (m_ulStatusCode == 401 && pParams->GetAuthScheme() != 0 && !pParams->TriedAuthenticating()) {
-      hr = CloseSession();
-      m_bSessionClosed = true;
-      if (SUCCEEDED(hr)) return zuLog.SetResult(Navigate(pParams, &progress));
-    } else if (SUCCEEDED(hr)) {
-      hr = HandleRedirection(&progress);
-      if (SUCCEEDED(hr) && !progress.NextStep(0)) hr = Error_Cancelled;
-    }
+  // Each level of a recursive Navigate (401 retry, redirection, a transport's own retry) has its own session:
+  // the flag says whether this level's one has been closed already.
+  const bool bOuterSessionClosed = m_bSessionClosed;
+  m_bSessionClosed = false;
+  try {
+    hr = Exchange(pParams, progress);
+  } catch (...) {
+    if (!m_bSessionClosed && FAILED(CloseSession()))
+      ZU_LOG(ZuLogging::kLogError, u"CHTTPClient::Navigate: CloseSession from exception handler failed.");
+    m_bSessionClosed = bOuterSessionClosed;
+    throw;
   }
-  // One close for the one open, unless the redirection already closed it.
+  // One close for the one open, unless the redirection or the 401 retry already closed it.
   if (!m_bSessionClosed) {
     const HRESULT hrClose = CloseSession();
     if (SUCCEEDED(hr)) hr = hrClose;
   }
-  m_bSessionClosed = true;
+  m_bSessionClosed = bOuterSessionClosed;
   return zuLog.SetResult(hr);
+}
+
+HRESULT CHTTPClient::Exchange(IHTTPNavigateParams* pParams, ZuUtils::CProgressAggregator& progress) {
+  HRESULT hr = progress.NextStep(10) ? 0 : Error_Cancelled;
+  if (hr == 0 && m_pIDeviceConnection->IsHTTPCapable()) {
+    hr = m_pIDeviceConnection->Navigate(pParams, this, &progress);
+    if (hr != 0) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"%s Error_Fail Navigate returned 0x%08X", u"CHTTPClient::Navigate", hr);
+      hr = Error_Fail;
+    }
+    return hr;
+  }
+  if (hr != 0) return hr;
+  // A connection made for this request has nothing stale to drain.
+  if (!(pParams->GetFlags() & kNavigateNoDrain) && !m_pIDeviceConnection->HasCarriedNoRequest()) {
+    progress.NextStep(10);  // reported, never a reason to stop
+    CReadLock lock(m_pIDeviceConnection);
+    EmptyDeviceRespone();
+  }
+  {
+    CWriteLock lock(m_pIDeviceConnection);
+    hr = SendRequest(&progress);
+  }
+  if (hr == 0 && !progress.NextStep(11)) hr = Error_Cancelled;
+  if (hr == 0) {
+    {
+      CReadLock lock(m_pIDeviceConnection);
+      hr = ReadResponse(&progress);
+    }
+    if (SUCCEEDED(hr) && !progress.NextStep(0)) hr = Error_Cancelled;
+  }
+  if (ConnectionCloseAnnounced() && m_pIDeviceConnection->GetAddress()) RenewConnection();
+  if (m_ulStatusCode == 401 && pParams->GetAuthScheme() != 0 && !pParams->TriedAuthenticating()) {
+    hr = CloseSession();
+    m_bSessionClosed = true;
+    if (SUCCEEDED(hr)) hr = Navigate(pParams, &progress);
+  } else if (SUCCEEDED(hr)) {
+    hr = HandleRedirection(&progress);
+    if (SUCCEEDED(hr) && !progress.NextStep(0)) hr = Error_Cancelled;
+  }
+  return hr;
 }
 
 IDeviceConnection* CreateNewConnection(bool bSecure, const std::u16string& wsAddress) {

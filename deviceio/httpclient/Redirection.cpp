@@ -79,11 +79,23 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
     return zuLog.SetResult(Error_Redirect);
   }
   const std::u16string wsLocation(pszLocation);
+  // The location becomes the next request line and its HOST header: a line break or a blank in it would let the
+  // device write requests of its own.
+  if (!IsRequestLineText(wsLocation)) {
+    ZU_LOG(ZuLogging::kLogError, u"a redirection to a location with a control character or a blank is not followed");
+    return zuLog.SetResult(Error_NoLocation);
+  }
   const std::u16string wsURI(m_pCurrentParams->GetURI());
   IHTTPNavigateParams* pParams = m_pCurrentParams;
   const size_t slashes = wsLocation.find(u"//");
   if (slashes != std::u16string::npos && wsURI.find(u'/') != std::u16string::npos) {
-    const bool bSecure = Lower(wsLocation.substr(0, slashes)) == u"https:";
+    // Only HTTP is spoken; a location without a scheme ("//host/path") keeps the connection's.
+    const std::u16string wsScheme = Lower(wsLocation.substr(0, slashes));
+    if (!wsScheme.empty() && wsScheme != u"http:" && wsScheme != u"https:") {
+      ZU_LOG(ZuLogging::kLogError, u"a redirection to the scheme %s is not followed", wsScheme.c_str());
+      return zuLog.SetResult(Error_NoLocation);
+    }
+    const bool bSecure = wsScheme.empty() ? IsSecureConnection() : wsScheme == u"https:";
     if (IsSecureConnection() && !bSecure) {
       ZU_LOG(ZuLogging::kLogError, u"a redirection from a secure connection to a plain one is not followed");
       return zuLog.SetResult(Error_Redirect);
@@ -104,29 +116,41 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
     wsOldPort = m_pIDeviceConnection->GetPort() ? m_pIDeviceConnection->GetPort() : (IsSecureConnection() ? u"443" : u"80");
     const bool bSameOrigin = bSecure == IsSecureConnection() && wsNewHost == wsOldHost && wsNewPort == wsOldPort;
 
-    IDeviceConnection* pNew = CreateNewConnection(bSecure, wsAddress);
-    if (!pNew) return zuLog.SetResult(Error_NoLocation);
-    IDeviceConnection* pOld = m_pIDeviceConnection;
-    const bool bWithheld = m_bWithholdAuthorization;
-    const bool bWasSecure = m_bSecureConnection;
-    m_pIDeviceConnection = pNew;
-    m_bSecureConnection = bSecure;
     // The caller's own "Authorization" comes back once the other origin has been asked.
     LPCWSTR pszAuthorization = pParams->GetExtraHeader(u"Authorization");
-    const bool bHadAuthorization = pszAuthorization != nullptr;
-    const std::u16string wsAuthorization = bHadAuthorization ? pszAuthorization : u"";
+    std::u16string wsAuthorization = pszAuthorization ? pszAuthorization : u"";
+    IDeviceConnection* pNew = CreateNewConnection(bSecure, wsAddress);
+    if (!pNew) return zuLog.SetResult(Error_NoLocation);
+    // What the redirection changes comes back as it was, also when an exception leaves the recursive Navigate.
+    struct Restore {
+      CHTTPClient& client;
+      IHTTPNavigateParams* pParams;
+      IDeviceConnection* pOld;
+      bool bWithheld, bWasSecure, bHadAuthorization, bSameOrigin;
+      std::u16string wsAuthorization;
+      ~Restore() {
+        --client.m_ulRedirectionDepth;
+        client.m_bWithholdAuthorization = bWithheld;
+        client.m_bSecureConnection = bWasSecure;
+        if (bHadAuthorization && !bSameOrigin) pParams->AddExtraHeader(u"Authorization", wsAuthorization);
+        client.m_pIDeviceConnection->Dispose();  // the redirection's connection, or what its renewal made of it
+        client.m_pIDeviceConnection = pOld;
+      }
+    } restore{*this,
+              pParams,
+              m_pIDeviceConnection,
+              m_bWithholdAuthorization,
+              m_bSecureConnection,
+              pszAuthorization != nullptr,
+              bSameOrigin,
+              std::move(wsAuthorization)};
+    ++m_ulRedirectionDepth;
+    m_pIDeviceConnection = pNew;
+    m_bSecureConnection = bSecure;
     if (!bSameOrigin) m_bWithholdAuthorization = true;
     pParams->SetURI(wsPath.c_str());
     m_RedirectedAddresses.push_back(wsLocation);
-    ++m_ulRedirectionDepth;
-    const HRESULT hr = Navigate(pParams, &progress);
-    --m_ulRedirectionDepth;
-    m_bWithholdAuthorization = bWithheld;
-    m_bSecureConnection = bWasSecure;
-    if (bHadAuthorization && !bSameOrigin) pParams->AddExtraHeader(u"Authorization", wsAuthorization);
-    m_pIDeviceConnection->Dispose();  // the redirection's connection, or what its renewal made of it
-    m_pIDeviceConnection = pOld;
-    return zuLog.SetResult(hr);
+    return zuLog.SetResult(Navigate(pParams, &progress));
   }
   if (m_ulStatusCode != 307) return zuLog.SetResult(Error_NoLocation);
   LPCWSTR pszAddress = m_pIDeviceConnection->GetAddress();
@@ -145,9 +169,16 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
   Initialize(pSecure);
   pSecure->Dispose();
   m_bSecureConnection = true;
-  ++m_ulRedirectionDepth;
-  HRESULT hr = Navigate(pParams, nullptr);
-  --m_ulRedirectionDepth;
+  struct Depth {
+    DWORD& ul;
+    explicit Depth(DWORD& u) : ul(u) { ++ul; }
+    ~Depth() { --ul; }
+  };
+  HRESULT hr;
+  {
+    Depth depth(m_ulRedirectionDepth);
+    hr = Navigate(pParams, nullptr);
+  }
   if (FAILED(hr)) {
     ZU_LOG(ZuLogging::kLogError, u"Fail to create device connection to redirect address ");
     return zuLog.SetResult(Error_Redirect);

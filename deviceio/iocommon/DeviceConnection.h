@@ -63,6 +63,9 @@ class IDeviceConnection : public virtual IDisposable {
   virtual void SetWriteWaitInterval(DWORD ulInterval) = 0;
   virtual bool GetReconnectionState() = 0;
   virtual void SetReconnectionState(bool bState) = 0;
+  // True when the channel was made anew by its last Open and nothing has been written on it since: no answer of
+  // an earlier exchange can be waiting on it. Only a transport that knows this (a fresh TCP connection) says so.
+  virtual bool HasCarriedNoRequest() { return false; }
 };
 
 }  // namespace ZuIOStack

@@ -171,6 +171,7 @@ HRESULT CIOCommon::Write(const unsigned char* pBuffer, DWORD ulSize, DWORD* pulB
   } while (hr == 0 && ulWritten < ulSize && !Expired(deadline));
   CloseHandle(ov.hEvent);
   *pulBytesWritten = ulWritten;
+  if (ulWritten) m_bWrittenSinceOpen = true;
   if (ulWritten == 0 && (Expired(deadline) || hr == 0)) hr = IOError_Timeout;
   return zuLog.SetResult(hr);
 }

@@ -55,6 +55,8 @@ class CIOCommon : public IDeviceConnection {
   DWORD m_ulWriteWaitInterval = kDefaultWaitInterval;
   LONG m_lSessionCount = 0;
   bool m_bReconnectionState = false;
+  // Set by Write once a byte went out; a transport that makes a new channel clears it.
+  bool m_bWrittenSinceOpen = false;
   HANDLE m_hIO = INVALID_HANDLE_VALUE;
   HANDLE m_hIOErrorEvent = INVALID_HANDLE_VALUE;
   CRITICAL_SECTION m_ReadLock;

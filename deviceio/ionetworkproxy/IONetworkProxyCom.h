@@ -37,6 +37,7 @@ class CIONetworkProxyCom : public CIOCommon, public IDisposableImpl {
   HRESULT Write(const unsigned char* pBuffer, DWORD ulSize, DWORD* pulBytesWritten,
                 ZuUtils::IProgress* pProgress) override;
   DWORD GetConnectionType() override { return 0; }
+  bool HasCarriedNoRequest() override { return UseFallback() && m_pFallback->HasCarriedNoRequest(); }
   LPCWSTR GetAddress() override;
   LPCWSTR GetPort() override;
   void SetPort(LPCWSTR pszPort) override;

@@ -66,7 +66,7 @@ HRESULT CFaxUploadJobs::GetFaxUploadJobPages(const std::u16string& wsJobUrl, std
 }
 
 // One request without progress, its outcome mapped as the page operations report it.
-HRESULT CFaxUploadJobs::Request(const std::u16string& wsUri, DWORD dwMethod) {
+HRESULT CFaxUploadJobs::Request(const std::u16string& wsUri, DWORD dwMethod, DWORD dwMaxContent) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxUploadJobs::Request");
   if (!m_pIHTTPClient) return zuLog.SetResult(ZU_HRESULT(0xE8F9));
   // A page URI comes from the device; one that could bend the request is refused before it is sent.
@@ -74,7 +74,12 @@ HRESULT CFaxUploadJobs::Request(const std::u16string& wsUri, DWORD dwMethod) {
   ZuIOStack::CHTTPNavigateParams params;
   params.SetURI(wsUri.c_str());
   params.SetHTTPRequestMethod(dwMethod);
+  params.SetMaxContentLength(dwMaxContent);
   const HRESULT hr = m_pIHTTPClient->Navigate(&params, nullptr);
+  if (hr == ZuIOStack::Error_BufferSize && dwMaxContent) {
+    ZU_LOG(ZuLogging::kLogError, u"the page is larger than the %u bytes asked for", dwMaxContent);
+    return ZU_E_FAXUPLOAD_BUFFER_TOO_SMALL;
+  }
   if (hr == kOpenFailed) {
     ZU_LOG(ZuLogging::kLogError, u"HTTP Open failed.");
     return kUnreachable;
@@ -97,7 +102,9 @@ HRESULT CFaxUploadJobs::Request(const std::u16string& wsUri, DWORD dwMethod) {
 
 HRESULT CFaxUploadJobs::ReadPageData(const std::u16string& wsPageUri, BYTE* pBuffer, LONG lRequested, DWORD* pRead) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxUploadJobs::ReadPageData");
-  HRESULT hr = Request(wsPageUri, ZuIOStack::kHttpGet);
+  // The page stops arriving at the size of the caller's buffer.
+  const DWORD dwMax = pBuffer && lRequested > 0 ? static_cast<DWORD>(lRequested) : 0;
+  HRESULT hr = Request(wsPageUri, ZuIOStack::kHttpGet, dwMax);
   if (FAILED(hr) || !pBuffer) return zuLog.SetResult(hr);
   DWORD dwLength = m_pIHTTPClient->GetContentLength();
   if (dwLength == 0xFFFFFFFF) {

@@ -51,7 +51,8 @@ class CFaxUploadJobs : public IServiceJobImpl, public IDisposableImpl, public IF
   DWORD TotalBytesRead() const { return m_dwTotalBytesRead; }
 
  private:
-  HRESULT Request(const std::u16string& wsUri, DWORD dwMethod);
+  // dwMaxContent: the most body bytes taken (0: the client's cap); a longer body gives the buffer-too-small code.
+  HRESULT Request(const std::u16string& wsUri, DWORD dwMethod, DWORD dwMaxContent = 0);
 
   ZuDeviceManager::IDevice* m_pDevice;
   IXmlDocumentFactory* m_pIXmlDocumentFactory = nullptr;

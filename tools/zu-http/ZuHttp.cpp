@@ -44,7 +44,8 @@ void PrintHelp() {
       "                       as 'certificate accepted: ERROR'\n"
       "  --help               this text\n"
       "Printed per request: 'request N', 'status: S', 'header: NAME: VALUE', 'hresult: 0xXXXXXXXX',\n"
-      "'body: N bytes', 'redirected: LOCATION', 'reconnected: true|false'. Exit 0 when every request\n"
+      "'body: N bytes', 'redirected: LOCATION', 'reconnected: true|false'; control characters and the\n"
+      "backslash in what the device wrote are printed as \\r \\n \\t \\\\ \\xHH. Exit 0 when every request\n"
       "succeeded, 1 when one failed, 2 for a usage error.\n",
       kPasswordVariable);
 }
@@ -127,6 +128,32 @@ int Parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// A text the device wrote, printable on one line: control characters and the backslash escaped (\r, \n, \t,
+// \\, \xHH), so that a header value cannot forge lines of this output.
+std::string Printable(const std::u16string& ws) {
+  std::string out;
+  for (const char c : zu::ToUtf8(ws)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool SaveBody(const std::string& path, const unsigned char* p, size_t n) {
   const std::string temporary = path + ".part";
   {
@@ -195,13 +222,13 @@ int main(int argc, char** argv) {
     HeaderMap headers;
     pClient->GetHeaders(headers);
     for (const auto& [name, value] : headers)
-      std::printf("header: %s: %s\n", zu::ToUtf8(name).c_str(), zu::ToUtf8(value).c_str());
+      std::printf("header: %s: %s\n", Printable(name).c_str(), Printable(value).c_str());
     std::printf("hresult: 0x%08X\n", static_cast<unsigned>(hr));
     auto* pHttp = static_cast<CHTTPClient*>(pClient);
     std::printf("body: %u bytes\n", pHttp->GetContentBufferUsed());
     std::list<std::u16string> redirected;
     if (pHttp->GetRedirectedAddresses(redirected))
-      for (const std::u16string& ws : redirected) std::printf("redirected: %s\n", zu::ToUtf8(ws).c_str());
+      for (const std::u16string& ws : redirected) std::printf("redirected: %s\n", Printable(ws).c_str());
     std::printf("reconnected: %s\n", pClient->GetDeviceConnection()->GetReconnectionState() ? "true" : "false");
     std::fflush(stdout);
     if (FAILED(hr)) rc = kExitFailure;

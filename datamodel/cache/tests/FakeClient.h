@@ -28,6 +28,7 @@ struct Request {
   std::u16string dataType;
   std::u16string extraHeaders;
   DWORD tick = 0;  // GetTickCount when it was sent
+  DWORD maxContent = 0;  // the body limit the request named
 };
 
 class CFakeClient : public IDisposableImpl, public ZuIOStack::IHTTPClient {
@@ -46,6 +47,7 @@ class CFakeClient : public IDisposableImpl, public ZuIOStack::IHTTPClient {
     LPCWSTR inm = p->GetExtraHeader(u"If-None-Match");
     Request r{p->GetURI(), inm ? inm : u"", p->GetFlags(), p->GetHTTPRequestMethod(), {}, p->GetDataType(),
               p->GetExtraHeaders(), GetTickCount()};
+    r.maxContent = p->GetMaxContentLength();
     if (p->GetData()) r.body.assign(reinterpret_cast<const char*>(p->GetData()), p->GetDataLength(nullptr));
     requests.push_back(std::move(r));
     m_current = replies.empty() ? standing : replies.front();

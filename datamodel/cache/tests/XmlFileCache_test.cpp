@@ -187,6 +187,7 @@ TEST(XmlFileCache, DynamicReadsCarryTheTagAndNeverTouchTheDisk) {
   ASSERT_EQ(s.client->requests.size(), 1u);
   EXPECT_EQ(s.client->requests[0].ifNoneMatch, u"W/\"abc\"");
   EXPECT_EQ(s.client->requests[0].flags, ZuIOStack::kNavigateNoDrain);
+  EXPECT_EQ(s.client->requests[0].maxContent, 16u << 20) << "the body stops at the XML runtime's limit";
   EXPECT_EQ(s.cache->GetStringForUri(u"/D.xml", true, etag, text, times, nullptr, true), S_OK);
   EXPECT_TRUE(etag.empty());
   EXPECT_EQ(s.client->requests[1].flags, 0u);

@@ -124,6 +124,28 @@ TEST(IONetworkLoopback, ClosedPeerIsSeenAndOpenReconnects) {
   EXPECT_EQ(recv(second, got, sizeof got, 0), 4);
 }
 
+// A socket connected by Open has carried no request until a byte is written on it; a second session on it
+// shares it, and a reconnect after the peer closed makes a fresh one.
+TEST(IONetworkLoopback, AFreshSocketHasCarriedNoRequestUntilItIsWritten) {
+  Listener listener;
+  CIONetwork connection;
+  ASSERT_EQ(connection.Initialize(listener.Address().c_str()), 0);
+  EXPECT_FALSE(connection.HasCarriedNoRequest()) << "not open";
+  ASSERT_EQ(connection.Open(nullptr), 0);
+  EXPECT_TRUE(connection.HasCarriedNoRequest());
+  SOCKET peer = listener.Accept();
+  DWORD written = 0;
+  ASSERT_EQ(connection.Write(reinterpret_cast<const unsigned char*>("GET"), 3, &written, nullptr), 0);
+  EXPECT_FALSE(connection.HasCarriedNoRequest());
+  ASSERT_EQ(connection.Open(nullptr), 0);
+  EXPECT_FALSE(connection.HasCarriedNoRequest()) << "the second session shares the used socket";
+  closesocket(peer);
+  for (int i = 0; i < 200 && connection.IsOpen(); ++i) Sleep(10);
+  ASSERT_EQ(connection.Open(nullptr), 0);
+  EXPECT_TRUE(connection.HasCarriedNoRequest()) << "connected again";
+  listener.Accept();
+}
+
 TEST(IONetworkLoopback, SilentPeerReadTimesOut) {
   Listener listener;
   CIONetwork connection;

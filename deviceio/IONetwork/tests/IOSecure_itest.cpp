@@ -3,7 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
@@ -249,6 +259,106 @@ TEST_F(IOSecureNginx, ALargeBodyArrivesWholeInTheClientsBuffers) {
   params.SetReadContentCallback([](const SContentBuffer*, void*) { return false; });
   EXPECT_NE(pClient->Navigate(&params, nullptr), 0);
   pClient->Dispose();
+}
+
+}  // namespace
+
+namespace {
+
+// The hostile peers of the client's tests, over TLS with a certificate of the test CA.
+class IOSecureHostile : public IOSecurePeers {
+ protected:
+  void SetUp() override { setenv("ZU_WININET_CA_FILE", s_certs->Path("ca.crt").c_str(), 1); }
+  static std::vector<std::string> Tls(std::vector<std::string> args) {
+    args.insert(args.end(), {"--tls", s_certs->Path("signed.crt"), s_certs->Path("signed.key")});
+    return args;
+  }
+};
+
+// A redirection is never followed over HTTPS (the status is the caller's), whatever its location: the device
+// sees one request.
+TEST_F(IOSecureHostile, ARedirectionIsNotFollowed) {
+  ZuIOStack::peers::TempDir dir;
+  for (const char* location : {"https://127.0.0.1:{port}/b\nX-Injected: 1", "ftp://127.0.0.1:{port}/ok"}) {
+    const std::string capture = (dir.path / "capture").string();
+    std::filesystem::remove(capture);
+    ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, "redirect", Tls({"--capture", capture, "--header", location}));
+    CHTTPClient* pClient = Client(peer.Port());
+    const Result r = Get(pClient, u"/a");
+    EXPECT_EQ(r.hr, 0) << location;
+    EXPECT_EQ(r.status, 301u) << location;
+    std::ifstream in(capture, std::ios::binary);
+    const std::string captured((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(captured.find("GET ", 1), std::string::npos) << captured;
+    pClient->Dispose();
+  }
+}
+
+TEST_F(IOSecureHostile, APathThatWouldSplitTheRequestLineIsNotSent) {
+  ZuIOStack::peers::TempDir dir;
+  const std::string capture = (dir.path / "capture").string();
+  ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, "capture", Tls({"--capture", capture}));
+  CHTTPClient* pClient = Client(peer.Port());
+  EXPECT_EQ(Get(pClient, u"/b\nX-Injected: 1").hr, Error_InvalidArg);
+  EXPECT_EQ(Get(pClient, u"/a b").hr, Error_InvalidArg);
+  EXPECT_FALSE(std::filesystem::exists(capture));
+  pClient->Dispose();
+}
+
+// One byte every 1.5 s against a read time-out of 2 s: the header is cut by the watchdog, the body by the pace.
+TEST_F(IOSecureHostile, ATricklingDeviceTimesOut) {
+  for (const char* mode : {"trickleheader", "tricklebody"}) {
+    ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, mode, Tls({"--interval", "1.5"}));
+    CHTTPClient* pClient = Client(peer.Port(), u"", 2000);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Get(pClient, u"/t").hr, Error_Fail) << mode;
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_LT(elapsed, 8000u) << mode << ": a byte every 1.5 s of a 3 KiB body would take 77 minutes";
+    pClient->Dispose();
+  }
+  // Faster than the per-read bound but slower than a KiB per time-out.
+  ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, "tricklebody", Tls({"--interval", "0.25"}));
+  CHTTPClient* pClient = Client(peer.Port(), u"", 2000);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(Get(pClient, u"/t").hr, Error_Fail);
+  EXPECT_LT(GetTickCount() - start, 8000u) << "3 KiB at 4 bytes a second would take 13 minutes";
+  pClient->Dispose();
+}
+
+TEST_F(IOSecureHostile, A256MiBBodyStopsAtTheCap) {
+  for (const char* framing : {"length", "chunked", "close"}) {
+    ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, "flood",
+                                      Tls({"--size", std::to_string(256 << 20), "--framing", framing}));
+    CHTTPClient* pClient = Client(peer.Port());
+    EXPECT_EQ(Get(pClient, u"/big").hr, Error_Fail) << framing;
+    EXPECT_LE(pClient->GetContentBufferUsed(), kDefaultMaxContentLength) << framing;
+    CHTTPNavigateParams params;
+    params.SetURI(u"/big");
+    params.SetMaxContentLength(16u << 20);
+    EXPECT_EQ(pClient->Navigate(&params, nullptr), Error_Fail) << framing;
+    EXPECT_LE(pClient->GetContentBufferUsed(), 16u << 20) << framing;
+    pClient->Dispose();
+  }
+}
+
+TEST_F(IOSecureHostile, AnExceptionClosesTheSession) {
+  ZuIOStack::peers::PythonPeer peer(ZU_HTTP_PEERS, "capture", Tls({}));
+  CHTTPClient* pFirst = Client(peer.Port());
+  IDeviceConnection* pConnection = pFirst->GetDeviceConnection();
+  auto* pSecond = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+  CHTTPNavigateParams params;
+  params.SetURI(u"/a");
+  params.SetReadContentCallback([](const SContentBuffer*, void*) -> bool { throw std::runtime_error("callback"); });
+  EXPECT_THROW(pFirst->Navigate(&params, nullptr), std::runtime_error);
+  EXPECT_FALSE(pConnection->IsOpen());
+  auto done = std::make_shared<std::promise<HRESULT>>();
+  std::future<HRESULT> result = done->get_future();
+  std::thread([pSecond, done] { done->set_value(pSecond->Navigate(u"/b", kHttpGet, nullptr)); }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a lock stayed held";
+  EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(pSecond->GetStatusCode(), 200u);
+  pSecond->Dispose();
+  pFirst->Dispose();
 }
 
 }  // namespace

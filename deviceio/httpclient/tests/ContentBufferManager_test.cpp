@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,15 +33,39 @@ TEST(ContentBuffers, ChunksOfFourFromTenBytes) {
   EXPECT_EQ(m.GetContentBufferUsed(), 0u);
 }
 
-TEST(ContentBuffers, OneBufferGrowsToHoldWhatIsAdded) {
-  CContentBufferManager m;
-  ASSERT_EQ(m.Initialize(0, 100), 0u);
-  std::string data(60, 'x');
-  SContentBuffer r = Record(data);
-  ASSERT_EQ(m.AddContent(&r), 0u);
-  ASSERT_EQ(m.AddContent(&r), 0u);
-  EXPECT_GE(m.GetBufferSize(), 120u);
-  EXPECT_EQ(m.GetContentBufferUsed(), 120u);
+// Mode 0 grows to twice its size, or to what is needed when that is more, and doubles no further than the
+// ceiling: the size after each addition, from an initial size.
+TEST(ContentBuffers, OneBufferGrowsToTwiceItsSizeOrWhatIsNeeded) {
+  const struct {
+    const char* name;
+    DWORD initial, ceiling;
+    std::vector<DWORD> adds, sizes;
+  } cases[] = {
+      {"room left: no growth", 100, 0xFFFFFFFF, {60, 40}, {100, 100}},
+      {"60 and 60 into 100: doubled", 100, 0xFFFFFFFF, {60, 60}, {100, 200}},
+      {"doubling again", 100, 0xFFFFFFFF, {60, 60, 81}, {100, 200, 400}},
+      {"more than twice needed: exactly that", 100, 0xFFFFFFFF, {60, 300}, {100, 360}},
+      {"no initial buffer: the first addition exactly", 0, 0xFFFFFFFF, {3, 1}, {3, 6}},
+      {"the ceiling stops the doubling", 100, 150, {60, 60}, {100, 150}},
+      {"past the ceiling: what is needed", 100, 150, {100, 100}, {100, 200}},
+  };
+  for (const auto& c : cases) {
+    CContentBufferManager m;
+    ASSERT_EQ(m.Initialize(0, c.initial), 0u) << c.name;
+    m.SetGrowthCeiling(c.ceiling);
+    DWORD ulUsed = 0;
+    for (size_t i = 0; i < c.adds.size(); ++i) {
+      std::string data(c.adds[i], static_cast<char>('a' + i));
+      SContentBuffer r = Record(data);
+      ASSERT_EQ(m.AddContent(&r), 0u) << c.name;
+      ulUsed += c.adds[i];
+      EXPECT_EQ(m.GetBufferSize(), c.sizes[i]) << c.name << ", addition " << i;
+    }
+    EXPECT_EQ(m.GetContentBufferUsed(), ulUsed) << c.name;
+    std::string expected;
+    for (size_t i = 0; i < c.adds.size(); ++i) expected += std::string(c.adds[i], static_cast<char>('a' + i));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.GetContentBuffer()), ulUsed), expected) << c.name;
+  }
 }
 
 // A 12 MB body arriving in socket-sized pieces: the buffer is reallocated a logarithmic number of times and every
@@ -62,7 +87,9 @@ TEST(ContentBuffers, ALargeBodyInSmallPiecesGrowsGeometricallyAndStaysIntact) {
     if (m.GetBufferSize() != ulBefore) ++iGrowths;
     ulAdded += ulThis;
   }
-  EXPECT_LE(iGrowths, 20);
+  // 4095 doubled up to the first size of at least 12 MiB: 4095 << 12 = 16 MiB - 4 KiB, 12 growths.
+  EXPECT_EQ(iGrowths, 12);
+  EXPECT_EQ(m.GetBufferSize(), 4095u << 12);
   ASSERT_EQ(m.GetContentBufferUsed(), ulTotal);
   ASSERT_GE(m.GetBufferSize(), ulTotal);
   const unsigned char* pContent = m.GetContentBuffer();

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "deviceio/httpclient/tests/Peers.h"
 #include "platform/base/Utf.h"
@@ -79,6 +87,108 @@ TEST(HTTPClientPeers, RefusedConnection) {
   const int port = peers::FreePort();
   ASSERT_NE(port, 0);
   EXPECT_EQ(Get(port).hr, Error_OpenFailed);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ZuIOStack;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Requests(const std::string& captured) {
+  size_t n = 0;
+  for (size_t at = captured.find("GET "); at != std::string::npos; at = captured.find("GET ", at + 1)) ++n;
+  return n;
+}
+
+// A redirection the device writes to split the next request, or to another scheme, is not followed: the device
+// sees one request. An http location is followed.
+TEST(HTTPClientPeers, HostileRedirectionsOverASocket) {
+  const struct {
+    const char* location;
+    HRESULT hr;
+    size_t requests;
+  } cases[] = {
+      {"http://127.0.0.1:{port}/b\nX-Injected: 1", Error_NoLocation, 1},
+      {"http://127.0.0.1:{port}/b\rX-Injected: 1", Error_NoLocation, 1},
+      {"http://127.0.0.1:{port}/b X-Injected: 1", Error_NoLocation, 1},
+      {"http://127.0.0.1:{port}/b\x01", Error_NoLocation, 1},
+      {"ftp://127.0.0.1:{port}/ok", Error_NoLocation, 1},
+      {"gopher://127.0.0.1:{port}/ok", Error_NoLocation, 1},
+      {"http://127.0.0.1:{port}/ok", 0, 2},
+  };
+  peers::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string capture = (dir.path / "capture").string();
+    std::filesystem::remove(capture);
+    peers::PythonPeer peer(ZU_HTTP_PEERS, "redirect", {"--capture", capture, "--header", c.location});
+    IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(peer.Port())));
+    ASSERT_NE(pConnection, nullptr);
+    auto* pClient = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+    pConnection->Dispose();
+    EXPECT_EQ(pClient->Navigate(u"/a", kHttpGet, nullptr), c.hr) << c.location;
+    const std::string captured = FileText(capture);
+    EXPECT_EQ(Requests(captured), c.requests) << c.location << "\n" << captured;
+    EXPECT_EQ(captured.find("X-Injected"), std::string::npos) << captured;
+    pClient->Dispose();
+  }
+}
+
+// A device that sends one byte every 1.5 s holds a request with a read time-out of 2 s no longer than the
+// time-out allows: the header must come whole within it, the body at a KiB per time-out.
+TEST(HTTPClientPeers, ATricklingDeviceTimesOutOverASocket) {
+  for (const char* mode : {"trickleheader", "tricklebody"}) {
+    peers::PythonPeer peer(ZU_HTTP_PEERS, mode, {"--interval", "1.5"});
+    const DWORD start = GetTickCount();
+    const Result r = Get(peer.Port(), 2000, kNavigateNoDrain);
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_EQ(r.hr, Error_IO_Read_Fail) << mode;
+    EXPECT_GE(elapsed, 2000u) << mode;
+    EXPECT_LT(elapsed, 6000u) << mode << ": a byte every 1.5 s of a 3 KiB body would take 77 minutes";
+  }
+}
+
+// A 256 MiB body stops at the client's cap as it arrives, whatever its framing.
+TEST(HTTPClientPeers, A256MiBBodyStopsAtTheCapOverASocket) {
+  for (const char* framing : {"length", "chunked", "close"}) {
+    peers::PythonPeer peer(ZU_HTTP_PEERS, "flood", {"--size", std::to_string(256 << 20), "--framing", framing});
+    IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(peer.Port())));
+    ASSERT_NE(pConnection, nullptr);
+    auto* pClient = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+    pConnection->Dispose();
+    EXPECT_EQ(pClient->Navigate(u"/big", kHttpGet, nullptr), Error_BufferSize) << framing;
+    EXPECT_LE(pClient->GetContentBufferUsed(), kDefaultMaxContentLength) << framing;
+    pClient->Dispose();
+  }
+}
+
+// An exception from a content callback reaches the caller; the session is closed and a second client on the
+// same connection completes its request.
+TEST(HTTPClientPeers, AnExceptionClosesTheSessionOverASocket) {
+  peers::PythonPeer peer(ZU_HTTP_PEERS, "capture");
+  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(peer.Port())));
+  ASSERT_NE(pConnection, nullptr);
+  auto* pFirst = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+  auto* pSecond = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+  CHTTPNavigateParams params;
+  params.SetURI(u"/a");
+  params.SetReadContentCallback([](const SContentBuffer*, void*) -> bool { throw std::runtime_error("callback"); });
+  EXPECT_THROW(pFirst->Navigate(&params, nullptr), std::runtime_error);
+  EXPECT_FALSE(pConnection->IsOpen());
+  auto done = std::make_shared<std::promise<HRESULT>>();
+  std::future<HRESULT> result = done->get_future();
+  std::thread([pSecond, done] { done->set_value(pSecond->Navigate(u"/b", kHttpGet, nullptr)); }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a lock stayed held";
+  EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(pSecond->GetStatusCode(), 200u);
+  pSecond->Dispose();
+  pFirst->Dispose();
+  pConnection->Dispose();
 }
 
 }  // namespace

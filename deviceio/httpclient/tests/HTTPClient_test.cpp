@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <list>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deviceio/iocommon/tests/FakeConnection.h"
@@ -424,6 +433,362 @@ TEST(HTTPClientRequest, PartialWritesContinueAndAWriteOfNothingTimesOut) {
   stuck.connection->writeLimit = 0;
   EXPECT_EQ(stuck.client->Navigate(u"/abc", ZuIOStack::kHttpGet, nullptr), ZuIOStack::Error_Timeout);
   EXPECT_EQ(stuck.connection->Sessions(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An exception out of the exchange (a content callback, an allocation in the transport) reaches the caller with
+// the session closed and the connection's locks free: a second client on the same connection, on another
+// thread, completes its request.
+class CThrowingConnection : public CFakeConnection {
+ public:
+  enum class Where { None, Read, Write };
+  Where where = Where::None;
+  HRESULT Read(unsigned char* p, DWORD n, DWORD* pRead, ZuUtils::IProgress* pr) override {
+    if (where == Where::Read) throw std::bad_alloc();
+    return CFakeConnection::Read(p, n, pRead, pr);
+  }
+  HRESULT Write(const unsigned char* p, DWORD n, DWORD* pWritten, ZuUtils::IProgress* pr) override {
+    if (where == Where::Write) throw std::bad_alloc();
+    return CFakeConnection::Write(p, n, pWritten, pr);
+  }
+};
+
+bool ThrowingCallback(const SContentBuffer*, void*) { throw std::runtime_error("the callback failed"); }
+
+TEST(HTTPClientException, ClosesTheSessionFreesTheLocksAndReachesTheCaller) {
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  const struct {
+    const char* name;
+    CThrowingConnection::Where where;
+    bool callback;
+    DWORD callbackMode;
+  } cases[] = {
+      {"content callback, one buffer", CThrowingConnection::Where::None, true, 0},
+      {"content callback, chunks", CThrowingConnection::Where::None, true, 1},
+      {"allocation in Read", CThrowingConnection::Where::Read, false, 0},
+      {"allocation in Write", CThrowingConnection::Where::Write, false, 0},
+  };
+  for (const auto& c : cases) {
+    auto* connection = new CThrowingConnection();
+    connection->AddRef();
+    connection->where = c.where;
+    connection->reads = {ok, ok};
+    auto* first = new CHTTPClient(connection);
+    first->AddRef();
+    CHTTPNavigateParams params;
+    params.SetURI(u"/a");
+    params.SetContentCallbackMode(c.callbackMode);
+    params.SetContentChunkSize(1);
+    if (c.callback) params.SetReadContentCallback(ThrowingCallback);
+    bool thrown = false;
+    try {
+      first->Navigate(&params, nullptr);
+    } catch (const std::exception&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown) << c.name;
+    EXPECT_EQ(connection->Sessions(), 0) << c.name;
+
+    connection->where = CThrowingConnection::Where::None;
+    auto* second = new CHTTPClient(connection);
+    second->AddRef();
+    auto done = std::make_shared<std::promise<HRESULT>>();
+    std::future<HRESULT> result = done->get_future();
+    std::thread([second, done] { done->set_value(second->Navigate(u"/b", kHttpGet, nullptr)); }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name << ": a lock stayed held";
+    EXPECT_EQ(result.get(), 0) << c.name;
+    EXPECT_EQ(second->GetStatusCode(), 200u) << c.name;
+    EXPECT_EQ(connection->Sessions(), 0) << c.name;
+    second->Dispose();
+    first->Dispose();
+    connection->Dispose();
+  }
+}
+
+// No text a device or a caller gives reaches a request line with a control character or a blank in it.
+TEST(HTTPClientRequest, APathThatWouldSplitTheRequestLineIsNotSent) {
+  const struct {
+    const char16_t* root;
+    const char16_t* uri;
+  } cases[] = {{u"", u"/b\nX-Injected: 1"}, {u"", u"/b\r\nX: 1"}, {u"", u"/b\rX"}, {u"", u"/a b"},
+               {u"", u"/a\tb"},             {u"", u"/a\x01"},      {u"", u"/a\x7f"}, {u"/r oot", u"/x"},
+               {u"/r\n", u"/x"}};
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.connection->reads = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+    rig.client->SetRoot(c.root);
+    EXPECT_EQ(rig.client->Navigate(c.uri, kHttpGet, nullptr), Error_InvalidArg) << Text(c.uri);
+    EXPECT_TRUE(rig.connection->written.empty()) << Text(c.uri);
+    EXPECT_EQ(rig.connection->Sessions(), 0);
+  }
+}
+
+// A redirection whose location holds a control character or a blank, or names a scheme other than http and
+// https, is not followed: no connection is made and nothing is recorded. An http location is followed (here to
+// a port where nothing listens).
+TEST(HTTPClientRedirect, LocationsThatAreNotFollowed) {
+  const struct {
+    const char* location;
+    HRESULT result;
+    bool followed;
+  } cases[] = {
+      {"http://127.0.0.1:1/b\nX-Injected: 1", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b\rX-Injected: 1", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b X-Injected: 1", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b\tc", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b\x01", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b\x7f", Error_NoLocation, false},
+      {"http://127.0.0.1:1\n/b", Error_NoLocation, false},
+      {"/relative\nX: 1", Error_NoLocation, false},
+      {"ftp://127.0.0.1:1/b", Error_NoLocation, false},
+      {"gopher://127.0.0.1:1/b", Error_NoLocation, false},
+      {"FILE://127.0.0.1:1/etc/passwd", Error_NoLocation, false},
+      {"http://127.0.0.1:1/b", Error_OpenFailed, true},
+      {"HTTP://127.0.0.1:1/b", Error_OpenFailed, true},
+      {"//127.0.0.1:1/b", Error_OpenFailed, true},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.connection->reads = {std::string("HTTP/1.1 301 Moved\r\nLocation: ") + c.location +
+                             "\r\nContent-Length: 0\r\n\r\n"};
+    EXPECT_EQ(rig.client->Navigate(u"/a", kHttpGet, nullptr), c.result) << c.location;
+    std::list<std::u16string> addresses;
+    EXPECT_EQ(rig.client->GetRedirectedAddresses(addresses), c.followed) << c.location;
+    EXPECT_EQ(rig.client->GetDeviceConnection(), rig.connection) << c.location;
+    EXPECT_EQ(rig.connection->Sessions(), 0) << c.location;
+  }
+}
+
+// A device that sends one piece per interval, each after the interval has passed on the virtual clock (or
+// the read time-out, if that is shorter: the read then times out, as a socket's would).
+class CTrickleConnection : public CFakeConnection {
+ public:
+  DWORD interval = 1500;
+  HRESULT Read(unsigned char* p, DWORD n, DWORD* pRead, ZuUtils::IProgress* pr) override {
+    *pRead = 0;
+    if (!reads.empty() && !written.empty()) {
+      if (m_ulReadTimeout < interval) {
+        Sleep(m_ulReadTimeout + 100);
+        return IOError_Timeout;
+      }
+      Sleep(interval);
+    }
+    return CFakeConnection::Read(p, n, pRead, pr);
+  }
+};
+
+TEST(HTTPClientResponse, AResponseEndsWhenTheDeviceSendsTooSlowly) {
+  zu::VirtualClock clock;
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 3072\r\n\r\n";
+  const auto bytes = [](const std::string& s) {
+    std::deque<std::string> d;
+    for (char c : s) d.emplace_back(1, c);
+    return d;
+  };
+  const auto pieces = [](const std::string& s, size_t n) {
+    std::deque<std::string> d;
+    for (size_t i = 0; i < s.size(); i += n) d.push_back(s.substr(i, n));
+    return d;
+  };
+  const struct {
+    const char* name;
+    std::deque<std::string> reads;
+    DWORD interval;
+    HRESULT result;
+    DWORD maxElapsed;  // virtual ms
+  } cases[] = {
+      {"header a byte every 1.5 s", bytes(header), 1500, Error_IO_Read_Fail, 2200},
+      {"counted body a byte every 1.5 s", [&] {
+         auto d = bytes(std::string(3072, 'b'));
+         d.push_front(header);
+         return d;
+       }(), 1500, Error_IO_Read_Fail, 1500 + 2200},
+      {"chunked body a byte every 1.5 s", [&] {
+         auto d = bytes("c00\r\n" + std::string(3072, 'b') + "\r\n0\r\n\r\n");
+         d.push_front("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+         return d;
+       }(), 1500, Error_IO_Read_Fail, 1500 + 2200},
+      {"body until close a byte every 0.4 s", [&] {
+         auto d = bytes(std::string(3072, 'b'));
+         d.push_front("HTTP/1.1 200 OK\r\n\r\n");
+         return d;
+       }(), 400, Error_IO_Read_Fail, 400 + 2200},
+      {"a KiB every 1.9 s is fast enough", [&] {
+         auto d = pieces(std::string(3072, 'b'), 1024);
+         d.push_front(header);
+         return d;
+       }(), 1900, 0, 4 * 1900 + 100},
+  };
+  for (const auto& c : cases) {
+    auto* connection = new CTrickleConnection();
+    connection->AddRef();
+    connection->interval = c.interval;
+    connection->SetReadTimeout(2000);
+    connection->reads = c.reads;
+    auto* client = new CHTTPClient(connection);
+    client->AddRef();
+    CHTTPNavigateParams params;
+    params.SetURI(u"/t");
+    params.SetFlags(kNavigateNoDrain);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(client->Navigate(&params, nullptr), c.result) << c.name;
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_LE(elapsed, c.maxElapsed) << c.name;
+    EXPECT_EQ(connection->GetReadTimeout(), 2000u) << c.name << ": restored";
+    if (c.result == 0) {
+      EXPECT_EQ(client->GetContentBufferUsed(), 3072u) << c.name;
+    }
+    client->Dispose();
+    connection->Dispose();
+  }
+}
+
+// A device that sends a header and then as many body bytes as it announces (or without end), counting what it
+// served.
+class CFloodConnection : public CFakeConnection {
+ public:
+  unsigned long long total = 0, served = 0;
+  std::string head;
+  HRESULT Read(unsigned char* p, DWORD n, DWORD* pRead, ZuUtils::IProgress* pr) override {
+    if (!head.empty() || written.empty()) {
+      if (!written.empty() && reads.empty()) {
+        reads.push_back(head);
+        head.clear();
+      }
+      return CFakeConnection::Read(p, n, pRead, pr);
+    }
+    if (!reads.empty()) return CFakeConnection::Read(p, n, pRead, pr);
+    const DWORD k = static_cast<DWORD>(std::min<unsigned long long>(n, total - served));
+    std::memset(p, 'x', k);
+    served += k;
+    *pRead = k;
+    return k ? 0 : IOError_Timeout;
+  }
+};
+
+TEST(HTTPClientResponse, ABodyStopsAtItsLimitAsItArrives) {
+  constexpr unsigned long long k256MiB = 256ull << 20;
+  constexpr DWORD k16MiB = 16u << 20;
+  const struct {
+    const char* name;
+    std::string head;
+    unsigned long long total;
+    DWORD limit;
+    DWORD callbackMode;
+    HRESULT result;
+  } cases[] = {
+      {"announced 256 MiB", "HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\n", k256MiB, 0, 0, Error_BufferSize},
+      {"256 MiB until close", "HTTP/1.1 200 OK\r\n\r\n", k256MiB, 0, 0, Error_BufferSize},
+      {"256 MiB in one chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000\r\n", k256MiB, 0, 0,
+       Error_BufferSize},
+      {"256 MiB until close to a callback", "HTTP/1.1 200 OK\r\n\r\n", k256MiB, 0, 1, Error_BufferSize},
+      {"17 MiB for a 16 MiB document", "HTTP/1.1 200 OK\r\n\r\n", 17u << 20, k16MiB, 0, Error_BufferSize},
+      {"16 MiB for a 16 MiB document", "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", k16MiB, k16MiB, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto* connection = new CFloodConnection();
+    connection->AddRef();
+    connection->head = c.head;
+    connection->total = c.total;
+    auto* client = new CHTTPClient(connection);
+    client->AddRef();
+    CHTTPNavigateParams params;
+    params.SetURI(u"/big");
+    params.SetFlags(kNavigateNoDrain);
+    params.SetMaxContentLength(c.limit);
+    params.SetContentCallbackMode(c.callbackMode);
+    params.SetContentChunkSize(65536);
+    if (c.callbackMode) params.SetReadContentCallback([](const SContentBuffer*, void*) { return true; });
+    EXPECT_EQ(client->Navigate(&params, nullptr), c.result) << c.name;
+    const DWORD limit = c.limit ? c.limit : kDefaultMaxContentLength;
+    EXPECT_LE(connection->served, limit + 65536ull) << c.name << ": read on past the limit";
+    EXPECT_LE(client->GetContentBufferUsed(), limit) << c.name;
+    EXPECT_EQ(client->Navigate(u"/again", kHttpGet, nullptr), Error_IO_Read_Fail) << c.name;  // the fake is spent
+    client->Dispose();
+    connection->Dispose();
+  }
+}
+
+// The drain before a request takes no longer than one read time-out, also from a device that never stops.
+class CBabblingConnection : public CFakeConnection {
+ public:
+  HRESULT Read(unsigned char* p, DWORD n, DWORD* pRead, ZuUtils::IProgress*) override {
+    Sleep(10);
+    std::memset(p, 'z', n);
+    *pRead = n;
+    return 0;
+  }
+};
+
+TEST(HTTPClientRequest, TheDrainEndsAfterOneReadTimeoutOfADeviceThatNeverStops) {
+  zu::VirtualClock clock;
+  auto* connection = new CBabblingConnection();
+  connection->AddRef();
+  connection->SetReadTimeout(3000);
+  auto* client = new CHTTPClient(connection);
+  client->AddRef();
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(client->Navigate(u"/", kHttpGet, nullptr), Error_IO_Read_Fail);  // no header in what follows
+  EXPECT_LE(GetTickCount() - start, 3100u);
+  EXPECT_FALSE(connection->written.empty()) << "the request went out after the drain";
+  client->Dispose();
+  connection->Dispose();
+}
+
+// The drain runs on a connection that may hold an earlier answer, not on one made for this request.
+class CFreshConnection : public CFakeConnection {
+ public:
+  bool fresh = true;
+  bool HasCarriedNoRequest() override { return fresh; }
+};
+
+TEST(HTTPClientRequest, AConnectionMadeForTheRequestIsNotDrained) {
+  for (const bool fresh : {true, false}) {
+    auto* connection = new CFreshConnection();
+    connection->AddRef();
+    connection->fresh = fresh;
+    connection->reads = {"HTTP/1.1 204 No Content\r\n\r\n"};
+    auto* client = new CHTTPClient(connection);
+    client->AddRef();
+    EXPECT_EQ(client->Navigate(u"/", kHttpGet, nullptr), 0);
+    const auto& t = connection->readTimeouts;
+    EXPECT_EQ(std::count(t.begin(), t.end(), 50u) > 0, !fresh) << (fresh ? "fresh" : "used");
+    client->Dispose();
+    connection->Dispose();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A connection that performs requests itself and repeats one through the client, as the HTTPS one does for a
+// 401: both levels close the session they opened.
+class CRetryingFake : public ZuIOStack::fakes::CFakeConnection {
+ public:
+  int navigations = 0;
+  bool IsHTTPCapable() override { return true; }
+  HRESULT Navigate(ZuIOStack::IHTTPNavigateParams* pParams, ZuIOStack::IHTTPClient* pClient,
+                   ZuUtils::IProgress*) override {
+    if (++navigations == 1) return pClient->Navigate(pParams, nullptr);
+    static_cast<ZuIOStack::CHTTPClient*>(pClient)->SetHeaders("HTTP/1.1 200 OK\r\n\r\n");
+    return 0;
+  }
+};
+
+TEST(HTTPClientSession, ATransportsOwnRetryLeavesNoSessionOpen) {
+  auto* connection = new CRetryingFake();
+  connection->AddRef();
+  auto* client = new ZuIOStack::CHTTPClient(connection);
+  client->AddRef();
+  EXPECT_EQ(client->Navigate(u"/", ZuIOStack::kHttpGet, nullptr), 0);
+  EXPECT_EQ(connection->navigations, 2);
+  EXPECT_EQ(connection->Sessions(), 0);
+  client->Dispose();
+  connection->Dispose();
 }
 
 }  // namespace

@@ -44,9 +44,11 @@ class CScriptedClient : public ZuIOStack::CHTTPClient {
   std::deque<Answer> answers;
   std::vector<std::string> requests;  // "METHOD uri @tick"
   DWORD start = GetTickCount();
+  DWORD maxContent = 0;  // the body limit of the last request with parameters
 
   HRESULT Navigate(ZuIOStack::IHTTPNavigateParams* pParams, ZuUtils::IProgress*) override {
     static const char* const kMethods[] = {"GET", "PUT", "POST", "DELETE", "HEAD"};
+    maxContent = pParams->GetMaxContentLength();
     return Answer1(std::string(kMethods[pParams->GetHTTPRequestMethod() % 5]) + " " + U8(pParams->GetURI()));
   }
   HRESULT Navigate(LPCWSTR pszURI, DWORD ulMethod, ZuUtils::IProgress*) override {
@@ -249,6 +251,9 @@ TEST_F(Jobs, ReadPageData) {
       {"404", {S_OK, 404, "", "", false}, true, 1000, static_cast<HRESULT>(0x80190194), 7},
       {"open failed", {ZU_HRESULT(0xF5FC), 0, "", "", false}, true, 1000, ZU_HRESULT(0xE8FA), 7},
       {"cancelled", {ZU_HRESULT(0xFFFE), 0, "", "", false}, true, 1000, E_ABORT, 7},
+      // The client stops a body at the buffer's size as it arrives.
+      {"beyond the buffer as it arrives", {ZuIOStack::Error_BufferSize, 200, "", "", false}, true, 1000,
+       ZU_E_FAXUPLOAD_BUFFER_TOO_SMALL, 7},
   };
   for (const auto& c : cases) {
     CFaxUploadJobs* job = Make<CFaxUploadJobs>();
@@ -259,6 +264,7 @@ TEST_F(Jobs, ReadPageData) {
               Hex(c.hr))
         << c.name;
     EXPECT_EQ(read, c.read) << c.name;
+    EXPECT_EQ(client->maxContent, c.buffer ? static_cast<DWORD>(c.requested) : 0u) << c.name;
     job->Dispose();
   }
 }
