@@ -163,13 +163,15 @@ std::vector<Device> Matching(const Fixture& fixture, SearchKind kind, const WCHA
   return found;
 }
 
-void LogSearch(const char* component, SearchKind kind, const WCHAR* text) {
+void LogSearch(const char* component, SearchKind kind, const WCHAR* text, const std::u16string& wsClass) {
   const char* name = kind == SearchKind::ById ? "id" : kind == SearchKind::ByAddress ? "address" : "type";
   const std::string path = LinuxPath(SearchLogFile());
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-")) << '\n';
+  out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-"));
+  if (!wsClass.empty()) out << '\t' << ToUtf8(wsClass);
+  out << '\n';
 }
 
 }  // namespace zu::sim::discovery

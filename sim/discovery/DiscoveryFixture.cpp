@@ -46,7 +46,9 @@ std::vector<RecordedSearch> RecordedSearches() {
     RecordedSearch r;
     r.wsComponent = zu::ToUtf16(line.substr(0, a));
     r.wsKind = zu::ToUtf16(line.substr(a + 1, b - a - 1));
-    r.wsText = zu::ToUtf16(line.substr(b + 1));
+    const size_t c = line.find('\t', b + 1);
+    r.wsText = zu::ToUtf16(line.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1));
+    if (c != std::string::npos) r.wsClass = zu::ToUtf16(line.substr(c + 1));
     r.bById = r.wsKind == u"id";
     searches.push_back(std::move(r));
   }

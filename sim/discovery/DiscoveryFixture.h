@@ -18,6 +18,8 @@ struct RecordedSearch {
   std::u16string wsText;
   // "ScoutlibDyn" or "server".
   std::u16string wsComponent;
+  // The server's class identifier ("{…}"); empty for the library.
+  std::u16string wsClass;
 };
 
 // The fixture file's Windows path.
