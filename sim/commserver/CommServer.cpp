@@ -1,7 +1,8 @@
 // The communication server stand-in, an in-process class registered under HKEY_CLASSES_ROOT. It decodes the
 // records it is handed by their offsets, reaches the device over sockets of its own, and logs every field it
 // decodes to "C:\ZuStandIns\CommServer\trace.log" (passwords and "Authorization" values masked), each object
-// first with the class identifier it was created as ("Create class={…}"). Its script,
+// first with the class identifier it was created as and the program of its process ("Create class={…}
+// process=zu-unidrv"). Its script,
 // "C:\ZuStandIns\CommServer\script.json" (every key optional):
 //   {"device": "127.0.0.5:8080",   the address it chooses when the connection gives none
 //    "httpCapable": false,         Navigate performs whole requests when true
@@ -12,6 +13,7 @@
 //    "writeCountExtra": 0,         added to the bytes-written field
 //    "clientCountExtra": 0}        added to the content count of the client record
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -245,7 +247,7 @@ std::string ClassText(REFCLSID clsid) {
 
 class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
  public:
-  CommServer() { Trace("Create class=" + ClassText(t_requestedClass)); }
+  CommServer() { Trace("Create class=" + ClassText(t_requestedClass) + " process=" + program_invocation_short_name); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;

@@ -1,5 +1,7 @@
 #include "sim/discovery/DeviceList.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <cwctype>
 #include <filesystem>
@@ -170,7 +172,7 @@ void LogSearch(const char* component, SearchKind kind, const WCHAR* text, const 
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-"));
-  if (!wsClass.empty()) out << '\t' << ToUtf8(wsClass);
+  if (!wsClass.empty()) out << '\t' << ToUtf8(wsClass) << '\t' << program_invocation_short_name;
   out << '\n';
 }
 

@@ -252,11 +252,13 @@ TEST_F(StatusMonitorDeviceTest, TheMonitorUsesThePortMonitorsClasses) {
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> 0x00000000 name=\"Office Fax\" serial=\"CN12345\"")) << log;
 
   const std::string trace = zu::testing::ReadWholeFile(zu::testing::Root() + "/c/ZuStandIns/CommServer/trace.log");
-  EXPECT_TRUE(Has(trace, "Create class=" + zu::ToUtf8(ClassText(CLSID_PortMonitorCommunication)))) << trace;
+  EXPECT_TRUE(Has(trace, "Create class=" + zu::ToUtf8(ClassText(CLSID_PortMonitorCommunication)) +
+                            " process=zu-rundll32"))
+      << trace;
   EXPECT_FALSE(Has(trace, zu::ToUtf8(ClassText(CLSID_DesktopCommunication)))) << trace;
   for (const auto& search : ZuDeviceManager::testing::RecordedSearches())
-    EXPECT_EQ(zu::ToUtf8(search.wsComponent + u" " + search.wsClass),
-              zu::ToUtf8(u"server " + ClassText(CLSID_PortMonitorDiscovery)));
+    EXPECT_EQ(zu::ToUtf8(search.wsComponent + u" " + search.wsClass + u" " + search.wsProcess),
+              zu::ToUtf8(u"server " + ClassText(CLSID_PortMonitorDiscovery) + u" zu-rundll32"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window's device line as a script entry:
 //   DeviceInfo    reads the device's friendly name and serial number through the monitor, logged as
-//                 exe DeviceInfo -> 0x00000000 name="…" serial="…"   (on failure the code and the names as they stand)
+//                 exe DeviceInfo -> 0x00000000 name="…" serial="…"
+//                 (on failure the code, and the names as they stand)
 #include <cstdio>
 
 #include "sim/ui/DovecastStatusUI/StatusUISide.h"
