@@ -322,6 +322,9 @@ class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
     Trace("Read size=" + std::to_string(U32(r, 0)) + " timeout=" + std::to_string(U32(r, 40)) +
           " wait=" + std::to_string(U32(r, 48)) + " count=" + std::to_string(wanted));
     if (script_.Fails("Read") || fd_ < 0) return E_FAIL;
+    // The read's own time-out, not the connection's: a drain before a request waits 50 ms, not 30 s.
+    pollfd ready{fd_, POLLIN, 0};
+    if (wanted && poll(&ready, 1, static_cast<int>(std::min<DWORD>(U32(r, 40), 0x7FFFFFFF))) == 0) return E_FAIL;
     std::string bytes(wanted, '\0');
     const ssize_t n = wanted ? recv(fd_, bytes.data(), wanted, 0) : 0;
     if (n < 0) return E_FAIL;

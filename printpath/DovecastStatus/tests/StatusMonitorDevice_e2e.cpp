@@ -214,10 +214,14 @@ TEST_F(StatusMonitorDeviceTest, TheWindowShowsTheNetworkDevicesNameAndSerial) {
 }
 
 TEST_F(StatusMonitorDeviceTest, ADeviceThatCannotBeReachedIsReportedByItsKind) {
+  // Stopped: the discovery stand-in still reports it where it was, and then no longer at all.
   StartNetworkDevice("127.57.0.2");
   m_device.reset();
-  ZuDeviceManager::testing::ClearReportedDevices();
   std::string log = RunMonitor();
+  EXPECT_TRUE(Has(log, "exe DeviceInfo -> " + Hex(0x83E8FFFB) + " name=\"Fax\" serial=\"\"")) << log;
+  ZuDeviceManager::testing::ClearReportedDevices();
+  std::filesystem::remove(m_log);
+  log = RunMonitor();
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> " + Hex(0x83E8FFFB) + " name=\"Fax\" serial=\"\"")) << log;
 
   PlugUsbDevice("127.57.0.3");
@@ -247,18 +251,22 @@ TEST_F(StatusMonitorDeviceTest, TheMonitorUsesThePortMonitorsClasses) {
              "\r\nCommunicationObj=" + zu::ToUtf8(ClassText(CLSID_DesktopCommunication)) +
              "\r\nPortMonitorCommunicationObj=" + zu::ToUtf8(ClassText(CLSID_PortMonitorCommunication)) + "\r\n");
   StartNetworkDevice("127.57.0.5");
+  // The communication server finds the device by its serial number: the stand-in is told where it is.
+  const std::string server = zu::testing::Root() + "/c/ZuStandIns/CommServer";
+  std::filesystem::create_directories(server);
+  std::ofstream(server + "/script.json") << "{\"device\": \"" << m_device->HostPort() << "\"}";
   ZuDeviceManager::testing::ClearRecordedSearches();
   const std::string log = RunMonitor();
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> 0x00000000 name=\"Office Fax\" serial=\"CN12345\"")) << log;
 
   const std::string trace = zu::testing::ReadWholeFile(zu::testing::Root() + "/c/ZuStandIns/CommServer/trace.log");
   EXPECT_TRUE(Has(trace, "Create class=" + zu::ToUtf8(ClassText(CLSID_PortMonitorCommunication)) +
-                            " process=zu-rundll32"))
+                            " process=RunDLL32.exe"))
       << trace;
   EXPECT_FALSE(Has(trace, zu::ToUtf8(ClassText(CLSID_DesktopCommunication)))) << trace;
   for (const auto& search : ZuDeviceManager::testing::RecordedSearches())
     EXPECT_EQ(zu::ToUtf8(search.wsComponent + u" " + search.wsClass + u" " + search.wsProcess),
-              zu::ToUtf8(u"server " + ClassText(CLSID_PortMonitorDiscovery) + u" zu-rundll32"));
+              zu::ToUtf8(u"server " + ClassText(CLSID_PortMonitorDiscovery) + u" RunDLL32.exe"));
 }
 
 }  // namespace
