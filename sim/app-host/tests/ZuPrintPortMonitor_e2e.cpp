@@ -1,7 +1,7 @@
 // The product's configuration names other discovery and communication classes for the port monitor than for the
 // desktop: a fax printed with zu-print through the real module reaches the device emulator, and each process
 // creates the classes of its mode. The stand-ins log every class they are created as, with the program of the
-// process: zu-print (the application and its send dialog), zu-rundll32 (the status monitor), zu-unidrv (the
+// process: zu-print (the application and its send dialog), RunDLL32.exe (the status monitor), zu-unidrv (the
 // spooler's side, the job controller).
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include "platform/com/Guid.h"
 #include "platform/com/ProgId.h"
 #include "platform/file/PathMap.h"
+#include "platform/setupapi/DevTreeFixture.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
@@ -102,6 +103,9 @@ class ZuPrintPortMonitor : public ::testing::Test {
         {u"MulticastEnabled", u"true"}, {u"DefaultToSearchByIP", u"true"}};
     for (const auto& [key, value] : info) ASSERT_TRUE(ini.WriteString(u"DeviceInfo", key, value));
     ASSERT_TRUE(ini.WriteString(u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1))));
+    // The queue's node is the device's fax function too, whose friendly name the monitor shows.
+    ASSERT_TRUE(ini.WriteString(u"FaxInfo", u"DeviceInstanceId", dialogtest::kPrinterNode));
+    ASSERT_EQ(zu::devtree::SetDeviceParameter(dialogtest::kPrinterNode, u"PortName", u"CN12345_FAX"), 0u);
     ZuDeviceManager::testing::ClearReportedDevices();
     ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort), kGuid);
 
@@ -112,6 +116,7 @@ class ZuPrintPortMonitor : public ::testing::Test {
       ASSERT_EQ(zu::com::RegisterInprocServerKeys(clsid, discovery, u""), 0);
     for (REFCLSID clsid : {CLSID_DesktopCommunication, CLSID_PortMonitorCommunication})
       ASSERT_EQ(zu::com::RegisterInprocServerKeys(clsid, communication, u""), 0);
+    ASSERT_EQ(ZuUtils::CPathUtils::CreatePathHierarchy(ZuUtils::CSxSConfig::GetProductFolder()), S_OK);
     ZuUtils::CIniFile config;
     ASSERT_TRUE(config.SetFileName(ZuUtils::CSxSConfig::GetConfigFilePath()));
     const std::pair<const char16_t*, REFCLSID> keys[] = {{u"DiscoveryObj", CLSID_DesktopDiscovery},
@@ -119,6 +124,11 @@ class ZuPrintPortMonitor : public ::testing::Test {
                                                          {u"CommunicationObj", CLSID_DesktopCommunication},
                                                          {u"PortMonitorCommunicationObj", CLSID_PortMonitorCommunication}};
     for (const auto& [key, clsid] : keys) ASSERT_TRUE(config.WriteString(u"Linkwright", key, zu::ToUtf16(ClassText(clsid))));
+
+    // The communication server finds the device by its serial number: the stand-in is told where it is.
+    const std::string server = zu::testing::Root() + "/c/ZuStandIns/CommServer";
+    std::filesystem::create_directories(server);
+    std::ofstream(server + "/script.json") << "{\"device\": \"" << hostPort << "\"}";
 
     // The monitor's window reads the device's information, waits until the fax is sent and closes.
     std::ofstream(m_dir + "/status.script")
@@ -150,27 +160,29 @@ TEST_F(ZuPrintPortMonitor, TheSpoolerSideAndTheMonitorUseThePortMonitorsClasses)
       zu::testing::RunTool(ZU_PRINT, {"-d", "Office Fax", "--dialog", script, "--document", "Report.pdf",
                                       "--rundll32", ZU_RUNDLL32, "--spool-only", m_dir + "/page1.ppm"});
   ASSERT_EQ(spool.exit, 0) << spool.out << spool.err;
-  ASSERT_TRUE(WaitForStatusLog("exe DeviceInfo")) << zu::testing::ReadWholeFile(m_dir + "/status.log");
-  const ClassesByProgram application = CommunicationClasses();
   const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_UNIDRV, {"--printer", "Office Fax", "--job", "1"});
   ASSERT_EQ(run.exit, 0) << run.out << run.err;
   EXPECT_TRUE(std::filesystem::exists(m_device->OutDir() + "/fax-0001")) << run.out << run.err;
   EXPECT_TRUE(WaitForStatusLog("Window closed")) << zu::testing::ReadWholeFile(m_dir + "/status.log");
 
   const std::string status = zu::testing::ReadWholeFile(m_dir + "/status.log");
-  EXPECT_TRUE(Has(status, "exe DeviceInfo -> 0x00000000")) << status;
+  EXPECT_TRUE(Has(status, "exe DeviceInfo -> 0x00000000 name=\"Office Fax\" serial=\"CN12345\"")) << status;
+
   const ClassesByProgram communication = CommunicationClasses();
   const ClassesByProgram discovery = DiscoveryClasses();
   const std::set<std::string> portMonitorCommunication = {ClassText(CLSID_PortMonitorCommunication)};
-  for (const char* program : {"zu-unidrv", "zu-rundll32"}) {
+  const std::set<std::string> portMonitorDiscovery = {ClassText(CLSID_PortMonitorDiscovery)};
+  // The job controller and the monitor; the send dialog as well, which switches when it starts its device model
+  // and its firewall test. No process of the fax creates a desktop class.
+  for (const char* program : {"zu-unidrv", "RunDLL32.exe", "zu-print"}) {
     SCOPED_TRACE(program);
     ASSERT_EQ(communication.count(program), 1u) << Describe(communication);
     EXPECT_EQ(communication.at(program), portMonitorCommunication) << Describe(communication);
-    if (discovery.count(program) != 0)
-      EXPECT_EQ(discovery.at(program), std::set<std::string>{ClassText(CLSID_PortMonitorDiscovery)})
-          << Describe(discovery);
+    if (discovery.count(program) != 0) {
+      EXPECT_EQ(discovery.at(program), portMonitorDiscovery) << Describe(discovery);
+    }
   }
-  (void)application;
+  EXPECT_EQ(communication.size(), 3u) << Describe(communication);
 }
 
 }  // namespace
