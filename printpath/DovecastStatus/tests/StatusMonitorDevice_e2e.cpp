@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
 #include "sim/device/tests/Emulator.h"
 
@@ -189,10 +191,22 @@ class StatusMonitorDeviceTest : public ::testing::Test {
   }
 
   // One job on "Fax"; the window reads the device information and closes. The window's log.
-  std::string RunMonitor() {
+  std::string RunMonitor(const std::function<void()>& whileShown = nullptr) {
     std::u16string wsText;
     zu::testing::MakeJob(1, 0x1000, {1}).Serialize(wsText);
     MonitorProcess monitor(wsText);
+    if (whileShown) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < until && !Has(zu::testing::ReadWholeFile(m_log), "exe DeviceInfo"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      whileShown();
+      // The sender's side: the recipient is sent, and the window closes.
+      ZuDovecastStatus::CFaxStatusNotification channel(u"Fax");
+      EXPECT_TRUE(channel.OpenSharedMemory() && channel.ReadFromSharedMemory());
+      if (!channel.GetJobList().empty()) channel.GetJobList()[0].m_vRecipients[0].m_nStatus = 6;
+      EXPECT_TRUE(channel.WriteToSharedMemory());
+      EXPECT_TRUE(channel.SetUpdateEvent());
+    }
     EXPECT_TRUE(monitor.Ended()) << zu::testing::ReadWholeFile(m_log);
     return zu::testing::ReadWholeFile(m_log);
   }
@@ -237,6 +251,21 @@ TEST_F(StatusMonitorDeviceTest, TheWindowShowsTheUsbDevicesNameAndSerial) {
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> 0x00000000 name=\"USB Fax\" serial=\"SN\"")) << log;
   const std::string usb = zu::testing::ReadWholeFile(m_usbLog);
   EXPECT_TRUE(Has(usb, "\nopen ") || usb.rfind("open ", 0) == 0) << "the session went through zu-usb: " << usb;
+}
+
+TEST_F(StatusMonitorDeviceTest, TheUsbDeviceStaysFreeForTheSpoolerWhileTheWindowShowsIt) {
+  PlugUsbDevice("127.57.0.6");
+  std::ofstream(m_script) << "args Call : uint\non Call id=1 do exe Console 0 ; exe DeviceInfo ; exe WaitEntry 1 0 6 ; "
+                             "exe Close\n";
+  zu::testing::ToolOutcome get;
+  const std::string log = RunMonitor([&] {
+    get = zu::testing::RunTool(zu::testing::BinaryDir() + "/tools/zu-devices/zu-devices",
+                               {"--product", std::string("C:\\Program Files\\Corvo\\") + kProduct, "get", "SN", "1",
+                                "/DevMgmt/DiscoveryTree.xml"});
+  });
+  EXPECT_TRUE(Has(log, "exe DeviceInfo -> 0x00000000 name=\"USB Fax\" serial=\"SN\"")) << log;
+  EXPECT_EQ(get.exit, 0) << "the device's channel is free: " << get.out << get.err;
+  EXPECT_TRUE(Has(get.out, "200")) << get.out;
 }
 
 TEST_F(StatusMonitorDeviceTest, TheMonitorUsesThePortMonitorsClasses) {
