@@ -99,8 +99,10 @@ bool IsPlainFileName(const std::u16string& ws) {
 void SetProductFolder(const std::u16string& wsPrinter) {
   std::u16string wsProduct;
   if (ZuDeviceManager::CPrintUtil::FindDeviceParameter(wsPrinter, u"ProductFolder", wsProduct) == S_OK ||
-      ZuUtils::CPrintUtils::GetPrinterDataValue(wsPrinter, u"PrinterDriverData", u"PrintModelName", wsProduct) == 0)
+      ZuUtils::CPrintUtils::GetPrinterDataValue(wsPrinter, u"PrinterDriverData", u"PrintModelName", wsProduct) == 0) {
+    ZuUtils::CSxSConfig::ClearCache();
     ZuUtils::CSxSConfig::SetSxSProductFolder(wsProduct);
+  }
 }
 
 void RunMonitor(const std::u16string& wsText, const CDovecastSettingsInfo& job, CStartGuard& guard) {

@@ -1,8 +1,8 @@
 // The product's configuration names other discovery and communication classes for the port monitor than for the
-// desktop: a fax printed with zu-print through the real module reaches the device emulator, and each process
-// creates the classes of its mode. The stand-ins log every class they are created as, with the program of the
-// process: zu-print (the application and its send dialog), RunDLL32.exe (the status monitor), zu-unidrv (the
-// spooler's side, the job controller).
+// desktop: a fax printed with zu-print through the real module reaches the device emulator, and every process of
+// it creates only the port monitor's classes. The stand-ins log every class they are created as, with the program
+// of the process: zu-print (the application and its send dialog), RunDLL32.exe (the status monitor), zu-unidrv
+// (the spooler's side, the job controller).
 #include <gtest/gtest.h>
 
 #include <chrono>
