@@ -136,7 +136,11 @@ class ZuPrintPortMonitor : public ::testing::Test {
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
     ZuDeviceManager::testing::ClearRecordedSearches();
   }
-  void TearDown() override { m_device.reset(); }
+  void TearDown() override {
+    // The window closes by itself (its wait gives up after 30 s): the monitor does not outlive a failed test.
+    if (std::filesystem::exists(m_dir + "/status.log")) WaitForStatusLog("Window closed");
+    m_device.reset();
+  }
 
   bool WaitForStatusLog(const std::string& text) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
