@@ -191,6 +191,11 @@ HRESULT CXmlFileCache::OpenSession(ZuUtils::IProgress* pProgress, DWORD ulTimeou
     case ZuIOStack::Error_OpenFailed:
       ZU_LOG(ZuLogging::kLogError, u"HTTP OpenSession failed.");
       return zuLog.SetResult(ZU_E_HTTP_OPEN_FAILED);
+    case ZuIOStack::Error_NotAvailable:
+      // A device that its connection cannot find again (switched off, gone from the network) cannot be opened
+      // either: the status monitor and the send dialog show it as not reachable, not as an unknown failure.
+      ZU_LOG(ZuLogging::kLogError, u"HTTP OpenSession failed: the device is not available.");
+      return zuLog.SetResult(ZU_E_HTTP_OPEN_FAILED);
     case ZuIOStack::Error_DeviceNotInstalled:
       ZU_LOG(ZuLogging::kLogError, u"HTTP OpenSession failed. with Error_DeviceNotInstalled");
       return zuLog.SetResult(ZU_E_DEVICE_NOT_INSTALLED);

@@ -52,6 +52,11 @@ void CIONetworkProxyCom::SetPortMonitorMode() {
   Process().bPortMonitorMode = true;
 }
 
+bool CIONetworkProxyCom::GetPortMonitorMode() {
+  std::lock_guard<std::mutex> guard(Process().lock);
+  return Process().bPortMonitorMode;
+}
+
 CIONetworkProxyCom::CIONetworkProxyCom(bool bSecure)
     : CIOCommon(kDefaultTimeout, kDefaultTimeout, kDefaultTimeout), m_bSecure(bSecure) {
   InitializeCriticalSection(&m_IOLock);

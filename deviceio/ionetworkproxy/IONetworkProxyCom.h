@@ -54,6 +54,7 @@ class CIONetworkProxyCom : public CIOCommon, public IDisposableImpl {
 
   // The process-wide port-monitor mode: selects "PortMonitorCommunicationObj" over "CommunicationObj".
   static void SetPortMonitorMode();
+  static bool GetPortMonitorMode();
 
   // For tests: the in-process connection in use, or null while the server is.
   IDeviceConnection* GetFallback() const { return m_pFallback; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/businesslogic/EXESide.h"
+#include "foundation/utils/Progress.h"
 
 namespace ZuDovecastStatus {
 
@@ -72,6 +73,10 @@ class IDovecastStatusEXESide : public ZuBusinessLogic::IEXESide {
   virtual void FormatStatus(const FaxJobListEntry& entry, const std::u16string& wsFormat,
                             const std::u16string& wsReason, const std::u16string& wsSuffix) = 0;
   virtual void FormatPageNumber(const FaxJobListEntry& entry, const std::u16string& wsFormat) = 0;
+  // Reads the device's friendly name (the display name from then on) and serial number through its fax service:
+  // 0, or the failure (0x83E8FFFB for a network device that cannot be reached, 0x83E8FFFA for another).
+  virtual HRESULT GetDeviceInfo(ZuUtils::IProgress* pProgress) = 0;
+  virtual const std::u16string& GetSerialNumber() = 0;
 };
 
 // The user interface's own interface, reached from its IUISide by a run-time type cast.

@@ -5,6 +5,7 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/PrintUtil.h"
+#include "foundation/utils/SxSConfig.h"
 #include "platform/com/Com.h"
 #include "platform/file/Resource.h"
 #include "platform/kernel/Kernel.h"
@@ -93,8 +94,20 @@ bool IsPlainFileName(const std::u16string& ws) {
   return !ws.empty() && ws != u"." && ws != u".." && ws.find_first_of(u"\\/:") == std::u16string::npos;
 }
 
+// The queue's product, as the user-interface plug-in finds it: its configuration and its device files are the
+// ones the monitor's device model reads.
+void SetProductFolder(const std::u16string& wsPrinter) {
+  std::u16string wsProduct;
+  if (ZuDeviceManager::CPrintUtil::FindDeviceParameter(wsPrinter, u"ProductFolder", wsProduct) == S_OK ||
+      ZuUtils::CPrintUtils::GetPrinterDataValue(wsPrinter, u"PrinterDriverData", u"PrintModelName", wsProduct) == 0) {
+    ZuUtils::CSxSConfig::ClearCache();
+    ZuUtils::CSxSConfig::SetSxSProductFolder(wsProduct);
+  }
+}
+
 void RunMonitor(const std::u16string& wsText, const CDovecastSettingsInfo& job, CStartGuard& guard) {
   const std::u16string& wsPrinter = job.m_wsPrinterName;
+  SetProductFolder(wsPrinter);
   std::u16string wsDll = u"DovecastStatusUI.dll";
   std::u16string wsAppName, wsValue;
   bool bTermDeviceManager = false;

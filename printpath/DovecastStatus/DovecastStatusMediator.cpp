@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "devicemanager/devicemanagerlib/Device.h"
+#include "faxservice/servicemodellib/PortMonitorMode.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/CommandLine.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -186,21 +188,33 @@ HRESULT CDovecastStatusMediator::MapConnectionTypeToError() {
 
 HRESULT CDovecastStatusMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) {
   ZU_LOG_FUNCTION(u"ZuDovecastStatus::CDovecastStatusMediator::InitDeviceModel");
-  if (m_pFaxService) return 0;
+  if (m_pFaxService != nullptr) return 0;
   std::u16string wsStarting = LoadStatusString(IDS_STARTING_UP, m_wUILanguage);
   if (wsStarting.empty()) wsStarting = u"Starting up...";
   if (pProgress != nullptr) pProgress->SetProgress(0, 1, wsStarting.c_str());
   if (m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_NOT_SET && !m_DeviceID.Set(m_wsAppName))
     return zuLog.SetResult(E_INVALIDARG);
-  std::unique_ptr<IStatusFaxService> service;
-  HRESULT hr = StatusDeviceModel().OpenFaxService(m_DeviceID, pProgress, service);
+  ZuDeviceModel::SwitchToPortMonitorMode();
+  HRESULT hr = m_ServiceModelFactory.CreateServiceAccess(ZuDeviceModel::kServiceTypeFax, m_DeviceID.m_wsValue.c_str(),
+                                                         static_cast<DWORD>(m_DeviceID.m_IOType), pProgress,
+                                                         &m_pServiceAccess, false, true);
   if (FAILED(hr)) {
     if (hr == ZU_E_DEVICE_NOT_INSTALLED || hr == ZU_E_DEVICE_NOT_OPENED) hr = MapConnectionTypeToError();
+    if (m_pServiceAccess != nullptr) {
+      m_pServiceAccess->Dispose();
+      m_pServiceAccess = nullptr;
+    }
     return zuLog.SetResult(hr);
   }
-  if (!service) return zuLog.SetResult(E_UNEXPECTED);
-  m_pFaxService = std::move(service);
-  hr = m_pFaxService->OpenSession();
+  if (m_pServiceAccess == nullptr) return zuLog.SetResult(E_UNEXPECTED);
+  // Not yet the fax service: UninitDeviceModel hands it back to the factory.
+  auto* pFaxService = dynamic_cast<ZuDeviceModel::IFaxService*>(m_pServiceAccess);
+  if (pFaxService == nullptr) return zuLog.SetResult(E_NOINTERFACE);
+  pFaxService->AddRef();
+  m_pServiceAccess->Dispose();
+  m_pServiceAccess = nullptr;
+  m_pFaxService = pFaxService;
+  hr = m_pFaxService->OpenSession(pProgress, 0);
   if (FAILED(hr)) {
     ZU_LOG(ZuLogging::kLogError, u"OpenSession Failed");
     if (hr == ZU_E_DEVICE_NOT_INSTALLED || hr == ZU_E_DEVICE_NOT_OPENED) hr = MapConnectionTypeToError();
@@ -209,9 +223,16 @@ HRESULT CDovecastStatusMediator::InitDeviceModel(ZuUtils::IProgress* pProgress) 
 }
 
 void CDovecastStatusMediator::UninitDeviceModel() {
-  if (!m_pFaxService) return;
-  if (FAILED(m_pFaxService->CloseSession())) ZU_LOG_MODULE(ZuLogging::kLogError, u"CloseSession failed");
-  m_pFaxService.reset();
+  if (m_pFaxService != nullptr) {
+    if (FAILED(m_pFaxService->CloseSession())) ZU_LOG_MODULE(ZuLogging::kLogError, u"CloseSession failed");
+    m_pFaxService->Dispose();
+    m_pFaxService = nullptr;
+  }
+  if (m_pServiceAccess != nullptr) {
+    if (FAILED(m_ServiceModelFactory.DestroyServiceAccess(m_pServiceAccess)))
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"DestroyServiceAccess failed");
+    m_pServiceAccess = nullptr;
+  }
 }
 
 HRESULT CDovecastStatusMediator::GetDeviceInfo(ZuUtils::IProgress* pProgress) {
@@ -219,14 +240,16 @@ HRESULT CDovecastStatusMediator::GetDeviceInfo(ZuUtils::IProgress* pProgress) {
   ZuUtils::CProgressAggregator progress(pProgress, 1);
   progress.SetProgress(0, 0);
   HRESULT hr = InitDeviceModel(&progress);
-  std::u16string wsName, wsSerial;
+  std::u16string wsName;
   if (SUCCEEDED(hr)) hr = m_pFaxService->GetFriendlyName(wsName);
+  ZuDeviceManager::IDevice* pDevice = nullptr;
   if (SUCCEEDED(hr)) {
     m_wsDisplayName = wsName;
-    hr = m_pFaxService->GetSerialNumber(wsSerial);
+    hr = m_pFaxService->GetDevice(&pDevice);
+    if (SUCCEEDED(hr) && pDevice == nullptr) hr = E_UNEXPECTED;
   }
   if (SUCCEEDED(hr)) {
-    m_wsSerialNumber = wsSerial;
+    m_wsSerialNumber = pDevice->GetSerialNumber();
     return hr;
   }
   UninitDeviceModel();

@@ -5,14 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "faxservice/servicemodellib/FaxService.h"
+#include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/businesslogic/MediatorTemplate.h"
 #include "foundation/utils/DeviceIDUtils.h"
 #include "printpath/DovecastStatus/DovecastStatusProcess.h"
 #include "printpath/DovecastStatus/DovecastStatusState.h"
 #include "printpath/DovecastStatus/DovecastStatusUIColleague.h"
-#include "printpath/DovecastStatus/StatusDeviceModel.h"
 
 namespace ZuDovecastStatus {
+
+constexpr HRESULT ZU_E_DEVICE_NOT_INSTALLED = ZuDeviceModel::ZU_E_SERVICE_NOT_INSTALLED;
+constexpr HRESULT ZU_E_DEVICE_NOT_OPENED = ZuDeviceModel::ZU_E_SERVICE_DEVICE_NOT_OPENED;
+constexpr HRESULT ZU_E_CONNECTION_NETWORK = static_cast<HRESULT>(0x83E8FFFB);
+constexpr HRESULT ZU_E_CONNECTION_OTHER = static_cast<HRESULT>(0x83E8FFFA);
+constexpr HRESULT ZU_E_USER_STOPPED = ZuDeviceModel::ZU_E_SERVICE_STOPPED;
 
 class CDovecastStatusMediator
     : public ZuBusinessLogic::CMediatorTemplate<CDovecastStatusUIColleague, CDovecastStatusMediator> {
@@ -63,7 +70,11 @@ class CDovecastStatusMediator
   bool CheckSingleInstance();
 
   std::u16string m_wsAppName;
-  std::unique_ptr<IStatusFaxService> m_pFaxService;
+  // Outlives the services it hands out: the destructor closes the device model first.
+  ZuDeviceModel::CServiceModelFactory m_ServiceModelFactory;
+  // The factory's service until it is taken as the fax service; null otherwise.
+  ZuDeviceModel::IServiceModelBase* m_pServiceAccess = nullptr;
+  ZuDeviceModel::IFaxService* m_pFaxService = nullptr;
   ZuUtils::CZuDeviceID m_DeviceID;
   std::u16string m_wsDisplayName;
   std::u16string m_wsSerialNumber;

@@ -38,6 +38,12 @@ void CDovecastStatusUIColleague::SetBalloonMode(bool bOn) { GetStatusMediator()-
 
 const std::u16string& CDovecastStatusUIColleague::GetDisplayName() { return GetStatusMediator()->GetDisplayName(); }
 
+HRESULT CDovecastStatusUIColleague::GetDeviceInfo(ZuUtils::IProgress* pProgress) {
+  return GetStatusMediator()->GetDeviceInfo(pProgress);
+}
+
+const std::u16string& CDovecastStatusUIColleague::GetSerialNumber() { return GetStatusMediator()->GetSerialNumber(); }
+
 void CDovecastStatusUIColleague::SetMainDlgHandle(HWND hWnd) { GetStatusMediator()->StoreMainDlgHandle(hWnd); }
 
 const std::u16string& CDovecastStatusUIColleague::GetBalloonText() {

@@ -24,6 +24,8 @@ class CDovecastStatusUIColleague : public ZuBusinessLogic::CUIColleague, public 
   void FormatStatus(const FaxJobListEntry& entry, const std::u16string& wsFormat, const std::u16string& wsReason,
                     const std::u16string& wsSuffix) override;
   void FormatPageNumber(const FaxJobListEntry& entry, const std::u16string& wsFormat) override;
+  HRESULT GetDeviceInfo(ZuUtils::IProgress* pProgress) override;
+  const std::u16string& GetSerialNumber() override;
 
   CDovecastStatusMediator* GetStatusMediator();
   // OnStatusEvent of the user interface; nothing when it has no status interface.

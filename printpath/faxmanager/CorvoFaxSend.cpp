@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
+#include "faxservice/servicemodellib/PortMonitorMode.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/PathUtils.h"
@@ -167,6 +168,7 @@ HRESULT CCorvoFax::EndDocument() {
     }
 
     ZuUtils::CProgressAggregator progress(nullptr, 1);
+    ZuDeviceModel::SwitchToPortMonitorMode();
     const auto fail = [this](const char16_t* pszLine) {
       ZU_LOG_MODULE(ZuLogging::kLogError, pszLine);
       FailUnsentRecipients();

@@ -1,6 +1,8 @@
 // The communication server stand-in, an in-process class registered under HKEY_CLASSES_ROOT. It decodes the
 // records it is handed by their offsets, reaches the device over sockets of its own, and logs every field it
-// decodes to "C:\ZuStandIns\CommServer\trace.log" (passwords and "Authorization" values masked). Its script,
+// decodes to "C:\ZuStandIns\CommServer\trace.log" (passwords and "Authorization" values masked), each object
+// first with the class identifier it was created as and the program of its process ("Create class={…}
+// process=zu-unidrv"). Its script,
 // "C:\ZuStandIns\CommServer\script.json" (every key optional):
 //   {"device": "127.0.0.5:8080",   the address it chooses when the connection gives none
 //    "httpCapable": false,         Navigate performs whole requests when true
@@ -11,6 +13,7 @@
 //    "writeCountExtra": 0,         added to the bytes-written field
 //    "clientCountExtra": 0}        added to the content count of the client record
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +33,7 @@
 #include "platform/base/Export.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
 #include "platform/file/PathMap.h"
 #include "platform/wia/Json.h"
@@ -231,8 +235,20 @@ bool ReadResponse(int fd, std::string& header, std::string& body) {
   return true;
 }
 
+// The class the registry routed the last request of this thread here as: CoCreateInstance asks for the class
+// object and creates the instance on one thread, one right after the other.
+thread_local CLSID t_requestedClass = GUID_NULL;
+
+std::string ClassText(REFCLSID clsid) {
+  OLECHAR text[39] = {};
+  StringFromGUID2(clsid, text, 39);
+  return zu::ToUtf8(std::u16string_view(text));
+}
+
 class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
  public:
+  CommServer() { Trace("Create class=" + ClassText(t_requestedClass) + " process=" + program_invocation_short_name); }
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -306,6 +322,9 @@ class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
     Trace("Read size=" + std::to_string(U32(r, 0)) + " timeout=" + std::to_string(U32(r, 40)) +
           " wait=" + std::to_string(U32(r, 48)) + " count=" + std::to_string(wanted));
     if (script_.Fails("Read") || fd_ < 0) return E_FAIL;
+    // The read's own time-out, not the connection's: a drain before a request waits 50 ms, not 30 s.
+    pollfd ready{fd_, POLLIN, 0};
+    if (wanted && poll(&ready, 1, static_cast<int>(std::min<DWORD>(U32(r, 40), 0x7FFFFFFF))) == 0) return E_FAIL;
     std::string bytes(wanted, '\0');
     const ssize_t n = wanted ? recv(fd_, bytes.data(), wanted, 0) : 0;
     if (n < 0) return E_FAIL;
@@ -422,6 +441,9 @@ zu::com::CClassFactory<CommServer> g_factory;
 }  // namespace
 
 // Answers for whichever class identifier the registry routes here.
-ZU_ENTRY HRESULT DllGetClassObject(REFCLSID, REFIID riid, LPVOID* ppv) { return g_factory.QueryInterface(riid, ppv); }
+ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  t_requestedClass = rclsid;
+  return g_factory.QueryInterface(riid, ppv);
+}
 
 ZU_ENTRY HRESULT DllCanUnloadNow() { return S_FALSE; }

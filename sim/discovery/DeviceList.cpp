@@ -1,5 +1,7 @@
 #include "sim/discovery/DeviceList.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <cwctype>
 #include <filesystem>
@@ -163,13 +165,15 @@ std::vector<Device> Matching(const Fixture& fixture, SearchKind kind, const WCHA
   return found;
 }
 
-void LogSearch(const char* component, SearchKind kind, const WCHAR* text) {
+void LogSearch(const char* component, SearchKind kind, const WCHAR* text, const std::u16string& wsClass) {
   const char* name = kind == SearchKind::ById ? "id" : kind == SearchKind::ByAddress ? "address" : "type";
   const std::string path = LinuxPath(SearchLogFile());
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-")) << '\n';
+  out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-"));
+  if (!wsClass.empty()) out << '\t' << ToUtf8(wsClass) << '\t' << program_invocation_short_name;
+  out << '\n';
 }
 
 }  // namespace zu::sim::discovery

@@ -60,7 +60,9 @@ bool WriteFixture(const Fixture& fixture);
 // by address (IP address or host name, case ignored), by type (every device).
 std::vector<Device> Matching(const Fixture& fixture, SearchKind kind, const WCHAR* text);
 
-// One line per search: component, kind, text ("-" for a null text).
-void LogSearch(const char* component, SearchKind kind, const WCHAR* text);
+// One line per search: component, kind, text ("-" for a null text) and, for a server, its class identifier and
+// the program of its process.
+void LogSearch(const char* component, SearchKind kind, const WCHAR* text,
+               const std::u16string& wsClass = std::u16string());
 
 }  // namespace zu::sim::discovery

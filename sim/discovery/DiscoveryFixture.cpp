@@ -46,7 +46,11 @@ std::vector<RecordedSearch> RecordedSearches() {
     RecordedSearch r;
     r.wsComponent = zu::ToUtf16(line.substr(0, a));
     r.wsKind = zu::ToUtf16(line.substr(a + 1, b - a - 1));
-    r.wsText = zu::ToUtf16(line.substr(b + 1));
+    const size_t c = line.find('\t', b + 1);
+    r.wsText = zu::ToUtf16(line.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1));
+    const size_t d = c == std::string::npos ? c : line.find('\t', c + 1);
+    if (c != std::string::npos) r.wsClass = zu::ToUtf16(line.substr(c + 1, d == std::string::npos ? d : d - c - 1));
+    if (d != std::string::npos) r.wsProcess = zu::ToUtf16(line.substr(d + 1));
     r.bById = r.wsKind == u"id";
     searches.push_back(std::move(r));
   }

@@ -18,6 +18,9 @@ struct RecordedSearch {
   std::u16string wsText;
   // "ScoutlibDyn" or "server".
   std::u16string wsComponent;
+  // The server's class identifier ("{…}") and the program of the process it ran in; empty for the library.
+  std::u16string wsClass;
+  std::u16string wsProcess;
 };
 
 // The fixture file's Windows path.

@@ -1,6 +1,7 @@
 // The COM discovery server stand-in, an in-process class registered under HKEY_CLASSES_ROOT: searches answer
 // from the device list (DeviceList.h) and fire the five events to the advised sinks before they return, the
-// devices as 80-byte records laid out by offset.
+// devices as 80-byte records laid out by offset. Its searches are logged with the class identifier the object
+// was created as.
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "devicemanager/discoverylibproxy/DiscoveryServerCom.h"
 #include "platform/base/Export.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
 #include "sim/discovery/Searcher.h"
 
@@ -49,9 +51,21 @@ class EventRecord {
   std::vector<BSTR> texts_;
 };
 
+// The class the registry routed the last request of this thread here as: CoCreateInstance asks for the class
+// object and creates the instance on one thread, one right after the other.
+thread_local CLSID t_requestedClass = GUID_NULL;
+
+std::u16string ClassText(REFCLSID clsid) {
+  OLECHAR text[39] = {};
+  StringFromGUID2(clsid, text, 39);
+  return text;
+}
+
 class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServerCom>,
                               public IConnectionPointContainer, private sim::EventSink {
  public:
+  DiscoveryServer() : class_(ClassText(t_requestedClass)) {}
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -94,7 +108,7 @@ class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServ
   ~DiscoveryServer() = default;
 
   HRESULT Search(sim::SearchKind kind, BSTR text) {
-    return sim::RunSearch("server", kind, text, *this) == 0 ? S_OK : E_FAIL;
+    return sim::RunSearch("server", kind, text, *this, class_) == 0 ? S_OK : E_FAIL;
   }
   // Fires one event at every advised sink; the result of the last sink that answered.
   bool Fire(DISPID dispid, VARIANT* arg, VARIANT* result) {
@@ -138,6 +152,7 @@ class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServ
   }
 
   std::atomic<ULONG> refs_{1};
+  const std::u16string class_;
   zu::com::CConnectionPoint point_{this, DIID_IDiscoveryServerEvents};
 };
 
@@ -146,6 +161,9 @@ zu::com::CClassFactory<DiscoveryServer> g_factory;
 }  // namespace
 
 // Answers for whichever class identifier the registry routes here.
-ZU_ENTRY HRESULT DllGetClassObject(REFCLSID, REFIID riid, LPVOID* ppv) { return g_factory.QueryInterface(riid, ppv); }
+ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  t_requestedClass = rclsid;
+  return g_factory.QueryInterface(riid, ppv);
+}
 
 ZU_ENTRY HRESULT DllCanUnloadNow() { return S_FALSE; }

@@ -35,8 +35,9 @@ void Deliver(const Fixture& fixture, SearchKind kind, const WCHAR* text, EventSi
 
 }  // namespace
 
-DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink) {
-  LogSearch(component, kind, text);
+DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink,
+                const std::u16string& wsClass) {
+  LogSearch(component, kind, text, wsClass);
   const Fixture fixture = ReadFixture();
   if (fixture.script.search != 0) return fixture.script.search;
   if (fixture.script.thread) {

@@ -18,7 +18,8 @@ class EventSink {
   ~EventSink() = default;
 };
 
-// The script's search result value (0 unless scripted).
-DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink);
+// The script's search result value (0 unless scripted). A server names the class it was created as.
+DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink,
+                const std::u16string& wsClass = std::u16string());
 
 }  // namespace zu::sim::discovery

@@ -249,6 +249,7 @@ TEST(XmlFileCache, OpenSessionResultsMapped) {
       {S_FALSE, S_FALSE},
       {ZuIOStack::Error_Busy, ZU_E_BUSY},
       {ZuIOStack::Error_OpenFailed, ZU_E_HTTP_OPEN_FAILED},
+      {ZuIOStack::Error_NotAvailable, ZU_E_HTTP_OPEN_FAILED},
       {ZuIOStack::Error_DeviceNotInstalled, ZU_E_DEVICE_NOT_INSTALLED},
       {ZuIOStack::Error_Cancelled, ZU_E_CANCELLED},
       {ZuIOStack::Error_Timeout, E_FAIL},

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
+#include "faxservice/servicemodellib/ServiceRegistry.h"
+#include "faxservice/testing/ScriptedFaxService.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
@@ -46,75 +51,152 @@ TEST(DovecastStatusProcess, NamesAndTheBlockOfTheRegisteredInstance) {
   EXPECT_TRUE(second.Create(u"X-DovecastStatus")) << "closed: free again";
 }
 
-class CFakeService : public IStatusFaxService {
- public:
-  explicit CFakeService(int& opens) : m_opens(opens) {}
-  HRESULT OpenSession() override { return ++m_opens, S_OK; }
-  HRESULT CloseSession() override { return S_OK; }
-  HRESULT GetFriendlyName(std::u16string& ws) override { return ws = u"Corvo 5000", S_OK; }
-  HRESULT GetSerialNumber(std::u16string& ws) override { return ws = u"SN42", S_OK; }
-
- private:
-  int& m_opens;
-};
-
-class CFakeModel : public IStatusDeviceModel {
- public:
-  CFakeModel(int& opens, HRESULT hr) : m_opens(opens), m_hr(hr) {}
-  HRESULT OpenFaxService(const ZuUtils::CZuDeviceID&, ZuUtils::IProgress*,
-                         std::unique_ptr<IStatusFaxService>& service) override {
-    if (FAILED(m_hr)) return m_hr;
-    service = std::make_unique<CFakeService>(m_opens);
-    return S_OK;
-  }
-
- private:
-  int& m_opens;
-  HRESULT m_hr;
-};
+using ZuDeviceModel::testing::CFaxServiceScript;
+using ZuDeviceModel::testing::CScriptedFaxServiceInstall;
 
 // The application name as LoadUI stores it; the library path leads nowhere.
 void Name(CDovecastStatusMediator& m, const std::u16string& app) {
   EXPECT_NE(0u, m.LoadUI(app, u"C:\\missing\\DovecastStatusUI.dll", true));
 }
 
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
 TEST(DovecastStatusMediator, ConnectionErrorsByConnectionKind) {
+  // A device that cannot be opened or whose session says it is not installed is "not reachable" of its kind;
+  // every other failure comes through as it is.
   struct Case {
+    const char* name;
     const char16_t* app;
-    HRESULT open, expected;
-  } cases[] = {{u"ABC123:NW", ZU_E_DEVICE_NOT_INSTALLED, ZU_E_CONNECTION_NETWORK},
-               {u"ABC123:NW", ZU_E_DEVICE_NOT_OPENED, ZU_E_CONNECTION_NETWORK},
-               {u"ABC123:USB", ZU_E_DEVICE_NOT_INSTALLED, ZU_E_CONNECTION_OTHER},
-               {u"ABC123:USB", E_ACCESSDENIED, E_ACCESSDENIED},
-               {u"no device", ZU_E_DEVICE_NOT_INSTALLED, E_INVALIDARG}};
-  int opens = 0;
+    const char* call;
+    HRESULT answer, expected;
+  } cases[] = {
+      {"network, not opened", u"ABC123:NW", "OpenDevice", E_FAIL, ZU_E_CONNECTION_NETWORK},
+      {"USB, not opened", u"ABC123:USB", "OpenDevice", E_FAIL, ZU_E_CONNECTION_OTHER},
+      {"network, session: not installed", u"ABC123:NW", "OpenSession", ZU_E_DEVICE_NOT_INSTALLED,
+       ZU_E_CONNECTION_NETWORK},
+      {"USB, session: not opened", u"ABC123:USB", "OpenSession", ZU_E_DEVICE_NOT_OPENED, ZU_E_CONNECTION_OTHER},
+      {"USB, session: access denied", u"ABC123:USB", "OpenSession", E_ACCESSDENIED, E_ACCESSDENIED},
+      {"network, service not initialised", u"ABC123:NW", "Initialize", E_OUTOFMEMORY, E_OUTOFMEMORY},
+      {"no device identifier", u"no device", "OpenDevice", S_OK, E_INVALIDARG},
+  };
   for (const Case& c : cases) {
-    SetStatusDeviceModel(std::make_unique<CFakeModel>(opens, c.open));
-    CDovecastStatusMediator m;
-    Name(m, c.app);
-    EXPECT_EQ(c.expected, m.InitDeviceModel(nullptr)) << zu::ToUtf8(c.app);
-    EXPECT_EQ(c.expected, m.GetDeviceInfo(nullptr)) << zu::ToUtf8(c.app);
+    SCOPED_TRACE(c.name);
+    CFaxServiceScript script;
+    script.Default(c.call, c.answer);
+    {
+      CScriptedFaxServiceInstall install(script);
+      CDovecastStatusMediator m;
+      Name(m, c.app);
+      EXPECT_EQ(Hex(c.expected), Hex(m.GetDeviceInfo(nullptr)));
+      EXPECT_EQ(u"", m.GetSerialNumber());
+      // The failure closed the model: the next start opens it afresh and fails alike.
+      EXPECT_EQ(Hex(c.expected), Hex(m.InitDeviceModel(nullptr)));
+    }
+    EXPECT_EQ(0, script.liveObjects) << "every service released";
   }
   CDovecastStatusMediator m;
   Name(m, u"not a device");
   EXPECT_EQ(E_INVALIDARG, m.MapConnectionTypeToError());
-  SetStatusDeviceModel(nullptr);
 }
 
-TEST(DovecastStatusMediator, DeviceInfoOpensTheServiceOnce) {
-  int opens = 0;
-  SetStatusDeviceModel(std::make_unique<CFakeModel>(opens, S_OK));
+TEST(DovecastStatusMediator, DeviceInfoOpensTheFaxServiceOnceAsThePortMonitor) {
+  CFaxServiceScript script;
+  CScriptedFaxServiceInstall install(script);
+  bool bPortMonitor = false;
+  script.On("OpenDevice", [&](const ZuDeviceModel::testing::FaxCall&) {
+    bPortMonitor = ZuDiscovery::GetPortMonitorMode() && ZuIOStack::CIONetworkProxyCom::GetPortMonitorMode();
+    return S_OK;
+  });
   {
     CDovecastStatusMediator m;
     Name(m, u"ABC123:NW");
     EXPECT_EQ(S_OK, m.InitDeviceModel(nullptr));
     EXPECT_EQ(S_OK, m.InitDeviceModel(nullptr));
     EXPECT_EQ(S_OK, m.GetDeviceInfo(nullptr));
-    EXPECT_EQ(1, opens);
-    EXPECT_EQ(u"Corvo 5000", m.GetDisplayName());
-    EXPECT_EQ(u"SN42", m.GetSerialNumber());
+    EXPECT_EQ(u"Scripted fax device", m.GetDisplayName()) << "the service's friendly name";
+    EXPECT_EQ(u"SCRIPTED0001", m.GetSerialNumber()) << "the device's serial number";
+    const auto opens = script.Calls("OpenDevice");
+    ASSERT_EQ(1u, opens.size());
+    EXPECT_EQ(u"ABC123", opens[0].text);
+    EXPECT_EQ(2u, opens[0].number);
+    EXPECT_EQ(1u, script.Calls("OpenSession").size());
+    EXPECT_EQ(1, script.liveObjects) << "one service, held as the fax service";
   }
-  SetStatusDeviceModel(nullptr);
+  EXPECT_TRUE(bPortMonitor) << "both switches are set before the device is opened";
+  EXPECT_EQ(1u, script.Calls("CloseSession").size());
+  EXPECT_EQ(0, script.liveObjects) << "released exactly once";
+}
+
+TEST(DovecastStatusMediator, AFailedSessionKeepsTheServiceUntilTheModelIsClosed) {
+  CFaxServiceScript script;
+  CScriptedFaxServiceInstall install(script);
+  script.Answer("OpenSession", {E_ACCESSDENIED});
+  CDovecastStatusMediator m;
+  Name(m, u"ABC123:USB");
+  EXPECT_EQ(Hex(E_ACCESSDENIED), Hex(m.InitDeviceModel(nullptr)));
+  EXPECT_EQ(1, script.liveObjects);
+  EXPECT_EQ(S_OK, m.InitDeviceModel(nullptr)) << "held: not opened again";
+  m.UninitDeviceModel();
+  EXPECT_EQ(0, script.liveObjects);
+  EXPECT_EQ(S_OK, m.GetDeviceInfo(nullptr)) << "opened afresh";
+  EXPECT_EQ(2u, script.Calls("OpenDevice").size());
+  EXPECT_EQ(2u, script.Calls("OpenSession").size());
+}
+
+// A service of another type than the fax service.
+class CPlainService : public IDisposableImpl, public ZuDeviceModel::IServiceModelBase {
+ public:
+  explicit CPlainService(int& live) : m_live(live) { ++m_live; }
+  ~CPlainService() override { --m_live; }
+  ZU_IMPLEMENT_IDISPOSABLE()
+  HRESULT Initialize(ZuDeviceManager::IDevice*, ZuUtils::IProgress*, std::vector<DWORD>) override { return S_OK; }
+  HRESULT OpenSession(ZuUtils::IProgress*, DWORD) override { return S_OK; }
+  HRESULT CloseSession() override { return S_OK; }
+  HRESULT GetDevice(ZuDeviceManager::IDevice**) override { return E_NOTIMPL; }
+  HRESULT GetHTTPClient(ZuIOStack::IHTTPClient**) override { return E_NOTIMPL; }
+  HRESULT GetFriendlyName(std::u16string&) override { return E_NOTIMPL; }
+  HRESULT GetFunctionTypes(std::vector<DWORD>&) override { return E_NOTIMPL; }
+  HRESULT PurgeXmlFileCache() override { return E_NOTIMPL; }
+
+ private:
+  int& m_live;
+};
+
+class CPlainServiceFactory : public IDisposableImpl, public ZuDeviceModel::IServiceFactory {
+ public:
+  explicit CPlainServiceFactory(int& live) : m_live(live) {}
+  ZU_IMPLEMENT_IDISPOSABLE()
+  HRESULT CreateInstance(ZuDeviceModel::IServiceModelBase** ppService) override {
+    auto* pService = new CPlainService(m_live);
+    pService->AddRef();
+    *ppService = pService;
+    return S_OK;
+  }
+
+ private:
+  int& m_live;
+};
+
+TEST(DovecastStatusMediator, AServiceThatIsNoFaxServiceIsHandedBackToTheFactory) {
+  CFaxServiceScript script;
+  CScriptedFaxServiceInstall install(script);
+  int live = 0;
+  auto* pFactory = new CPlainServiceFactory(live);
+  pFactory->AddRef();
+  ASSERT_EQ(S_OK, ZuDeviceModel::CServiceRegistry::Instance().RegisterServiceFactory(3, pFactory));
+  pFactory->Dispose();
+  CDovecastStatusMediator m;
+  Name(m, u"ABC123:NW");
+  EXPECT_EQ(E_NOINTERFACE, m.InitDeviceModel(nullptr));
+  EXPECT_EQ(1, live) << "kept until the model is closed";
+  m.UninitDeviceModel();
+  EXPECT_EQ(0, live);
+  EXPECT_EQ(E_NOINTERFACE, m.GetDeviceInfo(nullptr));
+  EXPECT_EQ(0, live) << "GetDeviceInfo closes the model on failure";
 }
 
 TEST(DovecastStatusMediator, StateMachineFromTheCommandLine) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
+#include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "faxservice/testing/ScriptedFaxService.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
@@ -467,6 +469,21 @@ TEST_F(CorvoFaxSendTest, ServiceThatCannotBeObtainedFailsEveryRecipient) {
     EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, kStatusFailed);
     EXPECT_EQ(script().liveObjects, 0);
   }
+}
+
+TEST_F(CorvoFaxSendTest, TheDeviceIsOpenedAsThePortMonitorOpensIt) {
+  AddRecipients(1);
+  RenderPages(1);
+  ASSERT_FALSE(ZuDiscovery::GetPortMonitorMode() || ZuIOStack::CIONetworkProxyCom::GetPortMonitorMode());
+  bool bSwitched = false;
+  script().On("OpenDevice", [&](const FaxCall&) -> HRESULT {
+    bSwitched = ZuDiscovery::GetPortMonitorMode() && ZuIOStack::CIONetworkProxyCom::GetPortMonitorMode();
+    return S_OK;
+  });
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_TRUE(bSwitched) << "both switches are set before the fax service is opened";
+  EXPECT_TRUE(ZuDiscovery::GetPortMonitorMode() && ZuIOStack::CIONetworkProxyCom::GetPortMonitorMode())
+      << "for good";
 }
 
 TEST_F(CorvoFaxSendTest, PageFilesOutsideTheJobFolderAreNeverRemoved) {
