@@ -5,6 +5,9 @@
 
 namespace zu::testing {
 
+// Makes the root below TMPDIR and points ZU_ROOT at it; the test main calls it, and so does any other test program.
+void InitRoot();
+
 // The ZU_ROOT of this test process (created empty at start, removed at exit unless ZU_KEEP_ROOT is set).
 const std::string& Root();
 
