@@ -147,7 +147,7 @@ TEST(FileUtils, FileExists) {
     bool exists;
   } cases[] = {
       {f.W(u"file.txt"), true},
-      {f.W(u"FILE.TXT"), false},  // names are exact
+      {f.W(u"FILE.TXT"), true},   // names match without regard to case
       {f.W(u"dir"), false},       // a folder is no file
       {f.W(u"missing.txt"), false},
       {u"\\\\srv\\share\\remote.txt", true},
