@@ -208,16 +208,40 @@ bool Missing(const std::string& path) {
 
 // The one entry of `folder` whose name equals `name` in ordinal upper case: 0 with `found` set, 0 with `found`
 // empty when there is none, 1921 when several match (say "report.txt" and "REPORT.txt" for "Report.txt").
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// For ASCII the ordinal upper case is the ASCII one: most names compare without a conversion.
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool NameMatches(std::string_view entry, const std::u16string& name, const std::string& narrow, bool ascii) {
+  if (ascii && IsAscii(entry)) return EqualsNoCaseAscii(entry, narrow);
+  std::u16string wide = ToUtf16(entry);
+  return wide.size() == name.size() && EqualsNoCase(wide, name) && ToUtf8(wide) == entry;
+}
+
 DWORD FindNoCase(const std::string& folder, const std::u16string& name, std::string& found) {
   found.clear();
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
   if (!dir) return 0;
+  const std::string narrow = ToUtf8(name);
+  const bool ascii = IsAscii(narrow);
   DWORD err = 0;
   while (dirent* e = readdir(dir)) {
     std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    std::u16string wide = ToUtf16(entry);
-    if (wide.size() != name.size() || !EqualsNoCase(wide, name) || ToUtf8(wide) != entry) continue;
+    if (entry == "." || entry == ".." || !NameMatches(entry, name, narrow, ascii)) continue;
     if (!found.empty()) {
       err = ERROR_CANT_RESOLVE_FILENAME;
       break;
