@@ -283,6 +283,17 @@ void CDovecastDialogUIColleague::PopulatePropertyGrid() {
   SetDataHolder(pGrid, pHolder);
 }
 
+// The user-interface side shows the file chooser; its choice comes back through the property grid.
+void CDovecastDialogUIColleague::Handle_CP_Browse_Company_Logo() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_CP_Browse_Company_Logo");
+  RaiseActionWithId(61, kTargetCoverPage, 1);
+}
+
+void CDovecastDialogUIColleague::Handle_CP_Browse_Disclaimer() {
+  ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_CP_Browse_Disclaimer");
+  RaiseActionWithId(63, kTargetCoverPage, 1);
+}
+
 void CDovecastDialogUIColleague::Handle_CP_Set_Logo_Text() {
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CDovecastDialogUIColleague::Handle_CP_Set_Logo_Text");
   const ItemMap items = GetCurrentControls();

@@ -94,8 +94,8 @@ DWORD CDovecastDialogUIColleague::ProcessAction(DWORD dwAction) {
       if (state.IsPageInitialized(CDovecastDialogState::kCoverPageFlag)) Handle_CP_Refresh_Data();
       break;
     case 60: Handle_CP_Template_Selection_Changed(); break;
-    case 61: RaiseActionWithId(61, kTargetCoverPage, 1); break;
-    case 63: RaiseActionWithId(63, kTargetCoverPage, 1); break;
+    case 61: Handle_CP_Browse_Company_Logo(); break;
+    case 63: Handle_CP_Browse_Disclaimer(); break;
     case 65: Handle_CP_Set_Logo_Text(); break;
     case 73: Handle_CP_Render_Preview(); break;
     case 74: Handle_CP_Complete_Rendering(); break;

@@ -96,6 +96,9 @@ class CDovecastDialogUIColleague : public ZuUISeparation::CUISeparationBackEnd, 
   void CreateCoverPageThumbnailImages();
   void CreateThumbnailImage(INT nType, std::u16string wsThumbnailFile, std::u16string wsLogoFile);
   void PopulatePropertyGrid();
+  // Ask the user-interface side for a logo or disclaimer file (actions 61 and 63 back to it).
+  void Handle_CP_Browse_Company_Logo();
+  void Handle_CP_Browse_Disclaimer();
   void Handle_CP_Set_Logo_Text();
   void Handle_CP_Refresh_Data();
   void Handle_CP_Render_Preview();

@@ -32,7 +32,7 @@ struct HelperReport {
   std::u16string wsCloseFailed;  // list reads
 };
 
-// A plain reader's lines: the prefix ("Class::Operation", or the form its Part gives) followed by
+// A plain reader's lines: the prefix ("Class::Operation", or the form the reader traces under) followed by
 // ": Unable to access <word> resource", ": E_ACCESSDENIED" and ": E_SM_INFORMATIONNOTSUPPLIED".
 HelperReport ReaderReport(const std::u16string& wsPrefix, const std::u16string& wsDocumentWord);
 // A list reader's lines: "Failed to purge <name> from the documment cache, HR = 0x%08X", "Unable to retrieve

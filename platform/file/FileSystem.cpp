@@ -1,5 +1,6 @@
 #include "platform/file/FileSystem.h"
 
+#include "platform/base/Utf.h"
 #include "platform/file/FileError.h"
 #include "platform/file/FileInternal.h"
 #include "platform/file/FileIo.h"
@@ -57,6 +58,15 @@ DWORD CopyOut(std::u16string_view text, LPWSTR buffer, DWORD capacity) {
 }
 
 namespace {
+
+// `linuxPath` with its last name spelt as the Windows path `name` writes it.
+std::string RespeltLastName(const std::string& linuxPath, LPCWSTR name) {
+  std::u16string full;
+  size_t cut = linuxPath.find_last_of('/');
+  if (GetFullWindowsPath(name, full) != 0 || cut == std::string::npos || cut + 1 == linuxPath.size()) return linuxPath;
+  size_t sep = full.find_last_of(u"\\/");
+  return linuxPath.substr(0, cut + 1) + ToUtf8(std::u16string_view(full).substr(sep == full.npos ? 0 : sep + 1));
+}
 
 std::string LastName(const std::string& path) {
   std::string p = path;
@@ -218,7 +228,12 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD flags) {
   std::string from, to;
   struct stat src {}, dst {};
   if (!MapName(lpExisting, from) || !MapName(lpNew, to) || !StatNamed(from, src)) return FALSE;
-  if (from == to) return TRUE;
+  if (from == to) {
+    // The new name finds the file itself, as names match without regard to case: a rename that changes case only.
+    std::string respelt = RespeltLastName(to, lpNew);
+    if (respelt == to) return TRUE;
+    to = std::move(respelt);
+  }
   std::unique_ptr<ShareRecord> held = DeleteAccess(src), replaced;
   if (!held) return FALSE;
   const bool exists = lstat(to.c_str(), &dst) == 0;

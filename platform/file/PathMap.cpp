@@ -2,12 +2,14 @@
 
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
+#include "platform/base/WideCType.h"
 #include "platform/base/WinError.h"
 #include "platform/file/RootFolders.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,14 +185,94 @@ bool HasBadCharacter(std::u16string_view name) {
   return false;
 }
 
-std::string LinuxNames(const Parsed& p) {
+std::string Joined(const std::vector<std::string>& names, size_t from) {
   std::string out;
-  for (size_t i = 0; i < p.names.size(); ++i) {
-    if (i) out += '/';
-    out += ToUtf8(p.names[i]);
+  for (size_t i = from; i < names.size(); ++i) {
+    if (i > from) out += '/';
+    out += names[i];
   }
-  if (p.trailing && !p.names.empty()) out += '/';
   return out;
+}
+
+std::vector<std::string> Utf8Names(const std::vector<std::u16string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(ToUtf8(n));
+  return out;
+}
+
+bool Missing(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The one entry of `folder` whose name equals `name` in ordinal upper case: 0 with `found` set, 0 with `found`
+// empty when there is none, 1921 when several match (say "report.txt" and "REPORT.txt" for "Report.txt").
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// For ASCII the ordinal upper case is the ASCII one: most names compare without a conversion.
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool NameMatches(std::string_view entry, const std::u16string& name, const std::string& narrow, bool ascii) {
+  if (ascii && IsAscii(entry)) return EqualsNoCaseAscii(entry, narrow);
+  std::u16string wide = ToUtf16(entry);
+  return wide.size() == name.size() && EqualsNoCase(wide, name) && ToUtf8(wide) == entry;
+}
+
+DWORD FindNoCase(const std::string& folder, const std::u16string& name, std::string& found) {
+  found.clear();
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return 0;
+  const std::string narrow = ToUtf8(name);
+  const bool ascii = IsAscii(narrow);
+  DWORD err = 0;
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == ".." || !NameMatches(entry, name, narrow, ascii)) continue;
+    if (!found.empty()) {
+      err = ERROR_CANT_RESOLVE_FILENAME;
+      break;
+    }
+    found = entry;
+  }
+  closedir(dir);
+  if (err) found.clear();
+  return err;
+}
+
+// Windows finds names without regard to case; Linux does not. Where the exact path is missing, each name missing
+// as written takes the one entry of its folder that matches it in upper case. From the first name with no match
+// on, names stay as written, so a file or folder being created keeps its caller's spelling. Names that differ
+// only in case are refused rather than guessed between when none of them is the exact one.
+DWORD MatchCase(const std::string& base, const std::vector<std::u16string>& wide, std::vector<std::string>& names) {
+  names = Utf8Names(wide);
+  if (names.empty() || !Missing(base + "/" + Joined(names, 0))) return 0;
+  std::string path = base;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string next = path + "/" + names[i];
+    if (Missing(next)) {
+      std::string found;
+      if (DWORD err = FindNoCase(path, wide[i], found)) return err;
+      if (found.empty()) return 0;
+      names[i] = found;
+      next = path + "/" + found;
+    }
+    path = std::move(next);
+  }
+  return 0;
 }
 
 std::string Normalise(const std::string& abs) {
@@ -255,22 +337,28 @@ DWORD MapToLinuxPath(std::u16string_view windowsPath, std::string& linuxPath) {
   Resolve(p);
   for (const auto& n : p.names)
     if (HasBadCharacter(n)) return ERROR_INVALID_NAME;
+  std::vector<std::string> names;
   if (p.kind == Kind::Unc) {
     if (p.share.empty() || HasBadCharacter(p.server) || HasBadCharacter(p.share) || p.server == u"." ||
         p.server == u".." || p.share == u"." || p.share == u"..")
       return ERROR_BAD_NETPATH;
-    std::string names = LinuxNames(p);
-    linuxPath = RootDir() + "/unc/" + ToUtf8(p.server) + "/" + ToUtf8(p.share);
-    if (!names.empty() || p.trailing) linuxPath += "/" + names;
-    return 0;
+    std::vector<std::u16string> wide{p.server, p.share};
+    wide.insert(wide.end(), p.names.begin(), p.names.end());
+    const std::string base = RootDir() + "/unc";
+    if (DWORD err = MatchCase(base, wide, names)) return err;
+    linuxPath = base + "/" + names[0] + "/" + names[1];
+    if (names.size() > 2 || p.trailing) linuxPath += "/" + Joined(names, 2);
+  } else {
+    std::string base;  // drive Z: is the Linux root
+    if (p.drive != u'Z') {
+      const std::string root = RootDir();
+      if (p.drive == u'C') EnsureRootFolders(root);
+      base = root + "/" + static_cast<char>(p.drive + 32);
+    }
+    if (DWORD err = MatchCase(base, p.names, names)) return err;
+    linuxPath = base + "/" + Joined(names, 0);
   }
-  if (p.drive == u'Z') {
-    linuxPath = "/" + LinuxNames(p);
-    return 0;
-  }
-  const std::string root = RootDir();
-  if (p.drive == u'C') EnsureRootFolders(root);
-  linuxPath = root + "/" + static_cast<char>(p.drive + 32) + "/" + LinuxNames(p);
+  if (p.trailing && !p.names.empty()) linuxPath += '/';
   return 0;
 }
 

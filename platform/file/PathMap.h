@@ -7,6 +7,9 @@
 // "/" counts as "\"; relative paths ("a", "\a", "C:a") resolve against the process's current directory; ".." never
 // climbs above a drive or share root, also in the "\\?\" form, so no Windows path escapes its drive folder.
 // Other "\\?\" and "\\.\" names are devices: they have no Linux place (see IsDevicePath).
+// Names match without regard to case, as on Windows: where the exact path is missing, each name takes the one entry
+// of its folder that equals it in ordinal upper case; names with no such entry stay as written (so a new file keeps
+// its caller's spelling). The folder is read only for a name missing as written.
 #include "platform/base/WinTypes.h"
 
 #include <string>
@@ -20,7 +23,8 @@ namespace zu {
 ZU_API DWORD GetFullWindowsPath(std::u16string_view path, std::u16string& full);
 
 // The Linux path of a Windows path, or a Win32 error: 123 (a character Windows never allows in a name, a bad
-// drive), 53 (a UNC path without a share), 2 (a device name), 206 (too long). A trailing separator is kept.
+// drive), 53 (a UNC path without a share), 2 (a device name), 206 (too long), 1921 (a name missing as written that
+// several entries of its folder match without regard to case). A trailing separator is kept.
 ZU_API DWORD MapToLinuxPath(std::u16string_view windowsPath, std::string& linuxPath);
 
 // The same; on failure the result is empty and the thread's last error holds the code.

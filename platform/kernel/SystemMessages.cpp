@@ -115,6 +115,7 @@ const Message kMessages[] = {
     {1814, u"The specified resource name cannot be found in the image file.\r\n"},
     {1815, u"The specified resource language ID cannot be found in the image file.\r\n"},
     {1816, u"Not enough quota is available to process this command.\r\n"},
+    {1921, u"The name of the file cannot be resolved by the system.\r\n"},
     {3001, u"The specified printer driver is currently in use.\r\n"},
     {0x80004001, u"Not implemented\r\n"},
     {0x80004002, u"No such interface supported\r\n"},

@@ -14,7 +14,7 @@ ZU_WINAPI DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL
 ZU_WINAPI DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 ZU_WINAPI DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
                                          BOOL bAlertable);
-// Signals one object and waits on another (not atomically; no Part relies on atomicity).
+// Signals one object and waits on another (not atomically; no caller relies on atomicity).
 ZU_WINAPI DWORD SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds,
                                     BOOL bAlertable);
 

@@ -76,7 +76,7 @@ SOCKET WSASocketW(int af, int type, int protocol, LPWSAPROTOCOL_INFOW lpProtocol
   return Insert(std::move(socket));
 }
 
-// Handing a socket to another process is not built (no Part uses it).
+// Handing a socket to another process is not built (nothing here uses it).
 int WSADuplicateSocketW(SOCKET, DWORD, LPWSAPROTOCOL_INFOW) {
   return zu::NotBuilt(zu::trace::Channel::Net, __func__, SOCKET_ERROR);
 }

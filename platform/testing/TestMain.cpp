@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace zu::testing {
-void InitRoot();
-}  // namespace zu::testing
+#include "platform/testing/TestRoot.h"
 
 // The root goes when the process ends (TestRoot.cpp), after everything that may still touch it.
 int main(int argc, char** argv) {

@@ -26,9 +26,14 @@ __attribute__((destructor)) void RemoveRootAtExit() {
   root.clear();
 }
 
+// Before the program's own static initialisers (priority 101 comes first): some of them already open named kernel
+// objects (a log module's shared block), which would otherwise land in the default root below HOME.
+__attribute__((constructor(101))) void InitRootAtLoad() { InitRoot(); }
+
 }  // namespace
 
 void InitRoot() {
+  if (!RootStorage().empty()) return;
   std::string base = std::filesystem::temp_directory_path().string() + "/zu-test-XXXXXX";
   if (!mkdtemp(base.data())) throw std::runtime_error("cannot create the test root");
   RootStorage() = base;

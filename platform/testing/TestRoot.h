@@ -5,6 +5,10 @@
 
 namespace zu::testing {
 
+// Makes the root below TMPDIR and points ZU_ROOT at it, once. Every program linked with the test kit has it made
+// before its static initialisers run; calling it again (as the test main does) keeps that root.
+void InitRoot();
+
 // The ZU_ROOT of this test process (created empty at start, removed at exit unless ZU_KEEP_ROOT is set).
 const std::string& Root();
 

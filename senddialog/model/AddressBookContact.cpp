@@ -78,3 +78,17 @@ bool CAddressBookContact::Deserialize(std::u16string wsText) {
   for (size_t i = read; i < kFieldCount; ++i) Field(i)->clear();
   return read == kFieldCount;
 }
+
+// write(), not the string inserter: the inserter pads with fill(), which needs a ctype facet no char16_t locale has.
+std::basic_ostream<char16_t>& operator<<(std::basic_ostream<char16_t>& os, const CAddressBookContact& contact) {
+  const std::u16string wsText = contact.Serialize();
+  return os.write(wsText.data(), static_cast<std::streamsize>(wsText.size()));
+}
+
+std::basic_istream<char16_t>& operator>>(std::basic_istream<char16_t>& is, CAddressBookContact& contact) {
+  std::u16string wsText, wsLine;
+  for (size_t i = 0; i < CAddressBookContact::kFieldCount && std::getline(is, wsLine, u'\n'); ++i)
+    wsText.append(wsLine).push_back(u'\n');
+  contact.Deserialize(std::move(wsText));
+  return is;
+}

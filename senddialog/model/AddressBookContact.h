@@ -1,6 +1,8 @@
 #pragma once
 // One person the send dialog can fax, as the address books give it, and its line form (Serialize/Deserialize):
 // the 13 text fields in their order, each followed by a line feed.
+#include <istream>
+#include <ostream>
 #include <string>
 
 #include "platform/base/WinTypes.h"
@@ -48,3 +50,9 @@ class CAddressBookContact {
  private:
   void CopyFields(const CAddressBookContact& other);
 };
+
+// The line form on wide streams. Writing gives Serialize's text. Reading takes 13 lines (the last may lack its line
+// feed) into the text fields as Deserialize does, and fails the stream when fewer are left; the entry identifier
+// and the type keep their values.
+std::basic_ostream<char16_t>& operator<<(std::basic_ostream<char16_t>& os, const CAddressBookContact& contact);
+std::basic_istream<char16_t>& operator>>(std::basic_istream<char16_t>& is, CAddressBookContact& contact);

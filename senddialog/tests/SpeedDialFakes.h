@@ -26,9 +26,9 @@ constexpr HRESULT kHttp(DWORD status) {
 struct BookCall {
   std::string op;       // "add", "edit", "delete", "get" (phone book); "list", "entries", "cadd", "cedit", "cdelete"
   DWORD number = 0;     // IDNumber
-  std::u16string text;  // contact or book identifier
-  FaxPhoneBookEntryInfo entry;
-  SpeedDialContact contact;
+  std::u16string text{};  // contact or book identifier
+  FaxPhoneBookEntryInfo entry{};
+  SpeedDialContact contact{};
   std::string Text() const {
     std::string s = op;
     if (op == "add" || op == "edit" || op == "delete") s += " " + std::to_string(number);

@@ -32,7 +32,7 @@ std::u16string Wide(const std::string& text) {
 std::vector<FaxPhoneBookEntryInfo> PhoneBook(std::initializer_list<DWORD> ids) {
   std::vector<FaxPhoneBookEntryInfo> book;
   for (DWORD id : ids)
-    book.push_back({id, Wide("Entry " + std::to_string(id)), Wide("555-010" + std::to_string(id))});
+    book.push_back({id, Wide("Entry " + std::to_string(id)), Wide("555-010" + std::to_string(id)), false, {}});
   return book;
 }
 

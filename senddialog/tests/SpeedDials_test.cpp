@@ -42,12 +42,6 @@ std::vector<std::u16string> SecondaryIDs(const ZuDovecastBusinessLogicLib::CDove
   return ids;
 }
 
-std::vector<DWORD> PromptIds(const SpeedDialMediator& m) {
-  std::vector<DWORD> ids;
-  for (const Prompt& p : m.prompts) ids.push_back(p.id);
-  return ids;
-}
-
 class SpeedDialsTest : public ::testing::Test {
  protected:
   ZuDeviceModel::testing::CFaxServiceScript m_script;

@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/capability.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -145,7 +147,7 @@ TEST(FileUtils, FileExists) {
     bool exists;
   } cases[] = {
       {f.W(u"file.txt"), true},
-      {f.W(u"FILE.TXT"), false},  // names are exact
+      {f.W(u"FILE.TXT"), true},   // names match without regard to case
       {f.W(u"dir"), false},       // a folder is no file
       {f.W(u"missing.txt"), false},
       {u"\\\\srv\\share\\remote.txt", true},
@@ -297,10 +299,10 @@ TEST(FileUtils, MoveFile) {
   EXPECT_TRUE(fs::exists(f.L("c")));
 }
 
-// Retries: access denied needs a user the file system refuses, so these run in a child process that gives up
-// root when it has it. Time is virtual there, and a helper thread unblocks the folder at a chosen moment.
-constexpr uid_t kNobody = 65534;
-
+// Retries: access denied needs a caller the file system refuses, so these run in a child process that gives up
+// root's capabilities when it has them. It keeps its user, so it still enters the folders it owns (the root below
+// a private TMPDIR among them) and may change their modes back. Time is virtual there, and a helper thread
+// unblocks the folder at a chosen moment.
 struct RetryScene {
   std::string parent;  // the folder whose write permission decides
   DWORD unblockAfterMs;  // INFINITE: never
@@ -315,16 +317,20 @@ DWORD WINAPI Unblock(LPVOID param) {
   return 0;
 }
 
-// Runs `body` in a child without root, under a virtual clock; the child's exit code is body's result.
+// Threads started later inherit the empty sets.
+bool DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Runs `body` in a child without root's privileges, under a virtual clock; the child's exit code is body's result.
 int InUnprivilegedChild(RetryScene scene, const std::function<int()>& body) {
-  chmod(zu::testing::Root().c_str(), 0755);
-  chmod((zu::testing::Root() + "/tmp").c_str(), 0755);
-  if (geteuid() == 0 && chown(scene.parent.c_str(), kNobody, kNobody) != 0) return -2;
   chmod(scene.parent.c_str(), 0555);
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(90);
+    if (!DropCapabilities()) _exit(90);
     int rc = 0;
     {
       zu::VirtualClock clock;
@@ -370,9 +376,6 @@ TEST(FileUtilsRetries, RemoveDirectoryTriesFourTimes500MsApart) {
     Folder f;
     fs::create_directories(f.L("parent/victim/empty"));
     const std::u16string victim = f.W(u"parent\\victim");
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(f.L("parent/victim").c_str(), kNobody, kNobody), 0);
-    }
     const int rc = InUnprivilegedChild({f.L("parent"), c.unblockAfterMs}, [&] {
       const ULONGLONG start = GetTickCount64();
       const bool ok = CFileUtils::DeleteDirectory(victim, true);

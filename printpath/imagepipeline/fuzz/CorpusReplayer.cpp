@@ -1,6 +1,6 @@
 // Runs every file named on the command line, or found in a folder named there, through the fuzz entry it is linked
 // with: the seed corpus as a regression test for builds without libFuzzer. A crash or an abort fails the run, and
-// so does an empty corpus.
+// so does an empty corpus. It runs below a root of its own, as every test does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/testing/TestRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -33,6 +35,7 @@ std::vector<std::filesystem::path> CorpusFiles(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zu::testing::InitRoot();
   const std::vector<std::filesystem::path> files = CorpusFiles(argc, argv);
   if (files.empty()) {
     std::fprintf(stderr, "no corpus files\n");

@@ -1,7 +1,5 @@
 #include "senddialog/scan/tests/ScanTestSupport.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,61 +85,40 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-namespace {
-
-// A binary PBM, PGM or PPM whose raster is all there.
-bool PnmIsComplete(const std::string& pnm) {
-  if (pnm.size() < 3 || pnm[0] != 'P' || pnm[1] < '4' || pnm[1] > '6') return false;
-  const int kind = pnm[1] - '0';
-  const int fields = kind == 4 ? 2 : 3;
-  size_t pos = 2;
-  long values[3] = {0, 0, 0};
-  for (int i = 0; i < fields; ++i) {
-    while (pos < pnm.size() && (std::isspace(static_cast<unsigned char>(pnm[pos])) || pnm[pos] == '#')) {
-      if (pnm[pos] == '#') {
-        while (pos < pnm.size() && pnm[pos] != '\n') ++pos;
-      } else {
-        ++pos;
-      }
-    }
-    size_t start = pos;
-    while (pos < pnm.size() && std::isdigit(static_cast<unsigned char>(pnm[pos]))) ++pos;
-    if (pos == start) return false;
-    values[i] = std::stol(pnm.substr(start, pos - start));
-  }
-  ++pos;  // the one white-space character before the raster
-  const long width = values[0], height = values[1];
-  const long row = kind == 4 ? (width + 7) / 8 : width * (kind == 6 ? 3 : 1) * (values[2] > 255 ? 2 : 1);
-  return width > 0 && height > 0 && pnm.size() >= pos + static_cast<size_t>(row * height);
-}
-
-}  // namespace
-
-std::string SaneReference(const std::string& mode) {
+std::string ReferencePage(const std::string& mode) {
   static std::mutex mutex;
   static std::map<std::string, std::string> made;
   std::lock_guard lock(mutex);
   if (made.count(mode)) return made[mode];
-  static const std::string config = [] {
-    std::string dir = zu::testing::MakeTempDir("sane");
-    std::ofstream(fs::path(dir) / "dll.conf") << "test\n";
-    std::ofstream(fs::path(dir) / "test.conf") << "geometry_max 500\n";
-    return dir;
-  }();
-  setenv("SANE_CONFIG_DIR", config.c_str(), 1);
-  // The test backend has no line-art mode: black and white is grey at one bit.
-  std::vector<std::string> args = {"-d", "test:0", "--mode", mode == "Lineart" ? "Gray" : mode};
-  if (mode == "Lineart") args.insert(args.end(), {"--depth", "1"});
-  args.insert(args.end(), {"--resolution", "300", "-x", "215.9", "-y", "279.4", "--test-picture", "Color pattern",
-                           "--format=pnm"});
-  // scanimage at times deadlocks in the SANE loader's exit after writing the whole image: it runs under a
-  // time limit, and a complete image counts whatever its exit.
-  args.insert(args.begin(), {"-s", "KILL", "30", "/usr/bin/scanimage"});
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto r = zu::testing::RunTool("/usr/bin/timeout", args);
-    if (PnmIsComplete(r.out)) return made[mode] = WriteTemp("ref-" + mode + ".pnm", r.out);
+  // Letter at 300 dpi. Every pixel differs from its neighbours somewhere, so a lost, doubled or shifted row or
+  // column shows in the comparison: ramps across and down, crossed by squares of two sizes.
+  constexpr int kWidth = 2550, kHeight = 3300;
+  std::string pnm;
+  if (mode == "Color") {
+    pnm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        pnm += static_cast<char>(x * 255 / (kWidth - 1));
+        pnm += static_cast<char>(y * 255 / (kHeight - 1));
+        pnm += static_cast<char>(((x / 64 + y / 64) & 1) ? 220 : 30);
+      }
+  } else if (mode == "Gray") {
+    pnm = "P5\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pnm += static_cast<char>((x / 32 * 37 + y / 32 * 11 + x % 7) & 0xFF);
+  } else if (mode == "Lineart") {
+    pnm = "P4\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n";
+    const int rowBytes = (kWidth + 7) / 8;
+    for (int y = 0; y < kHeight; ++y) {
+      std::string row(rowBytes, '\0');
+      for (int x = 0; x < kWidth; ++x)
+        if ((((x / 40 + y / 40) & 1) != 0) != ((x + y) % 97 == 0)) row[x / 8] |= static_cast<char>(0x80 >> (x % 8));
+      pnm += row;
+    }
+  } else {
+    return {};
   }
-  return {};
+  return made[mode] = WriteTemp("ref-" + mode + ".pnm", pnm);
 }
 
 std::string CompareAe(const std::string& ref, const std::string& pageBmp, int width, int height) {

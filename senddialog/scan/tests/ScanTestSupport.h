@@ -1,5 +1,5 @@
 #pragma once
-// Fixture scanners, a recording caller and the reference pages of SANE's test backend.
+// Fixture scanners, a recording caller and reference pages made in the test.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -66,8 +66,9 @@ class RecordingCaller : public CorvoXS::IScanDevControlCallback {
   std::vector<RecordingStream*> streams;
 };
 
-// SANE's test picture at 300 dpi, letter: mode "Color", "Gray" or "Lineart". Empty when scanimage fails.
-std::string SaneReference(const std::string& mode);
+// A page of letter size at 300 dpi as a binary PPM ("Color"), PGM ("Gray") or PBM ("Lineart"), made once per
+// process; empty for any other mode.
+std::string ReferencePage(const std::string& mode);
 // What `compare -metric AE` prints for two images (after cropping/extending `ref` to the page's size, white).
 std::string CompareAe(const std::string& ref, const std::string& pageBmp, int width, int height);
 std::string WriteTemp(const std::string& name, const std::string& bytes);

@@ -66,22 +66,22 @@ BITMAPINFOHEADER InfoHeader(const std::string& b) {
 }
 
 struct PageCase {
-  const char* saneMode;
+  const char* mode;
   DWORD colour;
   bool bottomUp;
   DWORD offBits;
   LONG stride;
 };
 
-TEST_F(WiaTransfer, PagesOfTheSaneReferenceBecomeWholeBmpFiles) {
+TEST_F(WiaTransfer, PagesOfTheReferenceBecomeWholeBmpFiles) {
   const PageCase cases[] = {{"Color", kColourColour, false, 54, 7652},  {"Color", kColourColour, true, 54, 7652},
                             {"Gray", kColourGrey, false, 1078, 2552},   {"Gray", kColourGrey, true, 1078, 2552},
                             {"Lineart", kColourBlackWhite, false, 62, 320}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.saneMode) + (c.bottomUp ? " bottom-up" : " top-down"));
+    SCOPED_TRACE(std::string(c.mode) + (c.bottomUp ? " bottom-up" : " top-down"));
     ClearWia();
-    std::string ref = SaneReference(c.saneMode);
-    ASSERT_FALSE(ref.empty()) << "scanimage of SANE's test backend failed";
+    std::string ref = ReferencePage(c.mode);
+    ASSERT_FALSE(ref.empty());
     std::string json = std::string(R"({"type": 1, "bottomUp": )") + (c.bottomUp ? "true" : "false") +
                        R"(, "root": {"3074": 8500, "3075": 11000}})";
     WriteDevice("flat", json, {{"page.pnm", ref}});
@@ -105,13 +105,13 @@ TEST_F(WiaTransfer, PagesOfTheSaneReferenceBecomeWholeBmpFiles) {
     EXPECT_EQ(c.bottomUp ? 3300 : -3300, bi.biHeight);
     EXPECT_EQ(2550, bi.biWidth);
     EXPECT_EQ(static_cast<DWORD>(c.stride) * 3300, bi.biSizeImage);
-    std::string page = WriteTemp(std::string("page-") + c.saneMode + (c.bottomUp ? "-bu" : "-td") + ".bmp", bytes);
+    std::string page = WriteTemp(std::string("page-") + c.mode + (c.bottomUp ? "-bu" : "-td") + ".bmp", bytes);
     EXPECT_EQ("0", CompareAe(ref, page, 2550, 3300));
   }
 }
 
 TEST_F(WiaTransfer, BufferSizeFollowsTheItemAndBandsNeedNotBeWholeRows) {
-  std::string ref = SaneReference("Color");
+  std::string ref = ReferencePage("Color");
   ASSERT_FALSE(ref.empty());
   struct Case {
     const char* item;
@@ -151,7 +151,7 @@ TEST_F(WiaTransfer, BufferSizeFollowsTheItemAndBandsNeedNotBeWholeRows) {
 }
 
 TEST_F(WiaTransfer, FeederSheetsEachGetAStreamAndAJamTurnsSuccessIntoPaperJam) {
-  std::string ref = SaneReference("Gray");
+  std::string ref = ReferencePage("Gray");
   ASSERT_FALSE(ref.empty());
   for (bool jam : {false, true}) {
     SCOPED_TRACE(jam ? "jam" : "no jam");
@@ -179,7 +179,7 @@ TEST_F(WiaTransfer, FeederSheetsEachGetAStreamAndAJamTurnsSuccessIntoPaperJam) {
 }
 
 TEST_F(WiaTransfer, CancelHalfWayReleasesTheStreamWithoutTheFinalHeader) {
-  std::string ref = SaneReference("Color");
+  std::string ref = ReferencePage("Color");
   ASSERT_FALSE(ref.empty());
   WriteDevice("flat", R"({"type": 1, "root": {"3074": 8500, "3075": 11000}})", {{"page.pnm", ref}});
   RecordingCaller caller;
@@ -199,7 +199,7 @@ TEST_F(WiaTransfer, CancelHalfWayReleasesTheStreamWithoutTheFinalHeader) {
 }
 
 TEST_F(WiaTransfer, RefusedFormatFallsBackToThePreferredOneAndIsForgotten) {
-  std::string ref = SaneReference("Color");
+  std::string ref = ReferencePage("Color");
   ASSERT_FALSE(ref.empty());
   WriteDevice("flat", R"({"type": 1, "formats": ["MEMORYBMP", "BMP", "PNG"], "refuse": ["PNG"], "root": {"3074": 8500, "3075": 11000}})",
               {{"page.pnm", ref}});
@@ -219,7 +219,7 @@ TEST_F(WiaTransfer, RefusedFormatFallsBackToThePreferredOneAndIsForgotten) {
 
 TEST_F(WiaTransfer, BmpFormatIsStoredAsDelivered) {
   // A BMP page of our own is sent byte for byte.
-  std::string ref = SaneReference("Color");
+  std::string ref = ReferencePage("Color");
   ASSERT_FALSE(ref.empty());
   std::string made = ref + ".bmp";
   ASSERT_EQ(0, zu::testing::RunTool("/usr/bin/convert", {ref, "-crop", "300x200+0+0", "+repage", "BMP3:" + made}).exit);

@@ -355,7 +355,9 @@ TEST_F(ZuPrintPicker, TwoMatchingQueuesAreOfferedAndOnlyTheExactNameIsTaken) {
     EXPECT_EQ(Has(DialogLog(), "Create name=\"USB0011:NW\" app=\"DovecastDialog\""), c.bTaken)
         << c.chosen << DialogLog() << run.out << run.err;
     EXPECT_EQ(Has(DialogLog(), "Create name="), c.bTaken) << c.chosen << ": no send dialog";
-    if (!c.bTaken) EXPECT_EQ(EscapedSettings(dwJob + 1, u"Fax").m_bJobCancel, 1) << "the job is cancelled";
+    if (!c.bTaken) {
+      EXPECT_EQ(EscapedSettings(dwJob + 1, u"Fax").m_bJobCancel, 1) << "the job is cancelled";
+    }
     ++dwJob;
   }
 }
