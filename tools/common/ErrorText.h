@@ -34,6 +34,11 @@ inline const char* SystemCodeText(unsigned code) {
     case 0x83E8F4FF: return "the connection failed";
     case 0x83E8F5FA: return "the HTTP read failed";
     case 0x83E8F5FC: return "the HTTP session could not be opened (no answer at the device's address)";
+    // The page conversion.
+    case 0x83E8C6FF: return "the page conversion failed";
+    case 0x83E8C6F3: return "a page file cannot be made or written";
+    case 0x83E8C6F4: return "a page file cannot be read or is not the image it claims to be";
+    case 0x83E8C6F9: return "out of memory for the page";
     // The data model.
     case 0x83E8E8FA: return "the device could not be opened (no HTTP session to it)";
     case 0x83E8E8F8: return "the device is not installed";
@@ -57,6 +62,17 @@ inline std::string HresultText(HRESULT hr) {
     --n;
   if (n == 0) return code;
   return std::string(code) + " (" + zu::ToUtf8(std::u16string(buffer, n)) + ")";
+}
+
+// A Win32 error number with its text: "error 2 (The system cannot find the file specified)".
+inline std::string Win32ErrorText(DWORD error) {
+  WCHAR buffer[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer, 512,
+                           nullptr);
+  while (n > 0 && (buffer[n - 1] == u'\n' || buffer[n - 1] == u'\r' || buffer[n - 1] == u' ' || buffer[n - 1] == u'.'))
+    --n;
+  const std::string code = "error " + std::to_string(error);
+  return n == 0 ? code : code + " (" + zu::ToUtf8(std::u16string(buffer, n)) + ")";
 }
 
 }  // namespace zu::tools

@@ -101,7 +101,8 @@ inline InputFault CheckInputFile(const std::string& path, int& error, bool empty
 // CheckInputFile's fault in words; empty when the file may be opened.
 inline std::string CheckInputFileText(const std::string& path, bool emptyAllowed = false) {
   int error = 0;
-  return InputFaultText(path, CheckInputFile(path, error, emptyAllowed), error);
+  const InputFault fault = CheckInputFile(path, error, emptyAllowed);
+  return InputFaultText(path, fault, error);
 }
 
 }  // namespace zu::tools
