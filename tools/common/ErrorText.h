@@ -44,6 +44,7 @@ inline const char* SystemCodeText(unsigned code) {
     case 0x83E8E8F8: return "the device is not installed";
     case 0x83E8E8F9: return "the service has no document cache";
     case 0x83E8E8EA: return "the device's document lacks what was asked for";
+    case 0x83E8E8E8: return "the resource type is not registered with the service";
     case 0x83E8EEFF: return "the device's answer is no well-formed document";
     case 0x83E8FFF4: return "the device is not installed";
     case 0x83E8FFFE: return "cancelled";
@@ -55,6 +56,10 @@ inline std::string HresultText(HRESULT hr) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
   if (const char* text = SystemCodeText(static_cast<unsigned>(hr))) return std::string(code) + " (" + text + ")";
+  // A failure status of the device's HTTP answer, as the data model reports it.
+  const unsigned status = static_cast<unsigned>(hr) - 0x80190000u;
+  if (status >= 100 && status <= 599)
+    return std::string(code) + " (the device answered HTTP " + std::to_string(status) + ")";
   WCHAR buffer[512];
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            static_cast<DWORD>(hr), 0, buffer, 512, nullptr);

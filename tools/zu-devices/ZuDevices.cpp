@@ -73,7 +73,7 @@ std::string MissingStep(const std::string& what, HRESULT hr) {
            "MODEL FUNCTIONS)";
   if (what == "install" && code == 0x83E8FAF0)
     return "the reported device has no function to install: report it again with FUNCTIONS (e.g. 16)";
-  if (what == "queue" && (code == 0x83E8FAFD || code == 0x80070709 || code == 0x83E8FAF3))
+  if (what == "queue" && (code == 0x83E8FAFD || code == 0x83E8FAF7 || code == 0x80070709 || code == 0x83E8FAF3))
     return "no print queue of that name names a device (zu-spool list; its printer data PnPData "
            "DeviceInstanceId)";
   return {};
