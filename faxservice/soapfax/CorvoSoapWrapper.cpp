@@ -195,10 +195,14 @@ void CCorvoSoapWrapper::SetIp(const std::u16string& wsAddress) {
   ZU_LOG_FUNCTION(u"ZuFaxSoap::CCorvoSoapWrapper::SetIp");
   ZU_LOG(ZuLogging::kLogInfo, u"Ip=%s", wsAddress.c_str());
   m_wsAddress = wsAddress;
-  const bool bIPv6 = ZuUtils::CNetworkUtils::IsIPv6Address(wsAddress);
+  // An address read with the port of the device's REST endpoint ("host:port", "[v6]:port") names the host; the
+  // SOAP service has a port of its own, never glued after another.
+  std::u16string wsHost, wsPort;
+  if (!ZuUtils::CNetworkUtils::SplitHostAndPort(wsAddress, wsHost, wsPort)) wsHost = wsAddress;
+  const bool bIPv6 = ZuUtils::CNetworkUtils::IsIPv6Address(wsHost);
   m_sEndpoint = kScheme;
   if (bIPv6) m_sEndpoint += '[';
-  for (char16_t c : wsAddress) m_sEndpoint += static_cast<char>(c);
+  for (char16_t c : wsHost) m_sEndpoint += static_cast<char>(c);
   if (bIPv6) m_sEndpoint += ']';
   m_sEndpoint += ":" + std::to_string(kSoapFaxPort);
 }

@@ -129,6 +129,9 @@ std::string FormatName(const GUID& format) {
 }
 
 std::optional<DeviceFixture> LoadDevice(const std::string& folder, std::string* error) {
+  // A directory opens as a stream whose first read throws: only a regular file is read.
+  std::error_code ecJson;
+  if (fs::is_directory(fs::path(folder) / "device.json", ecJson)) return *error = "device.json is a directory", std::nullopt;
   std::ifstream in(fs::path(folder) / "device.json", std::ios::binary);
   if (!in) return *error = "no device.json", std::nullopt;
   std::stringstream text;
@@ -220,6 +223,8 @@ constexpr LONG kMaxSide = 100000;
 constexpr size_t kMaxBytes = size_t(1) << 30;  // a page larger than this is no page of a fixture
 
 bool ReadPnm(const std::string& path, Image& img, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return *error = path + " is no file", false;
   std::ifstream in(path, std::ios::binary);
   std::string magic, w, h, max = "1";
   if (!in || !ReadToken(in, magic) || !ReadToken(in, w) || !ReadToken(in, h))
@@ -258,6 +263,8 @@ uint8_t Grey(const uint8_t* p, int samples) {
 
 std::vector<uint8_t> RenderPage(const std::string& path, const ScanArea& area, bool fileHeader, std::string* error) {
   if (fs::path(path).extension() == ".bmp") {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return *error = path + " is no file", std::vector<uint8_t>{};
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!fileHeader || bytes.size() < 54) return *error = "a BMP page is sent only as a BMP file", std::vector<uint8_t>{};

@@ -10,6 +10,7 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/kernel/Time.h"
+#include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/model/FaxContact.h"
@@ -61,7 +62,8 @@ struct Choices {
   long result = 0;
 };
 
-bool ParseLine(const std::string& line, Choices& c) {
+// False for a line the dialog would not take; `why` then holds the dialog's message where it has one.
+bool ParseLine(const std::string& line, Choices& c, std::string& why) {
   const size_t space = line.find_first_of(" \t");
   const std::string word = line.substr(0, space);
   const std::string arg = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
@@ -72,6 +74,8 @@ bool ParseLine(const std::string& line, Choices& c) {
       parts.push_back(Trim(arg.substr(start, comma - start)));
     parts.push_back(Trim(arg.substr(start)));
     if (parts[0].empty()) return false;
+    why = RefusedNumber(parts[0]);
+    if (!why.empty()) return false;
     CFaxContact contact;
     contact.m_nContactType = CFaxContact::kPerson;
     contact.m_nFaxNumType = CFaxContact::kPrimaryFax;
@@ -126,8 +130,9 @@ void CScriptedDialogLauncher::Run(CDovecastSettingsInfo& settings, const std::st
   ZU_LOG_FUNCTION(u"ZuDovecastBusinessLogicLib::CScriptedDialogLauncher::Run");
   Choices choices;
   for (const std::string& line : Lines(script)) {
-    if (!ParseLine(line, choices)) {
-      m_sError = line;
+    std::string why;
+    if (!ParseLine(line, choices, why)) {
+      m_sError = why.empty() ? line : line + ": " + why;
       ZU_LOG(ZuLogging::kLogError, u"The send dialog's script has a bad line: %s", zu::ToUtf16(line).c_str());
       m_hr = E_INVALIDARG;
       return;

@@ -3,7 +3,8 @@
 // and the record, it does all its work in the constructor and leaves its result in the first member. It shows no
 // dialog: the choices come from a script (the text of ZU_SEND_DIALOG), one command a line (# starts a comment):
 //
-//   to NUMBER[,NAME[,COMPANY]]   a recipient (in order)
+//   to NUMBER[,NAME[,COMPANY]]   a recipient (in order); a number the dialog would refuse (NumberRule.h) is a
+//                                bad line
 //   resolution 0..3              contrast 0..8              color 0|1
 //   device TEXT                  the device id (default: the queue's device, when it has one)
 //   cancel                       the user does not send (the job cancel flag)

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,18 +19,23 @@
 #include "platform/module/StandIn.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/Spooler.h"
+#include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/PrintOemUI.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "sim/app-host/StreamRecorder.h"
 #include "sim/spooljob/SpoolStream.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
 constexpr const char kUsage[] =
     "usage: zu-print -d PRINTER [options] PAGE...\n"
     "  PAGE                 a page image (BMP or PNM), one page each, in order\n"
-    "  --to NUMBER[,NAME[,COMPANY]]   a recipient (repeatable)\n"
-    "  --resolution 0..3  --contrast 0..8  --color 0|1   the send dialog's choices\n"
+    "  --to NUMBER[,NAME[,COMPANY]]   a recipient (repeatable; needed unless --dialog-script or --dialog);\n"
+    "                       NUMBER as the send dialog takes it: at most 50 of 0-9 - + ( ) * R W # . and space\n"
+    "                       (the first comma ends it)\n"
+    "  --resolution standard|fine|superfine|300 (or 0..3)   the fax resolution (default standard)\n"
+    "  --contrast 0..8 (default 4)  --color 0|1 (default 0)   the send dialog's other choices\n"
     "  --dialog-script FILE the send dialog stand-in's script (the options above are added to it)\n"
     "  --dialog SCRIPT      the real send dialog, its user interface (DovecastDialogUI) playing SCRIPT;\n"
     "                       not with the stand-in's options above\n"
@@ -43,7 +46,7 @@ constexpr const char kUsage[] =
     "  --rundll32 PATH      the rundll32 runner (default: " ZU_PRINT_RUNDLL32 ")\n"
     "  --unidrv-arg ARG     an argument more for the driver-core host (repeatable)\n"
     "  --spool-only         stop once the job is spooled\n"
-    "exit: 0 printed (and sent), 1 not printed or not sent, 2 usage\n";
+    "exit: 0 printed (and sent), 1 not printed or not sent, 2 usage (a number the send dialog refuses included)\n";
 
 struct Options {
   std::string printer;
@@ -66,16 +69,12 @@ int Usage(const char* problem) {
   return 2;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
-
-bool IsReadableFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return static_cast<bool>(f);
+// The send dialog's resolution choices by the words a user knows them by; -1 for none.
+long ResolutionIndex(const std::string& text) {
+  static const char* const kWords[] = {"standard", "fine", "superfine", "300"};
+  for (long i = 0; i < 4; ++i)
+    if (text == kWords[i]) return i;
+  return -1;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -94,6 +93,7 @@ bool IsNumberIn(const char* text, long low, long high) {
 int ParseOptions(int argc, char** argv, Options& o) {
   std::string choices;
   std::string scriptFile;
+  bool hasRecipient = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -106,11 +106,24 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--to" && hasValue) {
       const std::string to = value();
       if (to.empty() || to.find('\n') != std::string::npos) return Usage("--to needs a number on one line");
+      const std::string number = to.substr(0, to.find(','));
+      const std::string refused = ZuDovecastBusinessLogicLib::RefusedNumber(number);
+      if (!refused.empty()) {
+        std::fprintf(stderr, "zu-print: --to \"%s\": %s\n", number.c_str(), refused.c_str());
+        return 2;
+      }
       choices += "to " + to + "\n";
+      hasRecipient = true;
     } else if ((a == "--resolution" || a == "--contrast" || a == "--color") && hasValue) {
-      const std::string v = value();
+      std::string v = value();
       const long high = a == "--resolution" ? 3 : a == "--contrast" ? 8 : 1;
-      if (!IsNumberIn(v.c_str(), 0, high)) return Usage((a + " out of range").c_str());
+      if (a == "--resolution" && ResolutionIndex(v) >= 0) v = std::to_string(ResolutionIndex(v));
+      if (!IsNumberIn(v.c_str(), 0, high)) {
+        const std::string values = a == "--resolution" ? "standard, fine, superfine, 300 or 0..3"
+                                   : a == "--contrast" ? "0..8"
+                                                       : "0 or 1";
+        return Usage((a + " " + v + ": not one of " + values).c_str());
+      }
       choices += a.substr(2) + " " + v + "\n";
     } else if (a == "--dialog-script" && hasValue) {
       scriptFile = value();
@@ -142,14 +155,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
   if (!o.dialogScript.empty()) {
     if (!choices.empty() || !scriptFile.empty())
       return Usage("--dialog runs the real dialog: --to, --resolution, --contrast, --color and --dialog-script are the stand-in's");
-    if (!IsReadableFile(o.dialogScript)) {
-      std::fprintf(stderr, "zu-print: cannot read %s\n", o.dialogScript.c_str());
+    const std::string problem = zu::tools::CheckInputFileText(o.dialogScript);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-print: the dialog's script: %s\n", problem.c_str());
       return 1;
     }
+  } else if (!hasRecipient && scriptFile.empty()) {
+    return Usage("no recipient: give --to NUMBER (or a --dialog-script FILE with \"to\" lines)");
   }
   if (!scriptFile.empty()) {
-    if (!ReadWholeFile(scriptFile, o.script)) {
-      std::fprintf(stderr, "zu-print: cannot read %s\n", scriptFile.c_str());
+    std::string problem;
+    if (!zu::tools::ReadInputFile(scriptFile, o.script, problem, {.emptyAllowed = hasRecipient})) {
+      std::fprintf(stderr, "zu-print: the dialog stand-in's script: %s\n", problem.c_str());
       return 1;
     }
     if (!o.script.empty() && o.script.back() != '\n') o.script += '\n';
@@ -368,9 +385,13 @@ int main(int argc, char** argv) {
   if (int code = ParseOptions(argc, argv, o)) return code;
   std::vector<std::string> pages;
   for (const std::string& path : o.pages) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes) || !IsPageImage(bytes) || bytes.size() > zu::spooljob::kMaxRecordBytes) {
-      std::fprintf(stderr, "zu-print: %s is no page image (BMP or PNM) that can be read\n", path.c_str());
+    std::string bytes, problem;
+    if (!zu::tools::ReadInputFile(path, bytes, problem, {.maxBytes = zu::spooljob::kMaxRecordBytes})) {
+      std::fprintf(stderr, "zu-print: page %s\n", problem.c_str());
+      return 1;
+    }
+    if (!IsPageImage(bytes)) {
+      std::fprintf(stderr, "zu-print: page %s is no page image (BMP or PNM)\n", path.c_str());
       return 1;
     }
     pages.push_back(std::move(bytes));

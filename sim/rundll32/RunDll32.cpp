@@ -12,23 +12,37 @@
 #include "platform/module/Library.h"
 #include "platform/user/UserTypes.h"
 #include "sim/rundll32/RunDll32Line.h"
+#include "tools/common/ErrorText.h"
 
 namespace {
 
 using EntryW = void (*)(HWND, HINSTANCE, LPWSTR, int);
 using EntryA = void (*)(HWND, HINSTANCE, LPSTR, int);
 
+constexpr const char kUsage[] =
+    "usage: zu-rundll32 DLL,ENTRY [TEXT]\n"
+    "Loads DLL (a Windows path below $ZU_ROOT or Z:\\..., X.dll loads X.so) and calls ENTRYW(window, instance,\n"
+    "TEXT, show), else ENTRY with TEXT in the ANSI code page, as rundll32 does; the system starts it as\n"
+    "RunDLL32.exe (ZU_STANDINS=\"RunDLL32.exe=PATH\"). Exit 0 when the entry returned, 1 when the library or the\n"
+    "entry cannot be found, 2 for a line without DLL,ENTRY.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   zu::rundll32::Line line;
   if (!zu::rundll32::Parse(GetCommandLineW(), line)) {
-    std::fprintf(stderr, "usage: zu-rundll32 DLL,ENTRY [TEXT]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   HMODULE hModule = LoadLibraryW(line.dll.c_str());
   if (hModule == nullptr) {
-    std::fprintf(stderr, "zu-rundll32: cannot load %s (error %u)\n", zu::ToUtf8(line.dll).c_str(), GetLastError());
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "zu-rundll32: cannot load %s: %s\n", zu::ToUtf8(line.dll).c_str(),
+                 zu::tools::Win32ErrorText(error).c_str());
     return 1;
   }
   const std::string entry = zu::ToUtf8(line.entry);

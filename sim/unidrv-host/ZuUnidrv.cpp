@@ -19,8 +19,10 @@
 #include "printpath/plugin/OemPDev.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/spooljob/SpoolStream.h"
+#include "sim/unidrv-host/PageImage.h"
 #include "sim/unidrv-host/RecordingCore.h"
 #include "sim/unidrv-host/UnidrvHost.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -177,11 +179,20 @@ std::string BuildModule(const char* name) {
   return (exe.parent_path() / ".." / ".." / "printpath" / "plugin" / name).lexically_normal().string();
 }
 
-bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+// A failure's reason: on stdout with what the tool did, and on stderr for the user.
+void Refuse(const std::string& reason) {
+  std::cout << "error: " << reason << std::endl;
+  std::fprintf(stderr, "zu-unidrv: %s\n", reason.c_str());
+}
+
+bool ReadFile(const std::string& path, std::vector<BYTE>& bytes, const char* what) {
+  std::string data, error;
+  if (!zu::tools::ReadInputFile(path, data, error)) {
+    Refuse(std::string(what) + " " + error);
+    return false;
+  }
+  bytes.assign(data.begin(), data.end());
+  return true;
 }
 
 // The escape's input as the user-interface plug-in sends it: the UTF-16LE text with its zero.
@@ -208,10 +219,7 @@ std::vector<BYTE> SettingsEscape(const std::vector<BYTE>& file) {
 bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
   usageError = 0;
   if (!args.stream.empty()) {
-    if (!ReadFile(args.stream, stream)) {
-      std::cout << "error: cannot read " << args.stream << "\n";
-      return false;
-    }
+    if (!ReadFile(args.stream, stream, "the stream")) return false;
     args.host.jobId = args.jobId.value_or(1);
     return true;
   }
@@ -221,17 +229,27 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
     writer.DocumentName(zu::ToUtf16(args.document));
     if (!args.settingsFile.empty()) {
       std::vector<BYTE> file;
-      if (!ReadFile(args.settingsFile, file)) {
-        std::cout << "error: cannot read " << args.settingsFile << "\n";
+      if (!ReadFile(args.settingsFile, file, "the settings file")) return false;
+      const std::vector<BYTE> escape = SettingsEscape(file);
+      // A text the plug-in cannot read would leave it the job settings of an earlier print.
+      std::u16string text;
+      for (size_t i = 0; i + 1 < escape.size(); i += 2)
+        text.push_back(static_cast<char16_t>(escape[i] | (escape[i + 1] << 8)));
+      while (!text.empty() && text.back() == 0) text.pop_back();
+      if (!ZuDovecastBusinessLogicLib::CDovecastSettingsInfo().Deserialize(text)) {
+        Refuse("the settings file " + args.settingsFile + " holds no job settings text (write one with zu-settings)");
         return false;
       }
-      const std::vector<BYTE> escape = SettingsEscape(file);
       writer.Escape(ZuPlugin::kSettingsEscape, escape.data(), escape.size());
     }
-    for (const std::string& page : args.pages) {
+    for (size_t i = 0; i < args.pages.size(); ++i) {
       std::vector<BYTE> file;
-      if (!ReadFile(page, file)) {
-        std::cout << "error: cannot read " << page << "\n";
+      const std::string what = "page " + std::to_string(i + 1) + ":";
+      if (!ReadFile(args.pages[i], file, what.c_str())) return false;
+      zu::unidrv::PageImage image;
+      std::string error;
+      if (!zu::unidrv::DecodePageImage(file, image, error)) {
+        Refuse(what + " " + args.pages[i] + " is no page image (BMP or PNM): " + error);
         return false;
       }
       writer.Page(file);
@@ -247,7 +265,7 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
   } else {
     const DWORD err = zu::spool::TakeNextJob(args.host.printer, jobId);
     if (err != ERROR_SUCCESS) {
-      std::cout << "error: no job to print on \"" << zu::ToUtf8(args.host.printer) << "\" (error " << err << ")\n";
+      Refuse("no job to print on \"" + zu::ToUtf8(args.host.printer) + "\" (error " + std::to_string(err) + ")");
       return false;
     }
   }
@@ -255,8 +273,8 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
   args.host.jobId = jobId;
   const DWORD err = zu::spool::ReadSpoolData(args.host.printer, jobId, stream);
   if (err != ERROR_SUCCESS) {
-    std::cout << "error: job " << jobId << " of \"" << zu::ToUtf8(args.host.printer) << "\" cannot be read (error "
-              << err << ")\n";
+    Refuse("job " + std::to_string(jobId) + " of \"" + zu::ToUtf8(args.host.printer) + "\" cannot be read (error " +
+           std::to_string(err) + ")");
     return false;
   }
   return true;
@@ -347,7 +365,7 @@ int main(int argc, char** argv) {
   std::vector<zu::spooljob::Record> records;
   std::string readError;
   if (!zu::spooljob::Read(stream, records, readError)) {
-    std::cout << "error: the spooled document is damaged: " << readError << "\n";
+    Refuse("the spooled document is damaged: " + readError);
     if (args.job) zu::spool::FinishJob(args.host.printer, *args.job, 0);
     return kExitFalse;
   }
@@ -356,7 +374,7 @@ int main(int argc, char** argv) {
   if (args.statusOwner) {
     channel = std::make_unique<ZuDovecastStatus::CFaxStatusNotification>(args.host.printer.c_str());
     if (!channel->CreateSharedMemory()) {
-      std::cout << "error: the status channel of \"" << zu::ToUtf8(args.host.printer) << "\" cannot be created\n";
+      Refuse("the status channel of \"" + zu::ToUtf8(args.host.printer) + "\" cannot be created");
       return kExitFalse;
     }
     ListJob(*channel, records);

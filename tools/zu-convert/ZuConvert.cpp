@@ -20,6 +20,8 @@
 #include "printpath/faxmanager/FaxImagePipe.h"
 #include "printpath/faxmanager/FaxPageConverter.h"
 #include "printpath/faxmanager/PageStages.h"
+#include "tools/common/ErrorText.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ void PrintHelp() {
       "options:\n"
       "  --pipe TYPE        bw | gray | color | laser-bw | laser-gray, or the pipe type itself (.QdBWFax ...)\n"
       "                     (default bw)\n"
-      "  --resolution N     1 standard, 2 fine, 3 or 4 300 dpi (default 2)\n"
+      "  --resolution R     standard (1), fine (2), superfine (3) or 300 (4, 300 dpi) (default fine)\n"
       "  --media M          letter | a4 | legal (default letter)\n"
       "  --contrast N       device contrast 0 to 100 (default 50)\n"
       "  --printer NAME     the fax queue whose settings decide (default \"Corvo Fax\")\n"
@@ -109,7 +111,13 @@ int ParseArguments(int argc, char** argv, Options& o) {
       const std::string text = value();
       if ((o.pipe = FindPipe(text)) == nullptr) return Usage("unknown pipe type '" + text + "'");
     } else if (arg == "--resolution") {
-      if (!ParseNumber(value(), 1, 4, &o.resolution)) return Usage("resolution must be 1 to 4");
+      static const char* const kWords[] = {"standard", "fine", "superfine", "300"};
+      const std::string text = value();
+      const auto word = std::find(std::begin(kWords), std::end(kWords), text);
+      if (word != std::end(kWords))
+        o.resolution = static_cast<DWORD>(word - std::begin(kWords) + 1);
+      else if (!ParseNumber(text.c_str(), 1, 4, &o.resolution))
+        return Usage("--resolution " + text + ": not one of standard, fine, superfine, 300 or 1..4");
     } else if (arg == "--media") {
       const std::string text = value();
       if (text == "letter") o.media = kMediaLetter;
@@ -176,8 +184,9 @@ bool CopyIntoFolder(const std::vector<std::string>& files, const std::string& fo
   int next = 1;
   for (const std::string& file : files) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-      std::fprintf(stderr, "zu-convert: no file %s\n", file.c_str());
+    const std::string problem = zu::tools::CheckInputFileText(file);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-convert: --%s %s\n", prefix[0] == 'C' ? "cover" : "scan", problem.c_str());
       return false;
     }
     std::string copy;
@@ -238,7 +247,18 @@ int main(int argc, char** argv) {
   pConverter->KeepStageFiles(o.keep);
   CFaxPageConverter* pConversion = pConverter.get();
   CFaxImagePipe store(std::move(pConverter));
-  for (const std::string& path : DocumentPages(o.folder)) {
+  const std::vector<std::string> documentPages = DocumentPages(o.folder);
+  for (const std::string& path : documentPages) {
+    // An empty page would fail deep in the conversion with a bare code.
+    const std::string problem = zu::tools::CheckInputFileText(path);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-convert: page %s\n", problem.c_str());
+      RemoveAll(covers);
+      RemoveAll(scans);
+      return kExitFailure;
+    }
+  }
+  for (const std::string& path : documentPages) {
     CCorvoAiOPageInfo page = Record(o, path, kDocumentPage);
     store.AddFaxPage(page);
   }
@@ -260,7 +280,7 @@ int main(int argc, char** argv) {
   PrintPages(store, SUCCEEDED(hr) ? static_cast<DWORD>(store.GetListOfPageIDs().size())
                                   : pConversion->PagesConverted());
   if (FAILED(hr)) {
-    std::fprintf(stderr, "zu-convert: conversion failed: 0x%08X\n", static_cast<unsigned>(hr));
+    std::fprintf(stderr, "zu-convert: conversion failed: %s\n", zu::tools::HresultText(hr).c_str());
     return kExitFailure;
   }
   return 0;

@@ -20,6 +20,7 @@
 #include "platform/kernel/Time.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
+#include "tools/common/ErrorText.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ constexpr const char* kUsage =
     "  queue PRINTER                the identifier of a print queue's device\n"
     "  manual IP MODEL SERIAL       set a network device up by hand\n"
     "  report ID IP SERIAL MODEL [FUNCTIONS]\n"
-    "                               add a reported device to the discovery stand-in\n"
+    "                               add a reported device to the discovery stand-in (its list\n"
+    "                               $ZU_ROOT/c/ZuStandIns/Discovery/devices.json); FUNCTIONS is the bit mask of\n"
+    "                               the device's functions: 0x1 print, 0x2 scan, 0x10 the REST endpoint (the\n"
+    "                               fax service's road), 0x20 fax; 16 for a fax device on the XML road\n"
     "  get ID TYPE PATH             one GET to the device's REST function; prints the status and body size\n"
     "  find id|address TEXT         search the network for one device by identifier or address\n"
     "  find all                     search the network for every device (supported models; then all reported)\n"
@@ -39,8 +43,14 @@ constexpr const char* kUsage =
     "  install IP                   install the network device that answers a search at IP (file, nodes, ports)\n"
     "  uninstall SERIAL [--force]   remove an installed network device; --force goes on past failed steps\n"
     "\n"
-    "FOLDER is the product folder (a Windows path below $ZU_ROOT). Exit code 0 on success; 1 when the command\n"
-    "fails; 2 for an unknown command or wrong arguments.\n";
+    "  --help                       this text\n"
+    "\n"
+    "FOLDER is the product folder (a Windows path, e.g. 'C:\\Program Files\\Corvo\\Model Z 100'); its last name\n"
+    "names the data folder that holds the network devices' files (C:\\ProgramData\\Corvo\\<name>\\NetworkDevices\\\n"
+    "<SERIAL>.ini). Without it each tool takes the folder above its own executable, so give every tool of one\n"
+    "setup the same --product. A network device is found when its file is there and the discovery stand-in\n"
+    "reports it (report). Exit code 0 on success; 1 when the command fails; 2 for an unknown command or wrong\n"
+    "arguments.\n";
 
 using namespace ZuDeviceManager;
 
@@ -50,8 +60,29 @@ int Usage(const char* why) {
   return 2;
 }
 
+// What a user most likely left out when `what` fails with `hr`; empty when nothing is known.
+std::string MissingStep(const std::string& what, HRESULT hr) {
+  const std::string product = zu::ToUtf8(ZuUtils::CSxSConfig::GetProductFolder());
+  const unsigned code = static_cast<unsigned>(hr);
+  if (what == "open" && (code == 0x80004005 || code == 0x83E8FAFD || code == 0x83E8E8FA))
+    return "a network device opens when its file NetworkDevices\\<SERIAL>.ini is in the data folder of the product "
+           "folder '" + product + "' (--product FOLDER) and the discovery stand-in reports it (zu-devices report ID "
+           "ADDRESS SERIAL MODEL FUNCTIONS)";
+  if ((what == "search" || what == "find") && code == 0x83E8FAFD)
+    return "no device answered: report it to the discovery stand-in first (zu-devices report ID ADDRESS SERIAL "
+           "MODEL FUNCTIONS)";
+  if (what == "install" && code == 0x83E8FAF0)
+    return "the reported device has no function to install: report it again with FUNCTIONS (e.g. 16)";
+  if (what == "queue" && (code == 0x83E8FAFD || code == 0x83E8FAF7 || code == 0x80070709 || code == 0x83E8FAF3))
+    return "no print queue of that name names a device (zu-spool list; its printer data PnPData "
+           "DeviceInstanceId)";
+  return {};
+}
+
 int Failed(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "zu-devices: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
+  std::fprintf(stderr, "zu-devices: %s failed: %s\n", what, zu::tools::HresultText(hr).c_str());
+  const std::string step = MissingStep(what, hr);
+  if (!step.empty()) std::fprintf(stderr, "zu-devices: %s\n", step.c_str());
   return 1;
 }
 
@@ -183,8 +214,9 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     if (FAILED(hr)) return Failed("search", hr);
     hr = device.Install(nullptr);
     std::printf("install: 0x%08X\n", static_cast<unsigned>(hr));
-    if (SUCCEEDED(hr)) Print(&device);
-    return FAILED(hr) ? 1 : 0;
+    if (FAILED(hr)) return Failed("install", hr);
+    Print(&device);
+    return 0;
   }
   if (cmd == "uninstall" && (a.size() == 2 || (a.size() == 3 && a[2] == "--force"))) {
     CNetworkDevice device;
@@ -192,7 +224,7 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     if (FAILED(hr)) return Failed("open", hr);
     hr = device.Uninstall(nullptr, a.size() == 3);
     std::printf("uninstall: 0x%08X\n", static_cast<unsigned>(hr));
-    return FAILED(hr) ? 1 : 0;
+    return FAILED(hr) ? Failed("uninstall", hr) : 0;
   }
   if (cmd == "report" && (a.size() == 5 || a.size() == 6)) {
     testing::ReportedDevice d;
@@ -215,6 +247,11 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   if (args.size() >= 2 && args[0] == "--product") {
     ZuUtils::CSxSConfig::SetProductFolder(zu::ToUtf16(args[1]));
     args.erase(args.begin(), args.begin() + 2);

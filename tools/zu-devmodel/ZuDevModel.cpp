@@ -31,6 +31,8 @@
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Wait.h"
+#include "tools/common/ErrorText.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -200,7 +202,11 @@ std::unique_ptr<Service> OpenService(const Target& target) {
     std::fprintf(stderr, "zu-devmodel: no connection to %s\n", zu::ToUtf8(target.address).c_str());
     return nullptr;
   }
-  std::printf("discovery=0x%08X\n", static_cast<unsigned>(service->Discover()));
+  const HRESULT hr = service->Discover();
+  std::printf("discovery=0x%08X\n", static_cast<unsigned>(hr));
+  if (FAILED(hr))
+    std::fprintf(stderr, "zu-devmodel: the discovery walk at %s failed: %s (is the device listening there?)\n",
+                 zu::ToUtf8(target.address).c_str(), zu::tools::HresultText(hr).c_str());
   return service;
 }
 
@@ -313,6 +319,11 @@ int Send(const Target& target, bool put, const std::string& file, const std::u16
          bool budgetGiven, DWORD budget) {
   IXmlDocument* document = nullptr;
   if (file != "-") {
+    const std::string problem = zu::tools::CheckInputFileText(file);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-devmodel: %s\n", problem.c_str());
+      return kExitFailure;
+    }
     const HRESULT hrLoad = LoadFileDocument(file, &document);
     if (FAILED(hrLoad)) {
       std::fprintf(stderr, "zu-devmodel: %s is not a readable XML document\n", file.c_str());

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/base/Utf.h"
+#include "platform/com/Guid.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
+#include "platform/setupapi/CfgMgr.h"
 #include "platform/setupapi/ClassInstaller.h"
 #include "platform/setupapi/DevTreeFixture.h"
 
@@ -55,6 +57,21 @@ int Done(DWORD error) {
   return 1;
 }
 
+// A value for a node that is not there would make it up (a device nobody added): refused.
+bool NodeExists(const std::string& id) {
+  std::u16string ws = zu::ToUtf16(id);
+  DEVINST inst = 0;
+  if (CM_Locate_DevNodeW(&inst, ws.data(), CM_LOCATE_DEVNODE_PHANTOM) == CR_SUCCESS) return true;
+  std::fprintf(stderr, "zu-devtree: there is no node %s (zu-devtree add %s ... makes it; show lists them)\n",
+               id.c_str(), id.c_str());
+  return false;
+}
+
+bool IsGuid(const std::u16string& text) {
+  GUID guid;
+  return text.size() == 38 && CLSIDFromString(text.c_str(), &guid) == S_OK;
+}
+
 bool Number(const std::string& text, DWORD& value) {
   char* end = nullptr;
   const unsigned long v = std::strtoul(text.c_str(), &end, 0);
@@ -82,8 +99,10 @@ int Add(const std::vector<std::string>& args) {
       node.hardwareIds.push_back(value);
     else if (opt == "--compat")
       node.compatibleIds.push_back(value);
-    else if (opt == "--class")
+    else if (opt == "--class" && IsGuid(value))
       node.wsClassGuid = value;
+    else if (opt == "--class")
+      return Usage((opt + " needs a GUID in braces, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, not " + args[i]).c_str());
     else if (opt == "--driver")
       node.wsDriver = value;
     else if (opt == "--name")
@@ -203,6 +222,9 @@ int main(int argc, char** argv) {
   }
   auto wide = [&](size_t i) { return zu::ToUtf16(args[i]); };
   if (cmd == "add" && args.size() >= 2) return Add(args);
+  const bool onNode = (cmd == "param" && (args.size() == 4 || args.size() == 5)) ||
+                      ((cmd == "value" || cmd == "iface") && args.size() == 4) || (cmd == "pnpx" && args.size() >= 2);
+  if (onNode && !NodeExists(args[1])) return 1;
   if (cmd == "param" && args.size() == 5 && args[2] == "--dword") {
     DWORD value = 0;
     if (!Number(args[4], value)) return Usage("bad number");

@@ -10,6 +10,7 @@
 
 #include "faxservice/servicemodellib/VedraAddressBook.h"
 #include "platform/base/Utf.h"
+#include "tools/common/ErrorText.h"
 
 namespace ZuFaxTool {
 namespace {
@@ -20,7 +21,7 @@ std::string U8(const std::u16string& ws) { return zu::ToUtf8(ws); }
 
 int Report(const char* what, HRESULT hr) {
   std::printf("%s: 0x%08X\n", what, static_cast<unsigned>(hr));
-  if (FAILED(hr)) std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
+  if (FAILED(hr)) std::fprintf(stderr, "zu-fax: %s failed: %s\n", what, zu::tools::HresultText(hr).c_str());
   return FAILED(hr) ? 1 : 0;
 }
 

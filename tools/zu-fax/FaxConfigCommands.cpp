@@ -16,6 +16,7 @@
 #include "faxservice/servicemodellib/FaxSetupWizardInfo.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Time.h"
+#include "tools/common/ErrorText.h"
 
 namespace ZuFaxTool {
 namespace {
@@ -25,7 +26,7 @@ using namespace ZuDeviceModel;
 std::string U8(const std::u16string& ws) { return zu::ToUtf8(ws); }
 
 int Failed(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
+  std::fprintf(stderr, "zu-fax: %s failed: %s\n", what, zu::tools::HresultText(hr).c_str());
   return 1;
 }
 

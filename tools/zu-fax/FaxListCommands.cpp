@@ -10,6 +10,7 @@
 #include "faxservice/servicemodellib/FaxLogInfo.h"
 #include "faxservice/servicemodellib/FaxPhoneBookInfo.h"
 #include "platform/base/Utf.h"
+#include "tools/common/ErrorText.h"
 
 namespace ZuFaxTool {
 namespace {
@@ -21,7 +22,7 @@ std::string U8(const std::u16string& ws) {
 }
 
 int Failed(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
+  std::fprintf(stderr, "zu-fax: %s failed: %s\n", what, zu::tools::HresultText(hr).c_str());
   return 1;
 }
 
@@ -67,7 +68,7 @@ bool Members(const std::string& text, std::vector<DWORD>& ids) {
 // One NAME=VALUE line of a capability, or its failure on stderr; the listing goes on either way.
 void Line(const char* name, HRESULT hr, const std::string& value) {
   if (FAILED(hr))
-    std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", name, static_cast<unsigned>(hr));
+    std::fprintf(stderr, "zu-fax: %s failed: %s\n", name, zu::tools::HresultText(hr).c_str());
   else
     std::printf("%s=%s\n", name, value.c_str());
 }
@@ -193,6 +194,28 @@ int Caps(CFaxService& service) {
   return 0;
 }
 
+// A number (and a name) as the device takes them: the characters a fax number may hold, within the lengths the
+// device's capabilities give (0: no limit given). False with the reason on stderr.
+bool FitsTheDevice(const std::string& what, const std::string& number, DWORD maxNumber, const std::string& name,
+                   DWORD maxName) {
+  static const std::string kAllowed = "0123456789-+)(*RW#,. ";
+  const std::u16string wsNumber = zu::ToUtf16(number), wsName = zu::ToUtf16(name);
+  std::string why;
+  if (number.empty() || number.find_first_not_of(kAllowed) != std::string::npos)
+    why = "the number \"" + number + "\" holds other characters than 0-9 - + ( ) * R W # , . and space";
+  else if (maxNumber != 0 && wsNumber.size() > maxNumber)
+    why = "the number has " + std::to_string(wsNumber.size()) + " characters; the device takes " +
+          std::to_string(maxNumber) + " at most";
+  else if (maxName != 0 && wsName.size() > maxName)
+    why = "the name has " + std::to_string(wsName.size()) + " characters; the device takes " +
+          std::to_string(maxName) + " at most";
+  for (char c : name)
+    if (why.empty() && static_cast<unsigned char>(c) < 0x20) why = "the name holds a control character";
+  if (why.empty()) return true;
+  std::fprintf(stderr, "zu-fax: %s: %s; nothing sent\n", what.c_str(), why.c_str());
+  return false;
+}
+
 int Block(CFaxService& service, const std::vector<std::string>& args) {
   DWORD id = 0;
   if (!(args.empty() || (args.size() == 2 && args[0] == "-a") ||
@@ -202,6 +225,10 @@ int Block(CFaxService& service, const std::vector<std::string>& args) {
   HRESULT hr = service.GetFaxBlockListInfo(&info.p);
   if (FAILED(hr)) return Failed("GetFaxBlockListInfo", hr);
   if (!args.empty() && args[0] == "-a") {
+    FaxBlockListCapabilities limits;
+    Held<IFaxCapabilities> caps;
+    if (SUCCEEDED(service.GetCapabilities(&caps.p))) caps.p->GetFaxBlockListCapabilities(&limits);
+    if (!FitsTheDevice("block -a", args[1], limits.MaxNumberLength, "", 0)) return 1;
     hr = info.p->AddNewBlockedFaxNumberToDevice(zu::ToUtf16(args[1]), nullptr);
     return FAILED(hr) ? Failed("AddNewBlockedFaxNumberToDevice", hr) : 0;
   }
@@ -256,6 +283,14 @@ int PhoneBook(CFaxService& service, const std::vector<std::string>& args) {
     return Bad(
         "phonebook takes nothing, -a ID NAME NUMBER, -g ID NAME ID,ID..., -e ID NAME NUMBER, "
         "-e ID NAME -g ID,ID... or -x ID");
+  if (op == "-a" || op == "-g" || op == "-e") {
+    FaxPhoneBookCapabilities limits;
+    Held<IFaxCapabilities> caps;
+    if (SUCCEEDED(service.GetCapabilities(&caps.p))) caps.p->GetFaxPhoneBookCapabilities(&limits);
+    const std::string number = entry.IsGroup ? "0" : args[3];
+    if (!FitsTheDevice("phonebook " + op, number, limits.MaxPhoneNumberLength, args[2], limits.MaxNameLength))
+      return 1;
+  }
   Held<IFaxPhoneBookInfo> info;
   HRESULT hr = service.GetFaxPhoneBookInfo(&info.p);
   if (FAILED(hr)) return Failed("GetFaxPhoneBookInfo", hr);

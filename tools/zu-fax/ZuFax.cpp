@@ -3,6 +3,7 @@
 // faxservice/.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tools/zu-fax/AddressBookCommands.h"
 #include "tools/zu-fax/FaxConfigCommands.h"
 #include "tools/zu-fax/FaxListCommands.h"
+#include "tools/common/ErrorText.h"
 
 namespace {
 
@@ -66,12 +68,27 @@ int Usage(const char* why) {
   return 2;
 }
 
-int Failed(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "zu-fax: %s failed, 0x%08X\n", what, static_cast<unsigned>(hr));
+int Failed(const std::string& what, HRESULT hr) {
+  std::fprintf(stderr, "zu-fax: %s failed: %s\n", what.c_str(), zu::tools::HresultText(hr).c_str());
   return 1;
 }
 
-int Open(CFaxService& service) {
+// The step a user most likely left out when the device cannot be opened.
+void DeviceHint(const std::string& device, DWORD dwConnection, HRESULT hr) {
+  const unsigned code = static_cast<unsigned>(hr);
+  if (dwConnection != 2 || (code != 0x80004005 && code != 0x83E8E8FA && code != 0x83E8FAFD && code != 0x83E8FFF4))
+    return;
+  const std::string product = zu::ToUtf8(ZuUtils::CSxSConfig::GetProductFolder());
+  const size_t slash = product.find_last_of('\\');
+  const std::string name = slash == std::string::npos ? product : product.substr(slash + 1);
+  std::fprintf(stderr,
+               "zu-fax: a network device opens when the discovery stand-in reports it (zu-devices report ID ADDRESS "
+               "%s MODEL FUNCTIONS) and its file C:\\ProgramData\\Corvo\\%s\\NetworkDevices\\%s.ini is there: "
+               "give every tool the same --product FOLDER (now '%s')\n",
+               device.c_str(), name.c_str(), device.c_str(), product.c_str());
+}
+
+int Open(CFaxService& service, const std::string& device, DWORD dwConnection) {
   auto* pCache = dynamic_cast<CXmlDocumentCache*>(service.GetDocumentCache());
   if (pCache != nullptr) {
     const std::vector<std::u16string> types = pCache->RegisteredTypes();
@@ -87,7 +104,11 @@ int Open(CFaxService& service) {
     hr = service.GetFaxDataAdaptor()->GetDovecastJobURI(wsUri);
     service.CloseSession();
   }
-  if (FAILED(hr)) return Failed("GetDovecastJobURI", hr);
+  if (FAILED(hr)) {
+    Failed("GetDovecastJobURI", hr);
+    DeviceHint(device, dwConnection, hr);
+    return 1;
+  }
   std::printf("dovecast job uri: %s\n", U8(wsUri).c_str());
   return 0;
 }
@@ -213,12 +234,14 @@ int Print(CFaxService& service, DWORD dwPage) {
   if (FAILED(hr)) return Failed("CreateFaxInternalPrintInterface", hr);
   hr = print.p->StartFaxInternalPrint(nullptr, dwPage);
   std::printf("start: 0x%08X\n", static_cast<unsigned>(hr));
+  const char* step = "StartFaxInternalPrint";
   if (SUCCEEDED(hr)) {
     hr = print.p->WaitOnFaxInternalPrint(true, 60000, nullptr);
     std::printf("wait: 0x%08X\n", static_cast<unsigned>(hr));
+    step = "WaitOnFaxInternalPrint";
   }
   print.p->Finish();
-  return FAILED(hr) ? 1 : 0;
+  return FAILED(hr) ? Failed(std::string(step) + " of page " + std::to_string(dwPage), hr) : 0;
 }
 
 int Inbox(CFaxService& service, const std::vector<std::string>& operands) {
@@ -241,7 +264,11 @@ int Inbox(CFaxService& service, const std::vector<std::string>& operands) {
   }
   std::vector<FaxUploadPageInfo> pages;
   hr = job.p->GetFaxUploadJobPages(zu::ToUtf16(operands[1]), pages, nullptr);
-  if (FAILED(hr)) return Failed("GetFaxUploadJobPages", hr);
+  if (FAILED(hr)) {
+    Failed("GetFaxUploadJobPages of " + operands[1], hr);
+    std::fprintf(stderr, "zu-fax: JOBURL is one of the job URLs that zu-fax -d DEVICE inbox lists\n");
+    return 1;
+  }
   auto* pJobs = dynamic_cast<CFaxUploadJobs*>(static_cast<IDisposable*>(job.p));
   std::printf("pages: %zu\n", pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -311,13 +338,17 @@ int Run(const std::string& device, DWORD dwConnection, const std::string& comman
   const std::u16string wsDevice = zu::ToUtf16(device);
   const HRESULT hr = factory.CreateServiceAccess(3, wsDevice.c_str(), dwConnection, nullptr, &pBase, false, true);
   std::printf("open: 0x%08X\n", static_cast<unsigned>(hr));
-  if (FAILED(hr) || pBase == nullptr) return Failed("CreateServiceAccess", hr);
+  if (FAILED(hr) || pBase == nullptr) {
+    Failed("opening the fax service of " + device, hr);
+    DeviceHint(device, dwConnection, hr);
+    return 1;
+  }
   auto* pService = dynamic_cast<CFaxService*>(static_cast<IDisposable*>(pBase));
   int rc = 1;
   if (pService == nullptr) {
     std::fprintf(stderr, "zu-fax: the service is no fax service\n");
   } else {
-    if (command == "open") rc = Open(*pService);
+    if (command == "open") rc = Open(*pService, device, dwConnection);
     else if (command == "log" && operands.empty()) rc = Log(*pService);
     else if (command == "log" || command == "caps" || command == "block" || command == "junk" ||
              command == "phonebook")
@@ -378,11 +409,22 @@ int main(int argc, char** argv) {
   if (command.empty()) return Usage("no command");
   if (command == "forward" && !operands.empty() && operands.size() != 4)
     return Usage("forward takes MODE NUMBER HH:MM HH:MM");
-  if (command == "print" && (operands.size() != 1 || std::strtoul(operands[0].c_str(), nullptr, 10) == 0))
-    return Usage("print takes one page code");
+  if (command == "print") {
+    char* end = nullptr;
+    const unsigned long page = operands.size() == 1 ? std::strtoul(operands[0].c_str(), &end, 10) : 0;
+    if (operands.size() != 1 || operands[0].empty() || *end != 0 || page < 1 || page > 57)
+      return Usage("print takes one internal page code, 1 to 57");
+  }
   if (command == "inbox" && !operands.empty() &&
       !((operands[0] == "-g" && operands.size() == 3) || (operands[0] == "-x" && operands.size() == 2)))
     return Usage("inbox takes -g JOBURL DIR or -x PAGEURI");
+  if (command == "inbox" && operands.size() == 3) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(operands[2], ec)) {
+      std::fprintf(stderr, "zu-fax: inbox -g: the folder %s does not exist; nothing fetched\n", operands[2].c_str());
+      return 1;
+    }
+  }
   if (ZuFaxTool::IsAddressBookCommand(command)) {
     const std::string why = ZuFaxTool::CheckAddressBookOperands(command, operands);
     if (!why.empty()) return Usage(why.c_str());

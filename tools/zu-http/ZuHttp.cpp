@@ -15,6 +15,8 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "platform/base/Utf.h"
 #include "platform/wininet/WinInet.h"
+#include "tools/common/ErrorText.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -154,6 +156,16 @@ std::string Printable(const std::u16string& ws) {
   return out;
 }
 
+// Why the body cannot be saved at `path`, before any request is made; empty when it can.
+std::string OutputProblem(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path target(path);
+  if (std::filesystem::is_directory(target, ec)) return path + " is a directory, not a file";
+  const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
+  if (!std::filesystem::is_directory(parent, ec)) return "the folder of " + path + " does not exist";
+  return {};
+}
+
 bool SaveBody(const std::string& path, const unsigned char* p, size_t n) {
   const std::string temporary = path + ".part";
   {
@@ -177,12 +189,20 @@ int main(int argc, char** argv) {
   if (int rc = Parse(argc, argv, o)) return rc < 0 ? 0 : rc;
   std::vector<unsigned char> body;
   if (!o.bodyFile.empty()) {
-    std::ifstream in(o.bodyFile, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "zu-http: cannot read %s\n", o.bodyFile.c_str());
+    std::string bytes, problem;
+    // An empty body is a request of its own (a PUT that clears a resource).
+    if (!zu::tools::ReadInputFile(o.bodyFile, bytes, problem, {.emptyAllowed = true, .maxBytes = 0xFFFFFFFFu})) {
+      std::fprintf(stderr, "zu-http: --body %s\n", problem.c_str());
       return kExitFailure;
     }
-    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    body.assign(bytes.begin(), bytes.end());
+  }
+  if (!o.output.empty()) {
+    const std::string problem = OutputProblem(o.output);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-http: --output %s\n", problem.c_str());
+      return kExitFailure;
+    }
   }
   // Without the option, ZU_CERT_PROMPT decides, and refuses when unset.
   if (o.acceptCert)
@@ -231,7 +251,14 @@ int main(int argc, char** argv) {
       for (const std::u16string& ws : redirected) std::printf("redirected: %s\n", Printable(ws).c_str());
     std::printf("reconnected: %s\n", pClient->GetDeviceConnection()->GetReconnectionState() ? "true" : "false");
     std::fflush(stdout);
-    if (FAILED(hr)) rc = kExitFailure;
+    if (FAILED(hr)) {
+      rc = kExitFailure;
+      std::fprintf(stderr, "zu-http: request %u to %s failed: %s\n", n, o.address.c_str(),
+                   zu::tools::HresultText(hr).c_str());
+      if (pClient->GetStatusCode() == 0)
+        std::fprintf(stderr, "zu-http: no answer from %s: is the device (or zu-device) listening there?\n",
+                     o.address.c_str());
+    }
     if (n == o.repeat && !o.output.empty() && SUCCEEDED(hr)) {
       const unsigned char* p = pClient->GetContent();
       if (!SaveBody(o.output, p, p ? pHttp->GetContentBufferUsed() : 0)) {

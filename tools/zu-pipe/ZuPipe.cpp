@@ -14,6 +14,7 @@
 #include "printpath/imagepipeline/ChainPump.h"
 #include "tools/zu-pipe/PnmInput.h"
 #include "tools/zu-pipe/TransformTable.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -116,18 +117,10 @@ bool BuildStage(const std::string& spec, bool bLast, TransformChain* pChain, std
 }
 
 bool ReadAll(const std::string& path, std::vector<BYTE>* pData, std::string* pError) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *pError = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  BYTE buf[65536];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) pData->insert(pData->end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) *pError = "cannot read " + path;
-  return ok;
+  std::string bytes;
+  if (!zu::tools::ReadInputFile(path, bytes, *pError)) return false;
+  pData->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // Writes beside the target and renames, so that a failure never leaves a partial output.

@@ -6,6 +6,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/RegCommands.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
     if (args[2] == "-") return Done(zu::reg::ExportText(wide(1), out, message), out, message);
     return Done(zu::reg::ExportCommand(wide(1), args[2], message), out, message);
   }
-  if (cmd == "import" && args.size() == 2) return Done(zu::reg::ImportCommand(args[1], message), out, message);
+  if (cmd == "import" && args.size() == 2) {
+    const std::string problem = zu::tools::CheckInputFileText(args[1]);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-reg: %s: nothing imported\n", problem.c_str());
+      return 1;
+    }
+    return Done(zu::reg::ImportCommand(args[1], message), out, message);
+  }
   return Usage(("bad arguments for \"" + cmd + "\"").c_str());
 }

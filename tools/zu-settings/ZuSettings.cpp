@@ -13,6 +13,7 @@
 
 #include "platform/base/CodePage.h"
 #include "printpath/settings/SettingsFields.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -71,14 +72,19 @@ int Print(const std::vector<std::string>& args) {
   }
   const bool bStdin = args.empty() || args[0] == "-";
   const std::string name = bStdin ? "stdin" : args[0];
-  const int fd = bStdin ? 0 : open(name.c_str(), O_RDONLY);
   std::string bytes;
-  if (fd < 0 || !ReadAll(fd, bytes)) {
-    std::fprintf(stderr, "zu-settings: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
-    if (fd > 0) close(fd);
-    return kExitFailure;
+  if (bStdin) {
+    if (!ReadAll(0, bytes)) {
+      std::fprintf(stderr, "zu-settings: cannot read stdin: %s\n", std::strerror(errno));
+      return kExitFailure;
+    }
+  } else {
+    std::string problem;
+    if (!zu::tools::ReadInputFile(name, bytes, problem, {.emptyAllowed = true})) {
+      std::fprintf(stderr, "zu-settings: %s\n", problem.c_str());
+      return kExitFailure;
+    }
   }
-  if (fd != 0) close(fd);
   if (bytes.size() % 2 != 0) {
     std::fprintf(stderr, "zu-settings: not UTF-16LE text (odd length %zu)\n", bytes.size());
     return kExitFailure;

@@ -11,6 +11,7 @@
 #include "platform/registry/RegText.h"
 #include "platform/spooler/SpoolCommands.h"
 #include "platform/spooler/Spooler.h"
+#include "tools/common/InputFile.h"
 
 namespace {
 
@@ -215,8 +216,15 @@ int Run(const std::string& cmd, const Args& a) {
                                a.flags.count("no-terminator") != 0, message));
   }
   if (cmd == "get-data" && n == 3) return done(GetDataCommand(a.Wide(0), a.Wide(1), a.Wide(2), out, message));
-  if (cmd == "print" && n == 2)
+  if (cmd == "print" && n == 2) {
+    // As lp: a file that cannot be read, or holds nothing, is no job.
+    const std::string problem = zu::tools::CheckInputFileText(a.positional[1]);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zu-spool: %s: nothing spooled\n", problem.c_str());
+      return 1;
+    }
     return done(PrintFileCommand(a.Wide(0), a.positional[1], a.Option("document"), out, message));
+  }
   if (cmd == "add-driver" && n == 1) return AddDriver(a);
   if (cmd == "remove-driver" && n == 1) return done(RemoveDriverCommand(a.Wide(0), message));
   if (cmd == "list-drivers" && n == 0) return done(ListDriversCommand(out, message));

@@ -9,6 +9,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/spooler/Spooler.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 
 namespace {
@@ -27,7 +28,7 @@ void PrintHelp() {
       "  --interval MS    time between two reads while polling (default 1000)\n"
       "  --count N        end after printing the list N times (it is printed when it changed)\n"
       "  --help           this text\n"
-      "Exit status: 0, 1 when no status monitor runs for the printer, 2 for a usage error.\n");
+      "Exit status: 0, 1 when there is no such printer or no status monitor runs for it, 2 for a usage error.\n");
 }
 
 std::string Text(const std::u16string& ws) { return zu::ToUtf8(ws); }
@@ -90,7 +91,14 @@ int main(int argc, char** argv) {
   for (unsigned long printed = 0; count == 0 || printed < count;) {
     if (!channel.ReadFromSharedMemory()) {
       if (printed == 0) {
-        std::fprintf(stderr, "zu-status: no status monitor runs for %s\n", printer);
+        HANDLE hPrinter = nullptr;
+        std::u16string name = wsPrinter;
+        if (!OpenPrinterW(name.data(), &hPrinter, nullptr))
+          std::fprintf(stderr, "zu-status: there is no printer \"%s\" (zu-spool list-printers names them)\n", printer);
+        else
+          std::fprintf(stderr, "zu-status: no status monitor runs for %s (it runs while a job of the queue is sent)\n",
+                       printer);
+        if (hPrinter) ClosePrinter(hPrinter);
         return kExitNoChannel;
       }
     } else {

@@ -106,6 +106,10 @@ int Add(const std::vector<std::string>& args) {
       return Usage(("not FIELD=VALUE: " + args[i]).c_str());
     entry.props[tag].text = zu::ToUtf16(args[i].substr(eq + 1));
   }
+  bool named = false;
+  for (const auto& [tag, prop] : entry.props) named = named || (tag != PR_OBJECT_TYPE && !prop.text.empty());
+  // An entry of no field is nobody: a list that shows a blank line and a contact that cannot be faxed.
+  if (!named) return Usage("add needs at least one FIELD=VALUE with a value (e.g. display=\"Ann Lee\")");
   if (int err = zu::wab::WriteEntry(entry)) {
     std::fprintf(stderr, "zu-wab: cannot write the entry: %s\n", std::strerror(err));
     return 1;

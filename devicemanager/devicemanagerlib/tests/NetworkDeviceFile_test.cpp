@@ -59,6 +59,19 @@ TEST_F(NetworkDeviceTest, RestAddressFollowsTheAddressForm) {
     ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK) << zu::ToUtf8(c.ip);
     EXPECT_EQ(FunctionText(device, kFunctionRest, 2), c.rest) << zu::ToUtf8(c.ip);
   }
+  // A file whose address carries a port of its own (as older set-ups wrote it) is read as the address and that
+  // port, whatever [ConfigInfo] holds; the port is never glued after another.
+  const struct {
+    const char16_t* ip;
+    const char16_t* rest;
+  } withPort[] = {{u"127.0.0.5:631", u"127.0.0.5:631"}, {u"[::1]:631", u"[::1]:631"}};
+  for (const auto& c : withPort) {
+    WriteDemoFile();
+    Write(u"CN12345", u"DeviceInfo", u"IPAddress", c.ip);
+    CNetworkDevice device;
+    ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK) << zu::ToUtf8(c.ip);
+    EXPECT_EQ(FunctionText(device, kFunctionRest, 2), c.rest) << zu::ToUtf8(c.ip);
+  }
 }
 
 TEST_F(NetworkDeviceTest, RequiredKeysAndNetworkType) {

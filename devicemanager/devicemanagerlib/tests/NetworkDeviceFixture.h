@@ -31,11 +31,30 @@ constexpr const char16_t* kGuid = u"urn:uuid:12345678-1234-1234-1234-123456789ab
 constexpr const char16_t* kPrinterNode = u"ROOT\\PRINTER\\0000";
 constexpr const char16_t* kPrinterDriverKey = u"{4D36E979-E325-11CE-BFC1-08002BE10318}\\0007";
 
-// The demonstration's device CN12345 as the discovery stand-in reports it, at that address (host:port).
+// An address as a device file and a search report hold it, and the REST port apart: "127.0.0.5:8080" gives
+// "127.0.0.5" and "8080", "[::1]:80" gives "::1" and "80"; without a port the port is empty.
+inline std::u16string HostOf(const std::u16string& wsAddress, std::u16string* pwsPort = nullptr) {
+  std::u16string wsHost = wsAddress, wsPort;
+  if (!wsAddress.empty() && wsAddress[0] == u'[') {
+    const size_t close = wsAddress.find(u']');
+    if (close != std::u16string::npos) {
+      wsHost = wsAddress.substr(1, close - 1);
+      if (close + 1 < wsAddress.size() && wsAddress[close + 1] == u':') wsPort = wsAddress.substr(close + 2);
+    }
+  } else if (wsAddress.find(u':') == wsAddress.rfind(u':') && wsAddress.find(u':') != std::u16string::npos) {
+    wsHost = wsAddress.substr(0, wsAddress.find(u':'));
+    wsPort = wsAddress.substr(wsAddress.find(u':') + 1);
+  }
+  if (pwsPort != nullptr) *pwsPort = wsPort;
+  return wsHost;
+}
+
+// The demonstration's device CN12345 as the discovery stand-in reports it, at that address (its host; a port given
+// with it is the device file's [ConfigInfo] PortNumber, see WriteDemoFile).
 inline void ReportDemoDevice(const std::u16string& wsIPAddress, const char16_t* pszIdentifier = kGuid) {
   ZuDeviceManager::testing::ReportedDevice reported;
   reported.wsIdentifier = pszIdentifier;
-  reported.wsIPAddress = wsIPAddress;
+  reported.wsIPAddress = HostOf(wsIPAddress);
   reported.wsSerialNumber = u"CN12345";
   reported.wsModelName = u"Model Z 100";
   reported.dwFunctions = 16;
@@ -100,17 +119,20 @@ class NetworkDeviceTest : public ::testing::Test {
     ASSERT_TRUE(ini.WriteString(pszSection, pszKey, wsValue));
   }
 
-  // The demonstration's CN12345.ini: identity, the three flags, a printer node and the REST port.
+  // The demonstration's CN12345.ini: identity, the three flags, a printer node and the REST port. An address
+  // given with a port is written as the device's file holds it: the address, and the port in [ConfigInfo].
   void WriteDemoFile(const std::u16string& wsIPAddress = u"127.0.0.5") {
+    std::u16string wsPort;
+    const std::u16string wsHost = HostOf(wsIPAddress, &wsPort);
     Write(u"CN12345", u"DeviceInfo", u"SerialNumber", u"CN12345");
     Write(u"CN12345", u"DeviceInfo", u"ModelName", u"Model Z 100");
     Write(u"CN12345", u"DeviceInfo", u"GUID", kGuid);
-    Write(u"CN12345", u"DeviceInfo", u"IPAddress", wsIPAddress);
+    Write(u"CN12345", u"DeviceInfo", u"IPAddress", wsHost);
     Write(u"CN12345", u"DeviceInfo", u"OffSubNet", u"false");
     Write(u"CN12345", u"DeviceInfo", u"MulticastEnabled", u"true");
     Write(u"CN12345", u"DeviceInfo", u"DefaultToSearchByIP", u"true");
     Write(u"CN12345", u"PrinterInfo", u"DeviceInstanceId", kPrinterNode);
-    Write(u"CN12345", u"ConfigInfo", u"PortNumber", u"8080");
+    Write(u"CN12345", u"ConfigInfo", u"PortNumber", wsPort.empty() ? u"8080" : wsPort);
   }
 
   // A software printer node with a driver description, the node parameters given.

@@ -207,6 +207,18 @@ TEST(SoapClientEndpoint, AddressesAndTimeOuts) {
   EXPECT_EQ(client.GetEndpoint(), "http://[::1]:8295");
   client.SetIp(u"fe80::1:2");
   EXPECT_EQ(client.GetEndpoint(), "http://[fe80::1:2]:8295");
+  // The port of an address read from a device file is the REST endpoint's, not the SOAP service's.
+  const struct {
+    const char16_t* address;
+    const char* endpoint;
+  } withPort[] = {{u"127.0.0.5:8080", "http://127.0.0.5:8295"},
+                  {u"[::1]:8080", "http://[::1]:8295"},
+                  {u"[fe80::1:2]", "http://[fe80::1:2]:8295"},
+                  {u"printer.example:631", "http://printer.example:8295"}};
+  for (const auto& c : withPort) {
+    client.SetIp(c.address);
+    EXPECT_EQ(client.GetEndpoint(), c.endpoint) << zu::ToUtf8(c.address);
+  }
   EXPECT_EQ(client.GetReadTimeOut(), 90);
   client.SetHttpClient(nullptr, kSoapConnectionNetwork);
   EXPECT_EQ(client.GetWaitTimeOut(), 90);

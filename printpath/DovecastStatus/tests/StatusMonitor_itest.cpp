@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +324,20 @@ TEST_F(StatusMonitorTest, NoApplicationNameNoMonitor) {
   const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_STATUS_MONITOR_HOST, {JobText(MakeJob(11, 0x1000, {2}))});
   EXPECT_EQ(0, run.exit) << run.err;
   EXPECT_EQ("", Log()) << "no user interface was loaded";
+}
+
+// The host's usage: --help is no job text.
+TEST(StatusMonitorHostTest, HelpIsUsageAndNoJob) {
+  const zu::testing::ToolOutcome help = zu::testing::RunTool(ZU_STATUS_MONITOR_HOST, {"--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("usage: zu_status_monitor_host [--virtual-clock] JOBTEXT"), std::string::npos) << help.out;
+  EXPECT_FALSE(std::regex_search(help.out, std::regex("end tick=[0-9]"))) << "no monitor ran";
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{}, {"--bogus", "text"}, {"--virtual-clock", "a", "b"}}) {
+    const zu::testing::ToolOutcome r = zu::testing::RunTool(ZU_STATUS_MONITOR_HOST, bad);
+    EXPECT_EQ(r.exit, 2) << r.out;
+    EXPECT_NE(r.err.find("usage: zu_status_monitor_host"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

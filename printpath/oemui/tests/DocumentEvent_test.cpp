@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/winapi/KernelApi.h"
+#include "platform/base/Utf.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/setupapi/DevTreeFixture.h"
@@ -16,6 +17,7 @@
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "printpath/oemui/OemUI.h"
+#include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/ScriptedDialogLauncher.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
@@ -395,6 +397,44 @@ TEST(ScriptedDialogLauncherTest, CancelResultAndBadLines) {
     EXPECT_EQ(launcher.m_hr, c.hr) << c.name;
     EXPECT_EQ(settings.m_bJobCancel, c.cancel) << c.name;
     EXPECT_EQ(settings.m_vRecipients.size(), c.recipients) << c.name;
+  }
+}
+
+// A number takes the send dialog's rule: a script cannot send to what the dialog would refuse.
+TEST(ScriptedDialogLauncherTest, NumbersFollowTheSendDialogsRule) {
+  using ZuDovecastBusinessLogicLib::CScriptedDialogLauncher;
+  const std::string invalid =
+      "The Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
+  struct Case {
+    std::string number;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {"+1 (555) 123-4567", ""},
+      {"9 5551234#*", ""},
+      {"R555.W1", ""},
+      {"---", ""},  // no digit is needed
+      {std::string(50, '5'), ""},
+      {"abc;rm", invalid},
+      {"555\t1234", invalid},
+      {"5551234r", invalid},
+      {"555:1234", invalid},  // the text names the colon; the rule does not take it
+      {std::string(51, '5'), "The Fax number is too long: at most 50 characters."},
+      {std::string(60, '5'), "The Fax number is too long: at most 50 characters."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(ZuDovecastBusinessLogicLib::RefusedNumber(c.number), c.refusal);
+    CDovecastSettingsInfo settings;
+    CScriptedDialogLauncher launcher(u"Fax", settings, "to " + c.number + ",Ann\n");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(launcher.m_hr, 0);
+      ASSERT_EQ(settings.m_vRecipients.size(), 1u);
+      EXPECT_EQ(zu::ToUtf8(settings.m_vRecipients[0].m_wsFaxNumber), c.number);
+    } else {
+      EXPECT_EQ(launcher.m_hr, static_cast<INT>(E_INVALIDARG));
+      EXPECT_EQ(settings.m_vRecipients.size(), 0u);
+      EXPECT_NE(launcher.m_sError.find(c.refusal), std::string::npos) << launcher.m_sError;
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/base/Utf.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
@@ -259,10 +260,11 @@ TEST_F(ZuPrintTest, BadUseIsRefusedWithoutAJob) {
       {"no page", {"--spool-only"}, false, 2},
       {"unknown option", {"--frobnicate"}, true, 2},
       {"resolution out of range", {"--resolution", "4"}, true, 2},
-      {"a page that is no image", {"--spool-only", text}, false, 1},
-      {"a page that does not exist", {"--spool-only", m_dir + "/missing.bmp"}, false, 1},
-      {"no driver-core host", {"--unidrv", m_dir + "/no-unidrv"}, true, 1},
-      {"no module", {"--module", m_dir + "/none.so", "--spool-only"}, true, 1},
+      {"a page that is no image", {"--to", "1", "--spool-only", text}, false, 1},
+      {"a page that does not exist", {"--to", "1", "--spool-only", m_dir + "/missing.bmp"}, false, 1},
+      {"no driver-core host", {"--to", "1", "--unidrv", m_dir + "/no-unidrv"}, true, 1},
+      {"no module", {"--to", "1", "--module", m_dir + "/none.so", "--spool-only"}, true, 1},
+      {"no recipient", {"--spool-only"}, true, 2},
       {"a newline in a recipient", {"--to", "1\ncancel", "--spool-only"}, true, 2},
       {"the real dialog with the stand-in's recipients", {"--dialog", text, "--to", "5551234"}, true, 2},
       {"the real dialog with the stand-in's script", {"--dialog", text, "--dialog-script", text}, true, 2},
@@ -273,12 +275,85 @@ TEST_F(ZuPrintTest, BadUseIsRefusedWithoutAJob) {
     EXPECT_EQ(run.exit, c.exit) << c.name << ": " << run.err;
   }
   const zu::testing::ToolOutcome noPrinter = zu::testing::RunTool(
-      ZU_PRINT, {"-d", "No Such Fax", "--module", ZU_OEMUI_PROBE, "--spool-only", m_pages[0]});
+      ZU_PRINT, {"-d", "No Such Fax", "--module", ZU_OEMUI_PROBE, "--to", "1", "--spool-only", m_pages[0]});
   EXPECT_EQ(noPrinter.exit, 1) << noPrinter.err;
   DWORD count = 0;
   zu::spool::testing::Printer p(u"Fax");
   zu::spool::testing::Jobs(p.get(), 1, count);
   EXPECT_EQ(count, 0u) << "nothing was spooled";
+}
+
+// The bad-input table, as a page and as the stand-in's script: refused in words before anything is spooled.
+TEST_F(ZuPrintTest, TheBadInputTableIsRefusedInWords) {
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const std::string says = *bad.says ? bad.says : "is no page image (BMP or PNM)";
+    zu::testing::ToolOutcome run = zu::testing::RunToolWithoutOverride(
+        ZU_PRINT, {"-d", "Fax", "--module", ZU_OEMUI_PROBE, "--to", "5551234", "--spool-only", m_pages[0], bad.path});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_NE(run.err.find("zu-print: page " + bad.path + " " + says), std::string::npos) << run.err;
+    if (std::string(bad.what) == "garbage") continue;  // a script's lines are read by the stand-in
+    run = zu::testing::RunToolWithoutOverride(
+        ZU_PRINT, {"-d", "Fax", "--module", ZU_OEMUI_PROBE, "--dialog-script", bad.path, "--spool-only", m_pages[0]});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_NE(run.err.find(bad.path + " " + bad.says), std::string::npos) << run.err;
+  }
+  DWORD count = 0;
+  zu::spool::testing::Printer p(u"Fax");
+  zu::spool::testing::Jobs(p.get(), 1, count);
+  EXPECT_EQ(count, 0u) << "nothing was spooled";
+}
+
+// A number the send dialog would refuse is refused here with the dialog's text, exit 2, before anything is printed.
+TEST_F(ZuPrintTest, NumbersAreTakenAsTheSendDialogTakesThem) {
+  const std::string invalid =
+      "The Fax number is invalid. Only the following characters are allowed. '0123456789:-+)(*RW '.";
+  struct Case {
+    std::string to;
+    int exit;
+    std::string says;
+  } cases[] = {
+      {"abc;rm", 2, "zu-print: --to \"abc;rm\": " + invalid},
+      {"5551234;rm -rf /,Ann", 2, invalid},
+      {std::string(60, '5'), 2, "too long: at most 50 characters"},
+      {"555 1234 ext", 2, invalid},
+      {"+1 (555) 123-4567,Ann Lee,Acme", 0, ""},
+      {"#*5551234.", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const zu::testing::ToolOutcome run = Print({"--to", c.to, "--spool-only"});
+    EXPECT_EQ(run.exit, c.exit) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    if (c.exit != 0) {
+      EXPECT_EQ(JobOf(run.out), 0u) << "nothing printed";
+    }
+  }
+}
+
+// The resolution by the words a user knows, beside the dialog's numbers; the job carries the index.
+TEST_F(ZuPrintTest, TheResolutionTakesWordsAndNumbers) {
+  const struct {
+    const char* given;
+    INT index;
+  } cases[] = {{"standard", 0}, {"fine", 1}, {"superfine", 2}, {"300", 3}, {"2", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    const zu::testing::ToolOutcome run = Print({"--to", "5551234", "--resolution", c.given, "--spool-only"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::vector<zu::spooljob::Record> records = SpooledJob(JobOf(run.out));
+    ASSERT_GE(records.size(), 2u);
+    CDovecastSettingsInfo sent;
+    ASSERT_TRUE(sent.Deserialize(TextOf(records[1].bytes)));
+    EXPECT_EQ(sent.m_nResolutionIndex, c.index);
+  }
+  const zu::testing::ToolOutcome bad = Print({"--to", "5551234", "--resolution", "ultra", "--spool-only"});
+  EXPECT_EQ(bad.exit, 2);
+  EXPECT_NE(bad.err.find("--resolution ultra: not one of standard, fine, superfine, 300 or 0..3"), std::string::npos)
+      << bad.err;
+  const zu::testing::ToolOutcome help = zu::testing::RunTool(ZU_PRINT, {"--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("standard|fine|superfine|300"), std::string::npos) << help.out;
 }
 
 }  // namespace

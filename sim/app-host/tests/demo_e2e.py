@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""scripts/demo end to end, without install and build: both faxes arrive and read back as they should.
+"""scripts/demo end to end, without install and build: both faxes arrive and read back as they should; a page
+of one's own is faxed; a number zu-print refuses stops the demo at once; old run folders are removed.
 
 Each fax: two Group 3 pages 1728 x 2200 that tifftopnm decodes without warning, the station's name and number in
 page 1's header line as tesseract reads it. The request log of one recipient: the job POST (text/xml) to the
@@ -15,6 +16,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -106,7 +108,33 @@ def main():
     metas = [check_fax(f, n) for f, n in zip(folders, NUMBERS)]
     check_log(os.path.dirname(folders[0]), metas[0])
     expect(not glob.glob(os.path.join(os.path.dirname(folders[0]), "unfinished", "*")), "nothing unfinished")
+    # A line per state change, and at the end which folder holds which number with the recipient's result.
+    for i, n in enumerate(NUMBERS):
+        expect("demo: recipient %d, %s: sending" % (i, n) in r.stdout, "state lines of %s:\n%s" % (n, r.stdout))
+    for n, f in zip(NUMBERS, ["fax-0001", "fax-0002"]):
+        expect("demo: %s -> %s: Completed, 2 page(s); recipient sent" % (n, f) in r.stdout, "mapping:\n" + r.stdout)
+    own_pages_and_failures(env)
     print("demo_e2e: ok")
+
+
+def own_pages_and_failures(env):
+    """A page of the user's own goes out; a number zu-print refuses stops the demo at once; old runs go."""
+    page = os.path.join(TOP, "sim", "app-host", "samples", "letter-2.pbm")
+    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--no-build", page], capture_output=True, text=True,
+                       env=dict(env, ZU_DEMO_NUMBERS="5550199"), timeout=300)
+    expect(r.returncode == 0, "own page: exit %d\n%s%s" % (r.returncode, r.stdout, r.stderr))
+    expect("demo: 5550199 -> fax-0001: Completed, 1 page(s); recipient sent" in r.stdout, "own page:\n" + r.stdout)
+    started = time.time()
+    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--no-build"], capture_output=True, text=True,
+                       env=dict(env, ZU_DEMO_NUMBERS="abc;rm 5551234", ZU_DEMO_KEEP="2"), timeout=120)
+    expect(r.returncode == 1 and time.time() - started < 60, "refused number: exit %d after %.0f s"
+           % (r.returncode, time.time() - started))
+    expect("demo: zu-print failed, exit 2" in r.stderr and "The Fax number is invalid." in r.stderr, r.stderr)
+    runs = glob.glob(os.path.join(env["ZU_BUILD_DIR"], "demo", "run-*"))
+    expect(len(runs) <= 2, "ZU_DEMO_KEEP=2 keeps two runs: %s" % runs)
+    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--help"], capture_output=True, text=True, timeout=30)
+    expect(r.returncode == 0 and "usage: scripts/demo [--no-build] [PAGE...]" in r.stdout
+           and "ZU_DEMO_NUMBERS" in r.stdout and "ZU_DEMO_KEEP" in r.stdout, "--help:\n" + r.stdout)
 
 
 if __name__ == "__main__":

@@ -159,13 +159,37 @@ int Fax__EnableBitBucket(struct soap *soap, struct SetBitBucketModeResponse *) {
 }
 
 int main(int argc, char **argv) {
+  static const char kUsage[] =
+      "usage: zu-device-soap --spool DIR [--address ADDRESS] [--port PORT]\n"
+      "The SOAP fax service of the device emulator, started by zu-device (--soap EXE): it answers on\n"
+      "ADDRESS:PORT (default 127.0.0.1:8295), keeps each page in DIR and reports every call as a JSON line on\n"
+      "stdout, taking the answer from a JSON line on stdin. It ends with the process that started it.\n";
   std::string address = "127.0.0.1";
   int port = 8295;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string a = argv[i];
-    if (a == "--address") address = argv[i + 1];
-    else if (a == "--port") port = std::atoi(argv[i + 1]);
-    else if (a == "--spool") g_spool = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (i + 1 >= argc || (a != "--address" && a != "--port" && a != "--spool")) {
+      std::cerr << "zu-device-soap: unknown option or missing value: " << a << "\n" << kUsage;
+      return 2;
+    }
+    const std::string v = argv[++i];
+    if (a == "--address") {
+      address = v;
+    } else if (a == "--port") {
+      char *end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != 0 || n < 1 || n > 65535) {
+        std::cerr << "zu-device-soap: --port " << v << " is no port (1 to 65535)\n";
+        return 2;
+      }
+      port = static_cast<int>(n);
+    } else {
+      g_spool = v;
+    }
   }
   if (g_spool.empty()) {
     std::cerr << "zu-device-soap: --spool DIR is needed\n";

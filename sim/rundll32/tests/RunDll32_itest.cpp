@@ -1,6 +1,8 @@
 // The runner as CreateProcessW starts it for "RunDLL32.exe": the entry gets the rest of the line unchanged.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,8 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/module/Process.h"
 #include "platform/module/StandIn.h"
+#include "platform/testing/BadInputs.h"
+#include "platform/testing/TestRoot.h"
 
 namespace {
 
@@ -69,6 +73,25 @@ TEST(RunDll32Test, FailuresHaveTheirExitCodes) {
   EXPECT_EQ(Start(u"RunDLL32.exe " + ProbePath() + u",NoSuchEntry x").exitCode, 1u);
   EXPECT_EQ(Start(u"RunDLL32.exe Z:\\no\\such\\library.dll,Probe x").exitCode, 1u);
   EXPECT_EQ(Start(u"RunDLL32.exe " + ProbePath()).exitCode, 2u);
+}
+
+// The library from the bad-input table (reached through links whose names hold no blank, as a rundll32 line
+// takes them): it cannot be loaded, and the runner says so with the error's text.
+TEST(RunDll32Test, TheBadInputTableCannotBeLoadedAndSaysWhy) {
+  const std::string links = zu::testing::MakeTempDir("rundll32");
+  int i = 0;
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const std::string link = links + "/case" + std::to_string(i++) + ".dll";
+    ASSERT_EQ(symlink(bad.path.c_str(), link.c_str()), 0);
+    const zu::testing::ToolOutcome r = zu::testing::RunToolWithoutOverride(ZU_RUNDLL32, {"Z:" + link + ",Probe", "x"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("zu-rundll32: cannot load Z:" + link + ": error "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" ("), std::string::npos) << "the error's text: " << r.err;
+  }
+  const zu::testing::ToolOutcome help = zu::testing::RunTool(ZU_RUNDLL32, {"--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("usage: zu-rundll32 DLL,ENTRY [TEXT]"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/spooljob/SpoolStream.h"
@@ -192,7 +193,7 @@ TEST_F(ZuUnidrvTest, BadInputIsAFailureOrAUsageError) {
   } cases[] = {
       {{"--stream", damaged}, 1, "damaged"},
       {{badPage}, 1, "error: page 1"},
-      {{"--stream", dir + "/missing"}, 1, "cannot read"},
+      {{"--stream", dir + "/missing"}, 1, "error: the stream " + dir + "/missing does not exist"},
       {{"--module", dir + "/missing.so", dir + "/page1.ppm"}, 1, "cannot be loaded"},
   };
   for (const Case& c : cases) {
@@ -222,6 +223,45 @@ TEST_F(ZuUnidrvTest, BadInputIsAFailureOrAUsageError) {
   ToolOutcome help = Run({"--help"});
   EXPECT_EQ(help.exit, 0);
   EXPECT_TRUE(Has(help.out, "usage: zu-unidrv"));
+}
+
+// The bad-input table as each of the files the tool reads: refused in words on stderr, nothing played, nothing
+// sent. A settings text the plug-in cannot read is refused too: it would leave the plug-in an earlier job's
+// settings, so a print right after another one must not go out on its record.
+TEST_F(ZuUnidrvTest, TheBadInputTableIsRefusedInWords) {
+  const std::string settings = WriteSettings(Job(1, 1));
+  ASSERT_EQ(Run(Demo({"--settings-file", settings, dir + "/page1.ppm"})).exit, 0) << "an earlier print";
+  struct Use {
+    const char* what;
+    std::vector<std::string> (*args)(const std::string& bad, const std::string& settings, const std::string& page);
+    const char* garbage;
+  } uses[] = {
+      {"settings file", [](const std::string& b, const std::string&, const std::string& p) {
+         return std::vector<std::string>{"--settings-file", b, p};
+       }, "holds no job settings text (write one with zu-settings)"},
+      {"page", [](const std::string& b, const std::string& s, const std::string& p) {
+         return std::vector<std::string>{"--settings-file", s, p, b};
+       }, "is no page image (BMP or PNM)"},
+      {"stream", [](const std::string& b, const std::string&, const std::string&) {
+         return std::vector<std::string>{"--stream", b};
+       }, "the spooled document is damaged"},
+  };
+  for (const Use& use : uses) {
+    for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+      SCOPED_TRACE(std::string(use.what) + ", " + bad.what);
+      std::remove(calls.c_str());
+      std::vector<std::string> args = Demo(use.args(bad.path, settings, dir + "/page1.ppm"));
+      ToolOutcome r = zu::testing::RunToolWithoutOverride(ZU_UNIDRV, args);
+      EXPECT_EQ(r.exit, 1) << r.out << r.err;
+      const std::string says = *bad.says ? bad.says : use.garbage;
+      EXPECT_TRUE(Has(r.err, "zu-unidrv: ") && Has(r.err, says)) << r.err;
+      if (*bad.says) {
+        EXPECT_TRUE(Has(r.err, bad.path)) << r.err;
+      }
+      EXPECT_FALSE(Has(r.out, "result: TRUE")) << r.out;
+      EXPECT_FALSE(Has(Calls(), "StartFax")) << Calls();
+    }
+  }
 }
 
 }  // namespace

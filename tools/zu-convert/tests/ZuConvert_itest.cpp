@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
 
@@ -103,7 +104,9 @@ TEST(ZuConvertTest, AHostilePageFailsWithoutASizeAndTheGivenFileIsKept) {
   ZuFaxTest::WriteBytes(scan, ScanBmp());
   const ToolRun run = Tool("--cover '" + cover + "' --scan '" + scan + "' '" + folder + "'");
   EXPECT_EQ(run.rc, 1);
-  EXPECT_EQ(run.err, "zu-convert: conversion failed: 0x83E8C6F4\n");
+  EXPECT_EQ(run.err,
+            "zu-convert: conversion failed: 0x83E8C6F4 (a page file cannot be read or is not the image it claims to "
+            "be)\n");
   EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2200\npage 1: " + folder +
                          "/CV001.bmp failed\npage 3: " + folder + "/SC001.bmp not converted\n");
   EXPECT_EQ(ZuFaxTest::ReadBytes(cover), hostile);
@@ -133,7 +136,7 @@ TEST(ZuConvertTest, CoverAndScanFilesAreCopiedIntoTheJobFolderAndLeftAsTheyWere)
   const ToolRun missing = Tool("--cover '" + elsewhere + "/none.bmp' --scan '" + elsewhere + "/scan.bmp' '" +
                                JobWithPages(1) + "'");
   EXPECT_EQ(missing.rc, 1);
-  EXPECT_NE(missing.err.find("no file"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -151,7 +154,8 @@ TEST(ZuConvertTest, BadArgumentsAreUsageErrors) {
   } cases[] = {
       {"", "no folder"},
       {"--pipe sepia '" + folder + "'", "unknown pipe type 'sepia'"},
-      {"--resolution 5 '" + folder + "'", "resolution must be 1 to 4"},
+      {"--resolution 5 '" + folder + "'", "--resolution 5: not one of standard, fine, superfine, 300 or 1..4"},
+      {"--resolution ultra '" + folder + "'", "--resolution ultra: not one of standard, fine, superfine, 300 or 1..4"},
       {"--resolution", "option --resolution needs a value"},
       {"--media a3 '" + folder + "'", "unknown media 'a3'"},
       {"--contrast 101 '" + folder + "'", "contrast must be 0 to 100"},
@@ -167,6 +171,50 @@ TEST(ZuConvertTest, BadArgumentsAreUsageErrors) {
   EXPECT_EQ(Files(folder), std::set<std::string>{"CL2PG001.bmp"}) << "nothing converted";
   const ToolRun empty = Tool("'" + zu::testing::MakeTempDir("empty") + "'");
   EXPECT_EQ(empty.rc, 1);
+}
+
+// --cover from the bad-input table, and a job folder's page of no bytes: refused in words, the folder as it was.
+TEST(ZuConvertTest, TheBadInputTableAndAnEmptyPageAreRefusedInWords) {
+  const std::string folder = JobWithPages(1);
+  const std::string tool = zu::testing::BinaryDir() + "/tools/zu-convert/zu-convert";
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const zu::testing::ToolOutcome r = zu::testing::RunToolWithoutOverride(tool, {"--cover", bad.path, folder});
+    EXPECT_EQ(r.exit, 1) << r.out;
+    EXPECT_NE(r.err.find(*bad.says ? "zu-convert: --cover " + bad.path + " " + bad.says
+                                   : std::string("zu-convert: conversion failed: 0x")),
+              std::string::npos)
+        << r.err;
+    const size_t code = r.err.find("failed: 0x");
+    if (code != std::string::npos) {
+      EXPECT_EQ(r.err.substr(code + 18, 2), " (") << "a code has its text: " << r.err;
+    }
+    // A cover that was never copied leaves no copy; one that failed keeps its copy, as a failing page keeps its
+    // source.
+    if (*bad.says) {
+      for (const std::string& name : Files(folder)) EXPECT_NE(name.rfind("CV", 0), 0u) << name;
+    }
+  }
+  const std::string empty = zu::testing::MakeTempDir("empty page");
+  ZuFaxTest::WriteBytes(empty + "/CL2PG001.bmp", {});
+  const ToolRun run = Tool("'" + empty + "'");
+  EXPECT_EQ(run.rc, 1);
+  EXPECT_EQ(run.err, "zu-convert: page " + empty + "/CL2PG001.bmp is empty\n");
+  EXPECT_EQ(Files(empty), std::set<std::string>{"CL2PG001.bmp"});
+}
+
+// The resolution's words are its numbers.
+TEST(ZuConvertTest, TheResolutionTakesWordsBesideNumbers) {
+  for (const auto& [word, number] : {std::pair<const char*, const char*>{"standard", "1"}, {"300", "4"}}) {
+    SCOPED_TRACE(word);
+    const std::string byWord = JobWithPages(1), byNumber = JobWithPages(1);
+    const ToolRun a = Tool(std::string("--resolution ") + word + " '" + byWord + "'");
+    const ToolRun b = Tool(std::string("--resolution ") + number + " '" + byNumber + "'");
+    ASSERT_EQ(a.rc, 0) << a.err;
+    ASSERT_EQ(b.rc, 0) << b.err;
+    auto size = [](const std::string& out) { return out.substr(out.rfind(' ', out.rfind(" x ") - 1)); };
+    EXPECT_EQ(size(a.out), size(b.out)) << a.out << b.out;
+  }
 }
 
 }  // namespace

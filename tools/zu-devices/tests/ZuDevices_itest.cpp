@@ -7,6 +7,7 @@
 
 #include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "platform/testing/RunTool.h"
 
 namespace ZuDeviceManagerTest {
 namespace {
@@ -47,9 +48,11 @@ class WebServer {
 
 class ZuDevicesTest : public NetworkDeviceTest {
  protected:
+  // What the tool printed on both streams, standard output first.
   Output Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZU_DEVICES_TOOL, "--product", zu::ToUtf8(kProductFolder)});
-    return ZuIOStack::peers::Run(args);
+    args.insert(args.begin(), {"--product", zu::ToUtf8(kProductFolder)});
+    const zu::testing::ToolOutcome r = zu::testing::RunTool(ZU_DEVICES_TOOL, args);
+    return Output{r.exit, r.out + r.err};
   }
 };
 
@@ -121,6 +124,30 @@ TEST_F(ZuDevicesTest, QueueNamesItsDevice) {
   out = Tool({"queue", "No Such Queue"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
   EXPECT_EQ(Tool({"queue"}).exitCode, 2);
+}
+
+// A failure prints the code with its text and the step a user most likely left out.
+TEST_F(ZuDevicesTest, FailuresSayWhatIsMissing) {
+  Output out = Tool({"--help"});
+  EXPECT_EQ(out.exitCode, 0);
+  for (const char* part : {"usage: zu-devices", "FUNCTIONS is the bit mask", "devices.json", "--product"})
+    EXPECT_NE(out.text.find(part), std::string::npos) << part << "\n" << out.text;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{"open", "CN12345", "2"},
+       {"zu-devices: open failed: 0x83E8FAFD (no such device (not found))", "NetworkDevices\\<SERIAL>.ini",
+        "(zu-devices report ID ADDRESS SERIAL MODEL FUNCTIONS)"}},
+      {{"install", "127.0.0.99"},
+       {"zu-devices: search failed: 0x83E8FAFD (", "report it to the discovery stand-in first"}},
+      {{"queue", "No Such Queue"}, {"zu-devices: queue failed: 0x", "no print queue of that name names a device"}},
+  };
+  for (const auto& c : cases) {
+    out = Tool(c.args);
+    EXPECT_EQ(out.exitCode, 1) << c.args[0];
+    for (const std::string& part : c.says) EXPECT_NE(out.text.find(part), std::string::npos) << part << "\n" << out.text;
+  }
 }
 
 TEST_F(ZuDevicesTest, InstallAndUninstallTheDeviceAtAnAddress) {

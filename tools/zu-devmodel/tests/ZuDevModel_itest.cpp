@@ -1,11 +1,16 @@
 // zu-devmodel against nginx: a static read with its cache file, a conditional dynamic read, usage errors.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
@@ -94,6 +99,35 @@ TEST(ZuDevModelTool, HoldFailsWhenItsMarkerCannotBeWritten) {
   zu::testing::ToolOutcome r = zu::testing::RunTool(
       ZU_DEVMODEL_TOOL, {"--model", "M", "--serial", "S", "hold", "--marker", marker, "--ms", "0"});
   EXPECT_EQ(r.exit, 1) << r.err;
+}
+
+// put FILE from the bad-input table is refused before any request; a device that refuses the connection is named
+// on stderr with the code's text.
+TEST(ZuDevModelTool, BadInputsAndARefusedConnectionAreSaidInWords) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  const std::string device = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const zu::testing::ToolOutcome r = zu::testing::RunToolWithoutOverride(
+        ZU_DEVMODEL_TOOL, {"--device", device, "--model", "M", "--serial", "S", "put", bad.path, "/x"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(*bad.says ? bad.path + " " + bad.says : bad.path + " is not a readable XML document"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("discovery="), std::string::npos) << "no request: " << r.out;
+  }
+  const zu::testing::ToolOutcome r = zu::testing::RunTool(
+      ZU_DEVMODEL_TOOL, {"--device", device, "--model", "M", "--serial", "S", "get", "ipcap:InternalPrintCap"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("zu-devmodel: the discovery walk at " + device + " failed: 0x"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(is the device listening there?)"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -99,6 +99,22 @@ TEST(ZuDevtree, BadInputIsRefused) {
     auto r = ZuDevtree(args);
     EXPECT_EQ(r.exit, 1) << args[0] << " " << args[1] << ": " << r.err;
   }
+  // A value for a node nobody added would make the node up (zu-devices would list a device "NONE").
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"param", "ROOT\\NONE\\0000", "SerialNumber", "CN1"},
+           {"param", "ROOT\\NONE\\0000", "--dword", "N", "1"},
+           {"value", "ROOT\\NONE\\0000", "FriendlyName", "x"}}) {
+    auto r = ZuDevtree(args);
+    EXPECT_EQ(r.exit, 1) << args[0];
+    EXPECT_NE(r.err.find("there is no node ROOT\\NONE\\0000"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ZuDevtree({"show"}).out.find("NONE"), std::string::npos) << "no node was made";
+  for (const char* guid : {"notaguid", "4D36E979-E325-11CE-BFC1-08002BE10318", "{4D36E979-E325-11CE-BFC1-08002BE1031}"}) {
+    auto r = ZuDevtree({"add", "ROOT\\PRINTER\\0009", "--class", guid});
+    EXPECT_EQ(r.exit, 2) << guid;
+    EXPECT_NE(r.err.find("--class needs a GUID in braces"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ZuDevtree({"show"}).out.find("0009"), std::string::npos) << "no node was made";
   EXPECT_EQ(ZuDevtree({"add"}).exit, 2);
   EXPECT_EQ(ZuDevtree({"add", "USB\\A\\B", "--problem", "x"}).exit, 2);
   EXPECT_EQ(ZuDevtree({"frobnicate"}).exit, 2);

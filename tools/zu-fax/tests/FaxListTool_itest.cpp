@@ -51,7 +51,7 @@ TEST_F(ZuFaxListTest, Capabilities) {
   EXPECT_TRUE(Has(status, " sequence 4\n")) << status.text;
   for (const char* line : {"CapabilitiesType=4\n", "InternalPrintPages=17,26\n", "BlockList=max 30 length 0\n",
                            "PhoneBook=max 100 name 20 number 50 groups false group-max 0\n",
-                           "zu-fax: Upload failed, 0x83E8E8EA\n", "zu-fax: PCBasedFaxArchive failed, 0x83E8E8EA\n"})
+                           "zu-fax: Upload failed: 0x83E8E8EA (", "zu-fax: PCBasedFaxArchive failed: 0x83E8E8EA ("})
     EXPECT_TRUE(Has(out, line)) << line << "\n" << out.text;
 }
 
@@ -73,7 +73,7 @@ TEST_F(ZuFaxListTest, BlockListAndJunk) {
   EXPECT_FALSE(Has(out, "5550177")) << out.text;
   out = Tool({"block", "-x", "7"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
-  EXPECT_TRUE(Has(out, "DeleteABlockedFaxNumberToDevice failed, 0x80190194")) << out.text;
+  EXPECT_TRUE(Has(out, "DeleteABlockedFaxNumberToDevice failed: 0x80190194 (the device answered HTTP 404)")) << out.text;
 
   out = Tool({"junk"});
   EXPECT_EQ(out.exitCode, 0) << out.text;
@@ -82,6 +82,15 @@ TEST_F(ZuFaxListTest, BlockListAndJunk) {
   EXPECT_EQ(out.exitCode, 0) << out.text;
   EXPECT_TRUE(Has(out, "junk on\n")) << out.text;
   EXPECT_TRUE(Has(Tool({"junk"}), "junk on\n"));
+
+  // Only a number the device takes goes to it: the dialling characters, within the device's length.
+  for (const char* number : {"abc;rm", "555\n1234", ""}) {
+    out = Tool({"block", "-a", number});
+    EXPECT_EQ(out.exitCode, 1) << out.text;
+    EXPECT_TRUE(Has(out, "zu-fax: block -a: the number \"")) << out.text;
+    EXPECT_TRUE(Has(out, "; nothing sent")) << out.text;
+  }
+  EXPECT_FALSE(Has(Tool({"block"}), "abc")) << "nothing was added";
 
   for (std::vector<std::string> bad : {std::vector<std::string>{"block", "-x", "7x"},
                                        {"block", "-a"},
@@ -107,6 +116,22 @@ TEST_F(ZuFaxListTest, PhoneBook) {
   EXPECT_TRUE(Has(out, "\n12     Print Shop               5550113              -\n")) << out.text;
   EXPECT_TRUE(Has(out, "\n13     Everyone                 -                    1,5,12\n")) << out.text;
   EXPECT_FALSE(Has(out, "Head Office")) << out.text;
+  // The phone book's limits: a number of at most 50 characters, a name of at most 20.
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"phonebook", "-a", "14", "Long", std::string(51, '5')}, "the number has 51 characters; the device takes 50"},
+      {{"phonebook", "-a", "14", std::string(21, 'n'), "5550114"}, "the name has 21 characters; the device takes 20"},
+      {{"phonebook", "-a", "14", "Bad", "555;1"}, "holds other characters than 0-9"},
+      {{"phonebook", "-e", "12", "Bad", "x"}, "holds other characters than 0-9"},
+  };
+  for (const auto& r : refused) {
+    const Output o = Tool(r.args);
+    EXPECT_EQ(o.exitCode, 1) << o.text;
+    EXPECT_TRUE(Has(o, r.says)) << o.text;
+  }
+  EXPECT_EQ(Tool({"phonebook", "-a", "14", std::string(20, 'n'), std::string(50, '5')}).exitCode, 0);
   out = Tool({"phonebook", "-e", "44", "Nobody", "1"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
   EXPECT_TRUE(Has(out, "0x80190194")) << out.text;

@@ -7,6 +7,7 @@
 
 #include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "platform/testing/RunTool.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace {
@@ -15,9 +16,11 @@ using ZuIOStack::peers::Output;
 
 class ZuFaxTest : public ZuDeviceManagerTest::NetworkDeviceTest {
  protected:
+  // What the tool printed on both streams, standard output first.
   Output Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZU_FAX_TOOL, "--product", zu::ToUtf8(ZuDeviceManagerTest::kProductFolder)});
-    return ZuIOStack::peers::Run(args);
+    args.insert(args.begin(), {"--product", zu::ToUtf8(ZuDeviceManagerTest::kProductFolder)});
+    const zu::testing::ToolOutcome r = zu::testing::RunTool(ZU_FAX_TOOL, args);
+    return Output{r.exit, r.out + r.err};
   }
   void Device(const zu::testing::CDeviceEmulator& device) {
     const std::u16string hostPort = zu::ToUtf16(device.HostPort());
@@ -56,6 +59,29 @@ TEST_F(ZuFaxTest, BadArgumentsAndUnknownDevices) {
   out = Tool({"-d", "NOSUCH", "open"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
   EXPECT_NE(out.text.find("open: 0x83E8E8FA"), std::string::npos) << out.text;
+  // The code with its text, and the steps that make a device open.
+  EXPECT_NE(out.text.find("failed: 0x83E8E8FA (the device could not be opened"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("zu-devices report ID ADDRESS NOSUCH MODEL FUNCTIONS"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("NetworkDevices\\NOSUCH.ini is there: give every tool the same --product FOLDER"),
+            std::string::npos)
+      << out.text;
+  for (const char* page : {"0", "58", "99", "x"}) {
+    out = Tool({"-d", "CN12345", "print", page});
+    EXPECT_EQ(out.exitCode, 2) << page;
+    EXPECT_NE(out.text.find("print takes one internal page code, 1 to 57"), std::string::npos) << out.text;
+  }
+}
+
+// A device file in another product's folder: the device is not found, and the message names the folder looked in.
+TEST_F(ZuFaxTest, ADeviceFileOfAnotherProductIsNamedInTheMessage) {
+  zu::testing::CDeviceEmulator device("127.0.38.9", "xml");
+  Device(device);
+  const zu::testing::ToolOutcome out = zu::testing::RunTool(
+      ZU_FAX_TOOL, {"--product", "C:\\Program Files\\Corvo\\Other Product", "-d", "CN12345", "open"});
+  EXPECT_EQ(out.exit, 1) << out.out << out.err;
+  EXPECT_NE(out.err.find("C:\\ProgramData\\Corvo\\Other Product\\NetworkDevices\\CN12345.ini"),
+            std::string::npos)
+      << out.err;
 }
 
 }  // namespace
@@ -108,6 +134,11 @@ TEST_F(ZuFaxInbox, ListFetchAndDelete) {
   out = Tool({"-d", "CN12345", "inbox", "-x", url + "/Pages/1"});
   EXPECT_EQ(out.exitCode, 1) << out.text;
   EXPECT_NE(out.text.find("delete: 0x80190194\n"), std::string::npos) << out.text;
+  out = Tool({"-d", "CN12345", "inbox", "-g", "/Jobs/NoSuchJob", dir});
+  EXPECT_EQ(out.exitCode, 1) << out.text;
+  EXPECT_NE(out.text.find("GetFaxUploadJobPages of /Jobs/NoSuchJob failed: 0x"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("JOBURL is one of the job URLs that zu-fax -d DEVICE inbox lists"), std::string::npos)
+      << out.text;
 }
 
 TEST_F(ZuFaxInbox, UploadSettingsAndStatus) {

@@ -2,6 +2,10 @@
 // a server that closes every connection).
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <string>
 
 #include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/BadInputs.h"
 
 namespace {
 
@@ -83,6 +88,49 @@ TEST(ZuHttpTool, HelpAndUsage) {
   EXPECT_EQ(Tool({"FETCH", "127.0.0.1", "/"}).exitCode, 2);
   EXPECT_EQ(Tool({"GET", "printer", "/"}).exitCode, 2);
   EXPECT_EQ(Tool({"GET", "127.0.0.1", "/", "--repeat", "x"}).exitCode, 2);
+}
+
+// A loopback port that nothing listens on: it was free a moment ago.
+int RefusingPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// --body from the bad-input table, --output naming a folder, a refused connection: each refused in words on stderr.
+TEST(ZuHttpTool, BadInputsAndARefusedConnectionAreSaidInWords) {
+  const std::string address = "127.0.0.1:" + std::to_string(RefusingPort());
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const zu::testing::ToolOutcome r =
+        zu::testing::RunToolWithoutOverride(ZU_HTTP_TOOL, {"PUT", address, "/x", "--body", bad.path});
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    const std::string what = bad.what;
+    if (what == "empty" || what == "garbage") {
+      // Any bytes are a body, none too: the request is made, and nobody answers.
+      EXPECT_NE(r.err.find("no answer from " + address), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("zu-http: --body " + bad.path + " " + bad.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "") << "no request";
+    }
+  }
+  TempDir dir;
+  const zu::testing::ToolOutcome folder =
+      zu::testing::RunTool(ZU_HTTP_TOOL, {"GET", address, "/", "--output", dir.path.string()});
+  EXPECT_EQ(folder.exit, 1);
+  EXPECT_NE(folder.err.find("--output " + dir.path.string() + " is a directory, not a file"), std::string::npos)
+      << folder.err;
+  EXPECT_EQ(folder.out, "") << "no request";
+  const zu::testing::ToolOutcome refused = zu::testing::RunTool(ZU_HTTP_TOOL, {"GET", address, "/"});
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("zu-http: request 1 to " + address + " failed: 0x"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("is the device (or zu-device) listening there?"), std::string::npos) << refused.err;
 }
 
 // nginx with the servers of a test; every port is a free one of this test.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/imagepipeline/tests/PipelineTestUtil.h"
 
@@ -278,6 +279,19 @@ TEST_F(ZuPipeTest, HelpListsTheJpegStagesAndTheirOptions) {
   const std::string help(h.begin(), h.end());
   for (const char* expected : {"jpegencode", "jpegdecode", "quality", "marker", "g3fax", "dpi", "--pnm"})
     EXPECT_NE(std::string::npos, help.find(expected)) << expected << " in\n" << help;
+}
+
+// INPUT from the bad-input table: refused in words, no OUTPUT made.
+TEST_F(ZuPipeTest, RefusesTheBadInputTable) {
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const zu::testing::ToolOutcome r = zu::testing::RunToolWithoutOverride(
+        zu::testing::BinaryDir() + "/tools/zu-pipe/zu-pipe", {bad.path, Path("out.mh"), "bmpdecode", "gray"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(*bad.says ? bad.path + " " + bad.says : std::string("conversion failed")), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists("out.mh"));
+  }
 }
 
 }  // namespace

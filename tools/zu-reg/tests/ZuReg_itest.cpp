@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/registry/Registry.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
@@ -214,6 +215,18 @@ TEST(ZuReg, ExitCodesAndMessages) {
   Outcome help = ZuReg({"--help"});
   EXPECT_EQ(help.exit, 0);
   EXPECT_NE(help.out.find("multi_sz"), std::string::npos);
+}
+
+// import FILE from the bad-input table: refused in words, nothing imported.
+TEST(ZuReg, ImportRefusesTheBadInputTable) {
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const Outcome r = zu::testing::RunToolWithoutOverride(zu::testing::BinaryDir() + "/tools/zu-reg/zu-reg",
+                                                          {"import", bad.path});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(bad.path + (*bad.says ? std::string(" ") + bad.says : std::string(": "))), std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/CodePage.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {
@@ -129,6 +130,18 @@ TEST_F(ZuSettingsTest, RefusesAnEmptyText) {
   EXPECT_TRUE(Read(Path("out")).empty());
   EXPECT_EQ(1, Run("print", Path("empty.txt"))) << "from stdin";
   EXPECT_FALSE(Read(Path("err")).empty());
+}
+
+TEST_F(ZuSettingsTest, PrintRefusesTheBadInputTable) {
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const zu::testing::ToolOutcome r = zu::testing::RunToolWithoutOverride(
+        zu::testing::BinaryDir() + "/tools/zu-settings/zu-settings", {"print", bad.path});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(*bad.says ? bad.path + " " + bad.says : std::string("not UTF-16LE text")), std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

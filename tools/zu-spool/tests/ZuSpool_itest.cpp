@@ -19,6 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/FreshSpooler.h"
+#include "platform/testing/BadInputs.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
@@ -326,6 +327,25 @@ TEST(ZuSpool, ExitCodes) {
   Ok({"set-default", "fax"});
   EXPECT_EQ(ZuSpool({"get-default"}).out, "Fax\n");
   EXPECT_EQ(ZuSpool({"--help"}).exit, 0);
+}
+
+// As lp: a file that is missing, a directory, empty or unreadable is no job, and says why; any bytes are RAW data.
+TEST(ZuSpool, PrintTakesTheBadInputTable) {
+  Ok({"add-printer", "Bad Inputs", "--driver", "D", "--port", "P"});
+  for (const zu::testing::BadInput& bad : zu::testing::MakeBadInputs()) {
+    SCOPED_TRACE(bad.what);
+    const Outcome r = zu::testing::RunToolWithoutOverride(zu::testing::BinaryDir() + "/tools/zu-spool/zu-spool",
+                                                          {"print", "Bad Inputs", bad.path});
+    if (!*bad.says) {
+      EXPECT_EQ(r.exit, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("zu-spool: " + bad.path + " " + bad.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": nothing spooled"), std::string::npos) << r.err;
+  }
+  const std::string jobs = ZuSpool({"jobs", "Bad Inputs"}).out;
+  EXPECT_EQ(std::count(jobs.begin(), jobs.end(), '\n'), 1) << "the garbage only: " << jobs;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kernel/Kernel.h"
+#include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/RunTool.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 
@@ -49,10 +50,12 @@ TEST(ZuStatusToolTest, Failures) {
     const char* message;
   } cases[] = {
       {{"--once", "No Monitor Fax"}, 1, "no status monitor runs for No Monitor Fax"},
+      {{"--once", "No Such Fax"}, 1, "there is no printer \"No Such Fax\""},
       {{}, 2, "no printer named"},
       {{"--interval", "soon", "Fax"}, 2, "--interval needs a number"},
       {{"--bogus", "Fax"}, 2, "unknown argument --bogus"},
   };
+  zu::spool::testing::AddPrinterNamed(u"No Monitor Fax");
   for (const Case& c : cases) {
     const zu::testing::ToolOutcome outcome = zu::testing::RunTool(ZU_STATUS_TOOL, c.args);
     EXPECT_EQ(outcome.exit, c.exit) << c.message;

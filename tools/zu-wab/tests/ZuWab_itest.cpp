@@ -77,11 +77,15 @@ TEST(ZuWab, FirstOfTwoSavesFailsTheSecondIsListed) {
 
 TEST(ZuWab, WrongArguments) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"frobnicate"}, {"add", "nofield"}, {"add", "colour=red"}, {"show"}, {"remove", "a", "b"}};
+      {}, {"frobnicate"}, {"add", "nofield"}, {"add", "colour=red"}, {"show"}, {"remove", "a", "b"},
+      // An entry of no field would be a person nobody can find or fax.
+      {"add"}, {"add", "--list"}, {"add", "display="}};
   for (const auto& args : cases) {
     auto r = ZuWab(args);
     EXPECT_EQ(2, r.exit) << (args.empty() ? "(none)" : args[0]);
   }
+  EXPECT_EQ(ZuWab({"list"}).out, "") << "nothing was added";
+  EXPECT_NE(ZuWab({"add"}).err.find("add needs at least one FIELD=VALUE with a value"), std::string::npos);
   auto r = ZuWab({"show", "../../etc/passwd"});
   EXPECT_EQ(1, r.exit) << "an identifier is never a path";
   r = ZuWab({"--help"});

@@ -14,9 +14,19 @@
 #include "platform/kernel/Kernel.h"
 #include "printpath/DovecastStatus/DovecastStatusEntry.h"
 
+constexpr const char kUsage[] =
+    "usage: zu_status_monitor_host [--virtual-clock] JOBTEXT\n"
+    "Runs the status monitor's entry as rundll32 will, JOBTEXT being its command line (the job's settings text,\n"
+    "as zu-settings writes it, in UTF-8). --virtual-clock runs it on the layer's virtual clock. Prints\n"
+    "\"end tick=N\" when the monitor ends; ends with its parent.\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: zu_status_monitor_host [--virtual-clock] COMMAND-LINE\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--virtual-clock") != 0) || argc > 3) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const bool bVirtual = argc > 2 && std::strcmp(argv[1], "--virtual-clock") == 0;

@@ -1,0 +1,18 @@
+#include "printpath/oemui/NumberRule.h"
+
+#include "platform/base/Utf.h"
+#include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/RecipientsPage.h"
+
+namespace ZuDovecastBusinessLogicLib {
+
+std::string RefusedNumber(const std::string& number) {
+  const std::u16string text = zu::ToUtf16(number);
+  if (text.empty()) return "Fax number is necessary to add a new contact.";
+  if (!CDovecastDialogUIColleague::IsValidNumber(text)) return zu::ToUtf8(RecipientsPage::kNumberInvalid);
+  if (text.size() > kMaxTypedNumberLength)
+    return "The Fax number is too long: at most " + std::to_string(kMaxTypedNumberLength) + " characters.";
+  return {};
+}
+
+}  // namespace ZuDovecastBusinessLogicLib
