@@ -3,6 +3,7 @@
 // settings record; it captures every rendered page into a BMP file of the job's folder, keeps the page records
 // in its page store, exchanges the job with the status channel while it sends, and removes the job's files at
 // its end. One spooler thread uses it.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,22 @@ class CCorvoFax : public IFax {
 
  private:
   void InitializeSourceBuffer();
+  // The next recipient to try: the recipient loop's choice, except that one whose attempt did not get going goes
+  // after the other recipients ready to be sent.
+  INT NextRecipientToSend(LONG& lWait);
+  // After an attempt that did not get going: the device is asked every 20 s, its state shown, until it answers,
+  // the current recipient is cancelled or the status exchange ends the job.
+  void WaitForDevice(ZuDeviceModel::IServiceModelBase* pBase, ZuDeviceModel::IFaxJob* pJob);
+  bool DeviceAnswers(ZuDeviceModel::IServiceModelBase* pBase, ZuDeviceModel::IFaxJob* pJob);
+  // Every recipient not yet final is shown with the unreachable status; the statuses it replaced are kept in
+  // `shown` and given back by EndUnreachable where nothing else changed them meanwhile.
+  void ShowUnreachable(std::map<size_t, INT>& shown);
+  void EndUnreachable(std::map<size_t, INT>& shown);
+  // The recipients' outcomes in the job's folder, whole, as they are reached; a replay of the job takes back
+  // the recipients already sent or cancelled.
+  std::u16string ProgressPath() const;
+  void RecordOutcomes();
+  void RestoreOutcomes();
   // Every recipient not yet final becomes failed and the record is published; for the ends of a document that
   // cannot be sent.
   void FailUnsentRecipients();
@@ -137,6 +154,10 @@ class CCorvoFax : public IFax {
   std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
   // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
   [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
+  // Ends an attempt whose job the device answered and refused: a failed attempt, on the retry schedule.
+  [[noreturn]] void EndRefused(const char16_t* pszLine);
+  // Ends an attempt whose device job was cancelled at the device: the recipient is cancelled.
+  [[noreturn]] void EndCancelledByDevice(const char16_t* pszLine);
   // Ends an attempt whose page did not reach the device: the recipient waits for its retry.
   [[noreturn]] void EndForRetry(const char16_t* pszLine);
   // The page's configuration for the device; monochrome pages use the compression given.
@@ -152,6 +173,10 @@ class CCorvoFax : public IFax {
   bool GetPrinterHandle(HANDLE& hPrinter, std::unique_ptr<BYTE[]>& jobInfo);
 
   bool m_bComInitialized = false;
+  INT m_nDeferredRecipient = -1;
+  // The device ended the attempt's job itself (an error status or a final state): nothing is left to cancel.
+  bool m_bDeviceJobEnded = false;
+  std::string m_sRecordedOutcomes;
 };
 
 }  // namespace ZuFax

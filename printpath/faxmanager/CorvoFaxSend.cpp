@@ -224,10 +224,11 @@ HRESULT CCorvoFax::EndDocument() {
       throw static_cast<ZuFaxErrors::ErrorCode>(hrConvert);
     }
     SetAllStatus(kStatusPending);
+    RestoreOutcomes();
 
     for (;;) {
       LONG lWait = 0;
-      const INT nIndex = GetNextRecipientToSend(lWait);
+      const INT nIndex = NextRecipientToSend(lWait);
       m_nCurrentRecipient = nIndex;
       if (nIndex < 0) {
         SendJobStatusUpdate();
@@ -250,6 +251,7 @@ HRESULT CCorvoFax::EndDocument() {
         pBase->CloseSession();
       }
       RecipientState& r = CurrentRecipient();
+      const bool bNotStarted = r.m_nStatus == kStatusNotStarted;
       if (r.m_nStatus == kStatusNotStarted) {
         r.m_nStatus = r.m_nAttempts > 0 ? kStatusRetryWait : kStatusPending;
       } else if (r.m_nStatus == kStatusRetryWait) {
@@ -262,6 +264,9 @@ HRESULT CCorvoFax::EndDocument() {
         else
           r.m_nStatus = kStatusFailed;
       }
+      RecordOutcomes();
+      m_nDeferredRecipient = bNotStarted ? nIndex : -1;
+      if (bNotStarted) WaitForDevice(pBase, objects.pJob);
     }
   } catch (ZuFaxErrors::ErrorCode code) {
     hrEnd = code;
@@ -275,6 +280,8 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
     return zuLog.SetResult(E_UNEXPECTED);
   HRESULT hr = S_OK;
   std::unique_ptr<BYTE[]> pBuffer;
+  // Once the device holds a job, an attempt that ends without a fax sent cancels it, unless the device ended it.
+  bool bCreated = false;
   try {
     const std::vector<std::u16string> files =
         PrepareRecipientJob(pJob, u"CCorvoFax::SendFaxRecipient: GetListOfOutputFiles FAILED");
@@ -286,8 +293,12 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
     pJob->set_FaxDriverType(u"discrete");
 
     ZU_LOG(ZuLogging::kLogInfo, u"CreateCorvoAiODevice: Starting Fax");
+    m_bDeviceJobEnded = false;
     hr = pJob->StartFax();
+    if (hr == ZU_E_FAXJOB_CANCELED) EndCancelledByDevice(u"CCorvoFax::SendFaxRecipient:StartFax FAILED");
+    if (IsRefusedByDevice(hr)) EndRefused(u"CCorvoFax::SendFaxRecipient:StartFax FAILED");
     if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendFaxRecipient:StartFax FAILED");
+    bCreated = true;
     std::u16string wsJobUri;
     hr = pJob->get_JobUri(wsJobUri);
     if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendFaxRecipient:get_JobUri FAILED");
@@ -298,6 +309,11 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
       RecipientState& r = CurrentRecipient();
       if (r.m_bCancelCommand == 0 && !IsFinalStatus(r.m_nStatus)) r.m_nStatus = kStatusRetryWait;
       throw ZuFaxErrors::ErrorCode(S_OK);
+    };
+    // A page call that saw the device's job cancelled at its panel ends the recipient as the user's cancel does.
+    const auto retryUnlessEnded = [&](const char16_t* pszLine) {
+      if (hr == ZU_E_FAXJOB_CANCELED) EndCancelledByDevice(pszLine);
+      EndForRetry(pszLine);
     };
     m_nCurrentPage = 0;
     for (const std::u16string& wsFile : files) {
@@ -329,15 +345,15 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       DovecastJobStatus status;
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
+        retryUnlessEnded(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = pJob->SendFaxPageConfig(status.m_wsResourceURI, &config)))
-        EndForRetry(u"CCorvoFax::SendFaxRecipient:SendFaxPageConfig FAILED");
+        retryUnlessEnded(u"CCorvoFax::SendFaxRecipient:SendFaxPageConfig FAILED");
       if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
+        retryUnlessEnded(u"CCorvoFax::SendFaxRecipient:get_DovecastJobStatus FAILED");
       if (FAILED(hr = WaitForDeviceReadyState(pJob, wsJobUri, 1)))
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       if (FAILED(hr = pJob->SendFaxPageImage(status.m_wsResourceURI, pBuffer.get(), cbFile)))
-        EndForRetry(u"CCorvoFax::SendFaxRecipient:SendFaxPageImage FAILED");
+        retryUnlessEnded(u"CCorvoFax::SendFaxRecipient:SendFaxPageImage FAILED");
       if (FAILED(hr = WaitForDeviceReadyState(pJob, wsJobUri, 2)))
         retryUnlessCancelled(u"CCorvoFax::SendFaxRecipient:WaitForDeviceReadyState FAILED");
       pBuffer.reset();
@@ -355,7 +371,10 @@ HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
     throw ZuFaxErrors::ErrorCode(S_OK);
   } catch (ZuFaxErrors::ErrorCode code) {
     pBuffer.reset();
-    if (CurrentRecipient().m_bCancelCommand != 0) hr = pJob->CancelFax();
+    if (CurrentRecipient().m_bCancelCommand != 0)
+      hr = pJob->CancelFax();
+    else if (bCreated && !m_bDeviceJobEnded && CurrentRecipient().m_nStatus != kStatusSent)
+      pJob->CancelFax();  // best effort: the retry makes a job of its own
     if (code != S_OK) throw;
     SendJobStatusUpdate();
   }
@@ -377,6 +396,22 @@ std::vector<std::u16string> CCorvoFax::PrepareRecipientJob(IFaxJob* pJob, const 
 void CCorvoFax::EndForRetry(const char16_t* pszLine) {
   ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
   CurrentRecipient().m_nStatus = kStatusRetryWait;
+  throw ZuFaxErrors::ErrorCode(S_OK);
+}
+
+void CCorvoFax::EndRefused(const char16_t* pszLine) {
+  RecipientState& r = CurrentRecipient();
+  r.m_nStatus = kStatusRetryWait;
+  r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
+  SendJobStatusUpdate();
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
+  throw ZuFaxErrors::ErrorCode(S_OK);
+}
+
+void CCorvoFax::EndCancelledByDevice(const char16_t* pszLine) {
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, pszLine);
+  m_bDeviceJobEnded = true;
+  CurrentRecipient().m_nStatus = kStatusCancelled;
   throw ZuFaxErrors::ErrorCode(S_OK);
 }
 
@@ -471,7 +506,22 @@ HRESULT CCorvoFax::WaitForDeviceReadyState(IFaxJob* pJob, const std::u16string& 
           r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
           break;
       }
+      m_bDeviceJobEnded = true;
       if (bPublish) SendJobStatusUpdate();
+      return zuLog.SetResult(E_FAIL);
+    }
+    // A job in a final state never gets ready: cancelled at the panel, the recipient ends as a cancel by the
+    // user ends it; any other end the wait did not expect fails the wait.
+    if (nJobState == kJobCanceled) {
+      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::WaitForDeviceReadyState: the device's job was cancelled");
+      m_bDeviceJobEnded = true;
+      r.m_nStatus = kStatusCancelled;
+      return zuLog.SetResult(ZU_E_FAXJOB_CANCELED);
+    }
+    if ((nJobState == kJobCompleted && nKind != 3) || nJobState == kJobFailed) {
+      ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::WaitForDeviceReadyState: the device's job ended in state %u",
+             nJobState);
+      m_bDeviceJobEnded = true;
       return zuLog.SetResult(E_FAIL);
     }
     if (status.m_nMachineStatus == kMachineDialing)

@@ -29,6 +29,8 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
   // The device's stop sets the cancel command, which the status exchange that follows may take back from the
   // monitor's copy; the device job is cancelled all the same.
   bool bStoppedByDevice = false;
+  // From BeginJob to EndFax the device holds a job that an attempt ending without its pages cancels.
+  bool bOpenOnDevice = false;
   try {
     const std::vector<std::u16string> files =
         PrepareRecipientJob(pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
@@ -49,7 +51,9 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
         throw;
       }
     }
+    if (IsRefusedByDevice(hr)) EndRefused(u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
     if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
+    bOpenOnDevice = true;
     CurrentRecipient().m_bCancellable = 0;
     SendJobStatusUpdate();
 
@@ -68,6 +72,7 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
         EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
     }
     pJob->EndFax();
+    bOpenOnDevice = false;
     std::u16string wsNumber;
     pJob->get_FaxTxPhoneNumber(wsNumber);
 
@@ -144,7 +149,10 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
     }
     throw ZuFaxErrors::ErrorCode(S_OK);
   } catch (ZuFaxErrors::ErrorCode code) {
-    if (CurrentRecipient().m_bCancelCommand != 0 || bStoppedByDevice) hr = pJob->CancelFax();
+    if (CurrentRecipient().m_bCancelCommand != 0 || bStoppedByDevice)
+      hr = pJob->CancelFax();
+    else if (bOpenOnDevice)
+      pJob->CancelFax();  // best effort: the retry begins a job of its own
     if (code != S_OK) throw;
     SendJobStatusUpdate();
   }
@@ -177,14 +185,8 @@ LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLo
                u"CCorvoFax::FindFaxDownloadID - There are more found entries that expected. We expected only one "
                u"and found %d.",
                static_cast<INT>(fresh.size()));
-      for (const auto& s : shown) {
-        RecipientState& r = m_vRecipients[s.first];
-        if (r.m_nStatus == kStatusUnreachable || r.m_nStatus == kStatusUnreachableUsb) r.m_nStatus = s.second;
-      }
-      if (!shown.empty()) {
-        CurrentRecipient().m_bCancellable = 0;
-        SendJobStatusUpdate();
-      }
+      if (!shown.empty()) CurrentRecipient().m_bCancellable = 0;
+      EndUnreachable(shown);
       return fresh.front().DownloadID;
     }
     ZU_LOG(ZuLogging::kLogInfo,
@@ -192,13 +194,7 @@ LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLo
     Wait(dwIntervalMs);
     if (++nEmptyReads > kEmptyReadsBeforeUnreachable) {
       CurrentRecipient().m_bCancellable = 1;
-      const INT nUnreachable =
-          m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kStatusUnreachableUsb : kStatusUnreachable;
-      for (size_t i = 0; i < m_vRecipients.size(); ++i) {
-        const INT nStatus = m_vRecipients[i].m_nStatus;
-        if (!IsFinalStatus(nStatus) && nStatus != nUnreachable) shown[i] = nStatus;
-      }
-      SetAllStatus(static_cast<DWORD>(nUnreachable));
+      ShowUnreachable(shown);
       SendJobStatusUpdate();
     }
     // The user may end the search once the recipient is cancellable again.
