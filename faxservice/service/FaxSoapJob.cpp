@@ -163,7 +163,7 @@ HRESULT CFaxSoapJob::get_FaxTxErrorStatus(std::u16string& ws) {
 HRESULT CFaxSoapJob::RefusalOrFailure(HRESULT hrBegin) const {
   const struct soap* pSoap = m_pSoapClient->GetSoap();
   if (hrBegin != ZuFaxSoap::ZU_E_SOAP_BEGIN_FAILED || pSoap == nullptr) return E_FAIL;
-  if (pSoap->error == SOAP_FAULT) return ZU_E_FAXJOB_REFUSED_BASE + 500;
+  if (soap_soap_error_check(pSoap->error)) return ZU_E_FAXJOB_REFUSED_BASE + 500;
   if (pSoap->error >= 400 && pSoap->error < 600) return ZU_E_FAXJOB_REFUSED_BASE + pSoap->error;
   return E_FAIL;
 }
