@@ -15,6 +15,13 @@
 #include "printpath/settings/DovecastSettingsInfo.h"
 
 
+namespace ZuDeviceModel {
+class CServiceModelFactory;
+}
+namespace ZuUtils {
+class CProgressAggregator;
+}
+
 namespace ZuFax {
 
 class IFax : public ZuDovecastBusinessLogicLib::CDovecastSettingsInfo {
@@ -42,6 +49,9 @@ class IFax : public ZuDovecastBusinessLogicLib::CDovecastSettingsInfo {
   virtual void SetCopies(DWORD dw) = 0;
   virtual void SetColor(bool b) = 0;
 };
+
+// The objects of the device's fax service that the end of a document holds.
+struct JobObjects;
 
 class CCorvoFax : public IFax {
  public:
@@ -94,6 +104,10 @@ class CCorvoFax : public IFax {
   // current recipient's cancel command ended the search.
   LONGLONG FindFaxDownloadID(ZuDeviceModel::IFaxLogInfo* pLog, const std::vector<ZuDeviceModel::FaxLogEntry>& before,
                              const std::u16string& wsNumber, DWORD dwIntervalMs);
+  // While the phone line is unavailable: the log is read again every 5 s until the entry names the fax's
+  // download id or shows another result; the download id then known.
+  LONGLONG FollowUnavailableLine(ZuDeviceModel::IFaxLogInfo* pLog, const ZuDeviceModel::FaxLogEntry& entry,
+                                 LONGLONG llDownloadID);
   // The latest send entry with that download id; E_ABORT when the current recipient's cancel command ended the
   // search.
   HRESULT FindLatestFaxLogEntry(ZuDeviceModel::IFaxLogInfo* pLog, LONGLONG llDownloadID,
@@ -130,6 +144,26 @@ class CCorvoFax : public IFax {
 
  private:
   void InitializeSourceBuffer();
+  // The end of the document in its steps: the page files checked (a failure code ends the document before the
+  // device is touched), the pages numbered and set up, the device named, its fax service and the job opened,
+  // the station asked (XML), the pages converted, then the recipient loop.
+  HRESULT CheckPageFiles();
+  void PreparePages();
+  HRESULT SetDevice();
+  void OpenFaxService(ZuDeviceModel::CServiceModelFactory& factory, ZuUtils::CProgressAggregator& progress,
+                      JobObjects& objects);
+  bool IsSoapJob() const;
+  void CreateJob(JobObjects& objects, bool bSoap);
+  // Asks the device for its station every 20 s, its state shown, until it answers.
+  void WaitForStation(ZuDeviceModel::IFaxJob* pJob);
+  void ConvertPages(bool bSoap);
+  // Every recipient not yet final becomes failed and the document ends with 0x83E8C6FF.
+  [[noreturn]] void FailService(const char16_t* pszLine);
+  // The recipient loop: one attempt at a time, until no recipient is left to send.
+  void SendRecipients(JobObjects& objects, bool bSoap);
+  // After an attempt: one that did not get going goes again; a failed one waits by the retry schedule, and the
+  // failure after the last retry is final.
+  static void ScheduleRetry(ZuDovecastBusinessLogicLib::RecipientState& r);
   // The next recipient to try: the recipient loop's choice, except that one whose attempt did not get going goes
   // after the other recipients ready to be sent.
   INT NextRecipientToSend(LONG& lWait);

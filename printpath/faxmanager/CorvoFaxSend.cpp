@@ -1,6 +1,7 @@
 // The end of the document: the page checks, the device's fax service and the recipient loop, and one attempt
 // for a recipient over the device's XML fax job.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
@@ -15,6 +16,7 @@
 #include "platform/kernel/Kernel.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"
+#include "printpath/faxmanager/RecipientOutcomes.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -30,6 +32,17 @@ constexpr DWORD kStationRetryMs = 20000;
 constexpr DWORD kPollMs = 1000;
 constexpr DWORD kDialingGraceMs = 30000;
 constexpr LONG kMaxLoopWaitMs = 5000;
+
+std::u16string FolderKey(std::u16string ws) {
+  while (!ws.empty() && (ws.back() == u'\\' || ws.back() == u'/')) ws.pop_back();
+  for (char16_t& c : ws) {
+    if (c == u'/') c = u'\\';
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return ws;
+}
+
+}  // namespace
 
 // Releases one reference of each object obtained, in the order the end of the document gives them back.
 struct JobObjects {
@@ -59,17 +72,6 @@ struct JobObjects {
     }
   }
 };
-
-std::u16string FolderKey(std::u16string ws) {
-  while (!ws.empty() && (ws.back() == u'\\' || ws.back() == u'/')) ws.pop_back();
-  for (char16_t& c : ws) {
-    if (c == u'/') c = u'\\';
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return ws;
-}
-
-}  // namespace
 
 RecipientState& CCorvoFax::CurrentRecipient() { return m_vRecipients[static_cast<size_t>(m_nCurrentRecipient)]; }
 
@@ -116,13 +118,37 @@ HRESULT CCorvoFax::EndDocument() {
   ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::EndDocument");
   ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::EndDocument() entry.");
   CServiceModelFactory factory;
+  const HRESULT hrPages = CheckPageFiles();
+  if (hrPages != S_OK) return zuLog.SetResult(hrPages);
 
-  if (!SaveBufferedRasterPage()) {
-    ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::EndDocument - SaveBufferedRasterPage Failed.");
-    FailUnsentRecipients();
-    return zuLog.SetResult(ZU_E_FAX_FAILURE);
+  JobObjects objects;
+  HRESULT hrEnd = S_OK;
+  try {
+    SendJobStatusUpdate();
+    PreparePages();
+    const HRESULT hrDevice = SetDevice();
+    if (hrDevice != S_OK) return zuLog.SetResult(hrDevice);
+    ZuUtils::CProgressAggregator progress(nullptr, 1);
+    OpenFaxService(factory, progress, objects);
+    const bool bSoap = IsSoapJob();
+    CreateJob(objects, bSoap);
+    if (!bSoap) WaitForStation(objects.pJob);
+    ConvertPages(bSoap);
+    RestoreOutcomes();
+    SendRecipients(objects, bSoap);
+  } catch (ZuFaxErrors::ErrorCode code) {
+    hrEnd = code;
   }
-  ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::EndDocument - SaveBufferedRasterPage Success.");
+  return zuLog.SetResult(hrEnd);
+}
+
+HRESULT CCorvoFax::CheckPageFiles() {
+  if (!SaveBufferedRasterPage()) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CCorvoFax::EndDocument - SaveBufferedRasterPage Failed.");
+    FailUnsentRecipients();
+    return ZU_E_FAX_FAILURE;
+  }
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"CCorvoFax::EndDocument - SaveBufferedRasterPage Success.");
   AddPagesToImagePipe();
 
   std::vector<std::u16string> files;
@@ -141,137 +167,149 @@ HRESULT CCorvoFax::EndDocument() {
       CloseHandle(hFile);
     }
     if (hFile == INVALID_HANDLE_VALUE || dwSize == 0 || dwSize == INVALID_FILE_SIZE) {
-      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::EndDocument - missing or empty page file %s", wsPath.c_str());
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"CCorvoFax::EndDocument - missing or empty page file %s", wsPath.c_str());
       FailUnsentRecipients();
-      return zuLog.SetResult(ZU_E_FAX_FAILURE);
+      return ZU_E_FAX_FAILURE;
     }
   }
+  return S_OK;
+}
 
-  JobObjects objects;
-  HRESULT hrEnd = S_OK;
-  try {
-    SendJobStatusUpdate();
-    if (m_wsDocumentName == u"sendafax.doc") m_ImagePipe.RemoveFaxPages();
-    m_ImagePipe.SetProperPageNumbers();
-    m_nPagesPerRecipient = static_cast<INT>(m_ImagePipe.GetNumberOfPagesToSendToEachRecipient());
-    ApplyUserSelectedSettings();
+void CCorvoFax::PreparePages() {
+  if (m_wsDocumentName == u"sendafax.doc") m_ImagePipe.RemoveFaxPages();
+  m_ImagePipe.SetProperPageNumbers();
+  m_nPagesPerRecipient = static_cast<INT>(m_ImagePipe.GetNumberOfPagesToSendToEachRecipient());
+  ApplyUserSelectedSettings();
+}
 
-    if (ZuDeviceManager::InitDeviceManagerLib() != S_OK) {
-      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::EndDocument - Error InitDeviceManagerLib");
-      FailUnsentRecipients();
-      return zuLog.SetResult(ZU_E_FAX_DEVICE_ID);
-    }
-    if (!m_DeviceID.Set(m_wsDeviceId)) {
-      FailUnsentRecipients();
-      return zuLog.SetResult(ZU_E_FAX_DEVICE_ID);
-    }
+HRESULT CCorvoFax::SetDevice() {
+  if (ZuDeviceManager::InitDeviceManagerLib() != S_OK) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CCorvoFax::EndDocument - Error InitDeviceManagerLib");
+    FailUnsentRecipients();
+    return ZU_E_FAX_DEVICE_ID;
+  }
+  if (!m_DeviceID.Set(m_wsDeviceId)) {
+    FailUnsentRecipients();
+    return ZU_E_FAX_DEVICE_ID;
+  }
+  return S_OK;
+}
 
-    ZuUtils::CProgressAggregator progress(nullptr, 1);
-    const auto fail = [this](const char16_t* pszLine) {
-      ZU_LOG_MODULE(ZuLogging::kLogError, pszLine);
-      FailUnsentRecipients();
-      throw ZU_E_FAX_FAILURE;
-    };
-    IServiceModelBase* pBase = nullptr;
-    const HRESULT hrAccess = factory.CreateServiceAccess(kServiceTypeFax, m_DeviceID.m_wsValue.c_str(),
-                                                         m_DeviceID.m_IOType, &progress, &pBase, false, true);
-    if (FAILED(hrAccess) || pBase == nullptr) {
-      if (pBase != nullptr) pBase->Dispose();
-      fail(u"CCorvoFax::EndDocument - Error creating Fax Service Access");
-    }
-    objects.pService = dynamic_cast<IFaxService*>(static_cast<IDisposable*>(pBase));
-    if (objects.pService == nullptr) {
-      pBase->Dispose();
-      fail(u"CCorvoFax::EndDocument - Error getting interface to Fax Service");
-    }
-    // The service's own reference replaces the one the factory handed out.
-    objects.pService->AddRef();
+void CCorvoFax::FailService(const char16_t* pszLine) {
+  ZU_LOG_MODULE(ZuLogging::kLogError, pszLine);
+  FailUnsentRecipients();
+  throw ZU_E_FAX_FAILURE;
+}
+
+void CCorvoFax::OpenFaxService(CServiceModelFactory& factory, ZuUtils::CProgressAggregator& progress,
+                               JobObjects& objects) {
+  IServiceModelBase* pBase = nullptr;
+  const HRESULT hrAccess = factory.CreateServiceAccess(kServiceTypeFax, m_DeviceID.m_wsValue.c_str(),
+                                                       m_DeviceID.m_IOType, &progress, &pBase, false, true);
+  if (FAILED(hrAccess) || pBase == nullptr) {
+    if (pBase != nullptr) pBase->Dispose();
+    FailService(u"CCorvoFax::EndDocument - Error creating Fax Service Access");
+  }
+  objects.pService = dynamic_cast<IFaxService*>(static_cast<IDisposable*>(pBase));
+  if (objects.pService == nullptr) {
     pBase->Dispose();
-    objects.pBase = pBase;
-    if (FAILED(objects.pService->GetJobFactory(&objects.pFactory, 0)) || objects.pFactory == nullptr)
-      fail(u"CCorvoFax::EndDocument - Error getting interface to Fax Job Factory");
-    if (FAILED(objects.pService->GetFaxLogInfo(&objects.pLog, 0)) || objects.pLog == nullptr)
-      fail(u"CCorvoFax::EndDocument - Error getting interface to Fax Log Info");
-
-    std::u16string wsDeviceType;
-    const bool bSoap =
-        ZuUtils::CPrintUtils::GetPrinterDataValue(m_wsPrinterName, u"PrinterDriverData", u"DeviceType",
-                                                   wsDeviceType) == 0 &&
-        wsDeviceType == u"Tonerra" && ZuUtils::CSxSConfig::GetDeviceGroup() != u"Beamstead";
-    if (FAILED(objects.pFactory->CreateFaxJob(&objects.pJob, bSoap ? kFaxJobSoap : kFaxJobXml)) ||
-        objects.pJob == nullptr)
-      fail(u"CCorvoFax::EndDocument - Error creating Fax Job object");
-
-    const INT nUnreachable = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kStatusUnreachableUsb
-                                                                             : kStatusUnreachable;
-    while (!bSoap) {
-      if (SUCCEEDED(objects.pJob->get_StationInfo(m_wsStationName, m_wsStationNumber))) {
-        SetAllStatus(kStatusQueued);
-        SendJobStatusUpdate();
-        break;
-      }
-      SetAllStatus(static_cast<DWORD>(nUnreachable));
-      SendJobStatusUpdate();
-      Wait(kStationRetryMs);
-    }
-
-    const std::u16string wsNoStation;
-    const HRESULT hrConvert = m_ImagePipe.ConvertSourceFaxPages(
-        m_wsPrinterName, bSoap ? wsNoStation : m_wsStationName, bSoap ? wsNoStation : m_wsStationNumber);
-    if (hrConvert != S_OK) {
-      ZU_LOG(ZuLogging::kLogError, u"CCorvoFax::EndDocument - Error Converting Source Fax Pages");
-      FailUnsentRecipients();
-      throw static_cast<ZuFaxErrors::ErrorCode>(hrConvert);
-    }
-    SetAllStatus(kStatusPending);
-    RestoreOutcomes();
-
-    for (;;) {
-      LONG lWait = 0;
-      const INT nIndex = NextRecipientToSend(lWait);
-      m_nCurrentRecipient = nIndex;
-      if (nIndex < 0) {
-        SendJobStatusUpdate();
-        break;
-      }
-      if (bSoap) CurrentRecipient().m_bCancellable = 1;
-      SendJobStatusUpdate();
-      if (lWait > 0) {
-        Wait(static_cast<DWORD>(std::min(lWait, kMaxLoopWaitMs)));
-        continue;
-      }
-      if (FAILED(pBase->OpenSession(nullptr, 0))) {
-        ZU_LOG(ZuLogging::kLogDebug, u"CCorvoFax::EndDocument - OpenSession failed");
-        CurrentRecipient().m_nStatus = kStatusNotStarted;
-      } else {
-        if (bSoap)
-          SendSoapFaxRecipient(objects.pJob, objects.pLog);
-        else
-          SendFaxRecipient(objects.pJob);
-        pBase->CloseSession();
-      }
-      RecipientState& r = CurrentRecipient();
-      const bool bNotStarted = r.m_nStatus == kStatusNotStarted;
-      if (r.m_nStatus == kStatusNotStarted) {
-        r.m_nStatus = r.m_nAttempts > 0 ? kStatusRetryWait : kStatusPending;
-      } else if (r.m_nStatus == kStatusRetryWait) {
-        r.m_dwLastAttemptTick = GetTickCount();
-        ++r.m_nAttempts;
-        if (r.m_nAttempts == 1)
-          r.m_nRetryDelay = 60;
-        else if (r.m_nAttempts <= 3)
-          r.m_nRetryDelay = 300;
-        else
-          r.m_nStatus = kStatusFailed;
-      }
-      RecordOutcomes();
-      m_nDeferredRecipient = bNotStarted ? nIndex : -1;
-      if (bNotStarted) WaitForDevice(pBase, objects.pJob);
-    }
-  } catch (ZuFaxErrors::ErrorCode code) {
-    hrEnd = code;
+    FailService(u"CCorvoFax::EndDocument - Error getting interface to Fax Service");
   }
-  return zuLog.SetResult(hrEnd);
+  // The service's own reference replaces the one the factory handed out.
+  objects.pService->AddRef();
+  pBase->Dispose();
+  objects.pBase = pBase;
+  if (FAILED(objects.pService->GetJobFactory(&objects.pFactory, 0)) || objects.pFactory == nullptr)
+    FailService(u"CCorvoFax::EndDocument - Error getting interface to Fax Job Factory");
+  if (FAILED(objects.pService->GetFaxLogInfo(&objects.pLog, 0)) || objects.pLog == nullptr)
+    FailService(u"CCorvoFax::EndDocument - Error getting interface to Fax Log Info");
+}
+
+bool CCorvoFax::IsSoapJob() const {
+  std::u16string wsDeviceType;
+  return ZuUtils::CPrintUtils::GetPrinterDataValue(m_wsPrinterName, u"PrinterDriverData", u"DeviceType",
+                                                    wsDeviceType) == 0 &&
+         wsDeviceType == u"Tonerra" && ZuUtils::CSxSConfig::GetDeviceGroup() != u"Beamstead";
+}
+
+void CCorvoFax::CreateJob(JobObjects& objects, bool bSoap) {
+  if (FAILED(objects.pFactory->CreateFaxJob(&objects.pJob, bSoap ? kFaxJobSoap : kFaxJobXml)) ||
+      objects.pJob == nullptr)
+    FailService(u"CCorvoFax::EndDocument - Error creating Fax Job object");
+}
+
+void CCorvoFax::WaitForStation(IFaxJob* pJob) {
+  const INT nUnreachable = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kStatusUnreachableUsb
+                                                                           : kStatusUnreachable;
+  for (;;) {
+    if (SUCCEEDED(pJob->get_StationInfo(m_wsStationName, m_wsStationNumber))) {
+      SetAllStatus(kStatusQueued);
+      SendJobStatusUpdate();
+      return;
+    }
+    SetAllStatus(static_cast<DWORD>(nUnreachable));
+    SendJobStatusUpdate();
+    Wait(kStationRetryMs);
+  }
+}
+
+void CCorvoFax::ConvertPages(bool bSoap) {
+  const std::u16string wsNoStation;
+  const HRESULT hrConvert = m_ImagePipe.ConvertSourceFaxPages(
+      m_wsPrinterName, bSoap ? wsNoStation : m_wsStationName, bSoap ? wsNoStation : m_wsStationNumber);
+  if (hrConvert != S_OK) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CCorvoFax::EndDocument - Error Converting Source Fax Pages");
+    FailUnsentRecipients();
+    throw static_cast<ZuFaxErrors::ErrorCode>(hrConvert);
+  }
+  SetAllStatus(kStatusPending);
+}
+
+void CCorvoFax::SendRecipients(JobObjects& objects, bool bSoap) {
+  for (;;) {
+    LONG lWait = 0;
+    const INT nIndex = NextRecipientToSend(lWait);
+    m_nCurrentRecipient = nIndex;
+    if (nIndex < 0) {
+      SendJobStatusUpdate();
+      return;
+    }
+    if (bSoap) CurrentRecipient().m_bCancellable = 1;
+    SendJobStatusUpdate();
+    if (lWait > 0) {
+      Wait(static_cast<DWORD>(std::min(lWait, kMaxLoopWaitMs)));
+      continue;
+    }
+    if (FAILED(objects.pBase->OpenSession(nullptr, 0))) {
+      ZU_LOG_MODULE(ZuLogging::kLogDebug, u"CCorvoFax::EndDocument - OpenSession failed");
+      CurrentRecipient().m_nStatus = kStatusNotStarted;
+    } else {
+      if (bSoap)
+        SendSoapFaxRecipient(objects.pJob, objects.pLog);
+      else
+        SendFaxRecipient(objects.pJob);
+      objects.pBase->CloseSession();
+    }
+    const bool bNotStarted = CurrentRecipient().m_nStatus == kStatusNotStarted;
+    ScheduleRetry(CurrentRecipient());
+    RecordOutcomes();
+    m_nDeferredRecipient = bNotStarted ? nIndex : -1;
+    if (bNotStarted) WaitForDevice(objects.pBase, objects.pJob);
+  }
+}
+
+void CCorvoFax::ScheduleRetry(RecipientState& r) {
+  if (r.m_nStatus == kStatusNotStarted) {
+    // Not an attempt: the recipient goes again once the device answers.
+    r.m_nStatus = r.m_nAttempts > 0 ? kStatusRetryWait : kStatusPending;
+  } else if (r.m_nStatus == kStatusRetryWait) {
+    r.m_dwLastAttemptTick = GetTickCount();
+    ++r.m_nAttempts;
+    if (r.m_nAttempts <= static_cast<INT>(std::size(kRetryDelays)))
+      r.m_nRetryDelay = kRetryDelays[r.m_nAttempts - 1];
+    else
+      r.m_nStatus = kStatusFailed;
+  }
 }
 
 HRESULT CCorvoFax::SendFaxRecipient(IFaxJob* pJob) {
@@ -469,45 +507,15 @@ HRESULT CCorvoFax::WaitForDeviceReadyState(IFaxJob* pJob, const std::u16string& 
       std::u16string wsError;
       pJob->get_FaxTxErrorStatus(wsError);
       ZU_LOG(ZuLogging::kLogInfo, u"FaxTxError: %s", wsError.c_str());
-      bool bPublish = false;
-      switch (status.m_nErrorStatus) {
-        case kErrorCommunication:
-          r.m_bCancelCommand = 1;
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = kReasonCommunication;
-          break;
-        case kErrorStop:
-          r.m_bCancelCommand = 1;
-          r.m_nStatus = kStatusCancelled;
-          break;
-        case kErrorBusy:
-          r.m_nStatus = kStatusRetryWait;
-          r.m_nReason = kReasonLineBusy;
-          bPublish = true;
-          break;
-        case kErrorNoAnswer:
-          r.m_nStatus = kStatusRetryWait;
-          r.m_nReason = kReasonNoAnswer;
-          bPublish = true;
-          break;
-        case kErrorNoDialTone:
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = kReasonNoDialTone;
-          bPublish = true;
-          break;
-        case kErrorRemoteNotColor:
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = kReasonNoColour;
-          bPublish = true;
-          break;
-        default:
-          r.m_bCancelCommand = 1;
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
-          break;
-      }
+      const XmlErrorOutcome& outcome = XmlOutcomeOf(status.m_nErrorStatus);
+      if (outcome.cancel) r.m_bCancelCommand = 1;
+      r.m_nStatus = outcome.status;
+      if (outcome.reason == kReasonOfConnection)
+        r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
+      else if (outcome.reason != kReasonUnchanged)
+        r.m_nReason = outcome.reason;
       m_bDeviceJobEnded = true;
-      if (bPublish) SendJobStatusUpdate();
+      if (outcome.publish) SendJobStatusUpdate();
       return zuLog.SetResult(E_FAIL);
     }
     // A job in a final state never gets ready: cancelled at the panel, the recipient ends as a cancel by the

@@ -6,6 +6,7 @@
 #include "platform/kernel/Kernel.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"
+#include "printpath/faxmanager/RecipientOutcomes.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -85,65 +86,15 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
         break;
       }
       RecipientState& r = CurrentRecipient();
-      switch (entry.ResultCode) {
-        case kResultBusy:
-          r.m_nStatus = kStatusLineBusy;
-          r.m_nReason = kReasonLineBusy;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultCommError:
-          r.m_nStatus = entry.RedialPending ? kStatusPending : kStatusFailed;
-          r.m_nReason = kReasonCommunication;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultNoAnswer:
-          r.m_nStatus = kStatusNoAnswer;
-          r.m_nReason = kReasonNoAnswer;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultOk:
-          r.m_nStatus = kStatusSent;
-          r.m_nReason = kReasonNone;
-          bFinal = true;
-          break;
-        case kResultPending:
-          r.m_nStatus = kStatusPending;
-          r.m_nReason = kReasonNone;
-          break;
-        case kResultPhoneLineUnavailable: {
-          r.m_nStatus = kStatusBusy;
-          r.m_nReason = kReasonLineUnavailable;
-          SendJobStatusUpdate();
-          DWORD nLastResult = entry.ResultCode;
-          while (llDownloadID == 0 && nLastResult == kResultPhoneLineUnavailable) {
-            ZU_LOG_FUNCTION(u"CCorvoFax::FindUpdatedDownloadID");
-            Wait(kStepWaitMs);
-            std::vector<FaxLogEntry> rec, sent;
-            pLog->GetFaxLogEntries(rec, sent, 0);
-            llDownloadID = 0;
-            for (const FaxLogEntry& e : sent) {
-              if (e.FaxEntryID == entry.FaxEntryID) {
-                llDownloadID = e.DownloadID;
-                nLastResult = e.ResultCode;
-                break;
-              }
-            }
-          }
-          SendJobStatusUpdate();
-          break;
-        }
-        case kResultStop:
-          r.m_nStatus = kStatusCancelled;
-          r.m_bCancelCommand = 1;
-          bStoppedByDevice = true;
-          bFinal = true;
-          break;
-        default:
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = kReasonOtherResult;
-          bFinal = true;
-          break;
+      const SoapResultOutcome& outcome = SoapOutcomeOf(entry.ResultCode);
+      r.m_nStatus = entry.RedialPending ? outcome.statusOnRedial : outcome.status;
+      if (outcome.reason != kReasonUnchanged) r.m_nReason = outcome.reason;
+      bFinal = outcome.final == LogFinal::kAlways || (outcome.final == LogFinal::kUnlessRedial && !entry.RedialPending);
+      if (outcome.stop) {
+        r.m_bCancelCommand = 1;
+        bStoppedByDevice = true;
       }
+      if (entry.ResultCode == kResultPhoneLineUnavailable) llDownloadID = FollowUnavailableLine(pLog, entry, llDownloadID);
       SendJobStatusUpdate();
       Wait(kStepWaitMs);
     }
@@ -157,6 +108,27 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
     SendJobStatusUpdate();
   }
   return zuLog.SetResult(hr);
+}
+
+LONGLONG CCorvoFax::FollowUnavailableLine(IFaxLogInfo* pLog, const FaxLogEntry& entry, LONGLONG llDownloadID) {
+  SendJobStatusUpdate();
+  DWORD nLastResult = entry.ResultCode;
+  while (llDownloadID == 0 && nLastResult == kResultPhoneLineUnavailable) {
+    ZU_LOG_FUNCTION(u"CCorvoFax::FindUpdatedDownloadID");
+    Wait(kStepWaitMs);
+    std::vector<FaxLogEntry> rec, sent;
+    pLog->GetFaxLogEntries(rec, sent, 0);
+    llDownloadID = 0;
+    for (const FaxLogEntry& e : sent) {
+      if (e.FaxEntryID == entry.FaxEntryID) {
+        llDownloadID = e.DownloadID;
+        nLastResult = e.ResultCode;
+        break;
+      }
+    }
+  }
+  SendJobStatusUpdate();
+  return llDownloadID;
 }
 
 LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLogEntry>& before,
