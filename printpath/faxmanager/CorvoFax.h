@@ -12,6 +12,8 @@
 #include "foundation/utils/DeviceIDUtils.h"
 #include "platform/gdi/GdiTypes.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/faxmanager/RecipientAttempt.h"
+#include "printpath/faxmanager/RecipientOutcomes.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 
 
@@ -186,14 +188,37 @@ class CCorvoFax : public IFax {
   // The current recipient's page files with the number and the page count set on the job; ends the document
   // (0x83E8C6E9) when the recipient has none.
   std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
-  // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
-  [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
-  // Ends an attempt whose job the device answered and refused: a failed attempt, on the retry schedule.
-  [[noreturn]] void EndRefused(const char16_t* pszLine);
-  // Ends an attempt whose device job was cancelled at the device: the recipient is cancelled.
-  [[noreturn]] void EndCancelledByDevice(const char16_t* pszLine);
-  // Ends an attempt whose page did not reach the device: the recipient waits for its retry.
-  [[noreturn]] void EndForRetry(const char16_t* pszLine);
+  // The attempt's machine (RecipientAttempt.h): the steps of each road, each returning the next state.
+  using AttemptStep = AttemptState (CCorvoFax::*)(Attempt&);
+  HRESULT RunAttempt(Attempt& a, AttemptStep step);
+  // Ends the attempt as the ending's row says; kDone.
+  AttemptState EndAttempt(Ending ending, const char16_t* pszLine);
+  void CancelDeviceJob(Attempt& a);
+  AttemptState XmlStep(Attempt& a);
+  AttemptState XmlPrepare(Attempt& a);
+  AttemptState XmlStartJob(Attempt& a);
+  AttemptState XmlPageConfig(Attempt& a);
+  AttemptState XmlPageImage(Attempt& a);
+  AttemptState XmlEndJob(Attempt& a);
+  AttemptState XmlPageCallFailed(const Attempt& a, const char16_t* pszLine);
+  // The page file whole; false when it is gone or reads short.
+  static bool ReadPageFile(const std::u16string& wsFile, std::vector<BYTE>& bytes);
+  AttemptState SoapStep(Attempt& a);
+  AttemptState SoapPrepare(Attempt& a);
+  AttemptState SoapStartJob(Attempt& a);
+  AttemptState SoapPageConfig(Attempt& a);
+  AttemptState SoapPageImage(Attempt& a);
+  AttemptState SoapEndJob(Attempt& a);
+  AttemptState SoapFollowLog(Attempt& a);
+  // The poll's side of WaitForDeviceReadyState: a device error status, a final job state, and whether the
+  // job is ready for the wait's kind.
+  HRESULT TakeDeviceError(ZuDeviceModel::IFaxJob* pJob, DWORD nError);
+  HRESULT TakeFinalJobState(DWORD nJobState, DWORD nKind);
+  struct DeviceWait {
+    bool bDialingSeen = false;
+    DWORD dwDialingTick = 0;
+    bool IsReady(DWORD nKind, DWORD nJobState, const ZuDeviceModel::DovecastJobStatus& status);
+  };
   // The page's configuration for the device; monochrome pages use the compression given.
   ZuDeviceModel::FaxPageConfig MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const;
   bool IsOwnJobFolder(const std::u16string& wsFolder) const;

@@ -26,88 +26,95 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
   ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::SendSoapFaxRecipient");
   if (m_nCurrentRecipient < 0 || static_cast<size_t>(m_nCurrentRecipient) >= m_vRecipients.size())
     return zuLog.SetResult(E_UNEXPECTED);
-  HRESULT hr = S_OK;
-  // The device's stop sets the cancel command, which the status exchange that follows may take back from the
-  // monitor's copy; the device job is cancelled all the same.
-  bool bStoppedByDevice = false;
-  // From BeginJob to EndFax the device holds a job that an attempt ending without its pages cancels.
-  bool bOpenOnDevice = false;
-  try {
-    const std::vector<std::u16string> files =
-        PrepareRecipientJob(pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
-    pJob->set_FaxResolution(static_cast<DWORD>(m_nResolution));
+  Attempt attempt(pJob, pLog);
+  return zuLog.SetResult(RunAttempt(attempt, &CCorvoFax::SoapStep));
+}
 
-    std::vector<FaxLogEntry> received, before;
-    hr = pLog->GetFaxLogEntries(received, before, 0);
-    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
-    ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient: Starting Fax");
-    hr = pJob->StartFax();
-    if (hr == E_ACCESSDENIED) {
-      // A busy device is tried again on the retry schedule, never left waiting for good.
-      CurrentRecipient().m_nReason = kReasonLineUnavailable;
-      try {
-        EndNotStarted(kStatusBusy, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-      } catch (ZuFaxErrors::ErrorCode code) {
-        if (code == S_OK) CurrentRecipient().m_nStatus = kStatusRetryWait;
-        throw;
-      }
-    }
-    if (IsRefusedByDevice(hr)) EndRefused(u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-    bOpenOnDevice = true;
-    CurrentRecipient().m_bCancellable = 0;
-    SendJobStatusUpdate();
-
-    m_nCurrentPage = 0;
-    for (const std::u16string& wsFile : files) {
-      ++m_nCurrentPage;
-      const FaxPageConfig config = MakePageConfig(wsFile, u"mmr");
-      DovecastJobStatus status;
-      if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
-      if (FAILED(hr = pJob->SendFaxPageConfig(status.m_wsResourceURI, &config)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
-      if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
-      if (FAILED(hr = pJob->SendFaxPageImage(wsFile, nullptr, 0)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
-    }
-    pJob->EndFax();
-    bOpenOnDevice = false;
-    std::u16string wsNumber;
-    pJob->get_FaxTxPhoneNumber(wsNumber);
-
-    LONGLONG llDownloadID = FindFaxDownloadID(pLog, before, wsNumber, kLogPollMs);
-    bool bFinal = CurrentRecipient().m_bCancelCommand != 0;
-    while (!bFinal) {
-      FaxLogEntry entry;
-      if (FAILED(FindLatestFaxLogEntry(pLog, llDownloadID, entry, kLogPollMs))) {
-        CurrentRecipient().m_nStatus = kStatusCancelled;
-        break;
-      }
-      RecipientState& r = CurrentRecipient();
-      const SoapResultOutcome& outcome = SoapOutcomeOf(entry.ResultCode);
-      r.m_nStatus = entry.RedialPending ? outcome.statusOnRedial : outcome.status;
-      if (outcome.reason != kReasonUnchanged) r.m_nReason = outcome.reason;
-      bFinal = outcome.final == LogFinal::kAlways || (outcome.final == LogFinal::kUnlessRedial && !entry.RedialPending);
-      if (outcome.stop) {
-        r.m_bCancelCommand = 1;
-        bStoppedByDevice = true;
-      }
-      if (entry.ResultCode == kResultPhoneLineUnavailable) llDownloadID = FollowUnavailableLine(pLog, entry, llDownloadID);
-      SendJobStatusUpdate();
-      Wait(kStepWaitMs);
-    }
-    throw ZuFaxErrors::ErrorCode(S_OK);
-  } catch (ZuFaxErrors::ErrorCode code) {
-    if (CurrentRecipient().m_bCancelCommand != 0 || bStoppedByDevice)
-      hr = pJob->CancelFax();
-    else if (bOpenOnDevice)
-      pJob->CancelFax();  // best effort: the retry begins a job of its own
-    if (code != S_OK) throw;
-    SendJobStatusUpdate();
+AttemptState CCorvoFax::SoapStep(Attempt& a) {
+  switch (a.state) {
+    case AttemptState::kPrepare: return SoapPrepare(a);
+    case AttemptState::kStartJob: return SoapStartJob(a);
+    case AttemptState::kPageConfig: return SoapPageConfig(a);
+    case AttemptState::kPageImage: return SoapPageImage(a);
+    case AttemptState::kEndJob: return SoapEndJob(a);
+    case AttemptState::kFollowLog: return SoapFollowLog(a);
+    case AttemptState::kDone: return AttemptState::kDone;
   }
-  return zuLog.SetResult(hr);
+  return AttemptState::kDone;
+}
+
+AttemptState CCorvoFax::SoapPrepare(Attempt& a) {
+  a.files = PrepareRecipientJob(a.pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
+  a.pJob->set_FaxResolution(static_cast<DWORD>(m_nResolution));
+  return AttemptState::kStartJob;
+}
+
+AttemptState CCorvoFax::SoapStartJob(Attempt& a) {
+  constexpr const char16_t* kLine = u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED";
+  std::vector<FaxLogEntry> received;
+  a.hr = a.pLog->GetFaxLogEntries(received, a.before, 0);
+  if (FAILED(a.hr)) return EndAttempt(Ending::kNotStarted, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient: Starting Fax");
+  a.hr = a.pJob->StartFax();
+  if (a.hr == E_ACCESSDENIED) return EndAttempt(Ending::kDeviceBusy, kLine);
+  if (IsRefusedByDevice(a.hr)) return EndAttempt(Ending::kRefused, kLine);
+  if (FAILED(a.hr)) return EndAttempt(Ending::kNotStarted, kLine);
+  a.bOpenOnDevice = true;
+  CurrentRecipient().m_bCancellable = 0;
+  SendJobStatusUpdate();
+  m_nCurrentPage = 0;
+  a.nPage = 0;
+  return AttemptState::kPageConfig;
+}
+
+AttemptState CCorvoFax::SoapPageConfig(Attempt& a) {
+  constexpr const char16_t* kNoStatus = u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED";
+  ++m_nCurrentPage;
+  const FaxPageConfig config = MakePageConfig(a.files[a.nPage], u"mmr");
+  if (FAILED(a.hr = a.pJob->get_DovecastJobStatus(a.status))) return EndAttempt(Ending::kPageLost, kNoStatus);
+  if (FAILED(a.hr = a.pJob->SendFaxPageConfig(a.status.m_wsResourceURI, &config)))
+    return EndAttempt(Ending::kPageLost, u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
+  if (FAILED(a.hr = a.pJob->get_DovecastJobStatus(a.status))) return EndAttempt(Ending::kPageLost, kNoStatus);
+  return AttemptState::kPageImage;
+}
+
+AttemptState CCorvoFax::SoapPageImage(Attempt& a) {
+  if (FAILED(a.hr = a.pJob->SendFaxPageImage(a.files[a.nPage], nullptr, 0)))
+    return EndAttempt(Ending::kPageLost, u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
+  return ++a.nPage < a.files.size() ? AttemptState::kPageConfig : AttemptState::kEndJob;
+}
+
+AttemptState CCorvoFax::SoapEndJob(Attempt& a) {
+  a.pJob->EndFax();
+  // From here the device owns the fax, and redials it as it sees fit.
+  a.bOpenOnDevice = false;
+  std::u16string wsNumber;
+  a.pJob->get_FaxTxPhoneNumber(wsNumber);
+  a.llDownloadID = FindFaxDownloadID(a.pLog, a.before, wsNumber, kLogPollMs);
+  return CurrentRecipient().m_bCancelCommand != 0 ? AttemptState::kDone : AttemptState::kFollowLog;
+}
+
+AttemptState CCorvoFax::SoapFollowLog(Attempt& a) {
+  FaxLogEntry entry;
+  RecipientState& r = CurrentRecipient();
+  if (FAILED(FindLatestFaxLogEntry(a.pLog, a.llDownloadID, entry, kLogPollMs))) {
+    r.m_nStatus = kStatusCancelled;
+    return AttemptState::kDone;
+  }
+  const SoapResultOutcome& outcome = SoapOutcomeOf(entry.ResultCode);
+  r.m_nStatus = entry.RedialPending ? outcome.statusOnRedial : outcome.status;
+  if (outcome.reason != kReasonUnchanged) r.m_nReason = outcome.reason;
+  const bool bFinal =
+      outcome.final == LogFinal::kAlways || (outcome.final == LogFinal::kUnlessRedial && !entry.RedialPending);
+  if (outcome.stop) {
+    r.m_bCancelCommand = 1;
+    a.bStoppedByDevice = true;
+  }
+  if (entry.ResultCode == kResultPhoneLineUnavailable)
+    a.llDownloadID = FollowUnavailableLine(a.pLog, entry, a.llDownloadID);
+  SendJobStatusUpdate();
+  Wait(kStepWaitMs);
+  return bFinal ? AttemptState::kDone : AttemptState::kFollowLog;
 }
 
 LONGLONG CCorvoFax::FollowUnavailableLine(IFaxLogInfo* pLog, const FaxLogEntry& entry, LONGLONG llDownloadID) {

@@ -11,7 +11,8 @@ namespace ZuFax {
 // one is final (status 9).
 inline constexpr INT kRetryDelays[] = {60, 300, 300};
 
-// Reasons that are not one value.
+// Statuses and reasons that are not one value.
+inline constexpr INT kStatusUnchanged = -1;
 inline constexpr INT kReasonUnchanged = -1;     // the recipient keeps its reason
 inline constexpr INT kReasonOfConnection = -2;  // 7 for a device on USB, else 8
 
@@ -92,6 +93,56 @@ inline const SoapResultOutcome& SoapOutcomeOf(DWORD result) {
   for (const SoapResultOutcome& o : kSoapResultOutcomes)
     if (o.result == result) return o;
   return kSoapOtherResult;
+}
+
+// How an attempt ends when a step cannot go on (both roads).
+enum class Ending {
+  kNotStarted,         // the job did not get going (StartFax, the job's address, SOAP: the log before the fax)
+  kDeviceBusy,         // SOAP: StartFax refused with the device busy
+  kRefused,            // the device answered and refused the job (an HTTP error status, a SOAP fault)
+  kPageLost,           // a page's call failed, or its file could not be read
+  kNotReady,           // a wait for the device failed (XML)
+  kNotCompleted,       // the wait after EndFax failed (XML)
+  kCancelledByDevice,  // the device's job was cancelled at its panel (XML)
+  kJobGone,            // the job's document gone after EndFax: the fax was taken (XML)
+};
+
+struct EndingOutcome {
+  Ending ending;
+  INT shown;             // the status set first (kStatusUnchanged: none)
+  INT reason;            // set with it
+  bool publish;          // exchanged at once
+  DWORD pauseMs;         // then a wait
+  INT status;            // the status after the pause (kStatusUnchanged: the one shown)
+  bool unlessCancelled;  // no status when the recipient's cancel command is set
+  bool unlessFinal;      // no status over one the device already gave (no dial tone, not a colour fax)
+};
+
+inline constexpr EndingOutcome kEndingOutcomes[] = {
+    {Ending::kNotStarted, ZuDovecastBusinessLogicLib::kStatusNotStarted, kReasonUnchanged, true, 5000,
+     kStatusUnchanged, false, false},
+    // A busy device is tried again on the retry schedule, never left waiting for good.
+    {Ending::kDeviceBusy, ZuDovecastBusinessLogicLib::kStatusBusy,
+     ZuDovecastBusinessLogicLib::kReasonLineUnavailable, true, 5000, ZuDovecastBusinessLogicLib::kStatusRetryWait,
+     false, false},
+    {Ending::kRefused, ZuDovecastBusinessLogicLib::kStatusRetryWait, kReasonOfConnection, true, 0, kStatusUnchanged,
+     false, false},
+    {Ending::kPageLost, ZuDovecastBusinessLogicLib::kStatusRetryWait, kReasonUnchanged, false, 0, kStatusUnchanged,
+     false, false},
+    {Ending::kNotReady, ZuDovecastBusinessLogicLib::kStatusRetryWait, kReasonUnchanged, false, 0, kStatusUnchanged,
+     true, true},
+    {Ending::kNotCompleted, ZuDovecastBusinessLogicLib::kStatusFailed, kReasonUnchanged, false, 0, kStatusUnchanged,
+     true, false},
+    {Ending::kCancelledByDevice, ZuDovecastBusinessLogicLib::kStatusCancelled, kReasonUnchanged, false, 0,
+     kStatusUnchanged, false, false},
+    {Ending::kJobGone, ZuDovecastBusinessLogicLib::kStatusSent, ZuDovecastBusinessLogicLib::kReasonNone, false, 0,
+     kStatusUnchanged, false, false},
+};
+
+inline const EndingOutcome& OutcomeOf(Ending ending) {
+  for (const EndingOutcome& o : kEndingOutcomes)
+    if (o.ending == ending) return o;
+  return kEndingOutcomes[0];
 }
 
 }  // namespace ZuFax

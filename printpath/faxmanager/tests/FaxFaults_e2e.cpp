@@ -164,6 +164,9 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     done = true;
     watcher.join();
     for (int i = 0; i < recipients; ++i) {
+      // The last exchange may end the job before the watcher reads it.
+      const RecipientState& last = fax->m_vRecipients[i];
+      if (last.m_nAttempts > 0) seen[i].insert({last.m_nAttempts, last.m_dwLastAttemptTick});
       out.status.push_back(fax->m_vRecipients[i].m_nStatus);
       out.reason.push_back(fax->m_vRecipients[i].m_nReason);
       for (const auto& [attempts, tick] : seen[i]) out.failedAt[i].push_back((tick - start) / 1000.0);
@@ -236,8 +239,8 @@ TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
   // its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
   EXPECT_GE(PagePosts(o), 4u * 15);
   EXPECT_LE(PagePosts(o), 4u * 21);
-  // An attempt: the job, then 10 s of 503 answers every 500 ms.
-  ExpectSchedule(o.failedAt[0], 11);
+  // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
+  ExpectSchedule(o.failedAt[0], 13);
 }
 
 TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
