@@ -826,6 +826,63 @@ TEST_P(CorvoFaxRoadTest, TheUserCancelsWhileTheDeviceIsWaitedFor) {
   EXPECT_EQ(script().liveObjects, 0);
 }
 
+// How each failure of a call ends the attempt, on both roads: the recipient's end, its attempts, and the
+// virtual time between the starts of its jobs.
+TEST_P(CorvoFaxRoadTest, CallFailuresEndTheAttemptAsTheTableSays) {
+  struct Row {
+    const char* name;
+    int roads;  // 1 XML, 2 SOAP, 3 both
+    const char* call;
+    std::vector<HRESULT> answers;  // the call's next answers; then S_OK
+    bool always;                   // the last answer repeats
+    INT status, reason, attempts;
+    std::vector<DWORD> gaps;  // from one StartFax to the next: at least this, less than this + 6 s
+    size_t cancels;
+  };
+  const Row rows[] = {
+      {"the job not reached twice", 3, "StartFax", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
+       {5000, 5000}, 0},
+      {"the job's address missing twice", 1, "get_JobUri", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
+       {5000, 5000}, 2},
+      {"the log unread twice", 2, "GetFaxLogEntries", {kFail, kFail}, false, kStatusSent, kReasonNone, 0, {}, 0},
+      {"the job refused every time", 3, "StartFax", {kRefused500}, true, kStatusFailed, kReasonDeviceError, 4,
+       {60000, 300000, 300000}, 0},
+      {"the device busy once", 2, "StartFax", {E_ACCESSDENIED}, false, kStatusSent, kReasonNone, 1, {65000}, 0},
+      {"a page image lost every time", 3, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
+       {60000, 300000, 300000}, 4},
+      {"a page configuration lost once", 3, "SendFaxPageConfig", {kFail}, false, kStatusSent, kReasonNone, 1,
+       {60000}, 1},
+      // XML: the polls read the status too, and their reads' results do not count.
+      {"the job's status unread once", 2, "get_DovecastJobStatus", {kFail}, false, kStatusSent, kReasonNone, 1,
+       {60000}, 1},
+  };
+  for (const Row& row : rows) {
+    if ((row.roads & (Soap() ? 2 : 1)) == 0) continue;
+    SCOPED_TRACE(row.name);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    LogEveryFaxSent();
+    script().Answer(row.call, row.answers);
+    if (row.always) script().Default(row.call, row.answers.back());
+    ASSERT_EQ(Run(), S_OK);
+    const RecipientState& r = fax->m_vRecipients[0];
+    EXPECT_EQ(r.m_nStatus, row.status);
+    EXPECT_EQ(r.m_nReason, row.reason);
+    EXPECT_EQ(r.m_nAttempts, row.attempts);
+    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, row.status) << "published";
+    EXPECT_EQ(script().Calls("CancelFax").size(), row.cancels);
+    const auto starts = AttemptTicks(script());
+    if (row.gaps.empty()) continue;
+    ASSERT_EQ(starts.size(), row.gaps.size() + 1);
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+      const DWORD gap = starts[i + 1] - starts[i];
+      EXPECT_GE(gap, row.gaps[i]) << "start " << i + 2;
+      EXPECT_LT(gap, row.gaps[i] + 6000) << "start " << i + 2;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, CorvoFaxRoadTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Soap" : "Xml"; });
 
