@@ -79,8 +79,11 @@ AttemptState CCorvoFax::SoapPageConfig(Attempt& a) {
 }
 
 AttemptState CCorvoFax::SoapPageImage(Attempt& a) {
-  if (FAILED(a.hr = a.pJob->SendFaxPageImage(a.files[a.nPage], nullptr, 0)))
+  if (FAILED(a.hr = a.pJob->SendFaxPageImage(a.files[a.nPage], nullptr, 0))) {
+    // The job cancels its device job itself when a page does not go.
+    a.bOpenOnDevice = false;
     return EndAttempt(Ending::kPageLost, u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
+  }
   return ++a.nPage < a.files.size() ? AttemptState::kPageConfig : AttemptState::kEndJob;
 }
 

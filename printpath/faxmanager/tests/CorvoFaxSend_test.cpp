@@ -848,8 +848,11 @@ TEST_P(CorvoFaxRoadTest, CallFailuresEndTheAttemptAsTheTableSays) {
       {"the job refused every time", 3, "StartFax", {kRefused500}, true, kStatusFailed, kReasonDeviceError, 4,
        {60000, 300000, 300000}, 0},
       {"the device busy once", 2, "StartFax", {E_ACCESSDENIED}, false, kStatusSent, kReasonNone, 1, {65000}, 0},
-      {"a page image lost every time", 3, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
+      {"a page image lost every time", 1, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
        {60000, 300000, 300000}, 4},
+      // SOAP: the job cancels its device job itself when a page image does not go.
+      {"a page image lost every time", 2, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
+       {60000, 300000, 300000}, 0},
       {"a page configuration lost once", 3, "SendFaxPageConfig", {kFail}, false, kStatusSent, kReasonNone, 1,
        {60000}, 1},
       // XML: the polls read the status too, and their reads' results do not count.
@@ -933,7 +936,7 @@ TEST_F(CorvoFaxSoapTest, AnAttemptAbandonedAfterTheJobWasMadeCancelsItBeforeTheR
     bool soap;
   };
   const Case cases[] = {{"SendFaxPageImage", false}, {"SendFaxPageConfig", false}, {"get_JobUri", false},
-                        {"SendFaxPageImage", true}};
+                        {"SendFaxPageConfig", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + (c.soap ? " soap" : " xml"));
     Fresh();
