@@ -3,11 +3,16 @@
 // recipient's final status and the virtual times of its attempts; the device answers in real time.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -219,6 +224,55 @@ void ExpectSchedule(const std::vector<double>& ends, double attempt) {
   }
 }
 
+// The spooler-side host dies while the second recipient's job stands on the device; the spooler plays the job
+// again into a new host, which finds the job's folder as the first one left it. The host is a child of this
+// process: the first test of the file, so that no worker thread of an earlier test (which a child does not
+// inherit) holds state the child needs.
+TEST_F(FaxFaultsTest, TheHostKilledInTheSecondRecipient) {
+  const std::string script = zu::testing::MakeTempDir("script") + "/script.json";
+  // The second recipient's job stays blocked, so that the host dies with it under way.
+  std::ofstream(script) << R"({"rules": [{"name": "stall", "method": "GET", "uri": "/Jobs/JobList/*",
+                                "number": "5557654", "job_state": "Blocked", "times": 0}]})";
+  StartDevice("127.0.39.12", "xml", "", script);
+  const auto jobPosts = [&] {
+    size_t n = 0;
+    for (const std::string& line : device->LogLines()) n += line.find("\"uri\": \"/Dovecast/Jobs\"") != std::string::npos;
+    return n;
+  };
+  std::fflush(nullptr);
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    auto fax = MakeJob(2);
+    fax->EndDocument();
+    _exit(0);
+  }
+  // Killed once the second job has been posted and polled a few times.
+  for (int i = 0; i < 3000 && (jobPosts() < 2 || device->LogLines().size() < 40); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  ASSERT_EQ(jobPosts(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001")) << "the first recipient's fax is on the device";
+
+  // The replay, with the device now taking every job.
+  const std::string none = zu::testing::MakeTempDir("script") + "/none.json";
+  std::ofstream(none) << R"({"rules": []})";
+  const auto posted = ZuIOStack::peers::Run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--data-binary",
+                                             "@" + none, "http://" + device->HostPort() + "/zu-device/script"});
+  ASSERT_EQ(posted.text, "200");
+  auto fax = MakeJob(2);
+  EXPECT_EQ(Hex(fax->EndDocument()), Hex(S_OK));
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent) << "reported sent";
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  EXPECT_EQ(jobPosts(), 3u) << "the first recipient is not sent again";
+  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
+  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0003"));
+  std::ifstream second(device->OutDir() + "/fax-0002/fax.json");
+  const std::string text((std::istreambuf_iterator<char>(second)), {});
+  EXPECT_NE(text.find("5557654"), std::string::npos) << text;
+}
+
 TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
   const Outcome o = Run(
       "127.0.39.1",
@@ -310,20 +364,78 @@ TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
 
 namespace {
 
+// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
+// counted, so that a sender that spins shows in the count.
+class CClosingPort {
+ public:
+  CClosingPort(const std::string& address, int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
+      ADD_FAILURE() << "the device's port cannot be held: " << errno;
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        pollfd p = {m_fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept(m_fd, nullptr, nullptr);
+        if (c < 0) continue;
+        ++m_count;
+        close(c);
+      }
+    });
+  }
+  ~CClosingPort() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  int Count() const { return m_count.load(); }
+
+ private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_count{0};
+  std::thread m_thread;
+};
+
 TEST_F(FaxFaultsTest, TheDeviceKilledMidJobAndStartedAgain) {
   const std::string address = "127.0.39.8";
   bool killed = false, restarted = false;
+  std::unique_ptr<CClosingPort> gone;
+  int connects = 0;
+  DWORD shownAt = 0;
+  std::chrono::steady_clock::time_point realStart;
+  DWORD virtualAway = 0;
   const Outcome o = Run(address, "", 1, [&](const CDovecastSettingsInfo& job) {
     const INT status = job.m_vRecipients[0].m_nStatus;
     if (!killed && status == kStatusSending) {
       KillDevice();
+      gone = std::make_unique<CClosingPort>(address, port);
       killed = true;
     } else if (killed && !restarted && status == kStatusUnreachable) {
-      RestartDevice(address);
-      restarted = true;
+      if (shownAt == 0) {
+        shownAt = GetTickCount();
+        realStart = std::chrono::steady_clock::now();
+      }
+      // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
+      if (GetTickCount() - shownAt >= 120000 || std::chrono::steady_clock::now() - realStart > std::chrono::seconds(5)) {
+        virtualAway = GetTickCount() - shownAt;
+        connects = gone->Count();
+        gone.reset();
+        RestartDevice(address);
+        restarted = true;
+      }
     }
   });
   ASSERT_TRUE(restarted);
+  // Asked every 20 s: a few connections for each ask, never a stream of them.
+  EXPECT_GE(virtualAway, 120000u);
+  EXPECT_LE(connects, 40) << "connections while the device was gone, over " << virtualAway / 1000 << " s";
   EXPECT_EQ(o.status[0], kStatusSent);
   EXPECT_TRUE(o.shown[0].count({kStatusUnreachable, kReasonNone})) << "the device's state shown while it is gone";
   EXPECT_EQ(o.failedAt[0].size(), 1u) << "the attempt cut by the kill counts; the device's absence does not";
@@ -370,57 +482,6 @@ TEST_F(FaxFaultsTest, TheJobCancelledAtThePanel) {
   EXPECT_TRUE(o.failedAt[0].empty()) << "no retry";
   EXPECT_EQ(JobPosts(o), 2u);
   EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 0u) << "nothing left to cancel";
-}
-
-}  // namespace
-
-namespace {
-
-// The spooler-side host dies while the second recipient's job stands on the device; the spooler plays the job
-// again into a new host, which finds the job's folder as the first one left it.
-TEST_F(FaxFaultsTest, TheHostKilledInTheSecondRecipient) {
-  const std::string script = zu::testing::MakeTempDir("script") + "/script.json";
-  // The second recipient's job stays blocked, so that the host dies with it under way.
-  std::ofstream(script) << R"({"rules": [{"name": "stall", "method": "GET", "uri": "/Jobs/JobList/*",
-                                "number": "5557654", "job_state": "Blocked", "times": 0}]})";
-  StartDevice("127.0.39.12", "xml", "", script);
-  const auto jobPosts = [&] {
-    size_t n = 0;
-    for (const std::string& line : device->LogLines()) n += line.find("\"uri\": \"/Dovecast/Jobs\"") != std::string::npos;
-    return n;
-  };
-  std::fflush(nullptr);
-  const pid_t host = fork();
-  ASSERT_GE(host, 0);
-  if (host == 0) {
-    auto fax = MakeJob(2);
-    fax->EndDocument();
-    _exit(0);
-  }
-  // Killed once the second job has been posted and polled a few times.
-  for (int i = 0; i < 3000 && (jobPosts() < 2 || device->LogLines().size() < 40); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(host, SIGKILL);
-  waitpid(host, nullptr, 0);
-  ASSERT_EQ(jobPosts(), 2u);
-  ASSERT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001")) << "the first recipient's fax is on the device";
-
-  // The replay, with the device now taking every job.
-  const std::string none = zu::testing::MakeTempDir("script") + "/none.json";
-  std::ofstream(none) << R"({"rules": []})";
-  const auto posted = ZuIOStack::peers::Run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--data-binary",
-                                             "@" + none, "http://" + device->HostPort() + "/zu-device/script"});
-  ASSERT_EQ(posted.text, "200");
-  auto fax = MakeJob(2);
-  EXPECT_EQ(Hex(fax->EndDocument()), Hex(S_OK));
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent) << "reported sent";
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
-  EXPECT_EQ(jobPosts(), 3u) << "the first recipient is not sent again";
-  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
-  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0003"));
-  std::ifstream second(device->OutDir() + "/fax-0002/fax.json");
-  const std::string text((std::istreambuf_iterator<char>(second)), {});
-  EXPECT_NE(text.find("5557654"), std::string::npos) << text;
 }
 
 }  // namespace
