@@ -17,9 +17,6 @@ class IDevice;
 
 namespace ZuDeviceModel {
 
-// The device's job ended while the job waited for it to be ready.
-constexpr HRESULT ZU_E_FAXJOB_COMPLETED = ZU_HRESULT(0xE7FA);
-constexpr HRESULT ZU_E_FAXJOB_CANCELED = ZU_HRESULT(0xE7FC);
 // A state poll that saw no end within its limit (HRESULT_FROM_WIN32(ERROR_TIMEOUT)).
 constexpr HRESULT ZU_E_FAXJOB_POLL_TIMEOUT = static_cast<HRESULT>(0x800705B4);
 // m_httpClientError before the first page image.

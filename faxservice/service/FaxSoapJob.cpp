@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "stdsoap2.h"
+
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
@@ -156,6 +158,16 @@ HRESULT CFaxSoapJob::get_FaxTxErrorStatus(std::u16string& ws) {
   return S_OK;
 }
 
+// A device that answered BeginJob with a fault or an HTTP error status refused the job; one that was not reached
+// or did not answer gives E_FAIL, so that the sender waits for it rather than counting an attempt.
+HRESULT CFaxSoapJob::RefusalOrFailure(HRESULT hrBegin) const {
+  const struct soap* pSoap = m_pSoapClient->GetSoap();
+  if (hrBegin != ZuFaxSoap::ZU_E_SOAP_BEGIN_FAILED || pSoap == nullptr) return E_FAIL;
+  if (soap_soap_error_check(pSoap->error)) return ZU_E_FAXJOB_REFUSED_BASE + 500;
+  if (pSoap->error >= 400 && pSoap->error < 600) return ZU_E_FAXJOB_REFUSED_BASE + pSoap->error;
+  return E_FAIL;
+}
+
 HRESULT CFaxSoapJob::StartFax() {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::StartFax");
   if (!m_pSoapClient) return S_OK;
@@ -163,8 +175,9 @@ HRESULT CFaxSoapJob::StartFax() {
   m_pSoapClient->SetFaxResolution(SoapResolutionOfSetting(m_nResolution));
   const HRESULT hr = m_pSoapClient->BeginJob();
   if (FAILED(hr)) {
+    const HRESULT hrEnd = hr == ZuFaxSoap::ZU_E_SOAP_DEVICE_BUSY ? E_ACCESSDENIED : RefusalOrFailure(hr);
     m_pSoapClient->DeInitSoap();
-    return zuLog.SetResult(hr == ZuFaxSoap::ZU_E_SOAP_DEVICE_BUSY ? E_ACCESSDENIED : E_FAIL);
+    return zuLog.SetResult(hrEnd);
   }
   return S_OK;
 }

@@ -91,6 +91,8 @@ class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJ
   virtual std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> NewSoapClient();
 
  private:
+  HRESULT RefusalOrFailure(HRESULT hrBegin) const;
+
   ZuDeviceManager::IDevice* m_pDevice = nullptr;
   IXmlDocumentFactory* m_pIXmlDocumentFactory = nullptr;
   IXmlDocumentCache* m_pCache = nullptr;

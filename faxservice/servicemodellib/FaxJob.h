@@ -37,6 +37,13 @@ enum FaxTxPageState : DWORD {
 
 // The job's document no longer supplies its state.
 constexpr HRESULT ZU_E_FAXJOB_NO_STATE = ZU_HRESULT(0xE8EA);
+// The device's job ended while the job waited for it to be ready.
+constexpr HRESULT ZU_E_FAXJOB_COMPLETED = ZU_HRESULT(0xE7FA);
+constexpr HRESULT ZU_E_FAXJOB_CANCELED = ZU_HRESULT(0xE7FC);
+// StartFax of either job type: the device answered and refused the job, 0x80190000 plus the HTTP status it gave
+// (a SOAP fault counts as 500). Any other failure means the device was not reached or did not answer.
+constexpr HRESULT ZU_E_FAXJOB_REFUSED_BASE = static_cast<HRESULT>(0x80190000);
+inline bool IsRefusedByDevice(HRESULT hr) { return (static_cast<DWORD>(hr) & 0xFFFF0000u) == 0x80190000u; }
 
 // Job types of IFaxJobFactory::CreateFaxJob.
 constexpr DWORD kFaxJobXml = 1;

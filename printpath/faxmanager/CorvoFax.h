@@ -3,6 +3,7 @@
 // settings record; it captures every rendered page into a BMP file of the job's folder, keeps the page records
 // in its page store, exchanges the job with the status channel while it sends, and removes the job's files at
 // its end. One spooler thread uses it.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,17 @@
 #include "foundation/utils/DeviceIDUtils.h"
 #include "platform/gdi/GdiTypes.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
+#include "printpath/faxmanager/RecipientAttempt.h"
+#include "printpath/faxmanager/RecipientOutcomes.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 
+
+namespace ZuDeviceModel {
+class CServiceModelFactory;
+}
+namespace ZuUtils {
+class CProgressAggregator;
+}
 
 namespace ZuFax {
 
@@ -41,6 +51,9 @@ class IFax : public ZuDovecastBusinessLogicLib::CDovecastSettingsInfo {
   virtual void SetCopies(DWORD dw) = 0;
   virtual void SetColor(bool b) = 0;
 };
+
+// The objects of the device's fax service that the end of a document holds.
+struct JobObjects;
 
 class CCorvoFax : public IFax {
  public:
@@ -93,6 +106,10 @@ class CCorvoFax : public IFax {
   // current recipient's cancel command ended the search.
   LONGLONG FindFaxDownloadID(ZuDeviceModel::IFaxLogInfo* pLog, const std::vector<ZuDeviceModel::FaxLogEntry>& before,
                              const std::u16string& wsNumber, DWORD dwIntervalMs);
+  // While the phone line is unavailable: the log is read again every 5 s until the entry names the fax's
+  // download id or shows another result; the download id then known.
+  LONGLONG FollowUnavailableLine(ZuDeviceModel::IFaxLogInfo* pLog, const ZuDeviceModel::FaxLogEntry& entry,
+                                 LONGLONG llDownloadID);
   // The latest send entry with that download id; E_ABORT when the current recipient's cancel command ended the
   // search.
   HRESULT FindLatestFaxLogEntry(ZuDeviceModel::IFaxLogInfo* pLog, LONGLONG llDownloadID,
@@ -129,16 +146,79 @@ class CCorvoFax : public IFax {
 
  private:
   void InitializeSourceBuffer();
+  // The end of the document in its steps: the page files checked (a failure code ends the document before the
+  // device is touched), the pages numbered and set up, the device named, its fax service and the job opened,
+  // the station asked (XML), the pages converted, then the recipient loop.
+  HRESULT CheckPageFiles();
+  void PreparePages();
+  HRESULT SetDevice();
+  void OpenFaxService(ZuDeviceModel::CServiceModelFactory& factory, ZuUtils::CProgressAggregator& progress,
+                      JobObjects& objects);
+  bool IsSoapJob() const;
+  void CreateJob(JobObjects& objects, bool bSoap);
+  // Asks the device for its station every 20 s, its state shown, until it answers.
+  void WaitForStation(ZuDeviceModel::IFaxJob* pJob);
+  void ConvertPages(bool bSoap);
+  // Every recipient not yet final becomes failed and the document ends with 0x83E8C6FF.
+  [[noreturn]] void FailService(const char16_t* pszLine);
+  // The recipient loop: one attempt at a time, until no recipient is left to send.
+  void SendRecipients(JobObjects& objects, bool bSoap);
+  // After an attempt: one that did not get going goes again; a failed one waits by the retry schedule, and the
+  // failure after the last retry is final.
+  static void ScheduleRetry(ZuDovecastBusinessLogicLib::RecipientState& r);
+  // The next recipient to try: the recipient loop's choice, except that one whose attempt did not get going goes
+  // after the other recipients ready to be sent.
+  INT NextRecipientToSend(LONG& lWait);
+  // After an attempt that did not get going: the device is asked every 20 s, its state shown, until it answers,
+  // the current recipient is cancelled or the status exchange ends the job.
+  void WaitForDevice(ZuDeviceModel::IServiceModelBase* pBase, ZuDeviceModel::IFaxJob* pJob);
+  bool DeviceAnswers(ZuDeviceModel::IServiceModelBase* pBase, ZuDeviceModel::IFaxJob* pJob);
+  // Every recipient not yet final is shown with the unreachable status; the statuses it replaced are kept in
+  // `shown` and given back by EndUnreachable where nothing else changed them meanwhile.
+  void ShowUnreachable(std::map<size_t, INT>& shown);
+  void EndUnreachable(std::map<size_t, INT>& shown);
+  // The recipients' outcomes in the job's folder, whole, as they are reached; a replay of the job takes back
+  // the recipients already sent or cancelled.
+  std::u16string ProgressPath() const;
+  void RecordOutcomes();
+  void RestoreOutcomes();
   // Every recipient not yet final becomes failed and the record is published; for the ends of a document that
   // cannot be sent.
   void FailUnsentRecipients();
   // The current recipient's page files with the number and the page count set on the job; ends the document
   // (0x83E8C6E9) when the recipient has none.
   std::vector<std::u16string> PrepareRecipientJob(ZuDeviceModel::IFaxJob* pJob, const char16_t* pszNoFilesLine);
-  // Ends an attempt whose device job did not get going: the status is published, then a pause of 5 s.
-  [[noreturn]] void EndNotStarted(INT nStatus, const char16_t* pszLine);
-  // Ends an attempt whose page did not reach the device: the recipient waits for its retry.
-  [[noreturn]] void EndForRetry(const char16_t* pszLine);
+  // The attempt's machine (RecipientAttempt.h): the steps of each road, each returning the next state.
+  using AttemptStep = AttemptState (CCorvoFax::*)(Attempt&);
+  HRESULT RunAttempt(Attempt& a, AttemptStep step);
+  // Ends the attempt as the ending's row says; kDone.
+  AttemptState EndAttempt(Ending ending, const char16_t* pszLine);
+  void CancelDeviceJob(Attempt& a);
+  AttemptState XmlStep(Attempt& a);
+  AttemptState XmlPrepare(Attempt& a);
+  AttemptState XmlStartJob(Attempt& a);
+  AttemptState XmlPageConfig(Attempt& a);
+  AttemptState XmlPageImage(Attempt& a);
+  AttemptState XmlEndJob(Attempt& a);
+  AttemptState XmlPageCallFailed(const Attempt& a, const char16_t* pszLine);
+  // The page file whole; false when it is gone or reads short.
+  static bool ReadPageFile(const std::u16string& wsFile, std::vector<BYTE>& bytes);
+  AttemptState SoapStep(Attempt& a);
+  AttemptState SoapPrepare(Attempt& a);
+  AttemptState SoapStartJob(Attempt& a);
+  AttemptState SoapPageConfig(Attempt& a);
+  AttemptState SoapPageImage(Attempt& a);
+  AttemptState SoapEndJob(Attempt& a);
+  AttemptState SoapFollowLog(Attempt& a);
+  // The poll's side of WaitForDeviceReadyState: a device error status, a final job state, and whether the
+  // job is ready for the wait's kind.
+  HRESULT TakeDeviceError(ZuDeviceModel::IFaxJob* pJob, DWORD nError);
+  HRESULT TakeFinalJobState(DWORD nJobState, DWORD nKind);
+  struct DeviceWait {
+    bool bDialingSeen = false;
+    DWORD dwDialingTick = 0;
+    bool IsReady(DWORD nKind, DWORD nJobState, const ZuDeviceModel::DovecastJobStatus& status);
+  };
   // The page's configuration for the device; monochrome pages use the compression given.
   ZuDeviceModel::FaxPageConfig MakePageConfig(const std::u16string& wsFile, const char16_t* pszMonoCompression) const;
   bool IsOwnJobFolder(const std::u16string& wsFolder) const;
@@ -152,6 +232,10 @@ class CCorvoFax : public IFax {
   bool GetPrinterHandle(HANDLE& hPrinter, std::unique_ptr<BYTE[]>& jobInfo);
 
   bool m_bComInitialized = false;
+  INT m_nDeferredRecipient = -1;
+  // The device ended the attempt's job itself (an error status or a final state): nothing is left to cancel.
+  bool m_bDeviceJobEnded = false;
+  std::string m_sRecordedOutcomes;
 };
 
 }  // namespace ZuFax

@@ -6,6 +6,7 @@
 #include "platform/kernel/Kernel.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"
+#include "printpath/faxmanager/RecipientOutcomes.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -25,130 +26,119 @@ HRESULT CCorvoFax::SendSoapFaxRecipient(IFaxJob* pJob, IFaxLogInfo* pLog) {
   ZU_LOG_FUNCTION(u"ZuFax::CCorvoFax::SendSoapFaxRecipient");
   if (m_nCurrentRecipient < 0 || static_cast<size_t>(m_nCurrentRecipient) >= m_vRecipients.size())
     return zuLog.SetResult(E_UNEXPECTED);
-  HRESULT hr = S_OK;
-  // The device's stop sets the cancel command, which the status exchange that follows may take back from the
-  // monitor's copy; the device job is cancelled all the same.
-  bool bStoppedByDevice = false;
-  try {
-    const std::vector<std::u16string> files =
-        PrepareRecipientJob(pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
-    pJob->set_FaxResolution(static_cast<DWORD>(m_nResolution));
+  Attempt attempt(pJob, pLog);
+  return zuLog.SetResult(RunAttempt(attempt, &CCorvoFax::SoapStep));
+}
 
-    std::vector<FaxLogEntry> received, before;
-    hr = pLog->GetFaxLogEntries(received, before, 0);
-    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
-    ZU_LOG(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient: Starting Fax");
-    hr = pJob->StartFax();
-    if (hr == E_ACCESSDENIED) {
-      // A busy device is tried again on the retry schedule, never left waiting for good.
-      CurrentRecipient().m_nReason = kReasonLineUnavailable;
-      try {
-        EndNotStarted(kStatusBusy, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-      } catch (ZuFaxErrors::ErrorCode code) {
-        if (code == S_OK) CurrentRecipient().m_nStatus = kStatusRetryWait;
-        throw;
-      }
-    }
-    if (FAILED(hr)) EndNotStarted(kStatusNotStarted, u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED");
-    CurrentRecipient().m_bCancellable = 0;
-    SendJobStatusUpdate();
+AttemptState CCorvoFax::SoapStep(Attempt& a) {
+  switch (a.state) {
+    case AttemptState::kPrepare: return SoapPrepare(a);
+    case AttemptState::kStartJob: return SoapStartJob(a);
+    case AttemptState::kPageConfig: return SoapPageConfig(a);
+    case AttemptState::kPageImage: return SoapPageImage(a);
+    case AttemptState::kEndJob: return SoapEndJob(a);
+    case AttemptState::kFollowLog: return SoapFollowLog(a);
+    case AttemptState::kDone: return AttemptState::kDone;
+  }
+  return AttemptState::kDone;
+}
 
-    m_nCurrentPage = 0;
-    for (const std::u16string& wsFile : files) {
-      ++m_nCurrentPage;
-      const FaxPageConfig config = MakePageConfig(wsFile, u"mmr");
-      DovecastJobStatus status;
-      if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
-      if (FAILED(hr = pJob->SendFaxPageConfig(status.m_wsResourceURI, &config)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
-      if (FAILED(hr = pJob->get_DovecastJobStatus(status)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED");
-      if (FAILED(hr = pJob->SendFaxPageImage(wsFile, nullptr, 0)))
-        EndForRetry(u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
-    }
-    pJob->EndFax();
-    std::u16string wsNumber;
-    pJob->get_FaxTxPhoneNumber(wsNumber);
+AttemptState CCorvoFax::SoapPrepare(Attempt& a) {
+  a.files = PrepareRecipientJob(a.pJob, u"CCorvoFax::SendSoapFaxRecipient: GetListOfOutputFiles FAILED");
+  a.pJob->set_FaxResolution(static_cast<DWORD>(m_nResolution));
+  return AttemptState::kStartJob;
+}
 
-    LONGLONG llDownloadID = FindFaxDownloadID(pLog, before, wsNumber, kLogPollMs);
-    bool bFinal = CurrentRecipient().m_bCancelCommand != 0;
-    while (!bFinal) {
-      FaxLogEntry entry;
-      if (FAILED(FindLatestFaxLogEntry(pLog, llDownloadID, entry, kLogPollMs))) {
-        CurrentRecipient().m_nStatus = kStatusCancelled;
+AttemptState CCorvoFax::SoapStartJob(Attempt& a) {
+  constexpr const char16_t* kLine = u"CCorvoFax::SendSoapFaxRecipient:StartFax FAILED";
+  std::vector<FaxLogEntry> received;
+  a.hr = a.pLog->GetFaxLogEntries(received, a.before, 0);
+  if (FAILED(a.hr)) return EndAttempt(Ending::kNotStarted, u"CCorvoFax::SendSoapFaxRecipient:GetFaxLogEntries FAILED");
+  ZU_LOG_MODULE(ZuLogging::kLogInfo, u"CCorvoFax::SendSoapFaxRecipient: Starting Fax");
+  a.hr = a.pJob->StartFax();
+  if (a.hr == E_ACCESSDENIED) return EndAttempt(Ending::kDeviceBusy, kLine);
+  if (IsRefusedByDevice(a.hr)) return EndAttempt(Ending::kRefused, kLine);
+  if (FAILED(a.hr)) return EndAttempt(Ending::kNotStarted, kLine);
+  a.bOpenOnDevice = true;
+  CurrentRecipient().m_bCancellable = 0;
+  SendJobStatusUpdate();
+  m_nCurrentPage = 0;
+  a.nPage = 0;
+  return AttemptState::kPageConfig;
+}
+
+AttemptState CCorvoFax::SoapPageConfig(Attempt& a) {
+  constexpr const char16_t* kNoStatus = u"CCorvoFax::SendSoapFaxRecipient:get_DovecastJobStatus FAILED";
+  ++m_nCurrentPage;
+  const FaxPageConfig config = MakePageConfig(a.files[a.nPage], u"mmr");
+  if (FAILED(a.hr = a.pJob->get_DovecastJobStatus(a.status))) return EndAttempt(Ending::kPageLost, kNoStatus);
+  if (FAILED(a.hr = a.pJob->SendFaxPageConfig(a.status.m_wsResourceURI, &config)))
+    return EndAttempt(Ending::kPageLost, u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageConfig FAILED");
+  if (FAILED(a.hr = a.pJob->get_DovecastJobStatus(a.status))) return EndAttempt(Ending::kPageLost, kNoStatus);
+  return AttemptState::kPageImage;
+}
+
+AttemptState CCorvoFax::SoapPageImage(Attempt& a) {
+  if (FAILED(a.hr = a.pJob->SendFaxPageImage(a.files[a.nPage], nullptr, 0))) {
+    // The job cancels its device job itself when a page does not go.
+    a.bOpenOnDevice = false;
+    return EndAttempt(Ending::kPageLost, u"CCorvoFax::SendSoapFaxRecipient:SendFaxPageImage FAILED");
+  }
+  return ++a.nPage < a.files.size() ? AttemptState::kPageConfig : AttemptState::kEndJob;
+}
+
+AttemptState CCorvoFax::SoapEndJob(Attempt& a) {
+  a.pJob->EndFax();
+  // From here the device owns the fax, and redials it as it sees fit.
+  a.bOpenOnDevice = false;
+  std::u16string wsNumber;
+  a.pJob->get_FaxTxPhoneNumber(wsNumber);
+  a.llDownloadID = FindFaxDownloadID(a.pLog, a.before, wsNumber, kLogPollMs);
+  return CurrentRecipient().m_bCancelCommand != 0 ? AttemptState::kDone : AttemptState::kFollowLog;
+}
+
+AttemptState CCorvoFax::SoapFollowLog(Attempt& a) {
+  FaxLogEntry entry;
+  RecipientState& r = CurrentRecipient();
+  if (FAILED(FindLatestFaxLogEntry(a.pLog, a.llDownloadID, entry, kLogPollMs))) {
+    r.m_nStatus = kStatusCancelled;
+    return AttemptState::kDone;
+  }
+  const SoapResultOutcome& outcome = SoapOutcomeOf(entry.ResultCode);
+  r.m_nStatus = entry.RedialPending ? outcome.statusOnRedial : outcome.status;
+  if (outcome.reason != kReasonUnchanged) r.m_nReason = outcome.reason;
+  const bool bFinal =
+      outcome.final == LogFinal::kAlways || (outcome.final == LogFinal::kUnlessRedial && !entry.RedialPending);
+  if (outcome.stop) {
+    r.m_bCancelCommand = 1;
+    a.bStoppedByDevice = true;
+  }
+  if (entry.ResultCode == kResultPhoneLineUnavailable)
+    a.llDownloadID = FollowUnavailableLine(a.pLog, entry, a.llDownloadID);
+  SendJobStatusUpdate();
+  Wait(kStepWaitMs);
+  return bFinal ? AttemptState::kDone : AttemptState::kFollowLog;
+}
+
+LONGLONG CCorvoFax::FollowUnavailableLine(IFaxLogInfo* pLog, const FaxLogEntry& entry, LONGLONG llDownloadID) {
+  SendJobStatusUpdate();
+  DWORD nLastResult = entry.ResultCode;
+  while (llDownloadID == 0 && nLastResult == kResultPhoneLineUnavailable) {
+    ZU_LOG_FUNCTION(u"CCorvoFax::FindUpdatedDownloadID");
+    Wait(kStepWaitMs);
+    std::vector<FaxLogEntry> rec, sent;
+    pLog->GetFaxLogEntries(rec, sent, 0);
+    llDownloadID = 0;
+    for (const FaxLogEntry& e : sent) {
+      if (e.FaxEntryID == entry.FaxEntryID) {
+        llDownloadID = e.DownloadID;
+        nLastResult = e.ResultCode;
         break;
       }
-      RecipientState& r = CurrentRecipient();
-      switch (entry.ResultCode) {
-        case kResultBusy:
-          r.m_nStatus = kStatusLineBusy;
-          r.m_nReason = kReasonLineBusy;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultCommError:
-          r.m_nStatus = entry.RedialPending ? kStatusPending : kStatusFailed;
-          r.m_nReason = kReasonCommunication;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultNoAnswer:
-          r.m_nStatus = kStatusNoAnswer;
-          r.m_nReason = kReasonNoAnswer;
-          bFinal = !entry.RedialPending;
-          break;
-        case kResultOk:
-          r.m_nStatus = kStatusSent;
-          r.m_nReason = kReasonNone;
-          bFinal = true;
-          break;
-        case kResultPending:
-          r.m_nStatus = kStatusPending;
-          r.m_nReason = kReasonNone;
-          break;
-        case kResultPhoneLineUnavailable: {
-          r.m_nStatus = kStatusBusy;
-          r.m_nReason = kReasonLineUnavailable;
-          SendJobStatusUpdate();
-          DWORD nLastResult = entry.ResultCode;
-          while (llDownloadID == 0 && nLastResult == kResultPhoneLineUnavailable) {
-            ZU_LOG_FUNCTION(u"CCorvoFax::FindUpdatedDownloadID");
-            Wait(kStepWaitMs);
-            std::vector<FaxLogEntry> rec, sent;
-            pLog->GetFaxLogEntries(rec, sent, 0);
-            llDownloadID = 0;
-            for (const FaxLogEntry& e : sent) {
-              if (e.FaxEntryID == entry.FaxEntryID) {
-                llDownloadID = e.DownloadID;
-                nLastResult = e.ResultCode;
-                break;
-              }
-            }
-          }
-          SendJobStatusUpdate();
-          break;
-        }
-        case kResultStop:
-          r.m_nStatus = kStatusCancelled;
-          r.m_bCancelCommand = 1;
-          bStoppedByDevice = true;
-          bFinal = true;
-          break;
-        default:
-          r.m_nStatus = kStatusFailed;
-          r.m_nReason = kReasonOtherResult;
-          bFinal = true;
-          break;
-      }
-      SendJobStatusUpdate();
-      Wait(kStepWaitMs);
     }
-    throw ZuFaxErrors::ErrorCode(S_OK);
-  } catch (ZuFaxErrors::ErrorCode code) {
-    if (CurrentRecipient().m_bCancelCommand != 0 || bStoppedByDevice) hr = pJob->CancelFax();
-    if (code != S_OK) throw;
-    SendJobStatusUpdate();
   }
-  return zuLog.SetResult(hr);
+  SendJobStatusUpdate();
+  return llDownloadID;
 }
 
 LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLogEntry>& before,
@@ -177,14 +167,8 @@ LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLo
                u"CCorvoFax::FindFaxDownloadID - There are more found entries that expected. We expected only one "
                u"and found %d.",
                static_cast<INT>(fresh.size()));
-      for (const auto& s : shown) {
-        RecipientState& r = m_vRecipients[s.first];
-        if (r.m_nStatus == kStatusUnreachable || r.m_nStatus == kStatusUnreachableUsb) r.m_nStatus = s.second;
-      }
-      if (!shown.empty()) {
-        CurrentRecipient().m_bCancellable = 0;
-        SendJobStatusUpdate();
-      }
+      if (!shown.empty()) CurrentRecipient().m_bCancellable = 0;
+      EndUnreachable(shown);
       return fresh.front().DownloadID;
     }
     ZU_LOG(ZuLogging::kLogInfo,
@@ -192,13 +176,7 @@ LONGLONG CCorvoFax::FindFaxDownloadID(IFaxLogInfo* pLog, const std::vector<FaxLo
     Wait(dwIntervalMs);
     if (++nEmptyReads > kEmptyReadsBeforeUnreachable) {
       CurrentRecipient().m_bCancellable = 1;
-      const INT nUnreachable =
-          m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kStatusUnreachableUsb : kStatusUnreachable;
-      for (size_t i = 0; i < m_vRecipients.size(); ++i) {
-        const INT nStatus = m_vRecipients[i].m_nStatus;
-        if (!IsFinalStatus(nStatus) && nStatus != nUnreachable) shown[i] = nStatus;
-      }
-      SetAllStatus(static_cast<DWORD>(nUnreachable));
+      ShowUnreachable(shown);
       SendJobStatusUpdate();
     }
     // The user may end the search once the recipient is cancellable again.

@@ -95,8 +95,9 @@ TEST_F(FaxSoapJobTest, BusyAndOtherFaultsAtStart) {
   m_job->set_FaxTxPhoneNumber(u"5551234");
   m_peer->QueueFault("Device busy");
   EXPECT_EQ(m_job->StartFax(), E_ACCESSDENIED);
+  // Any other fault: the device answered and refused the job.
   m_peer->QueueFault("Device busy ");
-  EXPECT_EQ(m_job->StartFax(), E_FAIL);
+  EXPECT_EQ(m_job->StartFax(), ZU_E_FAXJOB_REFUSED_BASE + 500);
   // No number: nothing is sent.
   const size_t before = m_peer->Requests().size();
   m_job->set_FaxTxPhoneNumber(u"");

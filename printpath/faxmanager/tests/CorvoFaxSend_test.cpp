@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -731,6 +733,286 @@ TEST_F(CorvoFaxSendTest, DeviceThatStaysDialingGetsThePageImageAfterThirtySecond
   // Dialing is first seen at the second poll; the first poll more than 30 s later lets the image go.
   EXPECT_EQ(images[0].tick - checks[1].tick, 31000u);
   EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+}
+
+}  // namespace
+
+namespace {
+
+// An attempt that does not get going, and a device job that ends on its own, on both roads.
+class CorvoFaxRoadTest : public CorvoFaxSoapTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CorvoFaxSoapTest::SetUp();
+    if (!Soap()) SetDeviceType(u"InkJet");
+  }
+  bool Soap() const { return GetParam(); }
+  // Each SOAP fax shows up in the log as sent once it has ended.
+  void LogEveryFaxSent() {
+    script().logReads = {{}};
+    script().On("EndFax", [this](const FaxCall& call) -> HRESULT {
+      logged.push_back(SendEntry(call.nth, call.nth + 4, ZuDeviceModel::kResultOk));
+      script().logReads = {logged};
+      return S_OK;
+    });
+  }
+  std::vector<FaxLogEntry> logged;
+  std::map<size_t, std::set<INT>> shown;
+};
+
+constexpr HRESULT kRefused500 = static_cast<HRESULT>(0x801901F4);
+
+TEST_P(CorvoFaxRoadTest, AJobTheDeviceRefusesFailsOnTheScheduleWhileTheOthersAreSent) {
+  AddRecipients(2);
+  RenderPages(1);
+  // The first recipient's job is refused every time; the second one's is taken.
+  script().On("StartFax", [&](const FaxCall&) -> HRESULT {
+    return script().Calls("set_FaxTxPhoneNumber").back().text == u"5550100" ? kRefused500 : S_OK;
+  });
+  LogEveryFaxSent();
+  ASSERT_EQ(Run(), S_OK);
+  const RecipientState& first = fax->m_vRecipients[0];
+  EXPECT_EQ(first.m_nStatus, kStatusFailed);
+  EXPECT_EQ(first.m_nReason, kReasonDeviceError) << "the reason that held";
+  EXPECT_EQ(first.m_nAttempts, 4);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  std::vector<DWORD> refused;
+  for (const FaxCall& c : script().Calls("StartFax"))
+    if (script().Calls("set_FaxTxPhoneNumber")[static_cast<size_t>(c.nth - 1)].text == u"5550100")
+      refused.push_back(c.tick);
+  ASSERT_EQ(refused.size(), 4u);
+  const DWORD delays[] = {60000, 300000, 300000};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(refused[i + 1] - refused[i], delays[i]) << "retry " << i + 1;
+    EXPECT_LT(refused[i + 1] - refused[i], delays[i] + 6000) << "retry " << i + 1;
+  }
+  EXPECT_EQ(script().Calls("StartFax").size(), 5u);
+  EXPECT_TRUE(script().Calls("CancelFax").empty()) << "a refused job leaves nothing on the device";
+}
+
+TEST_P(CorvoFaxRoadTest, AnUnreachableDeviceIsWaitedForEveryTwentySecondsAndTheOthersTakeTheirTurn) {
+  AddRecipients(2);
+  RenderPages(1);
+  // The device is gone from the first attempt for 100 s of the virtual clock.
+  DWORD gone = 0;
+  script().On("OpenSession", [&](const FaxCall& call) -> HRESULT {
+    if (script().Calls("CreateFaxJob").empty()) return S_OK;
+    if (gone == 0) gone = call.tick;
+    const auto published = Published();
+    for (size_t i = 0; i < published[0].m_vRecipients.size(); ++i)
+      shown[i].insert(published[0].m_vRecipients[i].m_nStatus);
+    return call.tick - gone < 100000 ? kFail : S_OK;
+  });
+  LogEveryFaxSent();
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 0) << "a device not reached counts no attempt";
+  // One session for the attempt and one for each ask of the device, 20 s apart: 100 s of absence take six.
+  const auto opens = script().Calls("OpenSession");
+  size_t failed = 0;
+  for (const FaxCall& c : opens) failed += c.tick - gone < 100000 && c.tick >= gone;
+  EXPECT_GE(failed, 5u);
+  EXPECT_LE(failed, 7u);
+  EXPECT_TRUE(shown[0].count(kStatusUnreachable));
+  EXPECT_TRUE(shown[1].count(kStatusUnreachable));
+  // The second recipient goes first once the device answers again.
+  const auto numbers = script().Calls("set_FaxTxPhoneNumber");
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers[0].text, u"5550101");
+  EXPECT_EQ(numbers[1].text, u"5550100");
+}
+
+TEST_P(CorvoFaxRoadTest, TheUserCancelsWhileTheDeviceIsWaitedFor) {
+  AddRecipients(2);
+  RenderPages(1);
+  int fails = 0;
+  script().On("OpenSession", [&](const FaxCall&) -> HRESULT {
+    if (script().Calls("CreateFaxJob").empty()) return S_OK;
+    if (++fails == 3) {
+      CancelInMonitor(0);
+      CancelInMonitor(1);
+    }
+    return kFail;
+  });
+  EXPECT_EQ(Run(), ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusCancelled);
+  EXPECT_EQ(fails, 3) << "no ask of the device after the cancel";
+  EXPECT_TRUE(script().Calls("StartFax").empty());
+  EXPECT_EQ(script().liveObjects, 0);
+}
+
+// How each failure of a call ends the attempt, on both roads: the recipient's end, its attempts, and the
+// virtual time between the starts of its jobs.
+TEST_P(CorvoFaxRoadTest, CallFailuresEndTheAttemptAsTheTableSays) {
+  struct Row {
+    const char* name;
+    int roads;  // 1 XML, 2 SOAP, 3 both
+    const char* call;
+    std::vector<HRESULT> answers;  // the call's next answers; then S_OK
+    bool always;                   // the last answer repeats
+    INT status, reason, attempts;
+    std::vector<DWORD> gaps;  // from one StartFax to the next: at least this, less than this + 6 s
+    size_t cancels;
+  };
+  const Row rows[] = {
+      {"the job not reached twice", 3, "StartFax", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
+       {5000, 5000}, 0},
+      {"the job's address missing twice", 1, "get_JobUri", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
+       {5000, 5000}, 2},
+      {"the log unread twice", 2, "GetFaxLogEntries", {kFail, kFail}, false, kStatusSent, kReasonNone, 0, {}, 0},
+      {"the job refused every time", 3, "StartFax", {kRefused500}, true, kStatusFailed, kReasonDeviceError, 4,
+       {60000, 300000, 300000}, 0},
+      {"the device busy once", 2, "StartFax", {E_ACCESSDENIED}, false, kStatusSent, kReasonNone, 1, {65000}, 0},
+      {"a page image lost every time", 1, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
+       {60000, 300000, 300000}, 4},
+      // SOAP: the job cancels its device job itself when a page image does not go.
+      {"a page image lost every time", 2, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
+       {60000, 300000, 300000}, 0},
+      {"a page configuration lost once", 3, "SendFaxPageConfig", {kFail}, false, kStatusSent, kReasonNone, 1,
+       {60000}, 1},
+      // XML: the polls read the status too, and their reads' results do not count.
+      {"the job's status unread once", 2, "get_DovecastJobStatus", {kFail}, false, kStatusSent, kReasonNone, 1,
+       {60000}, 1},
+  };
+  for (const Row& row : rows) {
+    if ((row.roads & (Soap() ? 2 : 1)) == 0) continue;
+    SCOPED_TRACE(row.name);
+    Fresh();
+    AddRecipients(1);
+    RenderPages(1);
+    LogEveryFaxSent();
+    script().Answer(row.call, row.answers);
+    if (row.always) script().Default(row.call, row.answers.back());
+    ASSERT_EQ(Run(), S_OK);
+    const RecipientState& r = fax->m_vRecipients[0];
+    EXPECT_EQ(r.m_nStatus, row.status);
+    EXPECT_EQ(r.m_nReason, row.reason);
+    EXPECT_EQ(r.m_nAttempts, row.attempts);
+    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, row.status) << "published";
+    EXPECT_EQ(script().Calls("CancelFax").size(), row.cancels);
+    const auto starts = AttemptTicks(script());
+    if (row.gaps.empty()) continue;
+    ASSERT_EQ(starts.size(), row.gaps.size() + 1);
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+      const DWORD gap = starts[i + 1] - starts[i];
+      EXPECT_GE(gap, row.gaps[i]) << "start " << i + 2;
+      EXPECT_LT(gap, row.gaps[i] + 6000) << "start " << i + 2;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CorvoFaxRoadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Soap" : "Xml"; });
+
+ZuDeviceModel::testing::DeviceJobState JobIn(DWORD state) {
+  ZuDeviceModel::testing::DeviceJobState s;
+  s.job = state;
+  return s;
+}
+
+TEST_F(CorvoFaxSendTest, ADeviceJobInAFinalStateEndsTheWait) {
+  struct Case {
+    const char* name;
+    DWORD state;
+    INT firstStatus;  // the first recipient at the end
+    size_t starts;    // its attempts
+  };
+  const Case cases[] = {{"cancelled at the panel", ZuDeviceModel::kJobCanceled, kStatusCancelled, 1},
+                        {"completed before its pages", ZuDeviceModel::kJobCompleted, kStatusSent, 2},
+                        {"failed", ZuDeviceModel::kJobFailed, kStatusSent, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    AddRecipients(2);
+    RenderPages(1);
+    script().states = {JobIn(c.state)};
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.firstStatus);
+    EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent) << "the others go";
+    EXPECT_EQ(script().Calls("StartFax").size(), c.starts + 1);
+    EXPECT_TRUE(script().Calls("CancelFax").empty()) << "the device ended its job";
+    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, c.firstStatus);
+  }
+}
+
+TEST_F(CorvoFaxSendTest, APageCallThatSeesTheJobCancelledEndsTheRecipientCancelled) {
+  AddRecipients(1);
+  RenderPages(1);
+  script().Answer("SendFaxPageConfig", {ZuDeviceModel::ZU_E_FAXJOB_CANCELED});
+  ASSERT_EQ(Run(), S_OK);
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
+  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
+  EXPECT_TRUE(script().Calls("CancelFax").empty());
+}
+
+TEST_F(CorvoFaxSoapTest, AnAttemptAbandonedAfterTheJobWasMadeCancelsItBeforeTheRetry) {
+  struct Case {
+    const char* call;
+    bool soap;
+  };
+  const Case cases[] = {{"SendFaxPageImage", false}, {"SendFaxPageConfig", false}, {"get_JobUri", false},
+                        {"SendFaxPageConfig", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.soap ? " soap" : " xml"));
+    Fresh();
+    SetDeviceType(c.soap ? u"Tonerra" : u"InkJet");
+    if (c.soap) script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+    AddRecipients(1);
+    RenderPages(1);
+    script().Answer(c.call, {kFail});
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+    const auto cancels = script().Calls("CancelFax");
+    const auto starts = script().Calls("StartFax");
+    ASSERT_EQ(cancels.size(), 1u);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_LE(cancels[0].tick, starts[1].tick);
+    const auto names = script().Names();
+    EXPECT_LT(std::find(names.begin(), names.end(), "CancelFax") - names.begin(),
+              std::find(names.rbegin(), names.rend(), "StartFax").base() - names.begin())
+        << "the cancel comes before the retry";
+  }
+}
+
+TEST_F(CorvoFaxSendTest, AReplayOfTheJobSendsNoRecipientTwice) {
+  struct Case {
+    const char* name;
+    DWORD tick;                // the replay's creation tick
+    const char16_t* second;    // the replay's second number
+    size_t starts;             // attempts of the replay
+  };
+  const Case cases[] = {{"the same job", 99, u"5550101", 0},
+                        {"another job of that number", 100, u"5550101", 2},
+                        {"a recipient changed", 99, u"5550199", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    AddRecipients(2);
+    RenderPages(1);
+    ASSERT_EQ(Run(), S_OK);
+    std::string kept;
+    {
+      std::ifstream in(zu::ToLinuxPath(fax->GetRenderDir() + u"\\Recipients.txt"), std::ios::binary);
+      kept.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(kept.empty());
+    // The host died; the spooler plays the job again into a new controller over the same folder.
+    Fresh();
+    fax->m_dwCreationTick = c.tick;
+    AddRecipients(2);
+    fax->m_vRecipients[1].m_wsFaxNumber = c.second;
+    RenderPages(1);
+    WriteText(fax->GetRenderDir() + u"\\Recipients.txt", kept);
+    ASSERT_EQ(Run(), S_OK);
+    EXPECT_EQ(script().Calls("StartFax").size(), c.starts);
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+    EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+    const auto published = Published();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].m_vRecipients[0].m_nStatus, kStatusSent) << "reported sent";
+  }
 }
 
 }  // namespace

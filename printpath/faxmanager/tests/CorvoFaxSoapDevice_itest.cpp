@@ -541,3 +541,26 @@ TEST_F(CorvoFaxSoapDeviceTest, TwoRecipientsOverUsb) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fault other than busy to BeginJob: the device refused the job. Each attempt counts, on the retry schedule,
+// the other recipient takes its turns, and both end failed with the reason that held.
+TEST_F(CorvoFaxSoapDeviceTest, EveryBeginJobRefused) {
+  StartDevice(R"({"rules": [{"name": "refused", "method": "SOAP", "uri": "BeginJob", "times": 0,
+                             "soap_fault": "Job refused"}]})");
+  MakeFax({u"5551234", u"5555678"});
+  ASSERT_EQ(fax->EndDocument(), S_OK);
+  for (const auto& r : fax->m_vRecipients) {
+    EXPECT_EQ(r.m_nStatus, kStatusFailed) << zu::ToUtf8(r.m_wsFaxNumber);
+    EXPECT_EQ(r.m_nReason, kReasonDeviceError) << zu::ToUtf8(r.m_wsFaxNumber);
+    EXPECT_EQ(r.m_nAttempts, 4);
+  }
+  EXPECT_EQ(SoapCalls("BeginJob").size(), 8u);
+  EXPECT_TRUE(SoapCalls("CancelJob").empty());
+  // One log read before each BeginJob; the last attempt comes 60 + 300 + 300 s after the first.
+  ASSERT_EQ(g_seen.logReads.size(), 8u);
+  EXPECT_GE(g_seen.logReads.back() - g_seen.logReads.front(), 660000u);
+}
+
+}  // namespace

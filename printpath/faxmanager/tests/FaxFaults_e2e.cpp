@@ -3,9 +3,19 @@
 // recipient's final status and the virtual times of its attempts; the device answers in real time.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +31,7 @@
 #include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/CorvoFax.h"
+#include "printpath/faxmanager/FaxErrors.h"
 #include "printpath/faxmanager/tests/FakeConversion.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 
@@ -76,13 +87,8 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     ASSERT_TRUE(monitor->CreateSharedMemory());
   }
 
-  Outcome Run(const std::string& address, const std::string& script, int recipients) {
-    std::string path;
-    if (!script.empty()) {
-      path = zu::testing::MakeTempDir("script") + "/script.json";
-      std::ofstream(path) << script;
-    }
-    StartDevice(address, "xml", "", path);
+  // The job of the spooler's job 7 with two rendered pages, as the driver-core host hands it over.
+  std::unique_ptr<ZuFax::CCorvoFax> MakeJob(int recipients) {
     auto fax = std::make_unique<ZuFax::CCorvoFax>();
     fax->m_wsPrinterName = queue;
     fax->m_dwJobId = 7;
@@ -115,6 +121,20 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
       std::vector<BYTE> bits(128, static_cast<BYTE>(page + 1));
       EXPECT_TRUE(fax->AppendBand(bmih, bits.data(), 128));
     }
+    return fax;
+  }
+
+  // seen: called by the channel's watcher with the job it read, while it holds the channel (the controller waits
+  // for it meanwhile), so that it may act on the device between two steps of the job.
+  using Seen = std::function<void(CDovecastSettingsInfo&)>;
+  Outcome Run(const std::string& address, const std::string& script, int recipients, Seen seen_ = nullptr) {
+    std::string path;
+    if (!script.empty()) {
+      path = zu::testing::MakeTempDir("script") + "/script.json";
+      std::ofstream(path) << script;
+    }
+    StartDevice(address, "xml", "", path);
+    auto fax = MakeJob(recipients);
 
     // The channel's owner sees each failed attempt's count and tick as the controller publishes them.
     Outcome out;
@@ -130,8 +150,10 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
         // real time: a jump would time the channel out.
         std::shared_ptr<void> hold = zu::HoldClockForSocketIo();
         if (view.ReadFromSharedMemory()) {
+          if (seen_)
+            for (auto& job : view.GetJobList()) seen_(job);
+          view.WriteToSharedMemory();
           const auto jobs = view.GetJobList();
-          view.UnlockSharedMemory();
           hold.reset();
           for (const auto& job : jobs)
             for (size_t i = 0; i < job.m_vRecipients.size() && i < seen.size(); ++i) {
@@ -147,11 +169,17 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     done = true;
     watcher.join();
     for (int i = 0; i < recipients; ++i) {
+      // The last exchange may end the job before the watcher reads it.
+      const RecipientState& last = fax->m_vRecipients[i];
+      if (last.m_nAttempts > 0) seen[i].insert({last.m_nAttempts, last.m_dwLastAttemptTick});
       out.status.push_back(fax->m_vRecipients[i].m_nStatus);
       out.reason.push_back(fax->m_vRecipients[i].m_nReason);
       for (const auto& [attempts, tick] : seen[i]) out.failedAt[i].push_back((tick - start) / 1000.0);
     }
-    for (const std::string& line : device->LogLines())
+    std::vector<std::string> lines = pastLog;
+    if (device)
+      for (const std::string& line : device->LogLines()) lines.push_back(line);
+    for (const std::string& line : lines)
       out.log.push_back(Field(line, "method") + " " + Field(line, "uri") + " " + Field(line, "status"));
     std::string row;
     for (int i = 0; i < recipients; ++i) {
@@ -168,6 +196,19 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
   static size_t JobPosts(const Outcome& o) { return o.Count("POST /Dovecast/Jobs"); }
   static size_t PagePosts(const Outcome& o) { return o.Count("POST /Jobs/JobList/"); }
 
+  // The device gone, as killed; its log is kept.
+  void KillDevice() {
+    for (const std::string& line : device->LogLines()) pastLog.push_back(line);
+    port = std::stoi(device->HostPort().substr(device->HostPort().find(':') + 1));
+    device.reset();
+  }
+  // The device started again where it was, with no fault.
+  void RestartDevice(const std::string& address) {
+    device = std::make_unique<zu::testing::CDeviceEmulator>(address, "xml", "", "", "", port);
+  }
+
+  std::vector<std::string> pastLog;
+  int port = 0;
   zu::VirtualClock clock;
   std::u16string queue;
   std::unique_ptr<ZuDovecastStatus::CFaxStatusNotification> monitor;
@@ -181,6 +222,55 @@ void ExpectSchedule(const std::vector<double>& ends, double attempt) {
     EXPECT_GE(ends[k] - ends[k - 1], delays[k - 1]) << "attempt " << k + 1;
     EXPECT_LE(ends[k] - ends[k - 1], delays[k - 1] + attempt + 6) << "attempt " << k + 1;
   }
+}
+
+// The spooler-side host dies while the second recipient's job stands on the device; the spooler plays the job
+// again into a new host, which finds the job's folder as the first one left it. The host is a child of this
+// process: the first test of the file, so that no worker thread of an earlier test (which a child does not
+// inherit) holds state the child needs.
+TEST_F(FaxFaultsTest, TheHostKilledInTheSecondRecipient) {
+  const std::string script = zu::testing::MakeTempDir("script") + "/script.json";
+  // The second recipient's job stays blocked, so that the host dies with it under way.
+  std::ofstream(script) << R"({"rules": [{"name": "stall", "method": "GET", "uri": "/Jobs/JobList/*",
+                                "number": "5557654", "job_state": "Blocked", "times": 0}]})";
+  StartDevice("127.0.39.12", "xml", "", script);
+  const auto jobPosts = [&] {
+    size_t n = 0;
+    for (const std::string& line : device->LogLines()) n += line.find("\"uri\": \"/Dovecast/Jobs\"") != std::string::npos;
+    return n;
+  };
+  std::fflush(nullptr);
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    auto fax = MakeJob(2);
+    fax->EndDocument();
+    _exit(0);
+  }
+  // Killed once the second job has been posted and polled a few times.
+  for (int i = 0; i < 3000 && (jobPosts() < 2 || device->LogLines().size() < 40); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  ASSERT_EQ(jobPosts(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001")) << "the first recipient's fax is on the device";
+
+  // The replay, with the device now taking every job.
+  const std::string none = zu::testing::MakeTempDir("script") + "/none.json";
+  std::ofstream(none) << R"({"rules": []})";
+  const auto posted = ZuIOStack::peers::Run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--data-binary",
+                                             "@" + none, "http://" + device->HostPort() + "/zu-device/script"});
+  ASSERT_EQ(posted.text, "200");
+  auto fax = MakeJob(2);
+  EXPECT_EQ(Hex(fax->EndDocument()), Hex(S_OK));
+  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent) << "reported sent";
+  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
+  EXPECT_EQ(jobPosts(), 3u) << "the first recipient is not sent again";
+  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
+  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0003"));
+  std::ifstream second(device->OutDir() + "/fax-0002/fax.json");
+  const std::string text((std::istreambuf_iterator<char>(second)), {});
+  EXPECT_NE(text.find("5557654"), std::string::npos) << text;
 }
 
 TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
@@ -203,8 +293,8 @@ TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
   // its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
   EXPECT_GE(PagePosts(o), 4u * 15);
   EXPECT_LE(PagePosts(o), 4u * 21);
-  // An attempt: the job, then 10 s of 503 answers every 500 ms.
-  ExpectSchedule(o.failedAt[0], 11);
+  // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
+  ExpectSchedule(o.failedAt[0], 13);
 }
 
 TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
@@ -268,6 +358,130 @@ TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
   EXPECT_EQ(JobPosts(o), 1u);
   EXPECT_EQ(o.Count("GET /Jobs/JobList 200"), 1u) << "the job list read for the cancel";
   EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 1u) << "the cancel PUT";
+}
+
+}  // namespace
+
+namespace {
+
+// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
+// counted, so that a sender that spins shows in the count.
+class CClosingPort {
+ public:
+  CClosingPort(const std::string& address, int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
+      ADD_FAILURE() << "the device's port cannot be held: " << errno;
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        pollfd p = {m_fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept(m_fd, nullptr, nullptr);
+        if (c < 0) continue;
+        ++m_count;
+        close(c);
+      }
+    });
+  }
+  ~CClosingPort() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  int Count() const { return m_count.load(); }
+
+ private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_count{0};
+  std::thread m_thread;
+};
+
+TEST_F(FaxFaultsTest, TheDeviceKilledMidJobAndStartedAgain) {
+  const std::string address = "127.0.39.8";
+  bool killed = false, restarted = false;
+  std::unique_ptr<CClosingPort> gone;
+  int connects = 0;
+  DWORD shownAt = 0;
+  std::chrono::steady_clock::time_point realStart;
+  DWORD virtualAway = 0;
+  const Outcome o = Run(address, "", 1, [&](const CDovecastSettingsInfo& job) {
+    const INT status = job.m_vRecipients[0].m_nStatus;
+    if (!killed && status == kStatusSending) {
+      KillDevice();
+      gone = std::make_unique<CClosingPort>(address, port);
+      killed = true;
+    } else if (killed && !restarted && status == kStatusUnreachable) {
+      if (shownAt == 0) {
+        shownAt = GetTickCount();
+        realStart = std::chrono::steady_clock::now();
+      }
+      // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
+      if (GetTickCount() - shownAt >= 120000 || std::chrono::steady_clock::now() - realStart > std::chrono::seconds(5)) {
+        virtualAway = GetTickCount() - shownAt;
+        connects = gone->Count();
+        gone.reset();
+        RestartDevice(address);
+        restarted = true;
+      }
+    }
+  });
+  ASSERT_TRUE(restarted);
+  // Asked every 20 s: a few connections for each ask, never a stream of them.
+  EXPECT_GE(virtualAway, 120000u);
+  EXPECT_LE(connects, 40) << "connections while the device was gone, over " << virtualAway / 1000 << " s";
+  EXPECT_EQ(o.status[0], kStatusSent);
+  EXPECT_TRUE(o.shown[0].count({kStatusUnreachable, kReasonNone})) << "the device's state shown while it is gone";
+  EXPECT_EQ(o.failedAt[0].size(), 1u) << "the attempt cut by the kill counts; the device's absence does not";
+  EXPECT_EQ(JobPosts(o), 2u);
+  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
+  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
+}
+
+TEST_F(FaxFaultsTest, TheDeviceGoneAndTheUserCancelling) {
+  bool killed = false;
+  const Outcome o = Run("127.0.39.9", "", 2, [&](CDovecastSettingsInfo& job) {
+    const INT status = job.m_vRecipients[0].m_nStatus;
+    if (!killed && status == kStatusSending) {
+      KillDevice();
+      killed = true;
+    } else if (killed && status == kStatusUnreachable) {
+      for (INT i = 0; i < 2; ++i) job.SetRecipientCancel(i);
+    }
+  });
+  EXPECT_EQ(Hex(o.result), Hex(ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED));
+  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusCancelled}));
+  EXPECT_EQ(JobPosts(o), 1u);
+}
+
+TEST_F(FaxFaultsTest, EveryJobPostRefused) {
+  const Outcome o = Run(
+      "127.0.39.10",
+      R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})", 2);
+  EXPECT_EQ(Hex(o.result), Hex(S_OK));
+  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
+  EXPECT_EQ(o.reason, (std::vector<INT>{kReasonDeviceError, kReasonDeviceError})) << "the reason that held";
+  EXPECT_EQ(JobPosts(o), 8u) << "four attempts each";
+  ExpectSchedule(o.failedAt[0], 1);
+  ExpectSchedule(o.failedAt[1], 1);
+}
+
+TEST_F(FaxFaultsTest, TheJobCancelledAtThePanel) {
+  const Outcome o = Run(
+      "127.0.39.11",
+      R"({"rules": [{"name": "panel", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_state": "Canceled", "times": 0}]})",
+      2);
+  EXPECT_EQ(Hex(o.result), Hex(S_OK));
+  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusSent}));
+  EXPECT_TRUE(o.failedAt[0].empty()) << "no retry";
+  EXPECT_EQ(JobPosts(o), 2u);
+  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 0u) << "nothing left to cancel";
 }
 
 }  // namespace
