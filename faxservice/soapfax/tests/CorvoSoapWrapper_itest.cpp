@@ -220,7 +220,9 @@ TEST_F(SoapClientTest, AnswersPastTheirBoundsAreRefusedAsTheyArrive) {
     m_peer->QueueRaw(c.reply);
     EXPECT_EQ(m_client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED) << c.what;
     EXPECT_EQ(m_client.GetAnswerRefusal(), c.reason) << c.what;
-    if (c.reply.size() > (40u << 20)) EXPECT_LT(m_peer->LastAnswerSent(), c.reply.size()) << c.what;
+    if (c.reply.size() > (40u << 20)) {
+      EXPECT_LT(m_peer->LastAnswerSent(), c.reply.size()) << c.what;
+    }
     m_client.DeInitSoap();
   }
   // Within the bounds the same shapes are read: the busy fault keeps its meaning.
