@@ -19,6 +19,7 @@ import glob
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -110,8 +111,15 @@ def road(args, connection):
     env = dict(os.environ, ZU_BUILD_DIR=args.build, ZU_DEMO_PAGES=str(args.pages), ZU_DEMO_NUMBERS="5551234",
                ZU_DEVICE_CONNECTION=connection)
     started = time.time()
-    r = subprocess.run([os.path.join(TOP, "scripts", "demo"), "--no-build"], capture_output=True, text=True,
-                       env=env)
+    # The road in a process group of its own, so that nothing it started (a status monitor) outlives it.
+    p = subprocess.Popen([os.path.join(TOP, "scripts", "demo"), "--no-build"], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True, env=env, start_new_session=True)
+    out, err = p.communicate()
+    try:
+        os.killpg(p.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    r = subprocess.CompletedProcess(p.args, p.returncode, out, err)
     if r.returncode != 0:
         sys.exit("bench_road: the road failed:\n" + r.stdout + r.stderr)
     fax = [ln[:-1] for ln in r.stdout.splitlines() if ln.endswith(":") and os.path.isdir(ln[:-1])][0]
