@@ -1,6 +1,7 @@
 #include "platform/xml/AttributeScan.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace altova {
@@ -28,24 +29,21 @@ bool IsNameUnit(char32_t c, bool strict) {
   }
 }
 
-}  // namespace
+using Reading = AttributeScan::Reading;
+using State = AttributeScan::State;
 
-AttributeScan::AttributeScan(unsigned unitBytes, bool bigEndian)
-    : unitBytes_(unitBytes == 2 || unitBytes == 4 ? unitBytes : 1), bigEndian_(bigEndian) {
-  strict_.strict = true;
-}
-
-void AttributeScan::Name(Reading& r, char32_t c) {
+// Free functions, so that the scan's loop never calls through the library's symbol table.
+inline void Name(Reading& r, char32_t c, bool& exceeded) {
   if (!IsNameUnit(c, r.strict)) {
     r.inName = false;
     return;
   }
-  if (!r.inName && ++r.names > kMaxAttributes + 1) exceeded_ = true;
+  if (!r.inName && ++r.names > kMaxAttributes + 1) exceeded = true;
   r.inName = true;
 }
 
 // One unit in one reading; false when the unit is to be read again in the state it left.
-bool AttributeScan::Step(Reading& r, char32_t c) {
+inline bool Step(Reading& r, char32_t c, bool& exceeded) {
   switch (r.state) {
     case State::Text:
       if (c == U'<') r.state = State::Open;
@@ -123,7 +121,7 @@ bool AttributeScan::Step(Reading& r, char32_t c) {
         r.inName = false;
         r.state = State::AfterEquals;
       } else {
-        Name(r, c);
+        Name(r, c, exceeded);
       }
       return true;
     case State::AfterEquals:
@@ -148,7 +146,56 @@ bool AttributeScan::Step(Reading& r, char32_t c) {
   return true;
 }
 
+inline void Unit(Reading& r, char32_t c, bool& exceeded) {
+  // A unit is read again at most twice (a declaration or CDATA mismatch, then the tag).
+  for (int again = 0; again < 3 && !Step(r, c, exceeded); ++again) {
+  }
+}
+
+// Bytes as units, one reading at a time: where a state waits for one byte, the bytes up to it are skipped whole.
+void FeedBytes(Reading& r, const unsigned char* b, size_t count, bool& exceeded) {
+  const unsigned char* const end = b + count;
+  while (b < end && !exceeded) {
+    int wanted = -1;
+    switch (r.state) {
+      case State::Text: wanted = '<'; break;
+      case State::Comment: wanted = '-'; break;
+      case State::Cdata: wanted = ']'; break;
+      case State::Pi: wanted = '?'; break;
+      case State::Value:
+        if (!r.strict) wanted = static_cast<int>(r.quote);
+        break;
+      default: break;
+    }
+    if (wanted >= 0) {
+      const void* at = std::memchr(b, wanted, static_cast<size_t>(end - b));
+      if (!at) return;
+      b = static_cast<const unsigned char*>(at);
+    } else if (r.state == State::Tag && r.inName) {
+      // The rest of a name counts nothing.
+      while (b < end && IsNameUnit(*b, r.strict)) ++b;
+      if (b == end) return;
+    }
+    Unit(r, *b++, exceeded);
+  }
+}
+
+}  // namespace
+
+AttributeScan::AttributeScan(Readings readings, unsigned unitBytes, bool bigEndian)
+    : laxToo_(readings == Readings::Both),
+      unitBytes_(unitBytes == 2 || unitBytes == 4 ? unitBytes : 1),
+      bigEndian_(bigEndian) {
+  strict_.strict = true;
+}
+
 bool AttributeScan::Feed(const char* bytes, size_t count) {
+  if (unitBytes_ == 1) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    FeedBytes(strict_, b, count, exceeded_);
+    if (laxToo_) FeedBytes(lax_, b, count, exceeded_);
+    return !exceeded_;
+  }
   for (size_t i = 0; i < count && !exceeded_; ++i) {
     partial_[partialCount_++] = static_cast<unsigned char>(bytes[i]);
     if (partialCount_ < unitBytes_) continue;
@@ -158,11 +205,8 @@ bool AttributeScan::Feed(const char* bytes, size_t count) {
       c = (c << 8) | partial_[at];
     }
     partialCount_ = 0;
-    for (Reading* r : {&strict_, &lax_}) {
-      // A unit is read again at most twice (a declaration or CDATA mismatch, then the tag).
-      for (int again = 0; again < 3 && !Step(*r, c); ++again) {
-      }
-    }
+    Unit(strict_, c, exceeded_);
+    if (laxToo_) Unit(lax_, c, exceeded_);
   }
   return !exceeded_;
 }
@@ -266,7 +310,7 @@ std::u16string RefusedBeforeParse(std::string_view bytes) {
     const std::string upper = Upper(name);
     if (!DeclarationAllowed(upper, form)) return u"the encoding \"" + std::u16string(upper.begin(), upper.end()) + u"\" is not read";
   }
-  AttributeScan scan(form.unitBytes, form.bigEndian);
+  AttributeScan scan(AttributeScan::Readings::Strict, form.unitBytes, form.bigEndian);
   if (!scan.Feed(bytes.data() + form.skip, bytes.size() - form.skip)) return u"an element has more than 256 attributes";
   return {};
 }

@@ -5,9 +5,9 @@
 // that goes past it is refused whole, in time linear in its size.
 //
 // The scan reads markup as a parser would and errs on the side of counting more: every run of name characters
-// inside a tag (the element's name, attribute names, unquoted values) is a name. Two readings of a tag run side
-// by side and either can refuse: a strict one, where "<" starts new markup even inside a quoted value (as
-// libxml2 stops there), and a lax one, where only ">" outside a quoted value ends the tag (as gSOAP reads it).
+// inside a tag (the element's name, attribute names, unquoted values) is a name. Two readings of a tag: a strict
+// one, where "<" starts new markup even inside a quoted value (libxml2 stops there), and a lax one, where only
+// ">" outside a quoted value ends the tag (as gSOAP reads it). With both, either can refuse.
 // Comments, CDATA sections and processing instructions are skipped as both parsers skip them.
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +22,12 @@ constexpr size_t kMaxAttributes = 256;
 
 class ZU_API AttributeScan {
  public:
+  enum class Readings {
+    Strict,  // for libxml2
+    Both,    // for gSOAP, and any parser not known to stop at "<"
+  };
   // Code units of 1, 2 or 4 bytes; wider units in big- or little-endian order.
-  explicit AttributeScan(unsigned unitBytes = 1, bool bigEndian = false);
+  explicit AttributeScan(Readings readings = Readings::Both, unsigned unitBytes = 1, bool bigEndian = false);
 
   // Takes the next bytes of the document, split anywhere. False once an element has more than kMaxAttributes
   // attributes; every later feed is false too.
@@ -48,8 +52,7 @@ class ZU_API AttributeScan {
     AfterEquals, // after "=" in a tag, before its value
     Value,       // inside a quoted value
   };
-
- private:
+  // The state of one reading.
   struct Reading {
     bool strict = false;
     State state = State::Text;
@@ -58,9 +61,9 @@ class ZU_API AttributeScan {
     size_t matched = 0;      // units of "[CDATA[" matched
     size_t names = 0;        // names in the current tag, the element's own included
   };
-  bool Step(Reading& r, char32_t c);
-  void Name(Reading& r, char32_t c);
 
+ private:
+  bool laxToo_;
   unsigned unitBytes_;
   bool bigEndian_;
   unsigned char partial_[4] = {};
@@ -71,7 +74,7 @@ class ZU_API AttributeScan {
 };
 
 // The reason a document is refused before libxml2 parses it, empty when it may be parsed: an element with more
-// than kMaxAttributes attributes, or an encoding in which the scan cannot find the markup (UCS-4, EBCDIC, a
+// than kMaxAttributes attributes (the strict reading), or an encoding in which the scan cannot find the markup (UCS-4, EBCDIC, a
 // declared encoding other than UTF-8, UTF-16, ASCII and the single- and double-byte sets that keep ASCII's
 // bytes for markup).
 ZU_API std::u16string RefusedBeforeParse(std::string_view bytes);

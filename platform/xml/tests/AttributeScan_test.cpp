@@ -125,6 +125,18 @@ TEST(AttributeScan, DocumentsWithinTheLimitLoad) {
   for (const auto& c : cases) EXPECT_EQ(ReasonOf(c.bytes), u"") << c.what;
 }
 
+// A "<" inside a value ends the value for libxml2, not for gSOAP: what follows a comment's opening there is
+// markup to gSOAP, and only the lax reading counts it.
+TEST(AttributeScan, TheLaxReadingCountsWhatGsoapTakesForAttributes) {
+  const std::string doc = "<r v=\"<!-- \"" + Valued(300).substr(2, Valued(300).size() - 4) + " \"-->\"/>";
+  AttributeScan strict(AttributeScan::Readings::Strict), both(AttributeScan::Readings::Both);
+  EXPECT_TRUE(strict.Feed(doc.data(), doc.size()));
+  EXPECT_FALSE(both.Feed(doc.data(), doc.size()));
+  // libxml2 stops at the "<" itself.
+  EXPECT_NE(ReasonOf(doc), u"");
+  EXPECT_NE(ReasonOf(doc), kTooMany);
+}
+
 // The SOAP client feeds the scan as the bytes arrive: every cut gives the verdict of the whole.
 TEST(AttributeScan, AnyCutGivesTheVerdictOfTheWhole) {
   struct {
@@ -140,7 +152,7 @@ TEST(AttributeScan, AnyCutGivesTheVerdictOfTheWhole) {
   };
   for (const auto& c : cases) {
     for (size_t cut = 0; cut <= c.bytes.size(); cut += 7) {
-      AttributeScan scan(c.unit, c.bigEndian);
+      AttributeScan scan(AttributeScan::Readings::Both, c.unit, c.bigEndian);
       scan.Feed(c.bytes.data(), cut);
       scan.Feed(c.bytes.data() + cut, c.bytes.size() - cut);
       EXPECT_EQ(scan.Exceeded(), c.refused) << "cut " << cut << " of " << c.bytes.substr(0, 40);
