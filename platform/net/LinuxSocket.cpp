@@ -286,6 +286,9 @@ class Poller {
   }
   static void AfterForkInChild() {
     AfterForkInParent();
+    // The wake-up descriptor is shared with the parent, whose thread would take the child's wake-ups.
+    close(s_pSelf->m_wake);
+    s_pSelf->m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::thread([] { s_pSelf->Run(); }).detach();
   }
 
