@@ -76,6 +76,7 @@ int IO_fsend(struct soap* soap, const char* pData, size_t cb) {
   CCorvoSoapWrapper* pClient = Client(soap);
   ZuIOStack::IDeviceConnection* pConn = pClient ? pClient->GetDeviceConnection(false) : nullptr;
   if (!pConn) return -1;
+  pClient->ExpectAnswer();
   while (cb > 0) {
     const DWORD chunk = cb > 0x40000000u ? 0x40000000u : static_cast<DWORD>(cb);
     DWORD written = 0;
@@ -97,6 +98,7 @@ size_t IO_frecv(struct soap* soap, char* pBuffer, size_t cb) {
   DWORD got = 0;
   if (FAILED(pConn->Read(temp.data(), want, &got, nullptr))) return 0;
   if (got > want) got = want;
+  if (!pClient->TakeAnswerBytes(reinterpret_cast<const char*>(temp.data()), got)) return 0;
   std::memcpy(pBuffer, temp.data(), got);
   return got;
 }
@@ -177,6 +179,13 @@ void ClosePageCallback(struct soap* soap, void*) {
 }
 
 }  // namespace
+
+bool CCorvoSoapWrapper::TakeAnswerBytes(const char* pBytes, size_t cb) {
+  const bool bRefusedBefore = !m_Intake.Refusal().empty();
+  if (m_Intake.Take(pBytes, cb)) return true;
+  if (!bRefusedBefore) ZU_LOG_MODULE(ZuLogging::kLogError, u"%S", m_Intake.Refusal().c_str());
+  return false;
+}
 
 CCorvoSoapWrapper::CCorvoSoapWrapper() { m_pHeader = new SOAP_ENV__Header{}; }
 

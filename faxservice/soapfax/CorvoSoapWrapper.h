@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "faxservice/soapfax/SoapAnswerIntake.h"
 #include "platform/base/WinError.h"
 #include "platform/base/WinTypes.h"
 
@@ -73,6 +74,12 @@ class CCorvoSoapWrapper {
   ZuIOStack::IDeviceConnection* GetDeviceConnection(bool bOpen = true);
   FaxPageStream* GetFileStream();
   void PageAttachmentClosed() { ++m_dwCompletedAttachments; }
+  // A request goes out: the bytes that come next are its answer.
+  void ExpectAnswer() { m_Intake.Reset(); }
+  // False when the answer is refused; the runtime then sees its end.
+  bool TakeAnswerBytes(const char* pBytes, size_t cb);
+  // Why the last answer was refused; empty when it was not.
+  const std::string& GetAnswerRefusal() const { return m_Intake.Refusal(); }
   const std::u16string& GetAddress() const { return m_wsAddress; }
 
   // For tests and traces.
@@ -116,6 +123,7 @@ class CCorvoSoapWrapper {
   int m_nConnectionType = 0;
   ZuIOStack::IDeviceConnection* m_pUsbConnection = nullptr;
   ZuIOStack::IDeviceConnection* m_pNetworkConnection = nullptr;
+  CSoapAnswerIntake m_Intake;
 };
 
 }  // namespace ZuFaxSoap

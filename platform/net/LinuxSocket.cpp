@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -246,7 +247,8 @@ struct SocketObject::State {
 
 namespace {
 
-// The thread that polls every socket waiting for something. Made once and kept for the life of the process.
+// The thread that polls every socket waiting for something. Made once and kept for the life of the process; a
+// child made by fork() gets a thread of its own, since fork() copies only the thread that calls it.
 class Poller {
  public:
   static Poller& Instance() {
@@ -266,11 +268,34 @@ class Poller {
   }
 
  private:
-  Poller() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { std::thread([this] { Run(); }).detach(); }
+  Poller() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    s_pSelf = this;
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    std::thread([this] { Run(); }).detach();
+  }
+
+  // A fork happens only while the thread waits in poll(), holding no lock, so that the child finds every lock
+  // free and its own thread takes over the sockets.
+  static void BeforeFork() {
+    s_pSelf->m_work.lock();
+    s_pSelf->m_lock.lock();
+  }
+  static void AfterForkInParent() {
+    s_pSelf->m_lock.unlock();
+    s_pSelf->m_work.unlock();
+  }
+  static void AfterForkInChild() {
+    AfterForkInParent();
+    // The wake-up descriptor is shared with the parent, whose thread would take the child's wake-ups.
+    close(s_pSelf->m_wake);
+    s_pSelf->m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::thread([] { s_pSelf->Run(); }).detach();
+  }
 
   void Run() {
     std::vector<std::shared_ptr<SocketObject::State>> watched;
     std::vector<pollfd> fds;
+    std::unique_lock<std::mutex> work(m_work);
     for (;;) {
       watched.clear();
       fds.clear();
@@ -297,7 +322,10 @@ class Poller {
         watched.push_back(state);
       }
       fds.push_back({m_wake, POLLIN, 0});
-      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      work.unlock();
+      const int ready = poll(fds.data(), fds.size(), -1);
+      work.lock();
+      if (ready < 0) continue;
       if (fds.back().revents) {
         std::uint64_t count;
         [[maybe_unused]] ssize_t n = read(m_wake, &count, sizeof count);
@@ -310,6 +338,8 @@ class Poller {
     }
   }
 
+  static inline Poller* s_pSelf = nullptr;
+  std::mutex m_work;  // held by the thread except while it waits in poll()
   std::mutex m_lock;
   std::vector<std::weak_ptr<SocketObject::State>> m_states;
   int m_wake;

@@ -139,7 +139,7 @@ class Reader {
       ++pos_;
       JsonValue v;
       if (!Value(v, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(v));
+      out.members.push_back({std::move(key), std::move(v)});
       Skip();
       if (pos_ < text_.size() && text_[pos_] == ',') {
         ++pos_;

@@ -11,6 +11,8 @@
 
 namespace zu::wia {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
@@ -18,9 +20,15 @@ struct JsonValue {
   double number = 0;
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  // Not std::pair: a pair of an incomplete type inside a vector does not compile with clang.
+  std::vector<JsonMember> members;
 
   ZU_API const JsonValue* Find(const std::string& key) const;
+};
+
+struct JsonMember {
+  std::string first;
+  JsonValue second;
 };
 
 // Empty on a syntax error (error says where).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file/PathMap.h"
+#include "platform/xml/AttributeScan.h"
 #include "platform/xml/XmlException.h"
 #include "platform/xml/XmlInternal.h"
 #include "platform/xml/XmlNode.h"
@@ -126,6 +127,8 @@ XmlNode XmlDocument::LoadBytes(std::string_view bytes, std::u16string_view locat
   detail::InitLibrary();
   const std::u16string message = kParseError + std::u16string(location);
   if (bytes.size() > kMaxDocumentBytes) throw ParseException(message, u"document larger than 16 MiB");
+  const std::u16string refused = RefusedBeforeParse(bytes);
+  if (!refused.empty()) throw ParseException(message, refused);
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
   LoadState state;

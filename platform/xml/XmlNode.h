@@ -3,9 +3,10 @@
 // last handle), and the document-level operations (create, load, save).
 //
 // Loading never reads a DTD or an external entity and never touches the network: any DOCTYPE fails the load, the
-// parser runs with network access off and without entity substitution, nesting deeper than 256 elements and input
-// over 16 MiB are parse failures. After a load every text node that holds only blanks, tabs, carriage returns and
-// line feeds is removed, so that the child nodes of an indented element are its elements.
+// parser runs with network access off and without entity substitution, nesting deeper than 256 elements, input
+// over 16 MiB and an element with more than kMaxAttributes attributes (AttributeScan.h) are parse failures. After
+// a load every text node that holds only blanks, tabs, carriage returns and line feeds is removed, so that the
+// child nodes of an indented element are its elements.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

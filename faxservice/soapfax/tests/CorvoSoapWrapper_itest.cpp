@@ -141,6 +141,108 @@ TEST_F(SoapClientTest, FaultsOfBeginJob) {
   EXPECT_EQ(m_client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED);
 }
 
+std::string Envelope(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/"
+         "soap/envelope/\"><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string Fault(const std::string& text, const std::string& attributes = "", const std::string& detail = "") {
+  return "<SOAP-ENV:Fault" + attributes + "><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + text +
+         "</faultstring>" + (detail.empty() ? "" : "<detail>" + detail + "</detail>") + "</SOAP-ENV:Fault>";
+}
+
+std::string Attributes(size_t count, bool valued) {
+  std::string s;
+  for (size_t i = 0; i < count; ++i) s += " a" + std::to_string(i) + (valued ? "='1'" : "");
+  return s;
+}
+
+// The body in chunks of 1000 bytes, each size line with an extension that holds markup.
+std::string Chunked(const std::string& body) {
+  std::string out;
+  char size[32];
+  for (size_t at = 0; at < body.size(); at += 1000) {
+    const std::string piece = body.substr(at, 1000);
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    out += std::string(size) + ";x=\">\"\r\n" + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+std::string Lines(size_t count) {
+  std::string s;
+  for (size_t i = 0; i < count; ++i) s += "X-Pad-" + std::to_string(i) + ": " + std::string(30, 'p') + "\r\n";
+  return s;
+}
+
+std::string Answer(const std::string& head, const std::string& body) {
+  return "HTTP/1.1 500 Internal Server Error\r\n" + head + "Connection: close\r\n\r\n" + body;
+}
+
+std::string Sized(const std::string& body) {
+  return Answer("Content-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n", body);
+}
+
+// A device's answer is taken only within its bounds, and each bound stops the answer before the runtime reads
+// past it: the call fails at once, with the reason in the log.
+TEST_F(SoapClientTest, AnswersPastTheirBoundsAreRefusedAsTheyArrive) {
+  const std::string big(50u << 20, 'x');
+  const struct {
+    const char* what;
+    std::string reply;
+    std::string reason;
+  } cases[] = {
+      {"a 50 MB fault string to the connection's end",
+       Answer("Content-Type: text/xml\r\n", Envelope(Fault(big))), "the device's answer is longer than 1 MiB"},
+      {"a 50 MB fault string in chunks", Answer("Transfer-Encoding: chunked\r\n", Chunked(Envelope(Fault(big)))),
+       "the device's answer is longer than 1 MiB"},
+      {"a 50 MB fault string of a stated length", Sized(Envelope(Fault(big))),
+       "the device's answer is longer than 1 MiB"},
+      {"50,000 attributes", Sized(Envelope(Fault("Device busy", Attributes(50000, true)))),
+       "an element of the device's answer has more than 256 attributes"},
+      {"100,000 names without values", Sized(Envelope(Fault("Device busy", Attributes(100000, false)))),
+       "an element of the device's answer has more than 256 attributes"},
+      {"names after a comment's opening in a value",
+       Sized(Envelope(Fault("Device busy", " v=\"<!-- \"" + Attributes(300, true) + " w=\"-->\""))),
+       "an element of the device's answer has more than 256 attributes"},
+      {"257 attributes in chunks with markup in their extensions",
+       Answer("Transfer-Encoding: chunked\r\n", Chunked(Envelope(Fault("Device busy", Attributes(257, true))))),
+       "an element of the device's answer has more than 256 attributes"},
+      {"a header past 64 KiB", Answer(Lines(2000), Envelope(Fault("Device busy"))),
+       "the device's answer has a header longer than 64 KiB"},
+      {"a DIME answer", Answer("Content-Type: application/dime\r\n", Envelope(Fault("Device busy"))),
+       "the device's answer is not XML (application/dime)"},
+      {"a multipart answer", Answer("Content-Type: multipart/related; type=\"text/xml\"\r\n", Envelope(Fault("x"))),
+       "the device's answer is not XML (multipart/related)"},
+      {"a compressed answer", Answer("Transfer-Encoding: gzip, chunked\r\n", Envelope(Fault("Device busy"))),
+       "the device's answer has a transfer coding the client does not read (gzip, chunked)"},
+      {"a folded header line", Answer(" Transfer-Encoding: chunked\r\n", Envelope(Fault("Device busy"))),
+       "the device's answer has a malformed header line"},
+  };
+  for (const auto& c : cases) {
+    m_peer->QueueRaw(c.reply);
+    EXPECT_EQ(m_client.BeginJob(), ZU_E_SOAP_BEGIN_FAILED) << c.what;
+    EXPECT_EQ(m_client.GetAnswerRefusal(), c.reason) << c.what;
+    if (c.reply.size() > (40u << 20)) {
+      EXPECT_LT(m_peer->LastAnswerSent(), c.reply.size()) << c.what;
+    }
+    m_client.DeInitSoap();
+  }
+  // Within the bounds the same shapes are read: the busy fault keeps its meaning.
+  const std::string within[] = {
+      Sized(Envelope(Fault("Device busy", Attributes(200, true)))),
+      Answer("Transfer-Encoding: chunked\r\nContent-Type: text/xml; charset=utf-8\r\n",
+             Chunked(Envelope(Fault("Device busy", Attributes(200, false))))),
+      Sized(Envelope(Fault("Device busy", "", std::string(900000, 'd')))),
+  };
+  for (const auto& reply : within) {
+    m_peer->QueueRaw(reply);
+    EXPECT_EQ(m_client.BeginJob(), ZU_E_SOAP_DEVICE_BUSY) << reply.substr(0, 120);
+    EXPECT_EQ(m_client.GetAnswerRefusal(), "");
+    m_client.DeInitSoap();
+  }
+}
+
 TEST_F(SoapClientTest, FaultsOfTheLaterCalls) {
   ASSERT_EQ(m_client.BeginJob(), S_OK);
   m_peer->QueueFault("Unknown job");

@@ -68,6 +68,13 @@ class CSoapPeer {
     Queue(500, "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + text +
                    "</faultstring></SOAP-ENV:Fault>");
   }
+  // The next answer as it goes on the wire, HTTP header and all.
+  void QueueRaw(const std::string& reply) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.push_back({0, reply});
+  }
+  // Bytes of the last answer that the client took before it closed.
+  size_t LastAnswerSent() const { return m_lastSent; }
   std::vector<SoapRequest> Requests() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
@@ -128,12 +135,19 @@ class CSoapPeer {
               answer.body = std::string("<Fax:") + op + "Response/>";
         }
       }
-      const std::string env = Envelope(answer.body);
-      const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
-                                (answer.status == 200 ? " OK" : " Internal Server Error") +
-                                "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                                std::to_string(env.size()) + "\r\nConnection: close\r\n\r\n" + env;
-      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      const std::string env = answer.status ? Envelope(answer.body) : std::string();
+      const std::string reply = answer.status == 0 ? answer.body
+                                                   : "HTTP/1.1 " + std::to_string(answer.status) +
+                                                         (answer.status == 200 ? " OK" : " Internal Server Error") +
+                                                         "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                                         std::to_string(env.size()) + "\r\nConnection: close\r\n\r\n" + env;
+      size_t sent = 0;
+      while (sent < reply.size()) {
+        const ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      m_lastSent = sent;
       shutdown(c, SHUT_WR);
       close(c);
     }
@@ -142,6 +156,7 @@ class CSoapPeer {
   int m_fd = -1;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_connections{0};
+  std::atomic<size_t> m_lastSent{0};
   std::thread m_thread;
   std::mutex m_mutex;
   std::deque<Answer> m_answers;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,24 @@ TEST_F(Sockets, PeerCloseSetsTheEventAndReadsCompleteAtOnceWithZeroBytes) {
     EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), WAIT_OBJECT_0) << i;
   }
   CloseHandle(ov.hEvent);
+}
+
+// The thread that serves the sockets' events is the parent's: a child made by fork() (a death test, say) has
+// one of its own.
+TEST_F(Sockets, AChildMadeByForkHasItsSocketsServed) {
+  Connect(FD_CONNECT);
+  EXPECT_EXIT(
+      {
+        char buffer[4];
+        OVERLAPPED ov{};
+        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD done = 0;
+        const bool pending = !ReadFile(reinterpret_cast<HANDLE>(m_client), buffer, sizeof buffer, &done, &ov) &&
+                             GetLastError() == ERROR_IO_PENDING;
+        send(m_peer, "abc", 3, 0);
+        std::_Exit(pending && WaitForSingleObject(ov.hEvent, 5000) == WAIT_OBJECT_0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Sockets, OverlappedWriteCompletesWhenEveryByteIsBuffered) {

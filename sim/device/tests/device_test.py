@@ -30,7 +30,7 @@ def die_with_parent():
 
 
 class Device:
-    def __init__(self, args, work, model="xml", script=None, soap=False):
+    def __init__(self, args, work, model="xml", script=None, soap=False, connection=None):
         self.out = os.path.join(work, "out " + model)
         cmd = [sys.executable, EMULATOR, "--address", args.address, "--port", "0", "--model", model,
                "--out", self.out]
@@ -41,6 +41,8 @@ class Device:
             cmd += ["--script", path]
         if soap:
             cmd += ["--soap", args.soap]
+        if connection:
+            cmd += ["--connection", connection]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("ready "):
@@ -843,9 +845,30 @@ def case_abookfull(args, work):
         dev.stop()
 
 
+def case_connections(args, work):
+    """Keep-alive serves one request after another on a connection; close ends each connection after its
+    answer. The log numbers the connections."""
+    for mode, shared in (("keep-alive", True), ("close", False)):
+        dev = Device(args, os.path.join(work, mode), connection=mode)
+        try:
+            r = subprocess.run(["curl", "-sS", "-D", "-", "-o", "/dev/null", dev.url + "/DevMgmt/DiscoveryTree.xml",
+                                "-o", "/dev/null", dev.url + "/Jobs/JobList"], capture_output=True, text=True)
+            expect(r.returncode == 0, "%s: curl %s" % (mode, r.stderr))
+            closes = len(re.findall(r"(?im)^Connection: close", r.stdout))
+            expect(closes == (0 if shared else 2), "%s: %d answers say Connection: close" % (mode, closes))
+            numbers = [rec["connection"] for rec in dev.log()]
+            expect(len(numbers) == 2 and (numbers[0] == numbers[1]) == shared, "%s: connections %s" % (mode, numbers))
+        finally:
+            dev.stop()
+    r = subprocess.run([sys.executable, EMULATOR, "--address", args.address, "--port", "0", "--model", "xml",
+                        "--out", os.path.join(work, "bad")], capture_output=True, text=True,
+                       env=dict(os.environ, ZU_DEVICE_CONNECTION="sometimes"), timeout=30)
+    expect(r.returncode != 0 and "keep-alive or close" in r.stderr, "a bad ZU_DEVICE_CONNECTION: %r" % r.stderr)
+
+
 CASES = {"product": case_product, "pagekinds": case_pagekinds, "resources": case_resources, "xmljob": case_xmljob, "upload": case_upload, "faults": case_faults,
          "soap": case_soap, "speeddials": case_speeddials,
-         "abookfull": case_abookfull}
+         "abookfull": case_abookfull, "connections": case_connections}
 
 
 def main():

@@ -80,6 +80,20 @@ TEST(ZuDevModelProduct, ProductInformationFromFixtures) {
   EXPECT_EQ("", Fields(r.out)["time"]) << "no TimeStamp";
 }
 
+// 100,000 attributes on one element (1.09 MB) are refused before the parse, as any element past 256 is.
+TEST(ZuDevModelProduct, AnElementWithTooManyAttributesIsRefused) {
+  std::string attributes;
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  CDeviceEmulator device("127.0.30.14", "p",
+                         Models("p", {{"/DevMgmt/ProductConfigDyn.xml",
+                                       Config("<prdcfgdyn2:ProductSettings" + attributes +
+                                              "><dd:Fax>No</dd:Fax></prdcfgdyn2:ProductSettings>")}}));
+  const ToolOutcome r = Devmodel(device, {"product-info"});
+  EXPECT_NE("0x00000000", Fields(r.out)["hr"]) << r.out;
+  EXPECT_NE(r.exit, 0);
+  EXPECT_NE(r.out.find("make-and-model="), std::string::npos) << r.out << r.err;
+}
+
 TEST(ZuDevModelProduct, ClockReadAndSetAtTheTreesUri) {
   CDeviceEmulator device("127.0.30.12", "product");
   ToolOutcome r = Devmodel(device, {"product-info"});
