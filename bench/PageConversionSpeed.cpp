@@ -153,18 +153,28 @@ class TimedSteps : public IPageFileSteps {
     return result;
   }
 
+  // A step on the page in memory: the bytes it took and gave.
+  template <class F>
+  auto TimeInMemory(const char* name, unsigned long long read, const CPageImage& out, F f) {
+    const auto start = Clock::now();
+    auto result = f();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    figures.push_back({name, ms, read, out.Size()});
+    return result;
+  }
+
   HRESULT PerformRotation(DWORD nKind, const std::u16string& wsPath) override {
     return Time("rotate", wsPath, wsPath, [&] { return m_pReal->PerformRotation(nKind, wsPath); });
   }
-  HRESULT AdjustTheBmpRasterPage(DWORD nKind, const std::u16string& wsSource, const std::u16string& wsTarget,
-                                 DWORD& nHeight, DWORD& nWidth) override {
-    return Time("stage 1 adjust", wsSource, wsTarget,
-                [&] { return m_pReal->AdjustTheBmpRasterPage(nKind, wsSource, wsTarget, nHeight, nWidth); });
+  HRESULT AdjustTheBmpRasterPage(DWORD nKind, const std::u16string& wsSource, CPageImage& target, DWORD& nHeight,
+                                 DWORD& nWidth) override {
+    const unsigned long long read = SizeOf(zu::ToLinuxPath(wsSource));
+    return TimeInMemory("stage 1 adjust", read, target,
+                        [&] { return m_pReal->AdjustTheBmpRasterPage(nKind, wsSource, target, nHeight, nWidth); });
   }
-  bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
-                        DWORD nHeight) override {
-    return Time(nHeight == 0xFFFFFFFF ? "width pass" : "height pass", wsSource, wsDestination,
-                [&] { return m_pReal->ResizeImageToBmp(wsSource, wsDestination, nWidth, nHeight); });
+  bool ResizeImageToBmp(CPageImage& source, CPageImage& destination, DWORD nWidth, DWORD nHeight) override {
+    return TimeInMemory(nHeight == 0xFFFFFFFF ? "width pass" : "height pass", source.Size(), destination,
+                        [&] { return m_pReal->ResizeImageToBmp(source, destination, nWidth, nHeight); });
   }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     std::u16string wsOut = wsOutput.substr(0, wsOutput.size() - 4) + u".bmp1";
