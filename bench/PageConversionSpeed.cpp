@@ -5,8 +5,10 @@
 //   T.6:    the same with tiffcp -c g4
 //   colour: bmptopnm | pnmscale | cjpeg
 // "<page>/zu" is our whole conversion (the T.6 page includes the header removal and the T.6 coding), "<page>/chain"
-// the tools; the table at the end gives the chain's time over ours. After it, one conversion per page is replayed
-// stage by stage with the time and the bytes each stage read and wrote.
+// the tools; "PagePad/<page>" puts the MH pages against the MH chain with pnmpad in place of pnmscale, since at
+// 300 dpi our conversion only pads the page to its 2592 columns. The table at the end gives the chain's time over
+// ours. After it, one conversion per page is replayed stage by stage with the time and the bytes each stage read
+// and wrote.
 //
 // BM_ColourTransform compares the RGB-to-YCbCr rows of the colour-space transform with the scalar table
 // conversion that libjpeg-turbo uses when it has no SIMD path (the standard JFIF fixed-point form, written here),
@@ -265,13 +267,16 @@ void BM_Ours(benchmark::State& state, PageCase c) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-void BM_Chain(benchmark::State& state, PageCase c) {
-  const std::string folder = Work().path + "/" + CaseName(c) + "-chain";
+// bPadOnly: the page is only padded to the 2592 columns (pnmpad), as our 300-dpi conversion does, instead of
+// scaled to them.
+void BM_Chain(benchmark::State& state, PageCase c, bool bPadOnly) {
+  const std::string folder = Work().path + "/" + CaseName(c) + (bPadOnly ? "-padchain" : "-chain");
   std::filesystem::create_directories(folder);
   const std::string& source = SourcePage(c, Work().path);
   const std::string size = c.media == kMediaLegal ? "-width 2592 -height 4200" : "-width 2592 -height 3300";
   const std::string tif = Quote(folder + "/page.tif"), out = Quote(folder + "/out.tif");
-  std::string command = "bmptopnm " + Quote(source) + " 2>/dev/null | pnmscale " + size + " 2>/dev/null | ";
+  const std::string fit = bPadOnly ? "pnmpad -white -left 21 -right 21" : "pnmscale " + size;
+  std::string command = "bmptopnm " + Quote(source) + " 2>/dev/null | " + fit + " 2>/dev/null | ";
   if (c.kind == Kind::kColour) {
     command += "cjpeg -quality 75 > " + Quote(folder + "/out.jpg");
   } else {
@@ -409,7 +414,14 @@ int main(int argc, char** argv) {
     // Fixed counts: the chain's time is its children's, which the CPU clock of this process does not see.
     benchmark::RegisterBenchmark((name + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
     if (c.kind == Kind::kMH || c.kind == Kind::kT6 || c.kind == Kind::kColour) {
-      benchmark::RegisterBenchmark((name + "/chain").c_str(), BM_Chain, c)
+      benchmark::RegisterBenchmark((name + "/chain").c_str(), BM_Chain, c, false)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3);
+    }
+    if (c.kind == Kind::kMH) {
+      const std::string pad = "PagePad/" + CaseName(c);
+      benchmark::RegisterBenchmark((pad + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
+      benchmark::RegisterBenchmark((pad + "/chain").c_str(), BM_Chain, c, true)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3);
     }

@@ -145,6 +145,23 @@ void HorizontalPass(const Axis& xs, const float* sums, const BYTE* single, BYTE*
   }
 }
 
+// Writing file row g of the result over the source clobbers its bytes up to (g + 1) * stride; every later row's
+// taps must lie beyond them. Bottom-up sources with the pixels right after the headers, results no larger.
+bool InPlaceFits(const CPageImage& source, const SourceRows& rows, const Axis& ys, size_t stride, LONG height) {
+  if (!rows.bottomUp || rows.pixels != source.Data() + kHeadersSize || stride > rows.stride ||
+      static_cast<size_t>(height) > static_cast<size_t>(rows.height))
+    return false;
+  // The lowest source file row read by any result row from g on, walking g down from the last.
+  LONG lowest = rows.height;
+  for (LONG g = height - 1; g > 0; --g) {
+    const LONG i = height - 1 - g;
+    for (size_t t = ys.first[i]; t < ys.first[i + 1]; ++t) lowest = std::min(lowest, rows.height - 1 - ys.taps[t].index);
+    // Rows from g on are read after row g - 1 has been written.
+    if (static_cast<size_t>(lowest) * rows.stride < static_cast<size_t>(g) * stride) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth, DWORD dwHeight) {
@@ -169,32 +186,36 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
       destination = std::move(source);
       return zuLog.Return(true);
     }
+    // A pass that shrinks the page writes it over the source where no row is overwritten before its last use.
+    const bool bInPlace = InPlaceFits(source, rows, ys, stride, height);
     CPageImage image;
-    if (!image.Allocate(kHeadersSize + cbImage)) return zuLog.Return(false);
-    WriteHeaders(image.Data(), width, height, static_cast<DWORD>(cbImage));
-    BYTE* const pixels = image.Data() + kHeadersSize;
+    if (!bInPlace && !image.Allocate(kHeadersSize + cbImage)) return zuLog.Return(false);
+    CPageImage& out = bInPlace ? source : image;
     const size_t cbRow = 3 * static_cast<size_t>(srcWidth), cbOut = 3 * static_cast<size_t>(width);
     std::vector<float> sums(cbRow);
-    for (LONG i = 0; i < height; ++i) {
-      // Saved bottom row first.
-      BYTE* dst = pixels + stride * static_cast<size_t>(height - 1 - i);
-      std::memset(dst + cbOut, 0, stride - cbOut);
+    std::vector<BYTE> copy(bInPlace ? cbRow : 0);
+    BYTE* const pixels = out.Data() + kHeadersSize;
+    // Saved bottom row first: file row g is the scaler's row height - 1 - g, written from the top of the file.
+    for (LONG g = 0; g < height; ++g) {
+      const LONG i = height - 1 - g;
+      BYTE* dst = pixels + stride * static_cast<size_t>(g);
       const size_t tapFirst = ys.first[i], tapEnd = ys.first[i + 1];
       const BYTE* single = nullptr;
       if (tapEnd - tapFirst == 1 && ys.taps[tapFirst].weight == 1.0f) {
         single = rows.Row(ys.taps[tapFirst].index);
+        if (bInPlace) single = static_cast<const BYTE*>(std::memcpy(copy.data(), single, cbRow));
       } else {
         std::fill(sums.begin(), sums.end(), 0.0f);
         for (size_t t = tapFirst; t < tapEnd; ++t) {
           const BYTE* __restrict row = rows.Row(ys.taps[t].index);
           const float w = ys.taps[t].weight;
-          float* __restrict out = sums.data();
-          for (size_t k = 0; k < cbRow; ++k) out[k] += w * row[k];
+          float* __restrict acc = sums.data();
+          for (size_t k = 0; k < cbRow; ++k) acc[k] += w * row[k];
         }
       }
       if (xs.identity) {
         if (single != nullptr) {
-          std::memcpy(dst, single, cbOut);
+          std::memmove(dst, single, cbOut);
         } else {
           const float* __restrict in = sums.data();
           for (size_t k = 0; k < cbOut; ++k) dst[k] = Clamp8(in[k]);
@@ -202,8 +223,12 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
       } else {
         HorizontalPass(xs, sums.data(), single, dst, width);
       }
+      std::memset(dst + cbOut, 0, stride - cbOut);
     }
-    destination = std::move(image);
+    WriteHeaders(out.Data(), width, height, static_cast<DWORD>(cbImage));
+    out.Truncate(kHeadersSize + cbImage);
+    if (bInPlace) destination = std::move(source);
+    else destination = std::move(image);
   } catch (const std::bad_alloc&) {
     return zuLog.Return(false);
   }

@@ -96,8 +96,8 @@ TEST_F(FileStepsTest, ResizeWritesTheBytesOfAWholeBitmapDrawnAndSaved) {
 }
 
 // The page in memory (ResizePageImage) gives the bytes that ResizeImageToBmp saves through GDI+: the stage ratios
-// (1.5 down, 2550 to 2528 and 2592 to 1728 in small), enlargements, sizes kept (the headers rewritten), a
-// top-down page, and row padding that is not zero.
+// (1.5 down, 2550 to 2528 and 2592 to 1728 in small; shrinking passes are written over the source), enlargements,
+// sizes kept (the headers rewritten), top-down pages, and row padding that is not zero.
 TEST_F(FileStepsTest, ResizeInMemoryWritesTheBytesOfTheGdiplusResize) {
   struct Case {
     int32_t sw, sh;
@@ -107,7 +107,8 @@ TEST_F(FileStepsTest, ResizeInMemoryWritesTheBytesOfTheGdiplusResize) {
                {81, 330, kKeepSize, 220, false, false},          {81, 220, kKeepSize, 330, true, false},
                {57, 130, 57, kKeepSize, false, false},            {57, 130, kKeepSize, 130, false, true},
                {57, 130, 57, kKeepSize, true, false},             {20, 1, kKeepSize, 3, false, false},
-               {7, 300, kKeepSize, 1, false, false},              {33, 9, 100, kKeepSize, false, true}};
+               {7, 300, kKeepSize, 1, false, false},              {33, 9, 100, kKeepSize, false, true},
+               {81, 330, kKeepSize, 220, true, false},           {2592 / 8, 420, kKeepSize, 280, false, true}};
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.sw) + "x" + std::to_string(c.sh) + (c.topDown ? " top-down" : "") +
                              (c.dirtyPadding ? " padded" : "");
