@@ -69,7 +69,12 @@ Axis MakeAxis(LONG srcSize, LONG dstSize) {
   return axis;
 }
 
-inline BYTE Clamp8(float v) { return static_cast<BYTE>(v <= 0 ? 0 : (v >= 255 ? 255 : static_cast<int>(v + 0.5f))); }
+// The GDI+ rounding (0 at or below 0, 255 at or above 255, else v + 0.5 cut), clamped after the cut so that the row
+// loops vectorise: for the sums of a filter (never beyond a few times 255) the result is the same.
+inline BYTE Clamp8(float v) {
+  const int i = static_cast<int>(v + 0.5f);
+  return static_cast<BYTE>(i < 0 ? 0 : (i > 255 ? 255 : i));
+}
 
 // The source's 24-bit rows in the scaler's order, top row first.
 struct SourceRows {
@@ -119,9 +124,45 @@ void WriteHeaders(BYTE* pb, LONG width, LONG height, DWORD cbImage) {
   std::memcpy(pb + sizeof fh, &ih, sizeof ih);
 }
 
-// One destination row from the vertical sums (or one source row taken whole) through the horizontal taps. Drawn
-// over black, so what a pixel lets through of the destination adds nothing.
-void HorizontalPass(const Axis& xs, const float* sums, const BYTE* single, BYTE* dst, LONG width) {
+// The bilinear filter gives every position one or two taps; as pairs (a lone tap padded with weight 0, which
+// adds exactly nothing) the horizontal pass has no inner loop.
+struct TapPair {
+  size_t at0, at1;  // byte offsets of the two source pixels
+  float w0, w1;
+};
+
+std::vector<TapPair> PairsOf(const Axis& axis) {
+  std::vector<TapPair> pairs;
+  pairs.reserve(axis.first.size());
+  for (size_t i = 0; i + 1 < axis.first.size(); ++i) {
+    const size_t n = axis.first[i + 1] - axis.first[i];
+    if (n > 2) return {};
+    const Tap& t0 = axis.taps[axis.first[i]];
+    const Tap& t1 = n == 2 ? axis.taps[axis.first[i] + 1] : t0;
+    pairs.push_back(TapPair{3 * static_cast<size_t>(t0.index), 3 * static_cast<size_t>(t1.index), t0.weight,
+                            n == 2 ? t1.weight : 0.0f});
+  }
+  return pairs;
+}
+
+// One destination row through the horizontal taps, from the vertical sums or from one source row taken whole.
+// Drawn over black, so what a pixel lets through of the destination adds nothing.
+template <class T>
+void HorizontalPass(const std::vector<TapPair>& pairs, const T* __restrict src, BYTE* __restrict dst) {
+  const TapPair* __restrict p = pairs.data();
+  const size_t n = pairs.size();
+  for (size_t x = 0; x < n; ++x, dst += 3) {
+    const T* a = src + p[x].at0;
+    const T* b = src + p[x].at1;
+    const float w0 = p[x].w0, w1 = p[x].w1;
+    dst[0] = Clamp8(w0 * static_cast<float>(a[0]) + w1 * static_cast<float>(b[0]));
+    dst[1] = Clamp8(w0 * static_cast<float>(a[1]) + w1 * static_cast<float>(b[1]));
+    dst[2] = Clamp8(w0 * static_cast<float>(a[2]) + w1 * static_cast<float>(b[2]));
+  }
+}
+
+// The general form, for taps of any count.
+void HorizontalPassTaps(const Axis& xs, const float* sums, const BYTE* single, BYTE* dst, LONG width) {
   const Tap* taps = xs.taps.data();
   const size_t* first = xs.first.data();
   for (LONG x = 0; x < width; ++x, dst += 3) {
@@ -129,20 +170,22 @@ void HorizontalPass(const Axis& xs, const float* sums, const BYTE* single, BYTE*
     for (size_t t = first[x]; t < first[x + 1]; ++t) {
       const float w = taps[t].weight;
       const size_t at = 3 * static_cast<size_t>(taps[t].index);
-      if (single != nullptr) {
-        p0 += w * static_cast<float>(single[at]);
-        p1 += w * static_cast<float>(single[at + 1]);
-        p2 += w * static_cast<float>(single[at + 2]);
-      } else {
-        p0 += w * sums[at];
-        p1 += w * sums[at + 1];
-        p2 += w * sums[at + 2];
-      }
+      p0 += w * (single != nullptr ? static_cast<float>(single[at]) : sums[at]);
+      p1 += w * (single != nullptr ? static_cast<float>(single[at + 1]) : sums[at + 1]);
+      p2 += w * (single != nullptr ? static_cast<float>(single[at + 2]) : sums[at + 2]);
     }
     dst[0] = Clamp8(p0);
     dst[1] = Clamp8(p1);
     dst[2] = Clamp8(p2);
   }
+}
+
+void AccumulateRow(const BYTE* __restrict row, float w, float* __restrict acc, size_t n) {
+  for (size_t k = 0; k < n; ++k) acc[k] += w * static_cast<float>(row[k]);
+}
+
+void ClampRow(const float* __restrict in, BYTE* __restrict out, size_t n) {
+  for (size_t k = 0; k < n; ++k) out[k] = Clamp8(in[k]);
 }
 
 // Writing file row g of the result over the source clobbers its bytes up to (g + 1) * stride; every later row's
@@ -194,6 +237,7 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
     const size_t cbRow = 3 * static_cast<size_t>(srcWidth), cbOut = 3 * static_cast<size_t>(width);
     std::vector<float> sums(cbRow);
     std::vector<BYTE> copy(bInPlace ? cbRow : 0);
+    const std::vector<TapPair> pairs = xs.identity ? std::vector<TapPair>() : PairsOf(xs);
     BYTE* const pixels = out.Data() + kHeadersSize;
     // Saved bottom row first: file row g is the scaler's row height - 1 - g, written from the top of the file.
     for (LONG g = 0; g < height; ++g) {
@@ -206,22 +250,21 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
         if (bInPlace) single = static_cast<const BYTE*>(std::memcpy(copy.data(), single, cbRow));
       } else {
         std::fill(sums.begin(), sums.end(), 0.0f);
-        for (size_t t = tapFirst; t < tapEnd; ++t) {
-          const BYTE* __restrict row = rows.Row(ys.taps[t].index);
-          const float w = ys.taps[t].weight;
-          float* __restrict acc = sums.data();
-          for (size_t k = 0; k < cbRow; ++k) acc[k] += w * row[k];
-        }
+        for (size_t t = tapFirst; t < tapEnd; ++t)
+          AccumulateRow(rows.Row(ys.taps[t].index), ys.taps[t].weight, sums.data(), cbRow);
       }
       if (xs.identity) {
         if (single != nullptr) {
           std::memmove(dst, single, cbOut);
         } else {
-          const float* __restrict in = sums.data();
-          for (size_t k = 0; k < cbOut; ++k) dst[k] = Clamp8(in[k]);
+          ClampRow(sums.data(), dst, cbOut);
         }
+      } else if (pairs.empty()) {
+        HorizontalPassTaps(xs, sums.data(), single, dst, width);
+      } else if (single != nullptr) {
+        HorizontalPass(pairs, single, dst);
       } else {
-        HorizontalPass(xs, sums.data(), single, dst, width);
+        HorizontalPass(pairs, sums.data(), dst);
       }
       std::memset(dst + cbOut, 0, stride - cbOut);
     }
