@@ -236,7 +236,11 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
     CPageImage& out = bInPlace ? source : image;
     const size_t cbRow = 3 * static_cast<size_t>(srcWidth), cbOut = 3 * static_cast<size_t>(width);
     std::vector<float> sums(cbRow);
-    std::vector<BYTE> copy(bInPlace ? cbRow : 0);
+    // Rows taken whole are copied (over the source they could be overwritten); through the horizontal taps, a row
+    // like the one before gives the result row before, which pages of text and margins are mostly made of.
+    const bool bKeepRows = bInPlace || !xs.identity;
+    std::vector<BYTE> copies[2] = {std::vector<BYTE>(bKeepRows ? cbRow : 0), std::vector<BYTE>(bKeepRows ? cbRow : 0)};
+    bool bPreviousSingle = false;
     const std::vector<TapPair> pairs = xs.identity ? std::vector<TapPair>() : PairsOf(xs);
     BYTE* const pixels = out.Data() + kHeadersSize;
     // Saved bottom row first: file row g is the scaler's row height - 1 - g, written from the top of the file.
@@ -247,8 +251,19 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
       const BYTE* single = nullptr;
       if (tapEnd - tapFirst == 1 && ys.taps[tapFirst].weight == 1.0f) {
         single = rows.Row(ys.taps[tapFirst].index);
-        if (bInPlace) single = static_cast<const BYTE*>(std::memcpy(copy.data(), single, cbRow));
+        if (bKeepRows) {
+          BYTE* kept = copies[g & 1].data();
+          std::memcpy(kept, single, cbRow);
+          single = kept;
+          const bool bRepeat = bPreviousSingle && !xs.identity && std::memcmp(kept, copies[~g & 1].data(), cbRow) == 0;
+          bPreviousSingle = true;
+          if (bRepeat) {
+            std::memcpy(dst, dst - stride, stride);
+            continue;
+          }
+        }
       } else {
+        bPreviousSingle = false;
         std::fill(sums.begin(), sums.end(), 0.0f);
         for (size_t t = tapFirst; t < tapEnd; ++t)
           AccumulateRow(rows.Row(ys.taps[t].index), ys.taps[t].weight, sums.data(), cbRow);

@@ -103,17 +103,19 @@ TEST_F(FileStepsTest, ResizeInMemoryWritesTheBytesOfTheGdiplusResize) {
     int32_t sw, sh;
     DWORD dw, dh;
     bool topDown, dirtyPadding;
-  } cases[] = {{2592 / 8, 33, 1728 / 8, kKeepSize, false, false}, {255, 40, 252, kKeepSize, false, true},
-               {81, 330, kKeepSize, 220, false, false},          {81, 220, kKeepSize, 330, true, false},
+    int32_t rowsAlike = 1;  // runs of equal rows, as in margins and between lines of text
+  } cases[] = {{2592 / 8, 60, 1728 / 8, kKeepSize, false, false, 7}, {255, 45, 252, kKeepSize, true, true, 4},
+               {2592 / 8, 60, kKeepSize, 40, false, false, 5},   {2592 / 8, 33, 1728 / 8, kKeepSize, false, false},
+               {255, 40, 252, kKeepSize, false, true},           {81, 330, kKeepSize, 220, false, false},          {81, 220, kKeepSize, 330, true, false},
                {57, 130, 57, kKeepSize, false, false},            {57, 130, kKeepSize, 130, false, true},
                {57, 130, 57, kKeepSize, true, false},             {20, 1, kKeepSize, 3, false, false},
                {7, 300, kKeepSize, 1, false, false},              {33, 9, 100, kKeepSize, false, true},
                {81, 330, kKeepSize, 220, true, false},           {2592 / 8, 420, kKeepSize, 280, false, true}};
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.sw) + "x" + std::to_string(c.sh) + (c.topDown ? " top-down" : "") +
-                             (c.dirtyPadding ? " padded" : "");
-    const auto rows = bmptest::Rows24(c.sw, c.sh, [](int32_t x, int32_t y) {
-      return static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFFu;
+                             (c.dirtyPadding ? " padded" : "") + " rows alike " + std::to_string(c.rowsAlike);
+    const auto rows = bmptest::Rows24(c.sw, c.sh, [&c](int32_t x, int32_t y) {
+      return static_cast<uint32_t>((x * 2654435761u) ^ ((y / c.rowsAlike) * 40503u)) & 0xFFFFFFu;
     });
     Bytes page = bmptest::MakeBmp(c.sw, c.sh, 24, rows);
     const uint32_t stride = (static_cast<uint32_t>(c.sw) * 3 + 3) & ~3u;
