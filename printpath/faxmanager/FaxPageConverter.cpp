@@ -520,10 +520,11 @@ HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
     }
     if (bInMemory) {
       const CPageImage& image = m_image;
-      hr = Pump(image.Size(), [&image](DWORD dwPosition, BYTE* pb, DWORD cb, DWORD* pcbRead) {
+      // The chain reads its input in place: the chunk is the page's own bytes.
+      hr = Pump(image.Size(), [&image](DWORD dwPosition, BYTE*, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
         const size_t left = dwPosition < image.Size() ? image.Size() - dwPosition : 0;
         *pcbRead = static_cast<DWORD>(std::min<size_t>(cb, left));
-        std::memcpy(pb, image.Data() + (left != 0 ? dwPosition : 0), *pcbRead);
+        *ppb = image.Data() + (left != 0 ? dwPosition : 0);
         return kReadOk;
       }, output.Get());
     } else {
@@ -531,8 +532,9 @@ HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
       if (!InputSize(input.Get(), cbFile)) {
         hr = ZU_E_FAX_FAILURE;
       } else {
-        hr = Pump(cbFile, [&input](DWORD dwPosition, BYTE* pb, DWORD cb, DWORD* pcbRead) {
+        hr = Pump(cbFile, [&input](DWORD dwPosition, BYTE* pb, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
           if (!SeekTo(input.Get(), dwPosition)) return kSeekFailed;
+          *ppb = pb;
           return ReadFile(input.Get(), pb, cb, pcbRead, nullptr) ? kReadOk : kReadFailed;
         }, output.Get());
       }
@@ -556,7 +558,8 @@ HRESULT CFaxPageConverter::Pump(ULONGLONG cbFile, const InputReader& read, HANDL
   DWORD nIdle = 0;
   for (;;) {
     DWORD cbRead = 0;
-    const ReadResult result = read(dwPosition, pbInput, cbInputArea, &cbRead);
+    const BYTE* pbChunk = pbInput;
+    const ReadResult result = read(dwPosition, pbInput, cbInputArea, &pbChunk, &cbRead);
     if (result == kSeekFailed) {
       ZU_LOG_MODULE(ZuLogging::kLogError, u"Error performing seek on the input file.");
       return ZU_E_FAX_INPUT;
@@ -567,7 +570,7 @@ HRESULT CFaxPageConverter::Pump(ULONGLONG cbFile, const InputReader& read, HANDL
     }
     DWORD cbConsumed = 0, dwNext = 0, cbProduced = 0, dwOutputPos = 0;
     const TransformStatus status =
-        RunTransformChain(m_pTransformChain.get(), cbRead, cbRead != 0 ? pbInput : nullptr, &cbConsumed, &dwNext, 0,
+        RunTransformChain(m_pTransformChain.get(), cbRead, cbRead != 0 ? pbChunk : nullptr, &cbConsumed, &dwNext, 0,
                           pbOutput, &cbProduced, &dwOutputPos);
     if (status & (kStatusInputError | kStatusFatal)) {
       ZU_LOG_MODULE(ZuLogging::kLogError, u"Error processing input file.");

@@ -79,8 +79,9 @@ class CFaxPageConverter : public IPageConversion {
   void DitherGrayPage(const std::u16string& wsStageTwo, const ConversionSettings& settings);
   HRESULT T6Stage(CCorvoAiOPageInfo& page, const ConversionSettings& settings);
   enum ReadResult { kReadOk, kSeekFailed, kReadFailed };
-  // Up to cb bytes of the input from a position.
-  using InputReader = std::function<ReadResult(DWORD dwPosition, BYTE* pb, DWORD cb, DWORD* pcbRead)>;
+  // Up to cb bytes of the input from a position: read into pb, or pointed at where they already are (*ppb).
+  using InputReader =
+      std::function<ReadResult(DWORD dwPosition, BYTE* pb, DWORD cb, const BYTE** ppb, DWORD* pcbRead)>;
   HRESULT Pump(ULONGLONG cbInput, const InputReader& read, HANDLE hOutput);
   // One resize pass of the page in memory, its file written when kept; false leaves image and name as they were.
   bool ResizePass(CPageImage& image, const std::u16string& wsCurrent, const std::u16string& wsPass, DWORD nWidth,
