@@ -1,5 +1,6 @@
-// Speed of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, as captured; text or
-// photo-like colour) through every pipe type in process, against the standard tools doing the same work as
+// Speed of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, as captured; text,
+// photo-like colour or a screened halftone) through every pipe type in process, at 300 dpi and, for the MH and
+// colour pipes, at fine resolution (scaled to 1728 columns), against the standard tools doing the same work as
 // whole processes in the same run:
 //   MH:     bmptopnm | pnmscale | ppmtopgm | pgmtopbm | pnmtotiff, then tiffcp -c g3:1d
 //   T.6:    the same with tiffcp -c g4
@@ -39,13 +40,14 @@ namespace {
 using namespace ZuFax;
 using Clock = std::chrono::steady_clock;
 
-enum class Content { kText, kPhoto };
+enum class Content { kText, kPhoto, kHalftone };
 enum class Kind { kMH, kT6, kColour, kGrayMH, kLaserGray };
 
 struct PageCase {
   Kind kind;
   DWORD media;
   Content content;
+  DWORD resolution = 3;  // the record's value: 3 300 dpi, 2 fine (the page scaled to 1728 columns)
 };
 
 const char16_t* PipeOf(Kind kind) {
@@ -65,8 +67,8 @@ std::string CaseName(const PageCase& c) {
                      : c.kind == Kind::kColour ? "colour"
                      : c.kind == Kind::kGrayMH ? "grayMH"
                                                : "laserGray";
-  return std::string(kind) + (c.media == kMediaLegal ? "_legal" : "_letter") +
-         (c.content == Content::kText ? "_text" : "_photo");
+  return std::string(kind) + (c.resolution == 2 ? "_fine" : "") + (c.media == kMediaLegal ? "_legal" : "_letter") +
+         (c.content == Content::kText ? "_text" : c.content == Content::kPhoto ? "_photo" : "_halftone");
 }
 
 // A 300-dpi captured page, top row first: lines of black text-like strokes, or a photo-like page (smooth colour
@@ -81,7 +83,11 @@ bool WritePage(const std::string& path, uint32_t width, uint32_t height, Content
     for (uint32_t x = 0; x < width; ++x) {
       unsigned char* px = &row[3 * x];
       const bool text = (y % 60) < 30 && ((x * 7 + y * 3) % 23) < 9 && x > 150 && x < width - 150;
-      if (content == Content::kText || y < height / 8) {
+      if (content == Content::kHalftone) {
+        // A screened gray ramp: 4-pixel cells alternating with the ramp's level.
+        const unsigned char level = static_cast<unsigned char>(255 * x / width);
+        px[0] = px[1] = px[2] = ((x / 4 + y / 4) % 2) != 0 ? (level > 127 ? 255 : 0) : level;
+      } else if (content == Content::kText || y < height / 8) {
         px[0] = px[1] = px[2] = text ? 0 : 255;
       } else if (y < height * 5 / 8) {
         px[0] = static_cast<unsigned char>(255 * x / width);
@@ -117,12 +123,12 @@ struct Folder {
   std::string path;
 };
 
-CCorvoAiOPageInfo PageRecord(Kind kind, DWORD media, const std::string& file) {
+CCorvoAiOPageInfo PageRecord(Kind kind, DWORD media, DWORD resolution, const std::string& file) {
   CCorvoAiOPageInfo page;
   page.m_strPipeType = PipeOf(kind);
   page.m_strStage2Ext = kind == Kind::kColour ? u".jpg" : u".pcx";
   page.m_strStage3Ext = kind == Kind::kColour ? u".jpg" : IsLaserPipe(page.m_strPipeType) ? u".pbm" : u".mh";
-  page.m_nResolution = 3;
+  page.m_nResolution = resolution;
   page.m_nMediaSize = media;
   page.m_nContrast = 50;
   page.m_nJpegQuality = 5170;
@@ -212,7 +218,7 @@ bool ConvertOnce(const PageCase& c, const std::string& folder, const std::string
                  std::vector<StageFigure>* pFigures) {
   const std::string file = folder + "/CL2PG001.bmp";
   std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
-  CCorvoAiOPageInfo page = PageRecord(c.kind, c.media, file);
+  CCorvoAiOPageInfo page = PageRecord(c.kind, c.media, c.resolution, file);
   auto pSteps = std::make_unique<TimedSteps>();
   TimedSteps* steps = pSteps.get();
   HRESULT hr = E_FAIL;
@@ -238,7 +244,8 @@ bool ConvertOnce(const PageCase& c, const std::string& folder, const std::string
 
 const std::string& SourcePage(const PageCase& c, const std::string& folder) {
   static std::map<std::string, std::string> pages;
-  const std::string key = std::to_string(c.media) + (c.content == Content::kText ? "t" : "p");
+  const std::string key =
+      std::to_string(c.media) + (c.content == Content::kText ? "t" : c.content == Content::kPhoto ? "p" : "h");
   auto it = pages.find(key);
   if (it == pages.end()) {
     const std::string path = folder + "/source-" + key + ".bmp";
@@ -273,7 +280,9 @@ void BM_Chain(benchmark::State& state, PageCase c, bool bPadOnly) {
   const std::string folder = Work().path + "/" + CaseName(c) + (bPadOnly ? "-padchain" : "-chain");
   std::filesystem::create_directories(folder);
   const std::string& source = SourcePage(c, Work().path);
-  const std::string size = c.media == kMediaLegal ? "-width 2592 -height 4200" : "-width 2592 -height 3300";
+  const std::string size = c.resolution == 2
+                               ? (c.media == kMediaLegal ? "-width 1728 -height 2800" : "-width 1728 -height 2200")
+                               : (c.media == kMediaLegal ? "-width 2592 -height 4200" : "-width 2592 -height 3300");
   const std::string tif = Quote(folder + "/page.tif"), out = Quote(folder + "/out.tif");
   const std::string fit = bPadOnly ? "pnmpad -white -left 21 -right 21" : "pnmscale " + size;
   std::string command = "bmptopnm " + Quote(source) + " 2>/dev/null | " + fit + " 2>/dev/null | ";
@@ -375,9 +384,11 @@ std::vector<PageCase> Cases() {
   std::vector<PageCase> cases;
   for (Kind kind : {Kind::kMH, Kind::kT6, Kind::kColour, Kind::kGrayMH, Kind::kLaserGray})
     for (DWORD media : {kMediaLetter, kMediaLegal})
-      for (Content content : {Content::kText, Content::kPhoto}) {
-        if (kind != Kind::kColour && kind != Kind::kMH && content == Content::kPhoto) continue;
+      for (Content content : {Content::kText, Content::kPhoto, Content::kHalftone}) {
+        if (kind != Kind::kColour && kind != Kind::kMH && content != Content::kText) continue;
         cases.push_back({kind, media, content});
+        // The fine pages of the monochrome and colour pipes: the resize passes at work.
+        if (kind == Kind::kMH || kind == Kind::kColour) cases.push_back({kind, media, content, 2});
       }
   return cases;
 }
@@ -418,7 +429,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3);
     }
-    if (c.kind == Kind::kMH) {
+    if (c.kind == Kind::kMH && c.resolution == 3) {
       const std::string pad = "PagePad/" + CaseName(c);
       benchmark::RegisterBenchmark((pad + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
       benchmark::RegisterBenchmark((pad + "/chain").c_str(), BM_Chain, c, true)
