@@ -1,6 +1,9 @@
-// The SSSE3 rows of the bitmap decoder and the gray extraction against their portable forms, at every width
-// around the vector steps (5 and 16 pixels) and a page row, on random pixels and on the extremes.
+// The SSSE3 rows of the bitmap decoder and the gray extraction, and the SSE2 threshold, against their portable
+// forms, at every width around the vector steps (5, 8 and 16 pixels) and a page row, on random pixels and on the
+// extremes.
 #include "printpath/imagepipeline/PixelRows.h"
+
+#include "printpath/imagepipeline/Gray2BilevelTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,25 @@ TEST(PixelRows, TheDispatchedRowsGiveThePortableBytes) {
     EXPECT_EQ(gray, grayPortable) << "gray, width " << width;
   }
   RecordProperty("ssse3", PixelRowsUseSsse3() ? "yes" : "no");
+}
+
+TEST(PixelRows, TheThresholdRowGivesThePortableBits) {
+  for (size_t width = 0; width <= 2600; width = width < 40 ? width + 1 : width + 2552) {
+    std::vector<BYTE> gray = RandomPixels(width, static_cast<uint32_t>(width) * 3 + 1);
+    gray.resize(width);
+    for (BYTE t : {BYTE{0}, BYTE{1}, BYTE{127}, BYTE{128}, BYTE{129}, BYTE{255}}) {
+      // A guard byte: nothing is written past the row's bytes.
+      std::vector<BYTE> bits((width + 7) / 8 + 1, 0xA5), portable((width + 7) / 8 + 1, 0xA5);
+      ThresholdRow(gray.data(), bits.data(), static_cast<DWORD>(width), t);
+      ThresholdRowPortable(gray.data(), portable.data(), static_cast<DWORD>(width), t);
+      EXPECT_EQ(bits, portable) << "width " << width << ", threshold " << int{t};
+    }
+  }
+  const BYTE row[9] = {0, 127, 128, 255, 10, 200, 127, 128, 5};
+  BYTE bits[2] = {};
+  ThresholdRowPortable(row, bits, 9, 128);
+  EXPECT_EQ(bits[0], 0xCA);  // 1100 1010: below 128 is black
+  EXPECT_EQ(bits[1], 0x80);
 }
 
 TEST(PixelRows, ThePortableRowsComputeTheirFormulas) {
