@@ -1,7 +1,7 @@
 // JPEG coding of a 1728 × 2200 colour page (YCbCr rows, 4:2:0, the quality-24 tables of the stage-2 page): our
 // encoder and decoder beside libjpeg-turbo coding the same page with the same tables and sampling, with no colour
 // conversion and no smoothing on either side. libjpeg-turbo's SIMD path is measured by default; run a second time
-// with JSIMD_FORCENONE=1 for its scalar path.
+// with JSIMD_FORCENONE=1 for its scalar path. The table at the end gives libjpeg-turbo's time over ours.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/BenchRatios.h"
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
 #include "printpath/imagepipeline/JPEGEncodeTransform.h"
 
@@ -228,9 +230,9 @@ void BM_JpegEncodeOurs(benchmark::State& state) {
   SetCounters(state, bytes);
 }
 
-void BM_JpegEncodeLibjpeg(benchmark::State& state) {
+void BM_JpegEncodeLibjpeg(benchmark::State& state, bool ifast) {
   Page();
-  const J_DCT_METHOD method = state.range(0) ? JDCT_IFAST : JDCT_ISLOW;
+  const J_DCT_METHOD method = ifast ? JDCT_IFAST : JDCT_ISLOW;
   size_t bytes = 0;
   for (auto _ : state) bytes = EncodeLibjpeg(method).size();
   SetCounters(state, bytes);
@@ -243,19 +245,37 @@ void BM_JpegDecodeOurs(benchmark::State& state) {
   SetCounters(state, file.size());
 }
 
-void BM_JpegDecodeLibjpeg(benchmark::State& state) {
+void BM_JpegDecodeLibjpeg(benchmark::State& state, bool ifast) {
   const Bytes file = EncodeOurs();  // the same file for both decoders
-  const J_DCT_METHOD method = state.range(0) ? JDCT_IFAST : JDCT_ISLOW;
+  const J_DCT_METHOD method = ifast ? JDCT_IFAST : JDCT_ISLOW;
   Bytes rows(static_cast<size_t>(kWidth) * kHeight * 3 + 16);
   for (auto _ : state) benchmark::DoNotOptimize(DecodeLibjpeg(file, method, &rows));
   SetCounters(state, file.size());
 }
 
-BENCHMARK(BM_JpegEncodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegEncodeLibjpeg)->ArgName("ifast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegDecodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegDecodeLibjpeg)->ArgName("ifast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// "<case>/zu" beside "<case>/libjpeg": libjpeg-turbo's accurate integer DCT (the one our coders match), and its
+// fast one as the "...Ifast" cases, against the same run of ours.
+void RegisterAll() {
+  for (const char* suffix : {"", "Ifast"}) {
+    const bool ifast = *suffix != 0;
+    const std::string encode = std::string("Encode") + suffix, decode = std::string("Decode") + suffix;
+    benchmark::RegisterBenchmark((encode + "/zu").c_str(), BM_JpegEncodeOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((encode + "/libjpeg").c_str(), BM_JpegEncodeLibjpeg, ifast)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((decode + "/zu").c_str(), BM_JpegDecodeOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((decode + "/libjpeg").c_str(), BM_JpegDecodeLibjpeg, ifast)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterAll();
+  zubench::RatioReporter reporter("libjpeg");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,12 +1,15 @@
-// Speed of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, as captured; text or
-// photo-like colour) through every pipe type in process, against the standard tools doing the same work as
+// Speed of the page conversion: one 300-dpi page (letter 2550 x 3300 and legal 2550 x 4200, as captured; text,
+// photo-like colour or a screened halftone) through every pipe type in process, at 300 dpi and, for the MH and
+// colour pipes, at fine resolution (scaled to 1728 columns), against the standard tools doing the same work as
 // whole processes in the same run:
 //   MH:     bmptopnm | pnmscale | ppmtopgm | pgmtopbm | pnmtotiff, then tiffcp -c g3:1d
 //   T.6:    the same with tiffcp -c g4
 //   colour: bmptopnm | pnmscale | cjpeg
 // "<page>/zu" is our whole conversion (the T.6 page includes the header removal and the T.6 coding), "<page>/chain"
-// the tools; the table at the end gives the chain's time over ours. After it, one conversion per page is replayed
-// stage by stage with the time and the bytes each stage read and wrote.
+// the tools; "PagePad/<page>" puts the MH pages against the MH chain with pnmpad in place of pnmscale, since at
+// 300 dpi our conversion only pads the page to its 2592 columns. The table at the end gives the chain's time over
+// ours. After it, one conversion per page is replayed stage by stage with the time and the bytes each stage read
+// and wrote.
 //
 // BM_ColourTransform compares the RGB-to-YCbCr rows of the colour-space transform with the scalar table
 // conversion that libjpeg-turbo uses when it has no SIMD path (the standard JFIF fixed-point form, written here),
@@ -37,13 +40,14 @@ namespace {
 using namespace ZuFax;
 using Clock = std::chrono::steady_clock;
 
-enum class Content { kText, kPhoto };
+enum class Content { kText, kPhoto, kHalftone };
 enum class Kind { kMH, kT6, kColour, kGrayMH, kLaserGray };
 
 struct PageCase {
   Kind kind;
   DWORD media;
   Content content;
+  DWORD resolution = 3;  // the record's value: 3 300 dpi, 2 fine (the page scaled to 1728 columns)
 };
 
 const char16_t* PipeOf(Kind kind) {
@@ -63,8 +67,8 @@ std::string CaseName(const PageCase& c) {
                      : c.kind == Kind::kColour ? "colour"
                      : c.kind == Kind::kGrayMH ? "grayMH"
                                                : "laserGray";
-  return std::string(kind) + (c.media == kMediaLegal ? "_legal" : "_letter") +
-         (c.content == Content::kText ? "_text" : "_photo");
+  return std::string(kind) + (c.resolution == 2 ? "_fine" : "") + (c.media == kMediaLegal ? "_legal" : "_letter") +
+         (c.content == Content::kText ? "_text" : c.content == Content::kPhoto ? "_photo" : "_halftone");
 }
 
 // A 300-dpi captured page, top row first: lines of black text-like strokes, or a photo-like page (smooth colour
@@ -79,7 +83,11 @@ bool WritePage(const std::string& path, uint32_t width, uint32_t height, Content
     for (uint32_t x = 0; x < width; ++x) {
       unsigned char* px = &row[3 * x];
       const bool text = (y % 60) < 30 && ((x * 7 + y * 3) % 23) < 9 && x > 150 && x < width - 150;
-      if (content == Content::kText || y < height / 8) {
+      if (content == Content::kHalftone) {
+        // A screened gray ramp: 4-pixel cells alternating with the ramp's level.
+        const unsigned char level = static_cast<unsigned char>(255 * x / width);
+        px[0] = px[1] = px[2] = ((x / 4 + y / 4) % 2) != 0 ? (level > 127 ? 255 : 0) : level;
+      } else if (content == Content::kText || y < height / 8) {
         px[0] = px[1] = px[2] = text ? 0 : 255;
       } else if (y < height * 5 / 8) {
         px[0] = static_cast<unsigned char>(255 * x / width);
@@ -115,12 +123,12 @@ struct Folder {
   std::string path;
 };
 
-CCorvoAiOPageInfo PageRecord(Kind kind, DWORD media, const std::string& file) {
+CCorvoAiOPageInfo PageRecord(Kind kind, DWORD media, DWORD resolution, const std::string& file) {
   CCorvoAiOPageInfo page;
   page.m_strPipeType = PipeOf(kind);
   page.m_strStage2Ext = kind == Kind::kColour ? u".jpg" : u".pcx";
   page.m_strStage3Ext = kind == Kind::kColour ? u".jpg" : IsLaserPipe(page.m_strPipeType) ? u".pbm" : u".mh";
-  page.m_nResolution = 3;
+  page.m_nResolution = resolution;
   page.m_nMediaSize = media;
   page.m_nContrast = 50;
   page.m_nJpegQuality = 5170;
@@ -153,18 +161,28 @@ class TimedSteps : public IPageFileSteps {
     return result;
   }
 
+  // A step on the page in memory: the bytes it took and gave.
+  template <class F>
+  auto TimeInMemory(const char* name, unsigned long long read, const CPageImage& out, F f) {
+    const auto start = Clock::now();
+    auto result = f();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    figures.push_back({name, ms, read, out.Size()});
+    return result;
+  }
+
   HRESULT PerformRotation(DWORD nKind, const std::u16string& wsPath) override {
     return Time("rotate", wsPath, wsPath, [&] { return m_pReal->PerformRotation(nKind, wsPath); });
   }
-  HRESULT AdjustTheBmpRasterPage(DWORD nKind, const std::u16string& wsSource, const std::u16string& wsTarget,
-                                 DWORD& nHeight, DWORD& nWidth) override {
-    return Time("stage 1 adjust", wsSource, wsTarget,
-                [&] { return m_pReal->AdjustTheBmpRasterPage(nKind, wsSource, wsTarget, nHeight, nWidth); });
+  HRESULT AdjustTheBmpRasterPage(DWORD nKind, const std::u16string& wsSource, CPageImage& target, DWORD& nHeight,
+                                 DWORD& nWidth) override {
+    const unsigned long long read = SizeOf(zu::ToLinuxPath(wsSource));
+    return TimeInMemory("stage 1 adjust", read, target,
+                        [&] { return m_pReal->AdjustTheBmpRasterPage(nKind, wsSource, target, nHeight, nWidth); });
   }
-  bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
-                        DWORD nHeight) override {
-    return Time(nHeight == 0xFFFFFFFF ? "width pass" : "height pass", wsSource, wsDestination,
-                [&] { return m_pReal->ResizeImageToBmp(wsSource, wsDestination, nWidth, nHeight); });
+  bool ResizeImageToBmp(CPageImage& source, CPageImage& destination, DWORD nWidth, DWORD nHeight) override {
+    return TimeInMemory(nHeight == 0xFFFFFFFF ? "width pass" : "height pass", source.Size(), destination,
+                        [&] { return m_pReal->ResizeImageToBmp(source, destination, nWidth, nHeight); });
   }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     std::u16string wsOut = wsOutput.substr(0, wsOutput.size() - 4) + u".bmp1";
@@ -200,7 +218,7 @@ bool ConvertOnce(const PageCase& c, const std::string& folder, const std::string
                  std::vector<StageFigure>* pFigures) {
   const std::string file = folder + "/CL2PG001.bmp";
   std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
-  CCorvoAiOPageInfo page = PageRecord(c.kind, c.media, file);
+  CCorvoAiOPageInfo page = PageRecord(c.kind, c.media, c.resolution, file);
   auto pSteps = std::make_unique<TimedSteps>();
   TimedSteps* steps = pSteps.get();
   HRESULT hr = E_FAIL;
@@ -226,7 +244,8 @@ bool ConvertOnce(const PageCase& c, const std::string& folder, const std::string
 
 const std::string& SourcePage(const PageCase& c, const std::string& folder) {
   static std::map<std::string, std::string> pages;
-  const std::string key = std::to_string(c.media) + (c.content == Content::kText ? "t" : "p");
+  const std::string key =
+      std::to_string(c.media) + (c.content == Content::kText ? "t" : c.content == Content::kPhoto ? "p" : "h");
   auto it = pages.find(key);
   if (it == pages.end()) {
     const std::string path = folder + "/source-" + key + ".bmp";
@@ -255,13 +274,18 @@ void BM_Ours(benchmark::State& state, PageCase c) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-void BM_Chain(benchmark::State& state, PageCase c) {
-  const std::string folder = Work().path + "/" + CaseName(c) + "-chain";
+// bPadOnly: the page is only padded to the 2592 columns (pnmpad), as our 300-dpi conversion does, instead of
+// scaled to them.
+void BM_Chain(benchmark::State& state, PageCase c, bool bPadOnly) {
+  const std::string folder = Work().path + "/" + CaseName(c) + (bPadOnly ? "-padchain" : "-chain");
   std::filesystem::create_directories(folder);
   const std::string& source = SourcePage(c, Work().path);
-  const std::string size = c.media == kMediaLegal ? "-width 2592 -height 4200" : "-width 2592 -height 3300";
+  const std::string size = c.resolution == 2
+                               ? (c.media == kMediaLegal ? "-width 1728 -height 2800" : "-width 1728 -height 2200")
+                               : (c.media == kMediaLegal ? "-width 2592 -height 4200" : "-width 2592 -height 3300");
   const std::string tif = Quote(folder + "/page.tif"), out = Quote(folder + "/out.tif");
-  std::string command = "bmptopnm " + Quote(source) + " 2>/dev/null | pnmscale " + size + " 2>/dev/null | ";
+  const std::string fit = bPadOnly ? "pnmpad -white -left 21 -right 21" : "pnmscale " + size;
+  std::string command = "bmptopnm " + Quote(source) + " 2>/dev/null | " + fit + " 2>/dev/null | ";
   if (c.kind == Kind::kColour) {
     command += "cjpeg -quality 75 > " + Quote(folder + "/out.jpg");
   } else {
@@ -360,9 +384,11 @@ std::vector<PageCase> Cases() {
   std::vector<PageCase> cases;
   for (Kind kind : {Kind::kMH, Kind::kT6, Kind::kColour, Kind::kGrayMH, Kind::kLaserGray})
     for (DWORD media : {kMediaLetter, kMediaLegal})
-      for (Content content : {Content::kText, Content::kPhoto}) {
-        if (kind != Kind::kColour && kind != Kind::kMH && content == Content::kPhoto) continue;
+      for (Content content : {Content::kText, Content::kPhoto, Content::kHalftone}) {
+        if (kind != Kind::kColour && kind != Kind::kMH && content != Content::kText) continue;
         cases.push_back({kind, media, content});
+        // The fine pages of the monochrome and colour pipes: the resize passes at work.
+        if (kind == Kind::kMH || kind == Kind::kColour) cases.push_back({kind, media, content, 2});
       }
   return cases;
 }
@@ -399,7 +425,14 @@ int main(int argc, char** argv) {
     // Fixed counts: the chain's time is its children's, which the CPU clock of this process does not see.
     benchmark::RegisterBenchmark((name + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
     if (c.kind == Kind::kMH || c.kind == Kind::kT6 || c.kind == Kind::kColour) {
-      benchmark::RegisterBenchmark((name + "/chain").c_str(), BM_Chain, c)
+      benchmark::RegisterBenchmark((name + "/chain").c_str(), BM_Chain, c, false)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3);
+    }
+    if (c.kind == Kind::kMH && c.resolution == 3) {
+      const std::string pad = "PagePad/" + CaseName(c);
+      benchmark::RegisterBenchmark((pad + "/zu").c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond)->Iterations(3);
+      benchmark::RegisterBenchmark((pad + "/chain").c_str(), BM_Chain, c, true)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3);
     }

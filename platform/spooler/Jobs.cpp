@@ -302,6 +302,19 @@ DWORD FinishJob(std::u16string_view printer, DWORD jobId, DWORD pagesPrinted) {
   return ERROR_SUCCESS;
 }
 
+DWORD OpenSpoolData(std::u16string_view printer, DWORD jobId, int& fd) {
+  SpoolLock lock(false);
+  if (lock.Error()) return lock.Error();
+  PrinterRecord p;
+  JobRecord j;
+  if (DWORD e = LoadPrinter(printer, p)) return e;
+  if (DWORD e = LoadJob(p.name, jobId, j)) return e;
+  const int opened = open(SpoolFilePath(p.name, jobId).c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return ERROR_FILE_NOT_FOUND;
+  fd = opened;
+  return ERROR_SUCCESS;
+}
+
 DWORD ReadSpoolData(std::u16string_view printer, DWORD jobId, std::vector<BYTE>& data) {
   SpoolLock lock(false);
   if (lock.Error()) return lock.Error();

@@ -55,6 +55,9 @@ ZU_API DWORD TakeNextJob(std::u16string_view printer, DWORD& jobId);
 ZU_API DWORD FinishJob(std::u16string_view printer, DWORD jobId, DWORD pagesPrinted);
 // The data WritePrinter gave the job, whole.
 ZU_API DWORD ReadSpoolData(std::u16string_view printer, DWORD jobId, std::vector<BYTE>& data);
+// The same data as a file opened for reading (the caller closes fd), so that a player reads it a piece at a time;
+// the file stays readable through fd when the job goes.
+ZU_API DWORD OpenSpoolData(std::u16string_view printer, DWORD jobId, int& fd);
 
 // The private part of the DEVMODE that DocumentPropertiesW and new printers use (dmDriverExtra bytes), made by the
 // driver's user-interface plug-in. Per process; an empty function (the default) means no private part.

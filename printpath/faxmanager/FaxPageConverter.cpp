@@ -81,6 +81,21 @@ class FileHandle {
   HANDLE m_h;
 };
 
+// Reads the whole file into image; ZU_E_FAX_INPUT when it cannot.
+HRESULT ReadWholeFile(const std::u16string& wsPath, CPageImage& image) {
+  FileHandle file(CreateFileW(wsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER li;
+  if (!file.Valid() || !GetFileSizeEx(file.Get(), &li) || li.QuadPart < 0 || li.QuadPart > 0xFFFFFFFFll)
+    return ZU_E_FAX_INPUT;
+  CPageImage bytes;
+  DWORD cbRead = 0;
+  const DWORD cb = static_cast<DWORD>(li.QuadPart);
+  if (!bytes.Allocate(cb) || !ReadFile(file.Get(), bytes.Data(), cb, &cbRead, nullptr) || cbRead != cb)
+    return ZU_E_FAX_INPUT;
+  image = std::move(bytes);
+  return S_OK;
+}
+
 bool SeekTo(HANDLE h, LONGLONG llPosition, DWORD dwMethod = FILE_BEGIN) {
   LARGE_INTEGER li;
   li.QuadPart = llPosition;
@@ -111,6 +126,7 @@ CFaxPageConverter::CFaxPageConverter(std::unique_ptr<IPageFileSteps> pSteps)
 CFaxPageConverter::~CFaxPageConverter() { Cleanup(); }
 
 void CFaxPageConverter::Cleanup() {
+  SpillImage();
   DestroyChain();
   m_pOutputBuffer.reset();
 }
@@ -177,7 +193,10 @@ HRESULT CFaxPageConverter::ConvertPage(CFaxImagePipe& store, DWORD nPageID, cons
 
   const std::u16string wsStageTwo = StageName(page.m_strFileName, u"_stage2" + page.m_strStage2Ext);
   hr = RunStage(store, nPageID, 2, wsStageTwo, settings, wsHeaderName, wsFaxNumber);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    SpillImage();
+    return hr;
+  }
   if (IsGrayPipe(page.m_strPipeType)) DitherGrayPage(wsStageTwo, settings);
   page.m_strFileName = wsStageTwo;
   store.SaveFaxPage(nPageID, page);
@@ -212,18 +231,26 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
     page.m_bLandscape = 0;
   }
 
+  // The page stays in memory through the passes; each pass's file is written only where job files are kept.
+  const bool bKeep = settings.bKeepJobFiles;
   DWORD nWidth = page.m_nWidth, nHeight = page.m_nHeight;
+  CPageImage image;
   if (!settings.bSoapLaserLine || page.m_nPageKind == kScannedPage) {
-    const HRESULT hr = m_pSteps->AdjustTheBmpRasterPage(page.m_nPageKind, wsSource, wsStageOne, nHeight, nWidth);
-    if (FAILED(hr)) {
+    const HRESULT hr = m_pSteps->AdjustTheBmpRasterPage(page.m_nPageKind, wsSource, image, nHeight, nWidth);
+    if (FAILED(hr) || (bKeep && !image.WriteToFile(wsStageOne))) {
       // The page stays at its source, which is kept: the next stage could not open a stage-1 file anyway.
-      ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 failed, hr = 0x%08X", hr);
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 failed, hr = 0x%08X",
+                    FAILED(hr) ? hr : ZU_E_FAX_OUTPUT);
       return ZU_E_FAX_INPUT;
     }
-  } else if (const HRESULT hr = CopyPageBitmap(wsSource, wsStageOne); FAILED(hr)) {
-    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, hr = 0x%08X",
-                  hr);
-    return ZU_E_FAX_INPUT;
+  } else {
+    HRESULT hr = LoadPageBitmap(wsSource, image);
+    if (SUCCEEDED(hr) && bKeep && !image.WriteToFile(wsStageOne)) hr = ZU_E_FAX_OUTPUT;
+    if (FAILED(hr)) {
+      ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - stage 1 copy failed, hr = 0x%08X",
+                    hr);
+      return ZU_E_FAX_INPUT;
+    }
   }
   if (settings.bSoapLaserLine) {
     nWidth = kLaserPageWidth;
@@ -233,22 +260,67 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
   const PageSize target = TargetPageSize(page.m_nResolution, page.m_nMediaSize, settings.bSoapLaserLine);
   std::u16string wsCurrent = wsStageOne;
   const std::u16string wsWidthPass = StageName(wsCurrent, u"_stage1ReducedX.bmp");
-  if (m_pSteps->ResizeImageToBmp(wsCurrent, wsWidthPass, target.nWidth, kKeepOwnSize)) {
-    DeleteUnlessKept(wsCurrent, settings);
+  if (ResizePass(image, wsCurrent, wsWidthPass, target.nWidth, kKeepOwnSize, settings)) {
     wsCurrent = wsWidthPass;
     nWidth = target.nWidth;
   }
   const std::u16string wsHeightPass = StageName(wsCurrent, u"_stage1ReducedY.bmp");
-  if (m_pSteps->ResizeImageToBmp(wsCurrent, wsHeightPass, kKeepOwnSize, target.nHeight)) {
-    DeleteUnlessKept(wsCurrent, settings);
+  if (ResizePass(image, wsCurrent, wsHeightPass, kKeepOwnSize, target.nHeight, settings)) {
     wsCurrent = wsHeightPass;
     nHeight = target.nHeight;
   }
-  DeleteUnlessKept(wsSource, settings);
+  m_image = std::move(image);
+  m_wsImageName = wsCurrent;
+  m_bImageOnDisk = bKeep;
+  // Not kept, the page now lives in memory only: its source goes once stage 2 has made the next file.
+  if (bKeep) m_wsPendingSource.clear();
+  else m_wsPendingSource = wsSource;
   page.m_strFileName = wsCurrent;
   page.m_nWidth = nWidth;
   page.m_nHeight = nHeight;
   return S_OK;
+}
+
+bool CFaxPageConverter::ResizePass(CPageImage& image, const std::u16string& wsCurrent, const std::u16string& wsPass,
+                                   DWORD nWidth, DWORD nHeight, const ConversionSettings& settings) {
+  CPageImage resized;
+  if (!m_pSteps->ResizeImageToBmp(image, resized, nWidth, nHeight)) return false;
+  if (settings.bKeepJobFiles && !resized.WriteToFile(wsPass)) {
+    // The pass counts as failed: the page goes on from the kept file it came from (read back when the pass took
+    // its bytes; without them the next stage reads that file).
+    if (image.Empty()) ReadWholeFile(wsCurrent, image);
+    return false;
+  }
+  image = std::move(resized);
+  return true;
+}
+
+void CFaxPageConverter::DropInput(const std::u16string& wsInput, const ConversionSettings& settings) {
+  if (m_image.Empty() || wsInput != m_wsImageName) {
+    DeleteUnlessKept(wsInput, settings);
+    return;
+  }
+  const bool bOnDisk = m_bImageOnDisk;
+  m_image.Release();
+  m_wsImageName.clear();
+  if (bOnDisk) DeleteUnlessKept(wsInput, settings);
+  if (!m_wsPendingSource.empty()) DeleteUnlessKept(m_wsPendingSource, settings);
+  m_wsPendingSource.clear();
+}
+
+void CFaxPageConverter::SpillImage() {
+  if (m_image.Empty()) return;
+  // The record names this file: a conversion that stops leaves the page at the stage it reached.
+  const bool bWritten = m_bImageOnDisk || m_image.WriteToFile(m_wsImageName);
+  if (!bWritten) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - cannot write %s; the source stays",
+                  m_wsImageName.c_str());
+  } else if (!m_wsPendingSource.empty() && !ZuUtils::CFileUtils::DeleteFileW(m_wsPendingSource)) {
+    ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - Error Deleting the source file.");
+  }
+  m_image.Release();
+  m_wsImageName.clear();
+  m_wsPendingSource.clear();
 }
 
 HRESULT CFaxPageConverter::RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD nStage,
@@ -266,7 +338,7 @@ HRESULT CFaxPageConverter::RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD n
     return hr;
   }
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"Convert Success");
-  DeleteUnlessKept(page.m_strFileName, settings);
+  DropInput(page.m_strFileName, settings);
   DestroyChain();
   return hr;
 }
@@ -430,8 +502,12 @@ HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
   const std::u16string& wsInput = page.m_strFileName;
   const std::u16string& wsOutput = m_output.m_strFileName;
 
-  FileHandle input(CreateFileW(wsInput.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!input.Valid()) {
+  // The page held in memory is the file's bytes: it is read from there, whether or not the file was kept.
+  const bool bInMemory = !m_image.Empty() && wsInput == m_wsImageName;
+  FileHandle input(bInMemory ? INVALID_HANDLE_VALUE
+                             : CreateFileW(wsInput.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                           nullptr));
+  if (!bInMemory && !input.Valid()) {
     ZU_LOG(ZuLogging::kLogError, u"Unable to open input file.");
     return zuLog.SetResult(ZU_E_FAX_INPUT);
   }
@@ -442,16 +518,35 @@ HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
       ZU_LOG(ZuLogging::kLogError, u"Unable to create output file.");
       return zuLog.SetResult(ZU_E_FAX_OUTPUT);
     }
-    hr = Pump(input.Get(), output.Get());
+    if (bInMemory) {
+      const CPageImage& image = m_image;
+      // The chain reads its input in place: the chunk is the page's own bytes.
+      hr = Pump(image.Size(), [&image](DWORD dwPosition, BYTE*, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
+        const size_t left = dwPosition < image.Size() ? image.Size() - dwPosition : 0;
+        *pcbRead = static_cast<DWORD>(std::min<size_t>(cb, left));
+        *ppb = image.Data() + (left != 0 ? dwPosition : 0);
+        return kReadOk;
+      }, output.Get());
+    } else {
+      ULONGLONG cbFile = 0;
+      if (!InputSize(input.Get(), cbFile)) {
+        hr = ZU_E_FAX_FAILURE;
+      } else {
+        hr = Pump(cbFile, [&input](DWORD dwPosition, BYTE* pb, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
+          if (!SeekTo(input.Get(), dwPosition)) return kSeekFailed;
+          *ppb = pb;
+          return ReadFile(input.Get(), pb, cb, pcbRead, nullptr) ? kReadOk : kReadFailed;
+        }, output.Get());
+      }
+    }
   }
   if (FAILED(hr)) ZuUtils::CFileUtils::DeleteFileW(wsOutput);
   ZU_LOG(ZuLogging::kLogDebug, u"CFaxImagePipe::Convert Exit -, hr = 0x%08X", hr);
   return zuLog.SetResult(hr);
 }
 
-HRESULT CFaxPageConverter::Pump(HANDLE hInput, HANDLE hOutput) {
-  ULONGLONG cbFile = 0;
-  if (!InputSize(hInput, cbFile) || cbFile > 0xFFFFFFFFull) return ZU_E_FAX_FAILURE;
+HRESULT CFaxPageConverter::Pump(ULONGLONG cbFile, const InputReader& read, HANDLE hOutput) {
+  if (cbFile > 0xFFFFFFFFull) return ZU_E_FAX_FAILURE;
   // The output area is a full chunk whatever the input's size: the chain may give kChunkSize bytes a call.
   const DWORD cbInputArea = static_cast<DWORD>(std::clamp<ULONGLONG>(cbFile, 1, kChunkSize));
   std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[size_t{cbInputArea} + kChunkSize]);
@@ -462,18 +557,20 @@ HRESULT CFaxPageConverter::Pump(HANDLE hInput, HANDLE hOutput) {
   DWORD dwPosition = 0;
   DWORD nIdle = 0;
   for (;;) {
-    if (!SeekTo(hInput, dwPosition)) {
+    DWORD cbRead = 0;
+    const BYTE* pbChunk = pbInput;
+    const ReadResult result = read(dwPosition, pbInput, cbInputArea, &pbChunk, &cbRead);
+    if (result == kSeekFailed) {
       ZU_LOG_MODULE(ZuLogging::kLogError, u"Error performing seek on the input file.");
       return ZU_E_FAX_INPUT;
     }
-    DWORD cbRead = 0;
-    if (!ReadFile(hInput, pbInput, cbInputArea, &cbRead, nullptr)) {
+    if (result == kReadFailed) {
       ZU_LOG_MODULE(ZuLogging::kLogError, u"Error reading input file.");
       return ZU_E_FAX_INPUT;
     }
     DWORD cbConsumed = 0, dwNext = 0, cbProduced = 0, dwOutputPos = 0;
     const TransformStatus status =
-        RunTransformChain(m_pTransformChain.get(), cbRead, cbRead != 0 ? pbInput : nullptr, &cbConsumed, &dwNext, 0,
+        RunTransformChain(m_pTransformChain.get(), cbRead, cbRead != 0 ? pbChunk : nullptr, &cbConsumed, &dwNext, 0,
                           pbOutput, &cbProduced, &dwOutputPos);
     if (status & (kStatusInputError | kStatusFatal)) {
       ZU_LOG_MODULE(ZuLogging::kLogError, u"Error processing input file.");

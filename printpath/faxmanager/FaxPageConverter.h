@@ -8,12 +8,14 @@
 // Intermediate files are deleted once the next stage has succeeded, unless the queue keeps job files. Each
 // record always names the newest file of its page, so a conversion that stops leaves each page where it got to.
 // One thread, no locks.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "printpath/faxmanager/CorvoAiOIPOutput.h"
 #include "printpath/faxmanager/PageConversion.h"
 #include "printpath/faxmanager/PageFileSteps.h"
+#include "printpath/faxmanager/PageImage.h"
 #include "printpath/imagepipeline/HeaderTransform.h"
 #include "printpath/imagepipeline/TransformChain.h"
 
@@ -76,7 +78,18 @@ class CFaxPageConverter : public IPageConversion {
                    const std::u16string& wsFaxNumber);
   void DitherGrayPage(const std::u16string& wsStageTwo, const ConversionSettings& settings);
   HRESULT T6Stage(CCorvoAiOPageInfo& page, const ConversionSettings& settings);
-  HRESULT Pump(HANDLE hInput, HANDLE hOutput);
+  enum ReadResult { kReadOk, kSeekFailed, kReadFailed };
+  // Up to cb bytes of the input from a position: read into pb, or pointed at where they already are (*ppb).
+  using InputReader =
+      std::function<ReadResult(DWORD dwPosition, BYTE* pb, DWORD cb, const BYTE** ppb, DWORD* pcbRead)>;
+  HRESULT Pump(ULONGLONG cbInput, const InputReader& read, HANDLE hOutput);
+  // One resize pass of the page in memory, its file written when kept; false leaves image and name as they were.
+  bool ResizePass(CPageImage& image, const std::u16string& wsCurrent, const std::u16string& wsPass, DWORD nWidth,
+                  DWORD nHeight, const ConversionSettings& settings);
+  // The file that went into a stage is done with: the page in memory is dropped (with a source it stood for).
+  void DropInput(const std::u16string& wsInput, const ConversionSettings& settings);
+  // A page still in memory when the conversion stops is written to the file its record names.
+  void SpillImage();
   void DeleteUnlessKept(const std::u16string& wsPath, const ConversionSettings& settings);
   bool AppendChain(const CCorvoAiOPageInfo& page, DWORD nStage);
   void DestroyChain();
@@ -87,6 +100,11 @@ class CFaxPageConverter : public IPageConversion {
   std::unique_ptr<ZuImagePipeline::TransformChain> m_pTransformChain;
   CCorvoAiOIPOutput m_output;
   std::unique_ptr<BYTE[]> m_pOutputBuffer;
+  // The newest stage-1 file of the page being converted, in memory; on disk as well when job files are kept.
+  CPageImage m_image;
+  std::u16string m_wsImageName;
+  bool m_bImageOnDisk = false;
+  std::u16string m_wsPendingSource;  // the page's source, deleted once the page in memory is done with
   bool m_bKeepStageFiles = false;
   DWORD m_nPagesConverted = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/WinTypes.h"
+#include "printpath/faxmanager/PageImage.h"
 
 namespace ZuFax {
 
@@ -14,6 +15,10 @@ constexpr DWORD kKeepSize = 0xFFFFFFFF;  // a width or height that keeps the ima
 // saves it as a 24-bit BMP. Only one of the two may be kKeepSize. False when the source does not exist or the
 // image cannot be read, scaled or saved; a destination that could not be written whole is removed.
 bool ResizeImageToBmp(std::u16string wsSource, std::u16string wsDestination, DWORD dwWidth, DWORD dwHeight);
+// The same for a 24-bit page held in memory, giving the bytes that ResizeImageToBmp saves for it. A pass that
+// keeps both sizes of a bottom-up page with the 54-byte headers takes the source's bytes (left empty); otherwise
+// the source stays. False for anything but an uncompressed 24-bit BMP, for sizes out of range or no memory.
+bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth, DWORD dwHeight);
 bool ResizeImageToBmpWic(std::u16string wsSource, std::u16string wsDestination, DWORD dwWidth, DWORD dwHeight);
 // The index of the GDI+ encoder for "image/bmp" and its class identifier, or -1.
 int FindBmpEncoder(CLSID* pClsid);

@@ -1,5 +1,6 @@
 #include "printpath/faxmanager/PageBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/kernel/Handle.h"
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/CorvoAiOPageInfo.h"
+#include "printpath/faxmanager/FileHandle.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -174,43 +176,90 @@ bool WriteBufferToBmpFile(const std::u16string& wsPath, const CBmpPixels& pixels
 
 HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
                                DWORD& nHeight, DWORD& nWidth) {
+  CPageImage target;
+  DWORD h = nHeight, w = nWidth;
+  const HRESULT hr = AdjustTheBmpRasterPage(nPageKind, wsSource, target, h, w);
+  if (FAILED(hr)) return hr;
+  if (!target.WriteToFile(wsTarget)) return ZU_E_FAX_OUTPUT;
+  nHeight = h;
+  nWidth = w;
+  return S_OK;
+}
+
+HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, CPageImage& target, DWORD& nHeight,
+                               DWORD& nWidth) {
   ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::AdjustTheBmpRasterPage", u"source = %s", wsSource.c_str());
-  CBmpPixels source;
+  (void)nPageKind;
+  CFileHandle file;
+  ULONGLONG cbFile = 0;
   BITMAPFILEHEADER fh{};
   BITMAPINFOHEADER ih{};
-  if (!ReadBmpFileToBuffer(nPageKind, wsSource, source, fh, ih)) return zuLog.SetResult(ZU_E_FAX_INPUT);
+  DWORD cbPixels = 0;
+  if (!file.OpenForReading(wsSource) || !file.Size(&cbFile) || cbFile < kHeadersSize || cbFile > 0xFFFFFFFFull ||
+      !file.ReadExactly(&fh, sizeof fh) || !file.ReadExactly(&ih, sizeof ih) ||
+      !CheckedPixelBytes(fh, ih, static_cast<DWORD>(cbFile), &cbPixels) || !file.Seek(fh.bfOffBits)) {
+    ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsSource.c_str());
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  // Top row first: a negative height is made positive, the rows staying as stored.
+  if (ih.biHeight < 0) ih.biHeight = -ih.biHeight;
   const DWORD w = static_cast<DWORD>(ih.biWidth);
   const DWORD h = static_cast<DWORD>(ih.biHeight);
-  const DWORD srcStride = Stride24(w);
+  const size_t srcStride = Stride24(w);
+  constexpr size_t dstStride = kStageOneRowBytes;
+  const size_t cbTarget = dstStride * h;
+  // The rows are read into the target and moved into place there, so that the page is held once.
+  CPageImage image;
+  if (!image.Allocate(kHeadersSize + std::max<size_t>(cbPixels, cbTarget))) return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  BYTE* const pixels = image.Data() + kHeadersSize;
+  if (!file.ReadExactly(pixels, cbPixels)) {
+    ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsSource.c_str());
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
+  }
+  file.Close();
   const DWORD stageWidth = static_cast<DWORD>(kStageOneWidth);
-  const DWORD copied = w < stageWidth ? w : stageWidth;
-  const DWORD dstColumn = w < stageWidth ? (stageWidth - w) / 2 : 0;
-  const DWORD srcColumn = w < stageWidth ? 0 : (w - stageWidth) / 2;
+  if (w < stageWidth) {
+    // Rows grow: the last first, so that none is overwritten before it has moved.
+    const size_t left = 3 * size_t{(stageWidth - w) / 2}, middle = 3 * size_t{w};
+    for (DWORD y = h; y-- > 0;) {
+      BYTE* dst = pixels + y * dstStride;
+      std::memmove(dst + left, pixels + y * srcStride, middle);
+      std::memset(dst, 0xFF, left);
+      std::memset(dst + left + middle, 0xFF, dstStride - left - middle);
+    }
+  } else {
+    const size_t from = 3 * size_t{(w - stageWidth) / 2};
+    for (DWORD y = 0; y < h; ++y) std::memmove(pixels + y * dstStride, pixels + y * srcStride + from, dstStride);
+  }
+  ih.biWidth = kStageOneWidth;
+  ih.biSizeImage = static_cast<DWORD>(cbTarget);
+  NormaliseHeaders(fh, ih);
+  std::memcpy(image.Data(), &fh, sizeof fh);
+  std::memcpy(image.Data() + sizeof fh, &ih, sizeof ih);
+  image.Truncate(kHeadersSize + cbTarget);
+  target = std::move(image);
   nHeight = h;
   nWidth = stageWidth;
-  ih.biWidth = kStageOneWidth;
-  ih.biSizeImage = kStageOneRowBytes * h;
-  NormaliseHeaders(fh, ih);
-  // The page is written a row at a time: a second page-sized buffer would double the peak memory of a page.
-  std::vector<BYTE> row;
-  try {
-    row.assign(kStageOneRowBytes, 0xFF);
-  } catch (const std::bad_alloc&) {
-    return zuLog.SetResult(ZU_E_FAX_MEMORY);
+  return S_OK;
+}
+
+HRESULT LoadPageBitmap(const std::u16string& wsSource, CPageImage& image) {
+  ZU_LOG_FUNCTION_ARGS(u"ZuFax::CFaxImagePipe::LoadPageBitmap", u"source = %s", wsSource.c_str());
+  CFileHandle file;
+  ULONGLONG cbFile = 0;
+  CPageImage bytes;
+  if (!file.OpenForReading(wsSource) || !file.Size(&cbFile) || cbFile < kHeadersSize || cbFile > 0xFFFFFFFFull ||
+      !bytes.Allocate(static_cast<size_t>(cbFile)) || !file.ReadExactly(bytes.Data(), static_cast<DWORD>(cbFile))) {
+    return zuLog.SetResult(ZU_E_FAX_INPUT);
   }
-  HANDLE hFile = CreateFileW(wsTarget.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (hFile == INVALID_HANDLE_VALUE) return zuLog.SetResult(ZU_E_FAX_OUTPUT);
-  bool ok = WriteExactly(hFile, &fh, sizeof fh) && WriteExactly(hFile, &ih, sizeof ih);
-  for (DWORD y = 0; ok && y < h; ++y) {
-    const BYTE* src = source.Data() + static_cast<size_t>(y) * srcStride + 3 * srcColumn;
-    std::memcpy(row.data() + 3 * static_cast<size_t>(dstColumn), src, 3 * static_cast<size_t>(copied));
-    ok = WriteExactly(hFile, row.data(), kStageOneRowBytes);
+  BITMAPINFOHEADER ih{};
+  std::memcpy(&ih, bytes.Data() + sizeof(BITMAPFILEHEADER), sizeof ih);
+  if (ih.biHeight < 0) {
+    // Top row first either way: the height is made positive and the rows stay as stored, as for every page.
+    ih.biHeight = -ih.biHeight;
+    std::memcpy(bytes.Data() + sizeof(BITMAPFILEHEADER), &ih, sizeof ih);
   }
-  if (!CloseHandle(hFile)) ok = false;
-  if (!ok) {
-    DeleteFileW(wsTarget.c_str());  // a page cut short would pass for a whole one
-    return zuLog.SetResult(ZU_E_FAX_OUTPUT);
-  }
+  image = std::move(bytes);
   return S_OK;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/gdi/GdiTypes.h"
+#include "printpath/faxmanager/PageImage.h"
 
 namespace ZuFax {
 
@@ -56,6 +57,11 @@ bool WriteBufferToBmpFile(const std::u16string& wsPath, const CBmpPixels& pixels
 // cannot be written.
 HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
                                DWORD& nHeight, DWORD& nWidth);
+// The same, the target file's bytes held in memory; the page is held once on the way.
+HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, CPageImage& target, DWORD& nHeight,
+                               DWORD& nWidth);
+// The bytes that CopyPageBitmap would write, in memory. ZU_E_FAX_INPUT when the source cannot be read.
+HRESULT LoadPageBitmap(const std::u16string& wsSource, CPageImage& image);
 // Turns the page a quarter to the left in place (three quarter turns to the right): the result, of width h and
 // height w, has at row r, column c the source pixel of row h - 1 - c, column r. ZU_E_FAX_INPUT for a file that
 // cannot be read; E_OUTOFMEMORY or ZU_E_FAX_OUTPUT leave the file as it was.

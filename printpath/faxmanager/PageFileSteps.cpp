@@ -14,13 +14,12 @@ class CPageFileSteps : public IPageFileSteps {
   HRESULT PerformRotation(DWORD nPageKind, const std::u16string& wsPath) override {
     return ZuFax::PerformRotation(nPageKind, wsPath);
   }
-  HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
+  HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, CPageImage& target,
                                  DWORD& nHeight, DWORD& nWidth) override {
-    return ZuFax::AdjustTheBmpRasterPage(nPageKind, wsSource, wsTarget, nHeight, nWidth);
+    return ZuFax::AdjustTheBmpRasterPage(nPageKind, wsSource, target, nHeight, nWidth);
   }
-  bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
-                        DWORD nHeight) override {
-    return ZuFax::ResizeImageToBmp(wsSource, wsDestination, nWidth, nHeight);
+  bool ResizeImageToBmp(CPageImage& source, CPageImage& destination, DWORD nWidth, DWORD nHeight) override {
+    return ZuFax::ResizePageImage(source, destination, nWidth, nHeight);
   }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     return ZuFax::DitherToBilevelBmp(wsInput, wsOutput);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "printpath/imagepipeline/LittleEndian.h"
+#include "printpath/imagepipeline/PixelRows.h"
 
 namespace ZuImagePipeline {
 
@@ -133,13 +134,7 @@ TransformStatus CBitmapDecodeTransform::ProcessStrip(DWORD cbInput, const BYTE* 
   if (cbInput < m_cbStoredRow || cbOutputCapacity < m_cbRow || pbOutput == nullptr) return kStatusFatal;
 
   if (m_image.m_lBitsPerPixel == 24) {
-    const BYTE* s = pbInput;
-    BYTE* d = pbOutput;
-    for (LONG x = 0; x < m_image.m_lWidth; ++x, s += 3, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+    SwapFirstAndThird(pbInput, pbOutput, static_cast<size_t>(m_image.m_lWidth));
   } else {
     std::memcpy(pbOutput, pbInput, m_cbRow);
   }

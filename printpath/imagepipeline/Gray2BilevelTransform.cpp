@@ -1,6 +1,11 @@
 #include "printpath/imagepipeline/Gray2BilevelTransform.h"
 
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ZuImagePipeline {
 
@@ -32,9 +37,7 @@ bool CGray2BilevelTransform::Prepare(ImageInfo* pOutput) {
   return true;
 }
 
-void CGray2BilevelTransform::Threshold(const BYTE* in, BYTE* out) const {
-  const DWORD width = m_cbInRow;
-  const BYTE t = m_bThreshold;
+void ThresholdRowPortable(const BYTE* in, BYTE* out, DWORD width, BYTE t) {
   DWORD x = 0;
   for (DWORD i = 0; i < width / 8; ++i, x += 8) {
     const BYTE* p = in + x;
@@ -47,6 +50,31 @@ void CGray2BilevelTransform::Threshold(const BYTE* in, BYTE* out) const {
     out[width / 8] = last;
   }
 }
+
+void ThresholdRow(const BYTE* in, BYTE* out, DWORD width, BYTE t) {
+  DWORD x = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels a step: t - p saturates to 0 exactly where p >= t; the byte mask's bits come lowest pixel
+  // first and are turned to the row's order (first pixel in the top bit) by a table.
+  static const auto kReversed = [] {
+    std::array<BYTE, 256> r{};
+    for (int v = 0; v < 256; ++v)
+      for (int b = 0; b < 8; ++b) r[v] |= static_cast<BYTE>(((v >> b) & 1) << (7 - b));
+    return r;
+  }();
+  const __m128i threshold = _mm_set1_epi8(static_cast<char>(t)), zero = _mm_setzero_si128();
+  for (; x + 16 <= width; x += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const int white = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(threshold, p), zero));
+    const int black = ~white & 0xFFFF;
+    out[x / 8] = kReversed[black & 0xFF];
+    out[x / 8 + 1] = kReversed[black >> 8];
+  }
+#endif
+  ThresholdRowPortable(in + x, out + x / 8, width - x, t);
+}
+
+void CGray2BilevelTransform::Threshold(const BYTE* in, BYTE* out) const { ThresholdRow(in, out, m_cbInRow, m_bThreshold); }
 
 void CGray2BilevelTransform::Diffuse(const BYTE* in, BYTE* out) {
   const int width = static_cast<int>(m_cbInRow);

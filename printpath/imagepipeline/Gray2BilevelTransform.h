@@ -23,4 +23,10 @@ class CGray2BilevelTransform : public CRowTransform {
   CHeapBuffer m_errors;  // one signed 16-bit entry per column: what the row above passes down
 };
 
+// One row by the threshold t: bit set (black) where the level is below t, the first pixel in the top bit of the
+// first byte; (width + 7) / 8 bytes. The row form takes sixteen pixels a step where SSE2 is there; the portable
+// one is the reference the tests hold it to.
+void ThresholdRow(const BYTE* in, BYTE* out, DWORD width, BYTE t);
+void ThresholdRowPortable(const BYTE* in, BYTE* out, DWORD width, BYTE t);
+
 }  // namespace ZuImagePipeline

@@ -21,6 +21,8 @@ TransformStatus CTonemapTransform::SetParameters(const ULONGLONG* paqwParameters
   if (table == nullptr) return kStatusFatal;  // no curve given
   std::memcpy(m_abTone, table, sizeof m_abTone);
   m_bFirstChannelOnly = static_cast<DWORD>(paqwParameters[1]) != 0;
+  m_bIdentity = true;
+  for (int v = 0; v < 256; ++v) m_bIdentity = m_bIdentity && m_abTone[v] == v;
   return kStatusDone;
 }
 
@@ -65,6 +67,11 @@ void CTonemapTransform::Map48(const BYTE* in, BYTE* out, DWORD pixels) const {
 
 bool CTonemapTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
   const DWORD width = static_cast<DWORD>(m_kept.m_lWidth);
+  // The identity curve (the default contrast) leaves a level, and in 24 bits a luminance shift, at zero.
+  if (m_bIdentity && (m_kept.m_lBitsPerPixel == 8 || m_kept.m_lBitsPerPixel == 24)) {
+    std::memcpy(pbOut, pbIn, m_cbInRow);
+    return true;
+  }
   switch (m_kept.m_lBitsPerPixel) {
     case 8:
       for (DWORD x = 0; x < width; ++x) pbOut[x] = m_abTone[pbIn[x]];

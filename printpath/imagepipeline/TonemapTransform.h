@@ -20,6 +20,7 @@ class CTonemapTransform : public CRowTransform {
 
   BYTE m_abTone[256] = {};
   bool m_bFirstChannelOnly = false;
+  bool m_bIdentity = false;  // the curve maps every level to itself: 8- and 24-bit rows pass unchanged
 };
 
 }  // namespace ZuImagePipeline

@@ -1,5 +1,7 @@
 #include "printpath/imagepipeline/YExtractTransform.h"
 
+#include "printpath/imagepipeline/PixelRows.h"
+
 namespace ZuImagePipeline {
 
 TransformStatus CYExtractTransform::SetParameters(const ULONGLONG* paqwParameters) {
@@ -15,10 +17,6 @@ bool CYExtractTransform::AcceptInput(const ImageInfo& info) const {
 bool CYExtractTransform::Prepare(ImageInfo* pOutput) {
   if (!RowBytes(m_kept.m_lWidth, 24, &m_cbInRow)) return false;
   m_cbOutRow = static_cast<DWORD>(m_kept.m_lWidth);
-  static constexpr WORD kWeights[3] = {5, 9, 2};
-  for (int c = 0; c < 3; ++c) {
-    for (int v = 0; v < 256; ++v) m_awLightened[c][v] = static_cast<WORD>(kWeights[c] * (v + 25 > 255 ? 255 : v + 25));
-  }
   pOutput->m_lBitsPerPixel = 8;
   pOutput->m_lComponents = 1;
   return true;
@@ -31,10 +29,7 @@ bool CYExtractTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
       for (DWORD x = 0; x < width; ++x) pbOut[x] = pbIn[3 * x];
       return true;
     case kLightenedRgb:
-      for (DWORD x = 0; x < width; ++x, pbIn += 3) {
-        pbOut[x] = static_cast<BYTE>(
-            (m_awLightened[0][pbIn[0]] + m_awLightened[1][pbIn[1]] + m_awLightened[2][pbIn[2]] + 8) >> 4);
-      }
+      LightenedGray(pbIn, pbOut, width);
       return true;
     case kBgr:
       for (DWORD x = 0; x < width; ++x, pbIn += 3) {

@@ -22,7 +22,6 @@ class CYExtractTransform : public CRowTransform {
 
  private:
   DWORD m_dwMode = kFirstComponent;
-  WORD m_awLightened[3][256];  // weighted, lightened components of the lightened mode
 };
 
 }  // namespace ZuImagePipeline

@@ -1,6 +1,12 @@
 #include "sim/spooljob/SpoolStream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace zu::spooljob {
 namespace {
@@ -59,65 +65,88 @@ void Writer::EndDoc(uint32_t flags) {
   Put("ENDD", f, 4);
 }
 
-bool Read(const std::vector<BYTE>& stream, std::vector<Record>& records, std::string& error) {
-  records.clear();
-  if (stream.size() < 8 || std::memcmp(stream.data(), kMagic, 4) != 0) {
+bool MemorySource::ReadAt(uint64_t offset, void* pv, size_t size) const {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (size != 0) std::memcpy(pv, p_ + offset, size);
+  return true;
+}
+
+FileSource::FileSource(int fd) : fd_(fd) {
+  struct stat st {};
+  if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size >= 0) {
+    size_ = static_cast<uint64_t>(st.st_size);
+  } else if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileSource::ReadAt(uint64_t offset, void* pv, size_t size) const {
+  auto* out = static_cast<BYTE*>(pv);
+  while (size != 0) {
+    const ssize_t n = pread(fd_, out, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Index(const Source& source, std::vector<RecordRef>& refs, std::string& error) {
+  refs.clear();
+  const uint64_t size = source.Size();
+  BYTE head[8];
+  if (size < 8 || !source.ReadAt(0, head, 8) || std::memcmp(head, kMagic, 4) != 0) {
     error = "not a spooled document (no ZUSP magic)";
     return false;
   }
-  if (GetU32(stream.data() + 4) != kVersion) {
-    error = "unsupported spooled-document version " + std::to_string(GetU32(stream.data() + 4));
+  if (GetU32(head + 4) != kVersion) {
+    error = "unsupported spooled-document version " + std::to_string(GetU32(head + 4));
     return false;
   }
-  size_t at = 8;
+  uint64_t at = 8;
   bool ended = false;
-  while (at < stream.size()) {
+  while (at < size) {
     if (ended) {
       error = "data after the end of the document";
       return false;
     }
-    if (stream.size() - at < 8) {
+    if (size - at < 8 || !source.ReadAt(at, head, 8)) {
       error = "truncated record header at byte " + std::to_string(at);
       return false;
     }
-    std::string tag(reinterpret_cast<const char*>(stream.data() + at), 4);
-    uint32_t length = GetU32(stream.data() + at + 4);
+    const std::string tag(reinterpret_cast<const char*>(head), 4);
+    const uint32_t length = GetU32(head + 4);
     at += 8;
-    if (length > kMaxRecordBytes || length > stream.size() - at) {
+    if (length > kMaxRecordBytes || length > size - at) {
       error = "record " + tag + " claims " + std::to_string(length) + " bytes, more than the stream holds";
       return false;
     }
-    const BYTE* p = stream.data() + at;
-    Record r{};
+    RecordRef ref{RecordKind::Page, at, length};
     if (tag == "DOCN") {
       if (length % 2) {
         error = "document name of odd length";
         return false;
       }
-      r.kind = RecordKind::DocumentName;
-      for (uint32_t i = 0; i < length; i += 2) r.documentName.push_back(char16_t(p[i] | p[i + 1] << 8));
+      ref.kind = RecordKind::DocumentName;
     } else if (tag == "ESCP" || tag == "ENDD") {
       if (length < 4 || (tag == "ENDD" && length != 4)) {
         error = "record " + tag + " too short";
         return false;
       }
-      if (tag == "ESCP") {
-        r.kind = RecordKind::Escape;
-        r.escape = GetU32(p);
-        r.bytes.assign(p + 4, p + length);
-      } else {
-        r.kind = RecordKind::EndDoc;
-        r.endFlags = GetU32(p);
-        ended = true;
-      }
-    } else if (tag == "PAGE") {
-      r.kind = RecordKind::Page;
-      r.bytes.assign(p, p + length);
-    } else {
+      ref.kind = tag == "ESCP" ? RecordKind::Escape : RecordKind::EndDoc;
+      ended = tag == "ENDD";
+    } else if (tag != "PAGE") {
       error = "unknown record tag at byte " + std::to_string(at - 8);
       return false;
     }
-    records.push_back(std::move(r));
+    refs.push_back(ref);
     at += length;
   }
   if (!ended) {
@@ -125,6 +154,50 @@ bool Read(const std::vector<BYTE>& stream, std::vector<Record>& records, std::st
     return false;
   }
   return true;
+}
+
+bool Load(const Source& source, const RecordRef& ref, Record& record, std::string& error) {
+  std::vector<BYTE> payload;
+  try {
+    payload.resize(ref.length);
+  } catch (const std::bad_alloc&) {
+    error = "no memory for a record of " + std::to_string(ref.length) + " bytes";
+    return false;
+  }
+  if (!source.ReadAt(ref.offset, payload.data(), payload.size())) {
+    error = "record at byte " + std::to_string(ref.offset - 8) + " cannot be read";
+    return false;
+  }
+  Record r{};
+  r.kind = ref.kind;
+  switch (ref.kind) {
+    case RecordKind::DocumentName:
+      for (size_t i = 0; i + 1 < payload.size(); i += 2)
+        r.documentName.push_back(char16_t(payload[i] | payload[i + 1] << 8));
+      break;
+    case RecordKind::Escape:
+      r.escape = GetU32(payload.data());
+      r.bytes.assign(payload.begin() + 4, payload.end());
+      break;
+    case RecordKind::EndDoc: r.endFlags = GetU32(payload.data()); break;
+    case RecordKind::Page: r.bytes = std::move(payload); break;
+  }
+  record = std::move(r);
+  return true;
+}
+
+bool Read(const std::vector<BYTE>& stream, std::vector<Record>& records, std::string& error) {
+  records.clear();
+  const MemorySource source(stream.data(), stream.size());
+  std::vector<RecordRef> refs;
+  const bool ok = Index(source, refs, error);
+  for (const RecordRef& ref : refs) {
+    Record r;
+    std::string ignored;
+    if (!Load(source, ref, r, ignored)) return false;
+    records.push_back(std::move(r));
+  }
+  return ok;
 }
 
 }  // namespace zu::spooljob

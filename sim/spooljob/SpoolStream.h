@@ -48,6 +48,56 @@ class Writer {
   std::vector<BYTE> bytes_;
 };
 
+// Where a stream's bytes come from, read a piece at a time, so that a player holds one record at a time.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual uint64_t Size() const = 0;
+  // Exactly size bytes at offset; false when they cannot be had.
+  virtual bool ReadAt(uint64_t offset, void* pv, size_t size) const = 0;
+};
+
+// Bytes in memory, which must outlive the source.
+class MemorySource : public Source {
+ public:
+  MemorySource(const BYTE* p, size_t size) : p_(p), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* pv, size_t size) const override;
+
+ private:
+  const BYTE* p_;
+  size_t size_;
+};
+
+// An open file, read with pread; the source closes it. The size is taken when the source is made.
+class FileSource : public Source {
+ public:
+  explicit FileSource(int fd);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  bool Valid() const { return fd_ >= 0; }
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* pv, size_t size) const override;
+
+ private:
+  int fd_;
+  uint64_t size_ = 0;
+};
+
+// A record's place in the stream: its payload is read when the record is wanted.
+struct RecordRef {
+  RecordKind kind;
+  uint64_t offset;  // of the payload
+  uint32_t length;
+};
+
+// Checks a whole stream as Read does, reading the record headers only. False with `error` set (`refs` then holds
+// the records before the fault).
+bool Index(const Source& source, std::vector<RecordRef>& refs, std::string& error);
+// The record at ref, as Read gives it; false with `error` set when its bytes cannot be read.
+bool Load(const Source& source, const RecordRef& ref, Record& record, std::string& error);
+
 // Reads a whole stream. False with `error` set for a bad magic or version, an unknown tag, a truncated or oversized
 // record, a record after ENDD or a missing ENDD (`records` then holds what was read before the fault).
 bool Read(const std::vector<BYTE>& stream, std::vector<Record>& records, std::string& error);

@@ -279,13 +279,14 @@ void CUnidrvHost::EndAborted(HostResult& result) {
   m_out << "EndDoc (aborted): " << Bool(result.endDoc) << "\n";
 }
 
-bool CUnidrvHost::PlayPage(const spooljob::Record& record, HostResult& result) {
+bool CUnidrvHost::PlayPage(spooljob::Record& record, HostResult& result) {
   PageImage page;
   std::string error;
   if (!DecodePageImage(record.bytes, page, error)) {
     m_out << "error: page " << result.pages + 1 << ": " << error << "\n";
     return false;
   }
+  std::vector<BYTE>().swap(record.bytes);  // the page is held once, as its rows
   m_so.sizlBitmap = SIZEL{page.width, page.height};
   m_so.lDelta = page.stride;
   const BOOL started = FromPfn<PFN_DrvStartPage>(Hook(INDEX_DrvStartPage))(&m_so);
@@ -337,16 +338,26 @@ bool CUnidrvHost::PlayPage(const spooljob::Record& record, HostResult& result) {
   return true;
 }
 
-HostResult CUnidrvHost::Play(const std::vector<spooljob::Record>& records) {
+HostResult CUnidrvHost::Play(const spooljob::Source& source, const std::vector<spooljob::RecordRef>& refs) {
   HostResult result;
-  for (const spooljob::Record& record : records) {
+  for (const spooljob::RecordRef& ref : refs) {
+    spooljob::Record record;
+    std::string readError;
+    if (!spooljob::Load(source, ref, record, readError)) {
+      m_out << "error: the spooled document cannot be read: " << readError << "\n";
+      result.failed = true;
+      if (m_bDocumentOpen) EndAborted(result);
+      return result;
+    }
     switch (record.kind) {
       case spooljob::RecordKind::DocumentName: {
         // StartDoc records the surface: the first page's size, as the device context is made for it.
-        for (const spooljob::Record& r : records) {
+        for (const spooljob::RecordRef& r : refs) {
+          spooljob::Record candidate;
           PageImage page;
           std::string ignored;
-          if (r.kind == spooljob::RecordKind::Page && DecodePageImage(r.bytes, page, ignored)) {
+          if (r.kind == spooljob::RecordKind::Page && spooljob::Load(source, r, candidate, ignored) &&
+              DecodePageImage(candidate.bytes, page, ignored)) {
             m_so.sizlBitmap = SIZEL{page.width, page.height};
             m_so.lDelta = page.stride;
             break;

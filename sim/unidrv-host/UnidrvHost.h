@@ -50,8 +50,9 @@ class CUnidrvHost {
 
   // Loads the module and brings the plug-in up to an enabled device; false (said on the stream) on failure.
   bool Start();
-  // Plays the records into the hooks; a failing hook ends the document as an aborted one.
-  HostResult Play(const std::vector<spooljob::Record>& records);
+  // Plays the indexed records into the hooks, each read from the source when its turn comes, so that one page
+  // is held at a time; a failing hook (or a record that cannot be read) ends the document as an aborted one.
+  HostResult Play(const spooljob::Source& source, const std::vector<spooljob::RecordRef>& refs);
   // Disables the device and the driver and releases the plug-in (also done at destruction); the module stays
   // loaded for the life of the process.
   void Stop();
@@ -62,7 +63,8 @@ class CUnidrvHost {
   PFN Hook(ULONG iFunc) const;
 
  private:
-  bool PlayPage(const spooljob::Record& record, HostResult& result);
+  // Takes the record's bytes once they are decoded.
+  bool PlayPage(spooljob::Record& record, HostResult& result);
   void ExercisePassThroughs(HostResult& result);
   void SetUpDevMode();
   void EndAborted(HostResult& result);

@@ -1,4 +1,5 @@
 // zu-unidrv: the printer driver core's side of a fax queue, from the shell. See PrintUsage.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -215,13 +216,22 @@ std::vector<BYTE> SettingsEscape(const std::vector<BYTE>& file) {
   return bytes;
 }
 
-// The stream of the job to play, from the spooler, a file or the direct form; false with a message on stdout.
-bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
-  usageError = 0;
+// The stream of the job to play, from the spooler, a file or the direct form (whose bytes `memory` keeps); a
+// file is read a record at a time as it is played. Null with a message on stdout.
+std::unique_ptr<zu::spooljob::Source> TakeStream(Args& args, std::vector<BYTE>& memory) {
   if (!args.stream.empty()) {
-    if (!ReadFile(args.stream, stream, "the stream")) return false;
+    const std::string problem = zu::tools::CheckInputFileText(args.stream);
+    if (!problem.empty()) {
+      Refuse("the stream " + problem);
+      return nullptr;
+    }
+    auto file = std::make_unique<zu::spooljob::FileSource>(open(args.stream.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file->Valid()) {
+      Refuse("the stream " + args.stream + " cannot be read");
+      return nullptr;
+    }
     args.host.jobId = args.jobId.value_or(1);
-    return true;
+    return file;
   }
   const bool direct = !args.settingsFile.empty() || !args.pages.empty() || args.abort;
   if (direct) {
@@ -229,7 +239,7 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
     writer.DocumentName(zu::ToUtf16(args.document));
     if (!args.settingsFile.empty()) {
       std::vector<BYTE> file;
-      if (!ReadFile(args.settingsFile, file, "the settings file")) return false;
+      if (!ReadFile(args.settingsFile, file, "the settings file")) return nullptr;
       const std::vector<BYTE> escape = SettingsEscape(file);
       // A text the plug-in cannot read would leave it the job settings of an earlier print.
       std::u16string text;
@@ -238,26 +248,26 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
       while (!text.empty() && text.back() == 0) text.pop_back();
       if (!ZuDovecastBusinessLogicLib::CDovecastSettingsInfo().Deserialize(text)) {
         Refuse("the settings file " + args.settingsFile + " holds no job settings text (write one with zu-settings)");
-        return false;
+        return nullptr;
       }
       writer.Escape(ZuPlugin::kSettingsEscape, escape.data(), escape.size());
     }
     for (size_t i = 0; i < args.pages.size(); ++i) {
       std::vector<BYTE> file;
       const std::string what = "page " + std::to_string(i + 1) + ":";
-      if (!ReadFile(args.pages[i], file, what.c_str())) return false;
+      if (!ReadFile(args.pages[i], file, what.c_str())) return nullptr;
       zu::unidrv::PageImage image;
       std::string error;
       if (!zu::unidrv::DecodePageImage(file, image, error)) {
         Refuse(what + " " + args.pages[i] + " is no page image (BMP or PNM): " + error);
-        return false;
+        return nullptr;
       }
       writer.Page(file);
     }
     writer.EndDoc(args.abort ? zu::spooljob::kEndAborted : 0);
-    stream = writer.Bytes();
+    memory = writer.Bytes();
     args.host.jobId = args.jobId.value_or(1);
-    return true;
+    return std::make_unique<zu::spooljob::MemorySource>(memory.data(), memory.size());
   }
   DWORD jobId = 0;
   if (args.job) {
@@ -266,18 +276,20 @@ bool TakeStream(Args& args, std::vector<BYTE>& stream, int& usageError) {
     const DWORD err = zu::spool::TakeNextJob(args.host.printer, jobId);
     if (err != ERROR_SUCCESS) {
       Refuse("no job to print on \"" + zu::ToUtf8(args.host.printer) + "\" (error " + std::to_string(err) + ")");
-      return false;
+      return nullptr;
     }
   }
   args.job = jobId;
   args.host.jobId = jobId;
-  const DWORD err = zu::spool::ReadSpoolData(args.host.printer, jobId, stream);
-  if (err != ERROR_SUCCESS) {
+  int fd = -1;
+  const DWORD err = zu::spool::OpenSpoolData(args.host.printer, jobId, fd);
+  auto file = std::make_unique<zu::spooljob::FileSource>(err == ERROR_SUCCESS ? fd : -1);
+  if (err != ERROR_SUCCESS || !file->Valid()) {
     Refuse("job " + std::to_string(jobId) + " of \"" + zu::ToUtf8(args.host.printer) + "\" cannot be read (error " +
-           std::to_string(err) + ")");
-    return false;
+           std::to_string(err != ERROR_SUCCESS ? err : static_cast<DWORD>(ERROR_READ_FAULT)) + ")");
+    return nullptr;
   }
-  return true;
+  return file;
 }
 
 // The recipients as the status channel lists them at the end; false when one of them was not sent.
@@ -304,9 +316,14 @@ bool ReportRecipients(ZuDovecastStatus::CFaxStatusNotification& channel, DWORD j
 }
 
 // As a status monitor does when the job's application starts it: the job of the settings escape is listed.
-void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const std::vector<zu::spooljob::Record>& records) {
-  for (const auto& record : records) {
-    if (record.kind != zu::spooljob::RecordKind::Escape || record.escape != ZuPlugin::kSettingsEscape) continue;
+void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const zu::spooljob::Source& source,
+             const std::vector<zu::spooljob::RecordRef>& refs) {
+  for (const auto& ref : refs) {
+    zu::spooljob::Record record;
+    std::string ignored;
+    if (ref.kind != zu::spooljob::RecordKind::Escape || !zu::spooljob::Load(source, ref, record, ignored) ||
+        record.escape != ZuPlugin::kSettingsEscape)
+      continue;
     std::u16string text(record.bytes.size() / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i) {
       text[i] = static_cast<char16_t>(record.bytes[2 * i] | (record.bytes[2 * i + 1] << 8));
@@ -359,12 +376,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<zu::VirtualClock> clock;
   if (args.virtualClock) clock = std::make_unique<zu::VirtualClock>();
 
-  std::vector<BYTE> stream;
-  int usageError = 0;
-  if (!TakeStream(args, stream, usageError)) return kExitFalse;
-  std::vector<zu::spooljob::Record> records;
+  std::vector<BYTE> memory;
+  const std::unique_ptr<zu::spooljob::Source> source = TakeStream(args, memory);
+  if (!source) return kExitFalse;
+  std::vector<zu::spooljob::RecordRef> records;
   std::string readError;
-  if (!zu::spooljob::Read(stream, records, readError)) {
+  if (!zu::spooljob::Index(*source, records, readError)) {
     Refuse("the spooled document is damaged: " + readError);
     if (args.job) zu::spool::FinishJob(args.host.printer, *args.job, 0);
     return kExitFalse;
@@ -377,7 +394,7 @@ int main(int argc, char** argv) {
       Refuse("the status channel of \"" + zu::ToUtf8(args.host.printer) + "\" cannot be created");
       return kExitFalse;
     }
-    ListJob(*channel, records);
+    ListJob(*channel, *source, records);
   }
 
   zu::unidrv::HostResult result;
@@ -386,7 +403,7 @@ int main(int argc, char** argv) {
     if (!host.Start()) {
       result.failed = true;
     } else {
-      result = host.Play(records);
+      result = host.Play(*source, records);
     }
     host.Stop();
   }

@@ -101,8 +101,7 @@ inline BmpSize SizeOfBmp(const std::string& path) {
 
 // Nearest-neighbour scaling of a 24-bit, 54-byte-header bitmap (the tests' stand-in for the GDI+ scaler, so that
 // they depend on the conversion's order of steps only). False for anything else.
-inline bool ScaleBmp(const std::string& from, const std::string& to, uint32_t width, uint32_t height) {
-  const Bytes in = ReadBytes(from);
+inline bool ScaleBmp(const Bytes& in, Bytes& out, uint32_t width, uint32_t height) {
   if (in.size() < 54 || in[0] != 'B' || in[1] != 'M' || in[28] != 24 || Get32(in, 10) != 54) return false;
   const int32_t w = static_cast<int32_t>(Get32(in, 18)), h = static_cast<int32_t>(Get32(in, 22));
   if (w <= 0 || h <= 0 || w > 20000 || h > 20000) return false;
@@ -110,14 +109,22 @@ inline bool ScaleBmp(const std::string& from, const std::string& to, uint32_t wi
   if (height == 0xFFFFFFFF) height = static_cast<uint32_t>(h);
   const uint32_t sIn = (static_cast<uint32_t>(w) * 3 + 3) & ~3u, sOut = (width * 3 + 3) & ~3u;
   if (in.size() < 54 + size_t{sIn} * h) return false;
-  Bytes out = BmpHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24, sOut * height);
+  out = BmpHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24, sOut * height);
   out.resize(54 + size_t{sOut} * height, 0);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = in.data() + 54 + size_t{sIn} * (uint64_t{y} * h / height);
     uint8_t* dst = out.data() + 54 + size_t{sOut} * y;
     for (uint32_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, src + 3 * (uint64_t{x} * w / width), 3);
   }
-  WriteBytes(to, out);
+  return true;
+}
+
+inline bool ScaleBmp(ZuFax::CPageImage& source, ZuFax::CPageImage& destination, uint32_t width, uint32_t height) {
+  Bytes out;
+  if (!ScaleBmp(Bytes(source.Data(), source.Data() + source.Size()), out, width, height) ||
+      !destination.Allocate(out.size()))
+    return false;
+  std::memcpy(destination.Data(), out.data(), out.size());
   return true;
 }
 
@@ -130,18 +137,18 @@ class CTestSteps : public ZuFax::IPageFileSteps {
     m_calls.push_back("rotate");
     return m_pReal->PerformRotation(nPageKind, wsPath);
   }
-  HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, const std::u16string& wsTarget,
+  HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, ZuFax::CPageImage& target,
                                  DWORD& nHeight, DWORD& nWidth) override {
     m_calls.push_back("adjust");
-    return m_pReal->AdjustTheBmpRasterPage(nPageKind, wsSource, wsTarget, nHeight, nWidth);
+    return m_pReal->AdjustTheBmpRasterPage(nPageKind, wsSource, target, nHeight, nWidth);
   }
-  bool ResizeImageToBmp(const std::u16string& wsSource, const std::u16string& wsDestination, DWORD nWidth,
+  bool ResizeImageToBmp(ZuFax::CPageImage& source, ZuFax::CPageImage& destination, DWORD nWidth,
                         DWORD nHeight) override {
     const bool bWidthPass = nHeight == 0xFFFFFFFF;
     m_calls.push_back(bWidthPass ? "width pass" : "height pass");
     if (bWidthPass ? bFailWidthPass : bFailHeightPass) return false;
-    if (m_bRealScaler) return m_pReal->ResizeImageToBmp(wsSource, wsDestination, nWidth, nHeight);
-    return ScaleBmp(zu::ToLinuxPath(wsSource), zu::ToLinuxPath(wsDestination), nWidth, nHeight);
+    if (m_bRealScaler) return m_pReal->ResizeImageToBmp(source, destination, nWidth, nHeight);
+    return ScaleBmp(source, destination, nWidth, nHeight);
   }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     m_calls.push_back("dither");

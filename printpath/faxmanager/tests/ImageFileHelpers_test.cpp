@@ -2,6 +2,7 @@
 // coder (checked bit by bit and against libtiff).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -92,6 +93,72 @@ TEST_F(FileStepsTest, ResizeWritesTheBytesOfAWholeBitmapDrawnAndSaved) {
     EXPECT_EQ(bmptest::ReadFile(Linux("banded.bmp")), whole) << c.sw << "x" << c.sh << " to " << w << "x" << h;
   }
   EXPECT_FALSE(ResizeImageToBmp(Path("page.bmp"), Path("no/dir/out.bmp"), 10, kKeepSize));
+}
+
+// The page in memory (ResizePageImage) gives the bytes that ResizeImageToBmp saves through GDI+: the stage ratios
+// (1.5 down, 2550 to 2528 and 2592 to 1728 in small; shrinking passes are written over the source), enlargements,
+// sizes kept (the headers rewritten), top-down pages, and row padding that is not zero.
+TEST_F(FileStepsTest, ResizeInMemoryWritesTheBytesOfTheGdiplusResize) {
+  struct Case {
+    int32_t sw, sh;
+    DWORD dw, dh;
+    bool topDown, dirtyPadding;
+    int32_t rowsAlike = 1;  // runs of equal rows, as in margins and between lines of text
+  } cases[] = {{2592 / 8, 60, 1728 / 8, kKeepSize, false, false, 7}, {255, 45, 252, kKeepSize, true, true, 4},
+               {2592 / 8, 60, kKeepSize, 40, false, false, 5},   {2592 / 8, 33, 1728 / 8, kKeepSize, false, false},
+               {255, 40, 252, kKeepSize, false, true},           {81, 330, kKeepSize, 220, false, false},          {81, 220, kKeepSize, 330, true, false},
+               {57, 130, 57, kKeepSize, false, false},            {57, 130, kKeepSize, 130, false, true},
+               {57, 130, 57, kKeepSize, true, false},             {20, 1, kKeepSize, 3, false, false},
+               {7, 300, kKeepSize, 1, false, false},              {33, 9, 100, kKeepSize, false, true},
+               {81, 330, kKeepSize, 220, true, false},           {2592 / 8, 420, kKeepSize, 280, false, true}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.sw) + "x" + std::to_string(c.sh) + (c.topDown ? " top-down" : "") +
+                             (c.dirtyPadding ? " padded" : "") + " rows alike " + std::to_string(c.rowsAlike);
+    const auto rows = bmptest::Rows24(c.sw, c.sh, [&c](int32_t x, int32_t y) {
+      return static_cast<uint32_t>((x * 2654435761u) ^ ((y / c.rowsAlike) * 40503u)) & 0xFFFFFFu;
+    });
+    Bytes page = bmptest::MakeBmp(c.sw, c.sh, 24, rows);
+    const uint32_t stride = (static_cast<uint32_t>(c.sw) * 3 + 3) & ~3u;
+    if (c.dirtyPadding)
+      for (int32_t y = 0; y < c.sh; ++y)
+        for (uint32_t k = 3 * c.sw; k < stride; ++k) page[54 + size_t{stride} * y + k] = 0xA5;
+    if (c.topDown) {
+      const int32_t negative = -c.sh;
+      std::memcpy(page.data() + 22, &negative, 4);
+    }
+    bmptest::WriteFile(Linux("page.bmp"), page);
+    ASSERT_TRUE(ResizeImageToBmp(Path("page.bmp"), Path("gdiplus.bmp"), c.dw, c.dh)) << name;
+    CPageImage source, resized;
+    ASSERT_TRUE(source.Allocate(page.size())) << name;
+    std::memcpy(source.Data(), page.data(), page.size());
+    ASSERT_TRUE(ResizePageImage(source, resized, c.dw, c.dh)) << name;
+    EXPECT_EQ(Bytes(resized.Data(), resized.Data() + resized.Size()), bmptest::ReadFile(Linux("gdiplus.bmp"))) << name;
+  }
+}
+
+TEST_F(FileStepsTest, ResizeInMemoryRefusesWhatIsNotAWhole24BitPageAndKeepsTheSource) {
+  const Bytes page = bmptest::MakeBmp(8, 4, 24, bmptest::Rows24(8, 4, [](int32_t, int32_t) { return 0x102030u; }));
+  struct Case {
+    const char* name;
+    size_t offset;  // a byte changed (or the size cut, for offset 0)
+    BYTE value;
+    DWORD dw, dh;
+  } cases[] = {{"8 bits", 28, 8, 4, kKeepSize},     {"compressed", 30, 1, 4, kKeepSize},
+               {"short", 0, 0, 4, kKeepSize},       {"not BM", 0 + 1, 'X', 4, kKeepSize},
+               {"zero width", 18, 0, 4, kKeepSize}, {"target too wide", 200, 0, 70000, kKeepSize},
+               {"zero target", 200, 0, 0, kKeepSize}};
+  for (const Case& c : cases) {
+    Bytes bytes = page;
+    if (c.offset == 0) bytes.resize(bytes.size() - 5);
+    else if (c.offset < bytes.size()) bytes[c.offset] = c.value;
+    if (c.offset == 18) bytes[19] = bytes[20] = bytes[21] = 0;
+    CPageImage source, resized;
+    ASSERT_TRUE(source.Allocate(bytes.size()));
+    std::memcpy(source.Data(), bytes.data(), bytes.size());
+    EXPECT_FALSE(ResizePageImage(source, resized, c.dw, c.dh)) << c.name;
+    EXPECT_EQ(Bytes(source.Data(), source.Data() + source.Size()), bytes) << c.name << ": source changed";
+    EXPECT_TRUE(resized.Empty()) << c.name;
+  }
 }
 
 TEST_F(FileStepsTest, ResizeOfAMissingSourceFailsWithoutStartingGdiplus) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "foundation/utils/MD5.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
@@ -101,6 +102,33 @@ TEST_P(StageFilePins, EveryStageFileKeepsItsBytes) {
   std::printf("%s\n%s", name.c_str(), listing.c_str());
   EXPECT_FALSE(pinned.empty()) << name << ": no pins";
   EXPECT_EQ(got, pinned) << name << ":\n" << listing;
+}
+
+// Without kept job files the stages hand the page on in memory: what stays in the folder (the page file, and on
+// the SOAP laser line the header-less page) has the bytes of the kept conversion, and no stage-1 file was left.
+TEST_P(StageFilePins, WithoutKeptFilesThePagesFilesKeepTheirBytes) {
+  const MatrixCase& c = GetParam();
+  const std::string name = CaseName(c);
+  SetUpQueue(c.line != Line::kInkjet, c.line == Line::kBeamstead ? u"Beamstead" : u"", u"0");
+  const auto [width, height] = CapturedSize(c.resolution, c.media);
+  CCorvoAiOPageInfo page = Page(c.pipe, c.resolution, c.media, 8, 8, 2);
+  WriteBytes(Linux(page.m_strFileName), PhotoAndTextPage(width, height));
+  CFaxImagePipe store(std::make_unique<CFaxPageConverter>());
+  store.AddFaxPage(page);
+  ASSERT_EQ(S_OK, store.ConvertSourceFaxPages(kQueue, u"Corvo Office", u"+1 555 0100"));
+  ASSERT_TRUE(SUCCEEDED(store.GetFaxPage(1, page)));
+
+  std::map<std::string, std::string> pinned;
+  for (const Pin& pin : kPins)
+    if (name == pin.caseName) pinned[pin.file] = pin.md5;
+  const std::set<std::string> files = FolderFiles();
+  EXPECT_EQ(files.count(NameOf(page.m_strFileName)), 1u) << name << ": the record's file";
+  EXPECT_EQ(files.count("CL2PG001.bmp"), 0u) << name << ": the source is deleted";
+  for (const std::string& file : files) {
+    EXPECT_EQ(file.find("_stage1"), std::string::npos) << name << ": " << file << " left";
+    ASSERT_EQ(pinned.count(file), 1u) << name << ": " << file << " is not a stage file";
+    EXPECT_EQ(Md5Of(m_folder + "/" + file), pinned[file]) << name << ": " << file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPipes, StageFilePins, ::testing::ValuesIn(Matrix()), ParamName);

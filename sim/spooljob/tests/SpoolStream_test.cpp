@@ -1,6 +1,9 @@
 #include "sim/spooljob/SpoolStream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace zu::spooljob {
 namespace {
@@ -30,6 +33,46 @@ TEST(SpoolStream, RoundTripKeepsEveryRecordExactly) {
   EXPECT_EQ(records[4].endFlags, kEndAborted);
 }
 
+// An unlinked temporary file holding the bytes, open for reading.
+int FileWith(const std::vector<BYTE>& bytes) {
+  char name[] = "/tmp/zu-spooljob-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return -1;
+  unlink(name);
+  if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(SpoolStream, AFileIsIndexedByItsHeadersAndEachRecordLoadedWhenWanted) {
+  const std::vector<BYTE> stream = Sample();
+  std::vector<Record> whole;
+  std::string error;
+  ASSERT_TRUE(Read(stream, whole, error)) << error;
+  const FileSource file(FileWith(stream));
+  ASSERT_TRUE(file.Valid());
+  std::vector<RecordRef> refs;
+  ASSERT_TRUE(Index(file, refs, error)) << error;
+  ASSERT_EQ(refs.size(), whole.size());
+  for (size_t i = refs.size(); i-- > 0;) {  // in any order
+    Record r;
+    ASSERT_TRUE(Load(file, refs[i], r, error)) << i << ": " << error;
+    EXPECT_EQ(r.kind, whole[i].kind) << i;
+    EXPECT_EQ(r.documentName, whole[i].documentName) << i;
+    EXPECT_EQ(r.escape, whole[i].escape) << i;
+    EXPECT_EQ(r.endFlags, whole[i].endFlags) << i;
+    EXPECT_EQ(r.bytes, whole[i].bytes) << i;
+  }
+  // A record past what the file holds (a file cut after it was indexed) is an error, not a short record.
+  Record r;
+  const RecordRef beyond{RecordKind::Page, stream.size() - 2, 8};
+  EXPECT_FALSE(Load(file, beyond, r, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(FileSource(-1).Valid());
+}
+
 TEST(SpoolStream, DamagedStreamsAreRefusedWithWhatWasRead) {
   const std::vector<BYTE> good = Sample();
   struct Case {
@@ -54,6 +97,14 @@ TEST(SpoolStream, DamagedStreamsAreRefusedWithWhatWasRead) {
     std::string error;
     EXPECT_FALSE(Read(c.bytes, records, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
+    // Read from a file record by record, the same stream gives the same refusal.
+    std::vector<RecordRef> refs;
+    std::string fileError;
+    const FileSource file(FileWith(c.bytes));
+    ASSERT_TRUE(file.Valid()) << c.name;
+    EXPECT_FALSE(Index(file, refs, fileError)) << c.name;
+    EXPECT_EQ(fileError, error) << c.name;
+    EXPECT_EQ(refs.size(), records.size()) << c.name;
   }
   std::vector<Record> records;
   std::string error;
