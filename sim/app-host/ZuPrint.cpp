@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "platform/spooler/Spooler.h"
 #include "printpath/oemui/PrintOemUI.h"
 #include "printpath/oemui/SendDialogLauncher.h"
+#include "printpath/settings/DovecastSettingsInfo.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/app-host/StreamRecorder.h"
 #include "sim/spooljob/SpoolStream.h"
 
@@ -43,7 +46,9 @@ constexpr const char kUsage[] =
     "  --rundll32 PATH      the rundll32 runner (default: " ZU_PRINT_RUNDLL32 ")\n"
     "  --unidrv-arg ARG     an argument more for the driver-core host (repeatable)\n"
     "  --spool-only         stop once the job is spooled\n"
-    "exit: 0 printed (and sent), 1 not printed or not sent, 2 usage\n";
+    "While the job is sent, one line per change of a recipient's state: recipient N NUMBER: STATE.\n"
+    "exit: 0 printed and every recipient sent (with --spool-only: spooled); 1 not printed, or a recipient not\n"
+    "      sent (one line each on stderr: its number and final state); 2 usage\n";
 
 struct Options {
   std::string printer;
@@ -268,7 +273,79 @@ struct Events {
   }
 };
 
-// The spooled job through the driver-core host, with the same module; its exit code (0 sent).
+using ZuDovecastBusinessLogicLib::CDovecastSettingsInfo;
+using ZuDovecastBusinessLogicLib::RecipientState;
+
+constexpr DWORD kWatchInterval = 200;  // ms between two looks at the status channel
+
+// A recipient's state in words: its status, with the reason of a failure or a retry.
+std::string StateInWords(const RecipientState& r) {
+  using namespace ZuDovecastBusinessLogicLib;
+  const char* status = RecipientStatusName(static_cast<RecipientStatus>(r.m_nStatus));
+  std::string text = status != nullptr ? status : "status " + std::to_string(r.m_nStatus);
+  if (r.m_nReason != kReasonNone && (r.m_nStatus == kStatusFailed || r.m_nStatus == kStatusRetryWait)) {
+    const char* reason = RecipientReasonName(static_cast<RecipientReason>(r.m_nReason));
+    text += std::string(" (") + (reason != nullptr ? reason : "reason " + std::to_string(r.m_nReason)) + ")";
+  }
+  return text;
+}
+
+// The job's recipients as the queue's status channel lists them, followed while the driver core sends the job:
+// the record the job controller publishes there is the one place that holds every recipient's outcome.
+class RecipientWatch {
+ public:
+  RecipientWatch(const std::u16string& printer, DWORD jobId) : m_channel(printer.c_str()), m_jobId(jobId) {}
+
+  // Reads the channel and says each recipient whose state changed since the last look.
+  void Look() {
+    if (!m_channel.OpenSharedMemory() || !m_channel.ReadFromSharedMemory()) return;
+    const CDovecastSettingsInfo* pFound = nullptr;
+    for (const CDovecastSettingsInfo& job : m_channel.GetJobList())
+      if (job.m_dwJobId == m_jobId) pFound = &job;
+    if (pFound != nullptr) {
+      m_job = *pFound;
+      m_bListed = true;
+    }
+    m_channel.UnlockSharedMemory();
+    if (pFound == nullptr) return;
+    for (const RecipientState& r : m_job.m_vRecipients) {
+      const std::string state = StateInWords(r);
+      std::string& shown = m_shown[r.m_nIndex];
+      if (shown == state) continue;
+      shown = state;
+      std::printf("recipient %d %s: %s\n", r.m_nIndex + 1, zu::ToUtf8(r.m_wsFaxNumber).c_str(), state.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  // One line on stderr per recipient not sent; true when every recipient was sent.
+  bool ReportOutcome() const {
+    if (!m_bListed) {
+      std::fprintf(stderr, "zu-print: the job never reached the status channel of the queue: nothing is known "
+                           "to be sent\n");
+      return false;
+    }
+    bool all = !m_job.m_vRecipients.empty();
+    for (const RecipientState& r : m_job.m_vRecipients) {
+      if (r.m_nStatus == ZuDovecastBusinessLogicLib::kStatusSent) continue;
+      all = false;
+      std::fprintf(stderr, "zu-print: %s not sent: %s\n", zu::ToUtf8(r.m_wsFaxNumber).c_str(),
+                   StateInWords(r).c_str());
+    }
+    if (m_job.m_vRecipients.empty()) std::fprintf(stderr, "zu-print: the job has no recipient\n");
+    return all;
+  }
+
+ private:
+  ZuDovecastStatus::CFaxStatusNotification m_channel;
+  DWORD m_jobId;
+  CDovecastSettingsInfo m_job;
+  bool m_bListed = false;
+  std::map<INT, std::string> m_shown;
+};
+
+// The spooled job through the driver-core host, with the same module, followed on the status channel; 0 when
+// the host played it and every recipient was sent.
 int PlayJob(const Options& o, DWORD jobId) {
   std::vector<std::u16string> args = {u"zu-unidrv",  u"--printer", zu::ToUtf16(o.printer),
                                       u"--job",      zu::ToUtf16(std::to_string(jobId)),
@@ -285,13 +362,18 @@ int PlayJob(const Options& o, DWORD jobId) {
     std::fprintf(stderr, "zu-print: cannot start %s (error %u)\n", o.unidrv.c_str(), GetLastError());
     return 1;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  RecipientWatch watch(zu::ToUtf16(o.printer), jobId);
+  while (WaitForSingleObject(pi.hProcess, kWatchInterval) == WAIT_TIMEOUT) watch.Look();
+  watch.Look();
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   std::printf("zu-unidrv: exit %u\n", code);
-  return code == 0 ? 0 : 1;
+  std::fflush(stdout);
+  const bool sent = watch.ReportOutcome();
+  if (code != 0) std::fprintf(stderr, "zu-print: the driver core did not play the job through (exit %u)\n", code);
+  return code == 0 && sent ? 0 : 1;
 }
 
 int Print(const Options& o, const std::vector<std::string>& pages) {

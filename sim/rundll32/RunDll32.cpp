@@ -2,7 +2,16 @@
 // rest of the line, as rundll32 does: ENTRYW(window, instance, wide text, show) when the library has it, else
 // ENTRY with the text in the ANSI code page. Exit: the entry's process ends with 0; 1 when the library or the
 // entry cannot be found; 2 for a line without "DLL,ENTRY".
+//
+// rundll32 is a windowed program: it has no console, and it never holds its starter's standard handles (a
+// status monitor outlives the print that started it, and `zu-print ... | cat` must end with the print). Its
+// standard input is the null device; its output goes to the file ZU_RUNDLL32_LOG names (appended), else to the
+// null device.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,9 +27,25 @@ namespace {
 using EntryW = void (*)(HWND, HINSTANCE, LPWSTR, int);
 using EntryA = void (*)(HWND, HINSTANCE, LPSTR, int);
 
+// Puts the null device (or the log) in place of the standard handles the process was started with.
+void LeaveTheStartersHandles() {
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const char* log = std::getenv("ZU_RUNDLL32_LOG");
+  int out = log != nullptr && *log != 0 ? open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  if (out < 0) out = null;
+  if (null >= 0) dup2(null, STDIN_FILENO);
+  if (out >= 0) {
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+  }
+  if (out >= 0 && out != null) close(out);
+  if (null >= 0) close(null);
+}
+
 }  // namespace
 
 int main() {
+  LeaveTheStartersHandles();
   zu::rundll32::Line line;
   if (!zu::rundll32::Parse(GetCommandLineW(), line)) {
     std::fprintf(stderr, "usage: zu-rundll32 DLL,ENTRY [TEXT]\n");

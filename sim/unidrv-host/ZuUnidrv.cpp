@@ -16,6 +16,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
 #include "platform/spooler/SpoolAdmin.h"
+#include "platform/spooler/Spooler.h"
 #include "printpath/plugin/OemPDev.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/spooljob/SpoolStream.h"
@@ -307,6 +308,15 @@ void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const std::vecto
   std::cout << "status channel: no job to list\n";
 }
 
+// The spooler's error for a queue it cannot open, 0 for one it has.
+DWORD PrinterError(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE hPrinter = nullptr;
+  if (!OpenPrinterW(name.data(), &hPrinter, nullptr)) return GetLastError();
+  ClosePrinter(hPrinter);
+  return 0;
+}
+
 void ShowJobFolder(DWORD jobId) {
   const std::u16string folder = ZuUtils::CPathUtils::GetZuwerkDataDirectory(false, false) + u"\\Fax\\Dovecast\\" +
                                 zu::ToUtf16(std::to_string(jobId));
@@ -337,6 +347,13 @@ int main(int argc, char** argv) {
   if (!error.empty()) return Usage(error);
   if (args.host.modulePath.empty()) {
     args.host.modulePath = BuildModule(args.probe ? "DovecastRenderPluginProbe.so" : "DovecastRenderPlugin.so");
+  }
+  // A queue the spooler does not have takes no job and has no device to send to: said at once.
+  if (const DWORD err = PrinterError(args.host.printer)) {
+    std::fprintf(stderr, "zu-unidrv: the spooler has no printer \"%s\" (error %u)\n",
+                 zu::ToUtf8(args.host.printer).c_str(), err);
+    std::cout << "result: FALSE\n";
+    return kExitFalse;
   }
   std::unique_ptr<zu::VirtualClock> clock;
   if (args.virtualClock) clock = std::make_unique<zu::VirtualClock>();

@@ -1,12 +1,16 @@
 #pragma once
 // The device emulator as a peer of C++ tests: started on a loopback address of the test's choosing with a free
 // HTTP port, stopped when the object goes (also when the test fails). Its request log and the bodies kept beside
-// it are read back from its output folder.
+// it are read back from its output folder. A fax it kept with a page that decoded with a warning (a page whose
+// declared size is not its coded size, typically) fails the test that started it.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,13 +46,31 @@ class CDeviceEmulator {
     }
     m_hostPort = line.substr(prefix.size());
   }
-  ~CDeviceEmulator() { Stop(); }
+  ~CDeviceEmulator() {
+    Stop();
+    const std::string warnings = DecodeWarnings();
+    EXPECT_EQ(warnings, "") << "the device emulator decoded pages with warnings";
+  }
   CDeviceEmulator(const CDeviceEmulator&) = delete;
   CDeviceEmulator& operator=(const CDeviceEmulator&) = delete;
 
   // "ADDRESS:PORT".
   const std::string& HostPort() const { return m_hostPort; }
   const std::string& OutDir() const { return m_out; }
+  // Each kept fax's fax.json that names a decode warning, one per line with the fax's folder.
+  std::string DecodeWarnings() const {
+    std::string found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_out, ec)) {
+      std::ifstream in(entry.path() / "fax.json");
+      if (!in) continue;
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("\"decode_warning\"") != std::string::npos)
+        found += entry.path().filename().string() + ": " + text.str() + "\n";
+    }
+    return found;
+  }
   // The request log, one JSON object a line.
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
