@@ -26,14 +26,19 @@
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
+#include "sim/app-host/PagePlacement.h"
 #include "sim/app-host/StreamRecorder.h"
+#include "sim/unidrv-host/SpooledSettings.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {
 
 constexpr const char kUsage[] =
     "usage: zu-print -d PRINTER [options] PAGE...\n"
-    "  PAGE                 a page image (BMP or PNM), one page each, in order\n"
+    "  PAGE                 a page image (BMP or PNM), one page each, in order: drawn on the printer's page\n"
+    "                       (300 dpi, its paper) at its physical size when it gives a resolution (a BMP's\n"
+    "                       pixels per metre), else fitted into the page with its aspect kept; centred\n"
+    "  --dpi N              the resolution of the pages that give none (PNM): drawn at their physical size\n"
     "  --to NUMBER[,NAME[,COMPANY]]   a recipient (repeatable)\n"
     "  --resolution 0..3  --contrast 0..8  --color 0|1   the send dialog's choices\n"
     "  --dialog-script FILE the send dialog stand-in's script (the options above are added to it)\n"
@@ -63,6 +68,7 @@ struct Options {
   std::string unidrv = ZU_PRINT_UNIDRV;
   std::string rundll32 = ZU_PRINT_RUNDLL32;
   std::vector<std::string> unidrvArgs;
+  LONG dpi = 0;  // of pages that give none; 0: fitted into the page
 };
 
 int Usage(const char* problem) {
@@ -117,6 +123,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
       const long high = a == "--resolution" ? 3 : a == "--contrast" ? 8 : 1;
       if (!IsNumberIn(v.c_str(), 0, high)) return Usage((a + " out of range").c_str());
       choices += a.substr(2) + " " + v + "\n";
+    } else if (a == "--dpi" && hasValue) {
+      const std::string v = value();
+      if (!IsNumberIn(v.c_str(), 10, 10000)) return Usage("--dpi needs a resolution of 10 to 10000 dots per inch");
+      o.dpi = std::strtol(v.c_str(), nullptr, 10);
     } else if (a == "--dialog-script" && hasValue) {
       scriptFile = value();
     } else if (a == "--dialog" && hasValue) {
@@ -294,7 +304,9 @@ std::string StateInWords(const RecipientState& r) {
 // the record the job controller publishes there is the one place that holds every recipient's outcome.
 class RecipientWatch {
  public:
-  RecipientWatch(const std::u16string& printer, DWORD jobId) : m_channel(printer.c_str()), m_jobId(jobId) {}
+  // `spooled`: the job as the application spooled it, the recipients to expect.
+  RecipientWatch(const std::u16string& printer, DWORD jobId, const CDovecastSettingsInfo& spooled)
+      : m_channel(printer.c_str()), m_jobId(jobId), m_job(spooled) {}
 
   // Reads the channel and says each recipient whose state changed since the last look.
   void Look() {
@@ -320,19 +332,19 @@ class RecipientWatch {
 
   // One line on stderr per recipient not sent; true when every recipient was sent.
   bool ReportOutcome() const {
-    if (!m_bListed) {
-      std::fprintf(stderr, "zu-print: the job never reached the status channel of the queue: nothing is known "
-                           "to be sent\n");
+    if (m_job.m_vRecipients.empty()) {
+      std::fprintf(stderr, "zu-print: the job has no recipient: nothing was sent\n");
       return false;
     }
-    bool all = !m_job.m_vRecipients.empty();
+    bool all = true;
     for (const RecipientState& r : m_job.m_vRecipients) {
-      if (r.m_nStatus == ZuDovecastBusinessLogicLib::kStatusSent) continue;
+      if (m_bListed && r.m_nStatus == ZuDovecastBusinessLogicLib::kStatusSent) continue;
       all = false;
-      std::fprintf(stderr, "zu-print: %s not sent: %s\n", zu::ToUtf8(r.m_wsFaxNumber).c_str(),
-                   StateInWords(r).c_str());
+      const std::string why = m_bListed ? StateInWords(r)
+                                        : "no status monitor took the job (its state never reached the queue's "
+                                          "status channel)";
+      std::fprintf(stderr, "zu-print: %s not sent: %s\n", zu::ToUtf8(r.m_wsFaxNumber).c_str(), why.c_str());
     }
-    if (m_job.m_vRecipients.empty()) std::fprintf(stderr, "zu-print: the job has no recipient\n");
     return all;
   }
 
@@ -346,7 +358,7 @@ class RecipientWatch {
 
 // The spooled job through the driver-core host, with the same module, followed on the status channel; 0 when
 // the host played it and every recipient was sent.
-int PlayJob(const Options& o, DWORD jobId) {
+int PlayJob(const Options& o, DWORD jobId, const CDovecastSettingsInfo& spooled) {
   std::vector<std::u16string> args = {u"zu-unidrv",  u"--printer", zu::ToUtf16(o.printer),
                                       u"--job",      zu::ToUtf16(std::to_string(jobId)),
                                       u"--module",   zu::ToUtf16(o.module)};
@@ -362,7 +374,7 @@ int PlayJob(const Options& o, DWORD jobId) {
     std::fprintf(stderr, "zu-print: cannot start %s (error %u)\n", o.unidrv.c_str(), GetLastError());
     return 1;
   }
-  RecipientWatch watch(zu::ToUtf16(o.printer), jobId);
+  RecipientWatch watch(zu::ToUtf16(o.printer), jobId, spooled);
   while (WaitForSingleObject(pi.hProcess, kWatchInterval) == WAIT_TIMEOUT) watch.Look();
   watch.Look();
   DWORD code = 1;
@@ -376,7 +388,36 @@ int PlayJob(const Options& o, DWORD jobId) {
   return code == 0 && sent ? 0 : 1;
 }
 
-int Print(const Options& o, const std::vector<std::string>& pages) {
+// The paper of the printer's own DEVMODE (letter when it has none).
+zu::apphost::PrinterPage PrinterPaper(HANDLE hPrinter) {
+  DWORD cbNeeded = 0;
+  GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
+  if (cbNeeded == 0) return {};
+  std::vector<BYTE> info(cbNeeded);
+  if (!GetPrinterW(hPrinter, 2, info.data(), cbNeeded, &cbNeeded)) return {};
+  const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  if (pInfo->pDevMode == nullptr || (pInfo->pDevMode->dmFields & DM_PAPERSIZE) == 0) return {};
+  return zu::apphost::PageOfPaper(pInfo->pDevMode->dmPaperSize);
+}
+
+// Every page image drawn on the printer's page; false (said on stderr) for one that cannot be.
+bool PlacePages(const Options& o, HANDLE hPrinter, const std::vector<std::string>& files,
+                std::vector<std::vector<BYTE>>& pages) {
+  const zu::apphost::PrinterPage paper = PrinterPaper(hPrinter);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::vector<BYTE> page;
+    std::string error;
+    const std::vector<BYTE> file(files[i].begin(), files[i].end());
+    if (!zu::apphost::PlacePage(file, paper, o.dpi, page, error)) {
+      std::fprintf(stderr, "zu-print: %s: %s\n", o.pages[i].c_str(), error.c_str());
+      return false;
+    }
+    pages.push_back(std::move(page));
+  }
+  return true;
+}
+
+int Print(const Options& o, const std::vector<std::string>& files) {
   HMODULE hModule = nullptr;
   IPrintOemUI2* plugin = LoadPlugin(o.module, hModule);
   if (plugin == nullptr) return 1;
@@ -388,6 +429,12 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(printer.data(), &hPrinter, &defaults)) {
     std::fprintf(stderr, "zu-print: cannot open printer \"%s\" (error %u)\n", o.printer.c_str(), GetLastError());
+    plugin->Release();
+    return 1;
+  }
+  std::vector<std::vector<BYTE>> pages;
+  if (!PlacePages(o, hPrinter, files, pages)) {
+    ClosePrinter(hPrinter);
     plugin->Release();
     return 1;
   }
@@ -412,7 +459,7 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
       bool ok = true;
       for (size_t i = 0; i < pages.size() && ok; ++i) {
         ok = StartPage(hdc) > 0 &&
-             zu::gdi::PrintPageImage(hdc, reinterpret_cast<const BYTE*>(pages[i].data()), pages[i].size()) &&
+             zu::gdi::PrintPageImage(hdc, pages[i].data(), pages[i].size()) &&
              EndPage(hdc) > 0;
         if (!ok) {
           std::fprintf(stderr, "zu-print: page %zu failed (error %u)\n", i + 1, GetLastError());
@@ -437,10 +484,15 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
   plugin->Release();
   if (exitCode != 0) return exitCode;
   std::vector<BYTE> data;
-  if (zu::spool::ReadSpoolData(printer, jobId, data) == ERROR_SUCCESS)
+  CDovecastSettingsInfo spooled;
+  if (zu::spool::ReadSpoolData(printer, jobId, data) == ERROR_SUCCESS) {
     std::printf("spooled job %u: %zu bytes\n", jobId, data.size());
+    std::vector<zu::spooljob::Record> records;
+    std::string error;
+    if (zu::spooljob::Read(data, records, error)) zu::unidrv::SpooledSettings(records, spooled);
+  }
   std::fflush(stdout);
-  return o.spoolOnly ? 0 : PlayJob(o, jobId);
+  return o.spoolOnly ? 0 : PlayJob(o, jobId, spooled);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/spooljob/SpoolStream.h"
 #include "sim/unidrv-host/RecordingCore.h"
+#include "sim/unidrv-host/SpooledSettings.h"
 #include "sim/unidrv-host/UnidrvHost.h"
 
 namespace {
@@ -288,22 +289,13 @@ bool ReportRecipients(ZuDovecastStatus::CFaxStatusNotification& channel, DWORD j
 
 // As a status monitor does when the job's application starts it: the job of the settings escape is listed.
 void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const std::vector<zu::spooljob::Record>& records) {
-  for (const auto& record : records) {
-    if (record.kind != zu::spooljob::RecordKind::Escape || record.escape != ZuPlugin::kSettingsEscape) continue;
-    std::u16string text(record.bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-      text[i] = static_cast<char16_t>(record.bytes[2 * i] | (record.bytes[2 * i + 1] << 8));
-    }
-    text.resize(std::char_traits<char16_t>::length(text.c_str()));
-    ZuDovecastBusinessLogicLib::CDovecastSettingsInfo job;
-    if (!job.Deserialize(text)) break;
-    if (channel.ReadFromSharedMemory()) {
-      channel.GetJobList().push_back(job);
-      channel.WriteToSharedMemory();
-      channel.UnlockSharedMemory();
-      std::cout << "status channel: job " << job.m_dwJobId << " listed\n";
-      return;
-    }
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo job;
+  if (zu::unidrv::SpooledSettings(records, job) && channel.ReadFromSharedMemory()) {
+    channel.GetJobList().push_back(job);
+    channel.WriteToSharedMemory();
+    channel.UnlockSharedMemory();
+    std::cout << "status channel: job " << job.m_dwJobId << " listed\n";
+    return;
   }
   std::cout << "status channel: no job to list\n";
 }
