@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/FreshSpooler.h"
@@ -246,6 +248,31 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryResolutionPipeAndLine, DeclaredSize, ::testing::ValuesIn(Cases()), CaseName);
+
+// A SOAP fax that the device's activity log ends with noAnswer is not sent: zu-print says so and exits 1, and
+// the status window's last word on it is that.
+TEST(SoapOutcome, AFaxTheDeviceLogsAsUnansweredIsNotSent) {
+  const std::string script = zu::testing::MakeTempDir("script") + "/device.json";
+  std::ofstream(script) << R"({"rules": [{"method": "SOAP", "uri": "EndJob", "result_code": "noAnswer"}]})";
+  CEmulatedQueue queue;
+  queue.Start(DeviceLine::kLaser, "Fax", script);
+  if (HasFatalFailure()) return;
+  const ToolOutcome print = zu::testing::RunTool(
+      ZU_PRINT, {"-d", "Fax", "--to", "5551234", "--document", "letter.doc", Sample(1)});
+  EXPECT_EQ(print.exit, 1) << print.out << print.err;
+  EXPECT_TRUE(Has(print.out, "recipient 1 5551234: no answer")) << print.out;
+  EXPECT_TRUE(Has(print.err, "zu-print: 5551234 not sent: no answer\n")) << print.err;
+  // The window's log (no script: beside where its script would be) once it has shown the outcome.
+  const std::string log = zu::testing::Root() + "/ui/DovecastStatusUI.log";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && !Has(zu::testing::ReadWholeFile(log), "status=\"No answer\""))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string shown = zu::testing::ReadWholeFile(log);
+  const size_t last = shown.rfind("number=\"5551234\"");
+  ASSERT_NE(last, std::string::npos) << shown;
+  EXPECT_TRUE(Has(shown.substr(last), "status=\"No answer\"")) << shown;
+  zu::testing::EndProcessesOfRoot();
+}
 
 // The sample letter's page at 300 dpi: each pixel made 1.5 pixels, as a one-bit BMP that gives its resolution.
 std::string LetterAt300Dpi(const Pnm& letter) {
