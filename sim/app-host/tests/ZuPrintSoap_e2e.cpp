@@ -53,6 +53,7 @@ class ZuPrintSoap : public ::testing::Test {
       close(m_usbOut);
     }
     m_device.reset();
+    zu::testing::EndProcessesOfRoot();
   }
 
   void Ok(const std::string& program, const std::vector<std::string>& args) {

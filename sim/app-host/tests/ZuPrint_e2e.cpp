@@ -198,6 +198,7 @@ class MonitorThroughZuPrint : public ::testing::Test {
     std::ofstream(m_dir + "/dialog.script") << "device 127.0.0.7:NW\n";
     WritePage(m_dir + "/page.ppm", 40);
   }
+  void TearDown() override { zu::testing::EndProcessesOfRoot(); }
   void Script(const std::string& steps) {
     std::ofstream(m_dir + "/status.script") << "args Call : uint\non Call id=1 do exe Console 0 ; " << steps << "\n";
   }
