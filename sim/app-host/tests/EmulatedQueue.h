@@ -32,6 +32,7 @@ class CEmulatedQueue {
     const std::string address = laser ? TestLoopbackAddress() : "127.0.0.1";
     m_device = std::make_unique<CDeviceEmulator>(address, laser ? "soap" : "xml", "", script,
                                                  laser ? ZU_DEVICE_SOAP : "", laser ? 80 : 0);
+    m_device->RequirePagesThatDecode();
     const std::string hostPort = m_device->HostPort();
     const std::string port = hostPort.substr(hostPort.rfind(':') + 1);
     // The laser line's device is found at its plain address (port 80); the other names its port.

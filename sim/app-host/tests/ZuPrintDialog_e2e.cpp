@@ -165,7 +165,7 @@ TEST_F(ZuPrintDialog, EachRecipientIsFaxedWithItsOwnCoverPageBeforeTheDocument) 
   EXPECT_EQ(sent, (std::vector<std::string>{"set_FaxTxPhoneNumber 555-0100 0", "SendFaxPageImage", "SendFaxPageImage",
                                             "set_FaxTxPhoneNumber 555-0111 0", "SendFaxPageImage",
                                             "SendFaxPageImage"}))
-      << zu::testing::ReadWholeFile(m_calls);
+      << zu::testing::ReadWholeFile(m_calls) << run.out;
   ASSERT_EQ(sizes.size(), 4u);
   EXPECT_EQ(sizes[1], sizes[3]) << "the document";
   EXPECT_NE(sizes[0], sizes[1]) << "a cover page first";
@@ -180,6 +180,7 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
     ZuPrintDialog::SetUp();
     unsetenv("ZU_FAX_SCRIPT");
     m_device = std::make_unique<zu::testing::CDeviceEmulator>("127.0.47.1", "xml");
+    m_device->RequirePagesThatDecode();
     const std::string& hostPort = m_device->HostPort();
     const std::u16string folder = ZuUtils::CPathUtils::CombinePath(
         ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false), u"NetworkDevices", false);

@@ -79,6 +79,7 @@ class ZuPrintSoap : public ::testing::Test {
   void StartNetworkDevice() {
     const std::string address = zu::testing::TestLoopbackAddress();
     m_device = std::make_unique<zu::testing::CDeviceEmulator>(address, "soap", "", "", ZU_DEVICE_SOAP, 80);
+    m_device->RequirePagesThatDecode();
     ASSERT_EQ(m_device->HostPort(), address + ":80");
     const std::string node = "ROOT\\PRINTER\\0000";
     const std::string files = zu::testing::Root() + "/c/ProgramData/Corvo/Model Z 100/NetworkDevices";
@@ -100,6 +101,7 @@ class ZuPrintSoap : public ::testing::Test {
     m_usbLog = zu::testing::MakeTempDir("usb") + "/usb.log";
     m_device = std::make_unique<zu::testing::CDeviceEmulator>(zu::testing::TestLoopbackAddress(), "soap", "", "",
                                                               ZU_DEVICE_SOAP);
+    m_device->RequirePagesThatDecode();
     m_usbPid = ZuIOStack::peers::Spawn(
         {zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
          std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http", m_device->HostPort(), "--log", m_usbLog},

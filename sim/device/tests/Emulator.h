@@ -1,8 +1,8 @@
 #pragma once
 // The device emulator as a peer of C++ tests: started on a loopback address of the test's choosing with a free
 // HTTP port, stopped when the object goes (also when the test fails). Its request log and the bodies kept beside
-// it are read back from its output folder. A fax it kept with a page that decoded with a warning (a page whose
-// declared size is not its coded size, typically) fails the test that started it.
+// it are read back from its output folder. Once a test requires pages that decode, a fax the emulator kept with a
+// page that decoded with a warning (a page whose declared size is not its coded size, typically) fails it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,8 +48,7 @@ class CDeviceEmulator {
   }
   ~CDeviceEmulator() {
     Stop();
-    const std::string warnings = DecodeWarnings();
-    EXPECT_EQ(warnings, "") << "the device emulator decoded pages with warnings";
+    if (m_bPagesMustDecode) EXPECT_EQ(DecodeWarnings(), "") << "the device emulator decoded pages with warnings";
   }
   CDeviceEmulator(const CDeviceEmulator&) = delete;
   CDeviceEmulator& operator=(const CDeviceEmulator&) = delete;
@@ -57,6 +56,8 @@ class CDeviceEmulator {
   // "ADDRESS:PORT".
   const std::string& HostPort() const { return m_hostPort; }
   const std::string& OutDir() const { return m_out; }
+  // Whole faxes from the print path (not hand-made pages): each kept page must decode without a warning.
+  void RequirePagesThatDecode() { m_bPagesMustDecode = true; }
   // Each kept fax's fax.json that names a decode warning, one per line with the fax's folder.
   std::string DecodeWarnings() const {
     std::string found;
@@ -96,6 +97,7 @@ class CDeviceEmulator {
   std::string m_hostPort;
   pid_t m_pid = -1;
   int m_fd = -1;
+  bool m_bPagesMustDecode = false;
 };
 
 }  // namespace zu::testing

@@ -110,17 +110,20 @@ DWORD StatusUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dw
   if (dwId != ZuDovecastStatus::kStatusCallNormal && dwId != ZuDovecastStatus::kStatusCallWithFlag) return dwResult;
   // The script's steps for this call are what the person at the screen did; once they are over, nobody is
   // left to close the window, so it closes itself when every job is over and nothing has changed for a while.
+  // A list that never shows an entry (no job came) counts as over once a wait's limit has passed as well.
   const auto idle = IdleTime();
   std::unique_lock<std::mutex> guard(m_viewLock);
   m_lastChange = std::chrono::steady_clock::now();
+  const auto emptyDeadline = m_lastChange + kWaitLimit + idle;
   bool bIdle = false;
   while (!m_bClosed) {
-    const auto deadline = m_lastChange + idle;
-    if (AllFinished() && std::chrono::steady_clock::now() >= deadline) {
+    const auto deadline = m_shown.empty() ? emptyDeadline : m_lastChange + idle;
+    const bool bOver = m_shown.empty() || AllFinished();
+    if (bOver && std::chrono::steady_clock::now() >= deadline) {
       bIdle = true;
       break;
     }
-    m_viewChanged.wait_until(guard, AllFinished() ? deadline : std::chrono::steady_clock::now() + kWaitLimit);
+    m_viewChanged.wait_until(guard, bOver ? deadline : std::chrono::steady_clock::now() + kWaitLimit);
   }
   guard.unlock();
   if (bIdle) Log().Write("Window idle");
@@ -129,6 +132,7 @@ DWORD StatusUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dw
 }
 
 bool StatusUISide::AllFinished() const {
+  if (m_shown.empty()) return false;
   for (const Shown& s : m_shown)
     if (!IsFinished(s.status)) return false;
   return true;

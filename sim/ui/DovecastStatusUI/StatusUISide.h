@@ -37,7 +37,7 @@ class StatusUISide : public ScriptedUISide, public ZuDovecastStatus::IDovecastSt
  private:
   void ShowList();
   void Show(const std::string& line);
-  // Every recipient shown has its outcome (true for an empty list); under m_viewLock.
+  // The list shows recipients and every one has its outcome; under m_viewLock.
   bool AllFinished() const;
 
   ZuDovecastStatus::IDovecastStatusEXESide* m_pStatus;
