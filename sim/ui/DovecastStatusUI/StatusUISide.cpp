@@ -120,8 +120,17 @@ DWORD StatusUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dw
     const auto deadline = m_shown.empty() ? emptyDeadline : m_lastChange + idle;
     const bool bOver = m_shown.empty() || AllFinished();
     if (bOver && std::chrono::steady_clock::now() >= deadline) {
-      bIdle = true;
-      break;
+      // As the user closing it would, without the question: a job that came in since the list was last shown
+      // keeps the window (and the monitor) on.
+      guard.unlock();
+      const bool bDone = !m_pStatus || m_pStatus->Shutdown(false);
+      guard.lock();
+      if (bDone) {
+        bIdle = true;
+        break;
+      }
+      m_lastChange = std::chrono::steady_clock::now();
+      continue;
     }
     m_viewChanged.wait_until(guard, bOver ? deadline : std::chrono::steady_clock::now() + kWaitLimit);
   }
