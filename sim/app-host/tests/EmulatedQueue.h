@@ -3,6 +3,7 @@
 // in the product's data folder, the discovery stand-in's report, its printer node and the queue's printer data.
 // The inkjet line's device is an XML device on a free port; the laser line's ("Tonerra", no device group) has its
 // HTTP side on port 80 of an address of the test's own, as the SOAP endpoint is built from the device's address.
+// The device's pages must decode without a warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,9 +28,11 @@ class CEmulatedQueue {
 
   // The device and the queue QUEUE on it; a failure is a fatal test failure (check HasFatalFailure()).
   void Start(DeviceLine line, const std::string& queue, const std::string& script = "") {
+    Start(line, queue, script, line == DeviceLine::kLaser ? TestLoopbackAddress() : "127.0.0.1");
+  }
+  void Start(DeviceLine line, const std::string& queue, const std::string& script, const std::string& address) {
     m_queue = queue;
     const bool laser = line == DeviceLine::kLaser;
-    const std::string address = laser ? TestLoopbackAddress() : "127.0.0.1";
     m_device = std::make_unique<CDeviceEmulator>(address, laser ? "soap" : "xml", "", script,
                                                  laser ? ZU_DEVICE_SOAP : "", laser ? 80 : 0);
     m_device->RequirePagesThatDecode();
@@ -48,17 +51,26 @@ class CEmulatedQueue {
     Ok(Tool("zu-devtree"), {"add", node, "--hwid", "CorvoZ100_Network", "--class",
                             "{4D36E979-E325-11CE-BFC1-08002BE10318}", "--name", "Model Z 100"});
     Ok(Tool("zu-devtree"), {"param", node, "SerialNumber", "CN12345"});
+    AddQueue(queue, "IP_" + where, node, "CN12345:NW", line);
+  }
+
+  // The queue on the device node at the port, its printer data as the installer leaves it; the device manager
+  // must find the device's identifier for it.
+  static void AddQueue(const std::string& queue, const std::string& port, const std::string& node,
+                       const std::string& deviceId, DeviceLine line) {
     const std::string spool = Tool("zu-spool");
-    Ok(spool, {"add-printer", queue, "--driver", "Model Z 100 Fax", "--port", "IP_" + where});
+    Ok(spool, {"add-printer", queue, "--driver", "Model Z 100 Fax", "--port", port});
     Ok(spool, {"set-data", queue, "PnPData", "DeviceInstanceId", "REG_SZ", node});
     Ok(spool, {"set-data", queue, "PrinterDriverData", "PrintModelName", "REG_SZ", "Model Z 100"});
-    Ok(spool, {"set-data", queue, "PrinterDriverData", "AssociatedPrintDriverName", "REG_SZ", "CN12345:NW"});
-    if (laser) Ok(spool, {"set-data", queue, "PrinterDriverData", "DeviceType", "REG_SZ", "Tonerra"});
+    Ok(spool, {"set-data", queue, "PrinterDriverData", "AssociatedPrintDriverName", "REG_SZ", deviceId});
+    if (line == DeviceLine::kLaser) Ok(spool, {"set-data", queue, "PrinterDriverData", "DeviceType", "REG_SZ", "Tonerra"});
     const ToolOutcome found = RunTool(Tool("zu-devices"), {"--product", kProduct, "queue", queue});
-    ASSERT_EQ(found.out, "CN12345:NW\n") << found.err;
+    ASSERT_EQ(found.out, deviceId + "\n") << found.err;
   }
 
   CDeviceEmulator& Device() { return *m_device; }
+  // Stops the device (a device switched off).
+  void StopDevice() { m_device.reset(); }
   const std::string& Queue() const { return m_queue; }
 
   // The device's n-th kept fax folder (from 1), once it is there; empty after `seconds`.

@@ -48,7 +48,9 @@ class CDeviceEmulator {
   }
   ~CDeviceEmulator() {
     Stop();
-    if (m_bPagesMustDecode) EXPECT_EQ(DecodeWarnings(), "") << "the device emulator decoded pages with warnings";
+    if (m_bPagesMustDecode) {
+      EXPECT_EQ(DecodeWarnings(), "") << "the device emulator decoded pages with warnings";
+    }
   }
   CDeviceEmulator(const CDeviceEmulator&) = delete;
   CDeviceEmulator& operator=(const CDeviceEmulator&) = delete;
