@@ -218,7 +218,6 @@ TEST_P(DeclaredSize, EveryPageDeclaresTheSizeItCodesAndIsALettersLength) {
     const std::string jpeg = folder + "/" + p[0];
     const ToolOutcome djpeg =
         zu::testing::RunTool("/bin/sh", {"-c", "djpeg -pnm \"$1\" | head -c 20", "djpeg", jpeg});
-    Pnm header;
     std::istringstream in(djpeg.out);
     std::string magic;
     int w = 0, h = 0;
