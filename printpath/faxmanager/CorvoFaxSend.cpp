@@ -437,15 +437,17 @@ FaxPageConfig CCorvoFax::MakePageConfig(const std::u16string& wsFile, const char
     config.m_nHeight = page.m_nHeight;
     config.m_nWidth = page.m_nWidth;
   }
+  const bool bHigh = m_nResolution == 3 || m_nResolution == 4;
   if (m_nPixelDataType == 24) {
     config.m_wsColorMode = u"Color";
     config.m_wsCompression = u"jpeg";
-    config.m_nHorizontalDPI = config.m_nVerticalDPI = 200;
+    // The colour page is coded at 300 dpi when the job asks for it (2592 dots across): declared at 200 it
+    // would arrive half as large again.
+    config.m_nHorizontalDPI = config.m_nVerticalDPI = bHigh ? 300 : 200;
     return config;
   }
   config.m_wsColorMode = u"BW";
   config.m_wsCompression = pszMonoCompression;
-  const bool bHigh = m_nResolution == 3 || m_nResolution == 4;
   config.m_nHorizontalDPI = bHigh ? 300 : 200;
   config.m_nVerticalDPI = bHigh ? 300 : m_nResolution == 2 ? 200 : 100;
   return config;

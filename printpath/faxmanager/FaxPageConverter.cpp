@@ -116,6 +116,18 @@ bool InputSize(HANDLE h, ULONGLONG& cb) {
   return true;
 }
 
+// The size of the image the chain coded: what its last stage took in, or, for a chain of a decoder alone, the rows
+// it gave. The header line adds rows and the standard resolution halves them, so the size of the page that went in
+// is not what the receiver decodes, and the page configuration must declare this one. A size the chain does not
+// know leaves the record as it is.
+void TakeCodedSize(const TransformChain& chain, CCorvoAiOPageInfo& page) {
+  if (chain.m_stages.empty()) return;
+  const CTransform& last = *chain.m_stages.back();
+  const ImageInfo& coded = chain.m_stages.size() == 1 ? last.m_outputInfo : last.m_inputInfo;
+  if (coded.m_lWidth > 0) page.m_nWidth = static_cast<DWORD>(coded.m_lWidth);
+  if (coded.m_lHeight > 0) page.m_nHeight = static_cast<DWORD>(coded.m_lHeight);
+}
+
 }  // namespace
 
 CFaxPageConverter::CFaxPageConverter(std::unique_ptr<IPageFileSteps> pSteps)
@@ -202,7 +214,7 @@ HRESULT CFaxPageConverter::ConvertPage(CFaxImagePipe& store, DWORD nPageID, cons
   store.SaveFaxPage(nPageID, page);
 
   const std::u16string wsStageThree = StageName(wsStageTwo, u"_stage3" + page.m_strStage3Ext);
-  hr = RunStage(store, nPageID, 3, wsStageThree, settings, wsHeaderName, wsFaxNumber);
+  hr = RunStage(store, nPageID, 3, wsStageThree, settings, wsHeaderName, wsFaxNumber, &page);
   if (FAILED(hr)) return hr;
   hrStage3 = hr;
   page.m_strFileName = wsStageThree;
@@ -325,7 +337,8 @@ void CFaxPageConverter::SpillImage() {
 
 HRESULT CFaxPageConverter::RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD nStage,
                                     const std::u16string& wsOutput, const ConversionSettings& settings,
-                                    const std::u16string& wsHeaderName, const std::u16string& wsFaxNumber) {
+                                    const std::u16string& wsHeaderName, const std::u16string& wsFaxNumber,
+                                    CCorvoAiOPageInfo* pCoded) {
   CCorvoAiOPageInfo page;
   if (FAILED(store.GetFaxPage(nPageID, page))) return ZU_E_FAX_FAILURE;
   HRESULT hr = LoadDefaultTransforms(store, page.m_strPipeType, nStage, nPageID, wsHeaderName, wsFaxNumber);
@@ -338,6 +351,7 @@ HRESULT CFaxPageConverter::RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD n
     return hr;
   }
   ZU_LOG_MODULE(ZuLogging::kLogInfo, u"Convert Success");
+  if (pCoded != nullptr) TakeCodedSize(*m_pTransformChain, *pCoded);
   DropInput(page.m_strFileName, settings);
   DestroyChain();
   return hr;

@@ -73,9 +73,10 @@ class CFaxPageConverter : public IPageConversion {
   // Rotation, width adjustment and the resize passes; the record then names the newest stage-1 file.
   HRESULT StageOne(CCorvoAiOPageInfo& page, const ConversionSettings& settings);
   // Runs one chain stage from the record's file into wsOutput; the file that went in is deleted on success.
+  // pCoded, when given, receives the width and height of the image the stage coded.
   HRESULT RunStage(CFaxImagePipe& store, DWORD nPageID, DWORD nStage, const std::u16string& wsOutput,
                    const ConversionSettings& settings, const std::u16string& wsHeaderName,
-                   const std::u16string& wsFaxNumber);
+                   const std::u16string& wsFaxNumber, CCorvoAiOPageInfo* pCoded = nullptr);
   void DitherGrayPage(const std::u16string& wsStageTwo, const ConversionSettings& settings);
   HRESULT T6Stage(CCorvoAiOPageInfo& page, const ConversionSettings& settings);
   enum ReadResult { kReadOk, kSeekFailed, kReadFailed };

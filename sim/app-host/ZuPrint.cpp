@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,11 @@
 #include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/PrintOemUI.h"
 #include "printpath/oemui/SendDialogLauncher.h"
+#include "printpath/settings/DovecastSettingsInfo.h"
+#include "printpath/statuslib/DovecastStatusNotification.h"
+#include "sim/app-host/PagePlacement.h"
 #include "sim/app-host/StreamRecorder.h"
+#include "sim/unidrv-host/SpooledSettings.h"
 #include "sim/spooljob/SpoolStream.h"
 #include "tools/common/InputFile.h"
 
@@ -30,7 +37,10 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: zu-print -d PRINTER [options] PAGE...\n"
-    "  PAGE                 a page image (BMP or PNM), one page each, in order\n"
+    "  PAGE                 a page image (BMP or PNM), one page each, in order: drawn on the printer's page\n"
+    "                       (300 dpi, its paper) at its physical size when it gives a resolution (a BMP's\n"
+    "                       pixels per metre), else fitted into the page with its aspect kept; centred\n"
+    "  --dpi N              the resolution of the pages that give none (PNM): drawn at their physical size\n"
     "  --to NUMBER[,NAME[,COMPANY]]   a recipient (repeatable; needed unless --dialog-script or --dialog);\n"
     "                       NUMBER as the send dialog takes it: at most 50 of 0-9 - + ( ) * R W # . and space\n"
     "                       (the first comma ends it)\n"
@@ -46,7 +56,10 @@ constexpr const char kUsage[] =
     "  --rundll32 PATH      the rundll32 runner (default: " ZU_PRINT_RUNDLL32 ")\n"
     "  --unidrv-arg ARG     an argument more for the driver-core host (repeatable)\n"
     "  --spool-only         stop once the job is spooled\n"
-    "exit: 0 printed (and sent), 1 not printed or not sent, 2 usage (a number the send dialog refuses included)\n";
+    "While the job is sent, one line per change of a recipient's state: recipient N NUMBER: STATE.\n"
+    "exit: 0 printed and every recipient sent (with --spool-only: spooled); 1 not printed, or a recipient not\n"
+    "      sent (one line each on stderr: its number and final state); 2 usage (a number the send dialog\n"
+    "      refuses included)\n";
 
 struct Options {
   std::string printer;
@@ -61,6 +74,7 @@ struct Options {
   std::string unidrv = ZU_PRINT_UNIDRV;
   std::string rundll32 = ZU_PRINT_RUNDLL32;
   std::vector<std::string> unidrvArgs;
+  LONG dpi = 0;  // of pages that give none; 0: fitted into the page
 };
 
 int Usage(const char* problem) {
@@ -125,6 +139,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Usage((a + " " + v + ": not one of " + values).c_str());
       }
       choices += a.substr(2) + " " + v + "\n";
+    } else if (a == "--dpi" && hasValue) {
+      const std::string v = value();
+      if (!IsNumberIn(v.c_str(), 10, 10000)) return Usage("--dpi needs a resolution of 10 to 10000 dots per inch");
+      o.dpi = std::strtol(v.c_str(), nullptr, 10);
     } else if (a == "--dialog-script" && hasValue) {
       scriptFile = value();
     } else if (a == "--dialog" && hasValue) {
@@ -285,8 +303,82 @@ struct Events {
   }
 };
 
-// The spooled job through the driver-core host, with the same module; its exit code (0 sent).
-int PlayJob(const Options& o, DWORD jobId) {
+using ZuDovecastBusinessLogicLib::CDovecastSettingsInfo;
+using ZuDovecastBusinessLogicLib::RecipientState;
+
+constexpr DWORD kWatchInterval = 200;  // ms between two looks at the status channel
+
+// A recipient's state in words: its status, with the reason of a failure or a retry.
+std::string StateInWords(const RecipientState& r) {
+  using namespace ZuDovecastBusinessLogicLib;
+  const char* status = RecipientStatusName(static_cast<RecipientStatus>(r.m_nStatus));
+  std::string text = status != nullptr ? status : "status " + std::to_string(r.m_nStatus);
+  if (r.m_nReason != kReasonNone && (r.m_nStatus == kStatusFailed || r.m_nStatus == kStatusRetryWait)) {
+    const char* reason = RecipientReasonName(static_cast<RecipientReason>(r.m_nReason));
+    text += std::string(" (") + (reason != nullptr ? reason : "reason " + std::to_string(r.m_nReason)) + ")";
+  }
+  return text;
+}
+
+// The job's recipients as the queue's status channel lists them, followed while the driver core sends the job:
+// the record the job controller publishes there is the one place that holds every recipient's outcome.
+class RecipientWatch {
+ public:
+  // `spooled`: the job as the application spooled it, the recipients to expect.
+  RecipientWatch(const std::u16string& printer, DWORD jobId, const CDovecastSettingsInfo& spooled)
+      : m_channel(printer.c_str()), m_jobId(jobId), m_job(spooled) {}
+
+  // Reads the channel and says each recipient whose state changed since the last look.
+  void Look() {
+    if (!m_channel.OpenSharedMemory() || !m_channel.ReadFromSharedMemory()) return;
+    const CDovecastSettingsInfo* pFound = nullptr;
+    for (const CDovecastSettingsInfo& job : m_channel.GetJobList())
+      if (job.m_dwJobId == m_jobId) pFound = &job;
+    if (pFound != nullptr) {
+      m_job = *pFound;
+      m_bListed = true;
+    }
+    m_channel.UnlockSharedMemory();
+    if (pFound == nullptr) return;
+    for (const RecipientState& r : m_job.m_vRecipients) {
+      const std::string state = StateInWords(r);
+      std::string& shown = m_shown[r.m_nIndex];
+      if (shown == state) continue;
+      shown = state;
+      std::printf("recipient %d %s: %s\n", r.m_nIndex + 1, zu::ToUtf8(r.m_wsFaxNumber).c_str(), state.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  // One line on stderr per recipient not sent; true when every recipient was sent.
+  bool ReportOutcome() const {
+    if (m_job.m_vRecipients.empty()) {
+      std::fprintf(stderr, "zu-print: the job has no recipient: nothing was sent\n");
+      return false;
+    }
+    bool all = true;
+    for (const RecipientState& r : m_job.m_vRecipients) {
+      if (m_bListed && r.m_nStatus == ZuDovecastBusinessLogicLib::kStatusSent) continue;
+      all = false;
+      const std::string why = m_bListed ? StateInWords(r)
+                                        : "no status monitor took the job (its state never reached the queue's "
+                                          "status channel)";
+      std::fprintf(stderr, "zu-print: %s not sent: %s\n", zu::ToUtf8(r.m_wsFaxNumber).c_str(), why.c_str());
+    }
+    return all;
+  }
+
+ private:
+  ZuDovecastStatus::CFaxStatusNotification m_channel;
+  DWORD m_jobId;
+  CDovecastSettingsInfo m_job;
+  bool m_bListed = false;
+  std::map<INT, std::string> m_shown;
+};
+
+// The spooled job through the driver-core host, with the same module, followed on the status channel; 0 when
+// the host played it and every recipient was sent.
+int PlayJob(const Options& o, DWORD jobId, const CDovecastSettingsInfo& spooled) {
   std::vector<std::u16string> args = {u"zu-unidrv",  u"--printer", zu::ToUtf16(o.printer),
                                       u"--job",      zu::ToUtf16(std::to_string(jobId)),
                                       u"--module",   zu::ToUtf16(o.module)};
@@ -302,16 +394,50 @@ int PlayJob(const Options& o, DWORD jobId) {
     std::fprintf(stderr, "zu-print: cannot start %s (error %u)\n", o.unidrv.c_str(), GetLastError());
     return 1;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  RecipientWatch watch(zu::ToUtf16(o.printer), jobId, spooled);
+  while (WaitForSingleObject(pi.hProcess, kWatchInterval) == WAIT_TIMEOUT) watch.Look();
+  watch.Look();
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   std::printf("zu-unidrv: exit %u\n", code);
-  return code == 0 ? 0 : 1;
+  std::fflush(stdout);
+  const bool sent = watch.ReportOutcome();
+  if (code != 0) std::fprintf(stderr, "zu-print: the driver core did not play the job through (exit %u)\n", code);
+  return code == 0 && sent ? 0 : 1;
 }
 
-int Print(const Options& o, const std::vector<std::string>& pages) {
+// The paper of the printer's own DEVMODE (letter when it has none).
+zu::apphost::PrinterPage PrinterPaper(HANDLE hPrinter) {
+  DWORD cbNeeded = 0;
+  GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
+  if (cbNeeded == 0) return {};
+  std::vector<BYTE> info(cbNeeded);
+  if (!GetPrinterW(hPrinter, 2, info.data(), cbNeeded, &cbNeeded)) return {};
+  const auto* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  if (pInfo->pDevMode == nullptr || (pInfo->pDevMode->dmFields & DM_PAPERSIZE) == 0) return {};
+  return zu::apphost::PageOfPaper(pInfo->pDevMode->dmPaperSize);
+}
+
+// Every page image drawn on the printer's page; false (said on stderr) for one that cannot be.
+bool PlacePages(const Options& o, HANDLE hPrinter, const std::vector<std::string>& files,
+                std::vector<std::vector<BYTE>>& pages) {
+  const zu::apphost::PrinterPage paper = PrinterPaper(hPrinter);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::vector<BYTE> page;
+    std::string error;
+    const std::vector<BYTE> file(files[i].begin(), files[i].end());
+    if (!zu::apphost::PlacePage(file, paper, o.dpi, page, error)) {
+      std::fprintf(stderr, "zu-print: %s: %s\n", o.pages[i].c_str(), error.c_str());
+      return false;
+    }
+    pages.push_back(std::move(page));
+  }
+  return true;
+}
+
+int Print(const Options& o, const std::vector<std::string>& files) {
   HMODULE hModule = nullptr;
   IPrintOemUI2* plugin = LoadPlugin(o.module, hModule);
   if (plugin == nullptr) return 1;
@@ -323,6 +449,12 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(printer.data(), &hPrinter, &defaults)) {
     std::fprintf(stderr, "zu-print: cannot open printer \"%s\" (error %u)\n", o.printer.c_str(), GetLastError());
+    plugin->Release();
+    return 1;
+  }
+  std::vector<std::vector<BYTE>> pages;
+  if (!PlacePages(o, hPrinter, files, pages)) {
+    ClosePrinter(hPrinter);
     plugin->Release();
     return 1;
   }
@@ -347,7 +479,7 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
       bool ok = true;
       for (size_t i = 0; i < pages.size() && ok; ++i) {
         ok = StartPage(hdc) > 0 &&
-             zu::gdi::PrintPageImage(hdc, reinterpret_cast<const BYTE*>(pages[i].data()), pages[i].size()) &&
+             zu::gdi::PrintPageImage(hdc, pages[i].data(), pages[i].size()) &&
              EndPage(hdc) > 0;
         if (!ok) {
           std::fprintf(stderr, "zu-print: page %zu failed (error %u)\n", i + 1, GetLastError());
@@ -372,10 +504,15 @@ int Print(const Options& o, const std::vector<std::string>& pages) {
   plugin->Release();
   if (exitCode != 0) return exitCode;
   std::vector<BYTE> data;
-  if (zu::spool::ReadSpoolData(printer, jobId, data) == ERROR_SUCCESS)
+  CDovecastSettingsInfo spooled;
+  if (zu::spool::ReadSpoolData(printer, jobId, data) == ERROR_SUCCESS) {
     std::printf("spooled job %u: %zu bytes\n", jobId, data.size());
+    std::vector<zu::spooljob::Record> records;
+    std::string error;
+    if (zu::spooljob::Read(data, records, error)) zu::unidrv::SpooledSettings(records, spooled);
+  }
   std::fflush(stdout);
-  return o.spoolOnly ? 0 : PlayJob(o, jobId);
+  return o.spoolOnly ? 0 : PlayJob(o, jobId, spooled);
 }
 
 }  // namespace

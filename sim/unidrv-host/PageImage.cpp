@@ -25,6 +25,12 @@ bool Allocate(PageImage& page, LONG width, LONG height, std::string& error) {
   return true;
 }
 
+// Pixels per metre as dots per inch, rounded; 0 for none or a value no page has.
+LONG DpiOfPelsPerMeter(uint32_t ppm) {
+  const LONG dpi = static_cast<LONG>((static_cast<double>(ppm) * 0.0254) + 0.5);
+  return dpi >= 10 && dpi <= 10000 ? dpi : 0;
+}
+
 bool DecodeBmp(const std::vector<BYTE>& f, PageImage& page, std::string& error) {
   if (f.size() < 54) {
     error = "truncated BMP header";
@@ -48,6 +54,9 @@ bool DecodeBmp(const std::vector<BYTE>& f, PageImage& page, std::string& error) 
   const bool topDown = rawHeight < 0;
   const LONG height = topDown ? -rawHeight : rawHeight;
   if (!Allocate(page, width, height, error)) return false;
+  page.xDpi = DpiOfPelsPerMeter(Le32(f, 38));
+  page.yDpi = DpiOfPelsPerMeter(Le32(f, 42));
+  if (page.xDpi == 0 || page.yDpi == 0) page.xDpi = page.yDpi = 0;
   if (bits <= 8) {
     if (colors == 0) colors = 1u << bits;
     if (colors > (1u << bits)) {

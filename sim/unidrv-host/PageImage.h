@@ -14,6 +14,8 @@ struct PageImage {
   LONG height = 0;
   LONG stride = 0;             // bytes per row
   std::vector<BYTE> rows;      // height * stride bytes
+  LONG xDpi = 0;               // the resolution the file gives (a BMP's pixels per metre), 0 when it gives none
+  LONG yDpi = 0;
 };
 
 // Pages larger than this on either side are refused.

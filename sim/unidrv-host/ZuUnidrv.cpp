@@ -17,11 +17,13 @@
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
 #include "platform/spooler/SpoolAdmin.h"
+#include "platform/spooler/Spooler.h"
 #include "printpath/plugin/OemPDev.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "sim/spooljob/SpoolStream.h"
 #include "sim/unidrv-host/PageImage.h"
 #include "sim/unidrv-host/RecordingCore.h"
+#include "sim/unidrv-host/SpooledSettings.h"
 #include "sim/unidrv-host/UnidrvHost.h"
 #include "tools/common/InputFile.h"
 
@@ -318,28 +320,24 @@ bool ReportRecipients(ZuDovecastStatus::CFaxStatusNotification& channel, DWORD j
 // As a status monitor does when the job's application starts it: the job of the settings escape is listed.
 void ListJob(ZuDovecastStatus::CFaxStatusNotification& channel, const zu::spooljob::Source& source,
              const std::vector<zu::spooljob::RecordRef>& refs) {
-  for (const auto& ref : refs) {
-    zu::spooljob::Record record;
-    std::string ignored;
-    if (ref.kind != zu::spooljob::RecordKind::Escape || !zu::spooljob::Load(source, ref, record, ignored) ||
-        record.escape != ZuPlugin::kSettingsEscape)
-      continue;
-    std::u16string text(record.bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-      text[i] = static_cast<char16_t>(record.bytes[2 * i] | (record.bytes[2 * i + 1] << 8));
-    }
-    text.resize(std::char_traits<char16_t>::length(text.c_str()));
-    ZuDovecastBusinessLogicLib::CDovecastSettingsInfo job;
-    if (!job.Deserialize(text)) break;
-    if (channel.ReadFromSharedMemory()) {
-      channel.GetJobList().push_back(job);
-      channel.WriteToSharedMemory();
-      channel.UnlockSharedMemory();
-      std::cout << "status channel: job " << job.m_dwJobId << " listed\n";
-      return;
-    }
+  ZuDovecastBusinessLogicLib::CDovecastSettingsInfo job;
+  if (zu::unidrv::SpooledSettings(source, refs, job) && channel.ReadFromSharedMemory()) {
+    channel.GetJobList().push_back(job);
+    channel.WriteToSharedMemory();
+    channel.UnlockSharedMemory();
+    std::cout << "status channel: job " << job.m_dwJobId << " listed\n";
+    return;
   }
   std::cout << "status channel: no job to list\n";
+}
+
+// The spooler's error for a queue it cannot open, 0 for one it has.
+DWORD PrinterError(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE hPrinter = nullptr;
+  if (!OpenPrinterW(name.data(), &hPrinter, nullptr)) return GetLastError();
+  ClosePrinter(hPrinter);
+  return 0;
 }
 
 void ShowJobFolder(DWORD jobId) {
@@ -372,6 +370,13 @@ int main(int argc, char** argv) {
   if (!error.empty()) return Usage(error);
   if (args.host.modulePath.empty()) {
     args.host.modulePath = BuildModule(args.probe ? "DovecastRenderPluginProbe.so" : "DovecastRenderPlugin.so");
+  }
+  // A queue the spooler does not have takes no job and has no device to send to: said at once.
+  if (const DWORD err = PrinterError(args.host.printer)) {
+    std::fprintf(stderr, "zu-unidrv: the spooler has no printer \"%s\" (error %u)\n",
+                 zu::ToUtf8(args.host.printer).c_str(), err);
+    std::cout << "result: FALSE\n";
+    return kExitFalse;
   }
   std::unique_ptr<zu::VirtualClock> clock;
   if (args.virtualClock) clock = std::make_unique<zu::VirtualClock>();

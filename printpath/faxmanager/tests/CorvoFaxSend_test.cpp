@@ -211,7 +211,8 @@ TEST_F(CorvoFaxSendTest, PageConfigurationFollowsColourAndResolution) {
   };
   const Case cases[] = {{1, 0, u"BW", u"mh", 200, 100}, {2, 0, u"BW", u"mh", 200, 200},
                         {3, 0, u"BW", u"mh", 300, 300}, {4, 0, u"BW", u"mh", 300, 300},
-                        {4, 24, u"Color", u"jpeg", 200, 200}};
+                        {1, 24, u"Color", u"jpeg", 200, 200}, {2, 24, u"Color", u"jpeg", 200, 200},
+                        {3, 24, u"Color", u"jpeg", 300, 300}, {4, 24, u"Color", u"jpeg", 300, 300}};
   AddRecipients(1);
   RenderPages(1);
   fax->m_vRecipients[0].m_nStatus = kStatusPending;

@@ -110,7 +110,6 @@ TEST_F(FaxPageConverterTest, MonochromePageIsHalvedAfterItsHeaderAtStandardResol
     ASSERT_EQ(S_OK, Run({Page(kPipeQdBW, c.nResolution, kMediaLetter, 1700, 2200)}));
     const CCorvoAiOPageInfo page = Record(1);
     EXPECT_EQ(page.m_nWidth, 1728u);
-    EXPECT_EQ(page.m_nHeight, 2200u);
     EXPECT_EQ(NameOf(page.m_strFileName), "CL2PG00" + std::to_string(m_nPages) + "_stage3.mh");
     EXPECT_EQ(FolderFiles(), std::set<std::string>{NameOf(page.m_strFileName)}) << "stage files are deleted";
     const DWORD L = HeaderRows(m_pConverter->HeaderInfo(), 1728, 200, c.lYDpi);
@@ -118,16 +117,10 @@ TEST_F(FaxPageConverterTest, MonochromePageIsHalvedAfterItsHeaderAtStandardResol
     const DWORD rows = L + 2200 - 1;
     // The halving scaler keeps every other row; which of an odd count's ends it keeps is its own affair.
     const std::vector<DWORD> expected = c.bHalved ? std::vector<DWORD>{rows / 2, (rows + 1) / 2} : std::vector{rows};
-    bool bMatched = false;
-    for (DWORD n : expected) {
-      const Bytes stream = ReadBytes(Linux(page.m_strFileName));
-      if (faxtest::DecodeWithLibtiff(stream, faxtest::Coding::kMH, 1728, n).ok &&
-          !faxtest::DecodeWithLibtiff(stream, faxtest::Coding::kMH, 1728, n + 1).ok) {
-        bMatched = true;
-        ExpectFaxRows(Linux(page.m_strFileName), faxtest::Coding::kMH, 1728, n, "MH page");
-      }
-    }
-    EXPECT_TRUE(bMatched) << "the MH page does not hold " << (c.bHalved ? "half of " : "") << rows << " rows";
+    EXPECT_NE(std::find(expected.begin(), expected.end(), page.m_nHeight), expected.end())
+        << "the record declares " << page.m_nHeight << " rows, not " << (c.bHalved ? "half of " : "") << rows;
+    // What the record declares is what the page holds.
+    ExpectFaxRows(Linux(page.m_strFileName), faxtest::Coding::kMH, 1728, page.m_nHeight, "MH page");
     std::filesystem::remove(Linux(page.m_strFileName));
   }
 }
@@ -140,6 +133,7 @@ TEST_F(FaxPageConverterTest, GrayPageIsDitheredAndKeepsEveryRow) {
   EXPECT_EQ(FolderFiles(), std::set<std::string>{"CL2PG001_stage3.mh"});
   const DWORD L = HeaderRows(m_pConverter->HeaderInfo(), 1728, 200, 100);
   ExpectFaxRows(Linux(page.m_strFileName), faxtest::Coding::kMH, 1728, L + 2339 - 1, "gray MH page");
+  EXPECT_EQ(page.m_nHeight, L + 2339 - 1) << "the record declares the rows the page holds";
   EXPECT_NE(std::find(m_pSteps->m_calls.begin(), m_pSteps->m_calls.end(), "dither"), m_pSteps->m_calls.end());
 }
 
@@ -257,6 +251,8 @@ TEST_F(FaxPageConverterTest, ColourPageOnTheSoapLineTakesTheLaserSizeAndStaysJpe
   ZuImagePipeline::HeaderInfo colour = m_pConverter->HeaderInfo();
   const DWORD L = HeaderRows(colour, 2528, 300, 300);
   EXPECT_EQ(JpegSize(ReadBytes(Linux(page.m_strFileName))), std::make_pair(2528, static_cast<int>(L + 3300 - 1)));
+  EXPECT_EQ(std::make_pair(page.m_nWidth, page.m_nHeight), std::make_pair(2528u, L + 3300 - 1))
+      << "the record declares the frame's size";
   EXPECT_EQ(float{colour.m_fPointSize}, 9.0f);  // a copy: the packed record may misalign the field
 }
 
@@ -266,8 +262,8 @@ TEST_F(FaxPageConverterTest, AFailingResizePassLetsThePageGoOnAtItsSize) {
   ASSERT_EQ(S_OK, Run({Page(kPipeQdBW, 2, kMediaLetter, 1700, 2200)}));
   const CCorvoAiOPageInfo page = Record(1);
   EXPECT_EQ(page.m_nWidth, 2592u) << "the stage-1 width stays";
-  EXPECT_EQ(page.m_nHeight, 2200u);
   const DWORD L = HeaderRows(m_pConverter->HeaderInfo(), 2592, 200, 200);
+  EXPECT_EQ(page.m_nHeight, L + 2200 - 1) << "the coded page's height";
   ExpectFaxRows(Linux(page.m_strFileName), faxtest::Coding::kMH, 2592, L + 2200 - 1, "MH page");
 }
 

@@ -72,8 +72,8 @@ TEST_P(PageConversionMatrix, PageFilesHaveTheDevicesSize) {
   ASSERT_EQ(S_OK, store.GetFaxPage(1, page));
 
   const PageSize size = TargetPageSize(c.resolution, c.media, bSoap);
-  EXPECT_EQ(page.m_nWidth, size.nWidth);
-  EXPECT_EQ(page.m_nHeight, size.nHeight);
+  // The record, whose size the page configuration declares, gives the size of the page the file codes.
+  DWORD codedRows = size.nHeight;
   const std::string file = Linux(page.m_strFileName);
   const ZuImagePipeline::ImageInfo at = DefaultInputInfo(c.pipe, c.resolution, 1);
   const std::u16string pipe = c.pipe;
@@ -87,10 +87,11 @@ TEST_P(PageConversionMatrix, PageFilesHaveTheDevicesSize) {
                                                                                                        : rows / 2;
     }
     ExpectFaxPage(file, faxtest::Coding::kMH, size.nWidth, rows);
+    codedRows = rows;
   } else if (pipe == kPipeQdColor) {
     EXPECT_EQ(NameOf(page.m_strFileName), "CL2PG001_stage3.jpg");
-    ExpectJpegPage(file, static_cast<int>(size.nWidth),
-                   static_cast<int>(HeaderRows(converter->HeaderInfo(), at) + size.nHeight - 1));
+    codedRows = HeaderRows(converter->HeaderInfo(), at) + size.nHeight - 1;
+    ExpectJpegPage(file, static_cast<int>(size.nWidth), static_cast<int>(codedRows));
   } else if (bSoap) {
     EXPECT_EQ(NameOf(page.m_strFileName), "CL2PG001_stage3.g4f");
     ExpectFaxPage(file, faxtest::Coding::kMMR, size.nWidth, size.nHeight);
@@ -105,6 +106,8 @@ TEST_P(PageConversionMatrix, PageFilesHaveTheDevicesSize) {
     EXPECT_EQ(ReadBytes(file).size(), header.size() + size_t{size.nWidth} / 8 * size.nHeight);
     EXPECT_EQ(FolderFiles(), std::set<std::string>{"CL2PG001_stage3.pbm"}) << "no T.6 stage, no job files kept";
   }
+  EXPECT_EQ(page.m_nWidth, size.nWidth);
+  EXPECT_EQ(page.m_nHeight, codedRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPipes, PageConversionMatrix, ::testing::ValuesIn(Matrix()), ParamName);

@@ -68,11 +68,13 @@ class ZuPrintDialog : public ::testing::Test {
     m_calls = m_dir + "/calls.txt";
     std::ofstream(m_dir + "/fax.script") << "station Demo 5550100\ncalls " << m_calls << "\n";
     setenv("ZU_FAX_SCRIPT", (m_dir + "/fax.script").c_str(), 1);
-    // The status window closes at once.
+    // The status window closes once its jobs are over; the test ends it in any case.
     std::ofstream(m_dir + "/status.script") << "# nothing to show\n";
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
+    setenv("ZU_STATUS_UI_IDLE_SECONDS", "0", 1);
     WritePage(m_dir + "/page1.ppm");
   }
+  void TearDown() override { zu::testing::EndProcessesOfRoot(); }
 
   // The document is spooled through the dialog, its settings read from the spool, then the job is played.
   zu::testing::ToolOutcome Print(const std::string& script, ZuDovecastBusinessLogicLib::CDovecastSettingsInfo& settings) {
@@ -163,7 +165,7 @@ TEST_F(ZuPrintDialog, EachRecipientIsFaxedWithItsOwnCoverPageBeforeTheDocument) 
   EXPECT_EQ(sent, (std::vector<std::string>{"set_FaxTxPhoneNumber 555-0100 0", "SendFaxPageImage", "SendFaxPageImage",
                                             "set_FaxTxPhoneNumber 555-0111 0", "SendFaxPageImage",
                                             "SendFaxPageImage"}))
-      << zu::testing::ReadWholeFile(m_calls);
+      << zu::testing::ReadWholeFile(m_calls) << run.out;
   ASSERT_EQ(sizes.size(), 4u);
   EXPECT_EQ(sizes[1], sizes[3]) << "the document";
   EXPECT_NE(sizes[0], sizes[1]) << "a cover page first";
@@ -178,6 +180,7 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
     ZuPrintDialog::SetUp();
     unsetenv("ZU_FAX_SCRIPT");
     m_device = std::make_unique<zu::testing::CDeviceEmulator>("127.0.47.1", "xml");
+    m_device->RequirePagesThatDecode();
     const std::string& hostPort = m_device->HostPort();
     const std::u16string folder = ZuUtils::CPathUtils::CombinePath(
         ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false), u"NetworkDevices", false);
@@ -192,7 +195,10 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
     ZuDeviceManager::testing::ClearReportedDevices();
     ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort), kGuid);
   }
-  void TearDown() override { m_device.reset(); }
+  void TearDown() override {
+    m_device.reset();
+    ZuPrintDialog::TearDown();
+  }
 
   static constexpr const char16_t* kGuid = u"{6A5C1D3E-0B1F-4E55-9C1D-47A1B2C3D4E5}";
   std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
@@ -299,7 +305,10 @@ class ZuPrintPicker : public ::testing::Test {
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
     WritePage(m_dir + "/page1.ppm");
   }
-  void TearDown() override { unsetenv("ZU_UI_SCRIPT_QueuePickerDlgUI"); }
+  void TearDown() override {
+    unsetenv("ZU_UI_SCRIPT_QueuePickerDlgUI");
+    zu::testing::EndProcessesOfRoot();
+  }
 
   void AddPickerQueue(const std::u16string& wsName, const std::u16string& wsDriver, const std::u16string& wsPort) {
     std::string message;

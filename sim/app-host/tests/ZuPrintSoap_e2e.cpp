@@ -20,6 +20,7 @@
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
+#include "sim/app-host/tests/EmulatedQueue.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace {
@@ -36,13 +37,7 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-const char* const kProduct = "C:\\Program Files\\Corvo\\Model Z 100";
-const char* const kGuid = "urn:uuid:12345678-1234-1234-1234-123456789abc";
 const char* const kNumbers[] = {"5551234", "5557654"};
-
-std::string Tool(const std::string& folder) {
-  return zu::testing::BinaryDir() + "/tools/" + folder + "/" + folder;
-}
 
 class ZuPrintSoap : public ::testing::Test {
  protected:
@@ -53,45 +48,15 @@ class ZuPrintSoap : public ::testing::Test {
       close(m_usbOut);
     }
     m_device.reset();
+    zu::testing::EndProcessesOfRoot();
   }
 
-  void Ok(const std::string& program, const std::vector<std::string>& args) {
-    const zu::testing::ToolOutcome run = zu::testing::RunTool(program, args);
-    ASSERT_EQ(run.exit, 0) << program << " " << args[0] << ": " << run.out << run.err;
-  }
-
-  // The laser line's queue on the device node, its printer data as the installer leaves it.
-  void AddQueue(const std::string& port, const std::string& node, const std::string& deviceId) {
-    const std::string spool = Tool("zu-spool");
-    Ok(spool, {"add-printer", "Tonerra", "--driver", "Model Z 100 Fax", "--port", port});
-    Ok(spool, {"set-data", "Tonerra", "PnPData", "DeviceInstanceId", "REG_SZ", node});
-    Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "PrintModelName", "REG_SZ", "Model Z 100"});
-    Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "AssociatedPrintDriverName", "REG_SZ", deviceId});
-    Ok(spool, {"set-data", "Tonerra", "PrinterDriverData", "DeviceType", "REG_SZ", "Tonerra"});
-    const zu::testing::ToolOutcome queue =
-        zu::testing::RunTool(Tool("zu-devices"), {"--product", kProduct, "queue", "Tonerra"});
-    ASSERT_EQ(queue.out, deviceId + "\n") << queue.err;
-  }
-
-  // The network device CN12345: its HTTP side on port 80 of a plain address, as the SOAP endpoint is built from
-  // the device's address.
+  // The network device CN12345 and the queue on it, as scripts/demo sets them up.
   void StartNetworkDevice() {
-    const std::string address = zu::testing::TestLoopbackAddress();
-    m_device = std::make_unique<zu::testing::CDeviceEmulator>(address, "soap", "", "", ZU_DEVICE_SOAP, 80);
-    ASSERT_EQ(m_device->HostPort(), address + ":80");
-    const std::string node = "ROOT\\PRINTER\\0000";
-    const std::string files = zu::testing::Root() + "/c/ProgramData/Corvo/Model Z 100/NetworkDevices";
-    std::filesystem::create_directories(files);
-    std::ofstream(files + "/CN12345.ini")
-        << "[DeviceInfo]\r\nSerialNumber=CN12345\r\nModelName=Model Z 100\r\nGUID=" << kGuid
-        << "\r\nIPAddress=" << address
-        << "\r\nOffSubNet=false\r\nMulticastEnabled=true\r\nDefaultToSearchByIP=true\r\n"
-        << "[PrinterInfo]\r\nDeviceInstanceId=" << node << "\r\n[ConfigInfo]\r\nPortNumber=80\r\n";
-    Ok(Tool("zu-devices"), {"--product", kProduct, "report", kGuid, address, "CN12345", "Model Z 100", "16"});
-    Ok(Tool("zu-devtree"), {"add", node, "--hwid", "CorvoZ100_Network", "--class",
-                            "{4D36E979-E325-11CE-BFC1-08002BE10318}", "--name", "Model Z 100"});
-    Ok(Tool("zu-devtree"), {"param", node, "SerialNumber", "CN12345"});
-    AddQueue("IP_" + address, node, "CN12345:NW");
+    m_queue.Start(zu::testing::DeviceLine::kLaser, "Tonerra");
+    if (HasFatalFailure()) return;
+    m_pDevice = &m_queue.Device();
+    ASSERT_EQ(m_pDevice->HostPort(), zu::testing::TestLoopbackAddress() + ":80");
   }
 
   // The composite USB device SN of the SOAP fixture, plugged in while the test runs.
@@ -99,15 +64,18 @@ class ZuPrintSoap : public ::testing::Test {
     m_usbLog = zu::testing::MakeTempDir("usb") + "/usb.log";
     m_device = std::make_unique<zu::testing::CDeviceEmulator>(zu::testing::TestLoopbackAddress(), "soap", "", "",
                                                               ZU_DEVICE_SOAP);
+    m_device->RequirePagesThatDecode();
+    m_pDevice = m_device.get();
     m_usbPid = ZuIOStack::peers::Spawn(
         {zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
-         std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http", m_device->HostPort(), "--log", m_usbLog},
+         std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http", m_pDevice->HostPort(), "--log", m_usbLog},
         &m_usbOut);
     std::string line;
     char c;
     while (read(m_usbOut, &c, 1) == 1 && c != '\n') line += c;
     ASSERT_EQ(line, "ready 4");
-    AddQueue("USB001", "USBPRINT\\CorvoZ_100\\8&bbbb&0&USB001", "SN:USB");
+    zu::testing::CEmulatedQueue::AddQueue("Tonerra", "USB001", "USBPRINT\\CorvoZ_100\\8&bbbb&0&USB001", "SN:USB",
+                                          zu::testing::DeviceLine::kLaser);
   }
 
   // The two-page letter to both numbers at fine resolution; then each recipient's fax as the device keeps it.
@@ -120,12 +88,12 @@ class ZuPrintSoap : public ::testing::Test {
     const zu::testing::ToolOutcome print = zu::testing::RunTool(ZU_PRINT, args);
     EXPECT_EQ(print.exit, 0) << print.out << print.err;
 
-    const std::string out = m_device->OutDir();
+    const std::string out = m_pDevice->OutDir();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < until && !std::filesystem::exists(out + "/fax-0002"))
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::string requests;
-    for (const std::string& line : m_device->LogLines()) requests += line.substr(0, 160) + "\n";
+    for (const std::string& line : m_pDevice->LogLines()) requests += line.substr(0, 160) + "\n";
     ASSERT_TRUE(std::filesystem::exists(out + "/fax-0002")) << print.out << print.err << requests;
     EXPECT_FALSE(std::filesystem::exists(out + "/fax-0003")) << "one fax per recipient";
 
@@ -161,7 +129,7 @@ class ZuPrintSoap : public ::testing::Test {
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_NE(jobs[0], jobs[1]) << "a job of its own per recipient";
     size_t begins = 0, ends = 0;
-    for (const std::string& line : m_device->LogLines()) {
+    for (const std::string& line : m_pDevice->LogLines()) {
       if (!Has(line, "\"method\": \"SOAP\"")) continue;
       begins += Has(line, "\"uri\": \"BeginJob\"");
       ends += Has(line, "\"uri\": \"EndJob\"");
@@ -170,7 +138,9 @@ class ZuPrintSoap : public ::testing::Test {
     EXPECT_EQ(ends, 2u) << requests;
   }
 
-  std::unique_ptr<zu::testing::CDeviceEmulator> m_device;
+  zu::testing::CEmulatedQueue m_queue;                       // the network device's
+  std::unique_ptr<zu::testing::CDeviceEmulator> m_device;    // the USB device's
+  zu::testing::CDeviceEmulator* m_pDevice = nullptr;         // the one in use
   std::string m_usbLog;
   pid_t m_usbPid = -1;
   int m_usbOut = -1;

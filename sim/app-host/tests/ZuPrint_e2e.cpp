@@ -1,7 +1,11 @@
 // One command prints a document to a fax queue: zu-print runs the user-interface plug-in's events around the
 // spooled document, the status monitor starts through rundll32, zu-unidrv plays the job through the rendering
 // plug-in, and the fax goes to the scripted fax service; the monitor shows it sent and closes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -66,6 +70,10 @@ TEST(ZuPrintEndToEnd, ADocumentIsFaxedAndTheMonitorShowsItSent) {
   EXPECT_TRUE(Has(run.out, "job folder: CL2PG001.bmp") && Has(run.out, " CL2PG002.bmp")) << "the pages captured";
   EXPECT_TRUE(Has(run.out, "result: TRUE")) << run.out;
   EXPECT_TRUE(Has(run.out, "zu-unidrv: exit 0")) << run.out;
+  // One line per change of the recipient's state, the last one its outcome.
+  EXPECT_TRUE(Has(run.out, "recipient 1 5551234: queued\n")) << run.out;
+  EXPECT_TRUE(Has(run.out, "recipient 1 5551234: sent\n")) << run.out;
+  EXPECT_EQ(run.err, "");
   const std::string sent = zu::testing::ReadWholeFile(calls);
   EXPECT_TRUE(Has(sent, "set_FaxTxPhoneNumber 5551234 0")) << sent;
   EXPECT_TRUE(Has(sent, "SendFaxPageImage")) << sent;
@@ -79,6 +87,100 @@ TEST(ZuPrintEndToEnd, ADocumentIsFaxedAndTheMonitorShowsItSent) {
   EXPECT_TRUE(Has(log, "job=1 recipient=0") && Has(log, "status=\"Sent\"")) << log;
   EXPECT_TRUE(Has(log, "exe WaitEntry 1 0 6 -> shown")) << log;
   EXPECT_TRUE(Has(log, "Window closed")) << log;
+}
+
+// zu-print's outcome is its recipients' (the driver core's waits pass at once on its virtual clock).
+class ZuPrintOutcome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zu::spool::testing::AddPrinterNamed(u"Fax");
+    SetText(u"AssociatedPrintDriverName", u"ABC123:NW");
+    m_dir = zu::testing::MakeTempDir("outcome files");
+    std::ofstream(m_dir + "/dialog.script") << "device 127.0.0.7:NW\n";
+    WritePage(m_dir + "/page.ppm", 40);
+    setenv("ZU_STATUS_UI_IDLE_SECONDS", "1", 1);
+  }
+  void TearDown() override { zu::testing::EndProcessesOfRoot(); }
+  void FaxScript(const std::string& lines) {
+    std::ofstream(m_dir + "/fax.script") << lines;
+    setenv("ZU_FAX_SCRIPT", (m_dir + "/fax.script").c_str(), 1);
+  }
+  std::vector<std::string> Args(const std::vector<std::string>& more) const {
+    std::vector<std::string> args = {"-d", "Fax", "--dialog-script", m_dir + "/dialog.script", "--module",
+                                     ZU_RENDER_PLUGIN_PROBE, "--unidrv-arg", "--virtual-clock"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(m_dir + "/page.ppm");
+    return args;
+  }
+  std::string m_dir;
+};
+
+TEST_F(ZuPrintOutcome, ARecipientThatFailsEveryAttemptMakesItExitOneWithItsNumberAndState) {
+  FaxScript("default SendFaxPageImage 0x80004005\n");
+  std::vector<std::string> more = {"--rundll32", ZU_RUNDLL32, "--to", "5551234"};
+  const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_PRINT, Args(more));
+  EXPECT_EQ(run.exit, 1) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, "recipient 1 5551234: failed")) << run.out;
+  EXPECT_TRUE(Has(run.err, "zu-print: 5551234 not sent: failed")) << run.err;
+}
+
+TEST_F(ZuPrintOutcome, WithoutAStatusMonitorNothingCountsAsSent) {
+  FaxScript("");
+  const zu::testing::ToolOutcome run =
+      zu::testing::RunTool(ZU_PRINT, Args({"--rundll32", "/bin/true", "--to", "5551234", "--to", "5557654"}));
+  EXPECT_EQ(run.exit, 1) << run.out << run.err;
+  EXPECT_TRUE(Has(run.err, "zu-print: 5551234 not sent: no status monitor took the job")) << run.err;
+  EXPECT_TRUE(Has(run.err, "zu-print: 5557654 not sent: no status monitor took the job")) << run.err;
+}
+
+TEST(ZuUnidrvOutcome, APrinterTheSpoolerDoesNotHaveIsRefusedAtOnce) {
+  const auto started = std::chrono::steady_clock::now();
+  const zu::testing::ToolOutcome run = zu::testing::RunTool(ZU_UNIDRV, {"--printer", "NoSuch", "--probe"});
+  EXPECT_EQ(run.exit, 1) << run.out << run.err;
+  EXPECT_TRUE(Has(run.err, "zu-unidrv: the spooler has no printer \"NoSuch\"")) << run.err;
+  EXPECT_TRUE(Has(run.out, "result: FALSE")) << run.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+// zu-print's standard output read through a pipe, as `zu-print ... | cat` does: it ends when zu-print does,
+// though the status monitor it started stays on (for its idle time) after the fax is sent.
+TEST_F(ZuPrintOutcome, APipeOnItsOutputEndsWithItAndTheMonitorEndsByItself) {
+  FaxScript("");
+  setenv("ZU_STATUS_UI_IDLE_SECONDS", "6", 1);
+  setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
+  std::ofstream(m_dir + "/status.script") << "args Call : uint\non Call id=1 do exe Console 0\n";
+  std::vector<std::string> args = Args({"--rundll32", ZU_RUNDLL32, "--to", "5551234"});
+  args.insert(args.begin(), ZU_PRINT);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ZU_PRINT, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  const auto eof = std::chrono::steady_clock::now();
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_TRUE(Has(text, "recipient 1 5551234: sent")) << text;
+  const std::string log = m_dir + "/status.log";
+  EXPECT_FALSE(Has(zu::testing::ReadWholeFile(log), "Window closed")) << "the monitor was still there at the end";
+  // The monitor closes itself once its idle time has passed with every job over.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until && !Has(zu::testing::ReadWholeFile(log), "Window closed"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string shown = zu::testing::ReadWholeFile(log);
+  EXPECT_TRUE(Has(shown, "Window idle\n") && Has(shown, "Window closed")) << shown;
+  EXPECT_GE(std::chrono::steady_clock::now() - eof, std::chrono::seconds(4)) << "the pipe ended before the monitor";
 }
 
 // The status monitor through zu-print: jobs printed while it runs join it; the user's cancel in its window ends
@@ -96,6 +198,7 @@ class MonitorThroughZuPrint : public ::testing::Test {
     std::ofstream(m_dir + "/dialog.script") << "device 127.0.0.7:NW\n";
     WritePage(m_dir + "/page.ppm", 40);
   }
+  void TearDown() override { zu::testing::EndProcessesOfRoot(); }
   void Script(const std::string& steps) {
     std::ofstream(m_dir + "/status.script") << "args Call : uint\non Call id=1 do exe Console 0 ; " << steps << "\n";
   }

@@ -26,6 +26,7 @@
 #include "platform/testing/TestRoot.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "sim/spooljob/SpoolStream.h"
+#include "sim/unidrv-host/PageImage.h"
 
 namespace {
 
@@ -49,6 +50,25 @@ std::string Bmp(unsigned char seed) {
   for (int i = 0; i < 6; ++i) b += static_cast<char>(seed + i);
   b += std::string(2, '\0');
   return b;
+}
+
+// The page as the application drew the Bmp(seed) image on the printer's page: a letter page at 300 dpi, white,
+// the image at its 72 dpi (8 x 4 dots) in the middle.
+void ExpectPrintedPage(const std::vector<BYTE>& bytes, unsigned char seed) {
+  zu::unidrv::PageImage page;
+  std::string error;
+  ASSERT_TRUE(zu::unidrv::DecodePageImage(bytes, page, error)) << error;
+  EXPECT_EQ(std::make_pair(page.width, page.height), std::make_pair(2550, 3300));
+  EXPECT_EQ(std::make_pair(page.xDpi, page.yDpi), std::make_pair(300, 300));
+  auto pixel = [&](LONG x, LONG y) {
+    const BYTE* p = page.rows.data() + static_cast<size_t>(page.stride) * y + 3 * static_cast<size_t>(x);
+    return std::string(reinterpret_cast<const char*>(p), 3);
+  };
+  const std::string first = Bmp(seed).substr(54, 3), second = Bmp(seed).substr(57, 3);
+  EXPECT_EQ(pixel(1271, 1648), first) << "the image's first pixel";
+  EXPECT_EQ(pixel(1278, 1651), second) << "its second";
+  EXPECT_EQ(pixel(1270, 1648), std::string(3, '\xFF')) << "white around it";
+  EXPECT_EQ(pixel(1279, 1652), std::string(3, '\xFF'));
 }
 
 void SetText(const std::u16string& value, const std::u16string& text) {
@@ -160,8 +180,8 @@ TEST_F(ZuPrintTest, PrintsThroughThePluginAndStartsTheMonitorWithTheJobText) {
   EXPECT_EQ(records[1].bytes.size(), (text.size() + 1) * 2) << "event 13: (n + 1) x 2 bytes";
   EXPECT_EQ(records[3].bytes.size(), text.size() * 2 + 3) << "event 4: 2n + 3 bytes";
   EXPECT_TRUE(std::equal(records[1].bytes.begin(), records[1].bytes.end(), records[3].bytes.begin()));
-  EXPECT_EQ(std::string(records[2].bytes.begin(), records[2].bytes.end()), Bmp(0x10)) << "page 1 as printed";
-  EXPECT_EQ(std::string(records[4].bytes.begin(), records[4].bytes.end()), Bmp(0x20));
+  ExpectPrintedPage(records[2].bytes, 0x10);
+  ExpectPrintedPage(records[4].bytes, 0x20);
   EXPECT_EQ(records[5].endFlags, 0u);
   EXPECT_NE(run.out.find("escape 102451: " + std::to_string((text.size() + 1) * 2) + " bytes"), std::string::npos)
       << run.out;

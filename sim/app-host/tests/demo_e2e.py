@@ -2,8 +2,9 @@
 """scripts/demo end to end, without install and build: both faxes arrive and read back as they should; a page
 of one's own is faxed; a number zu-print refuses stops the demo at once; old run folders are removed.
 
-Each fax: two Group 3 pages 1728 x 2200 that tifftopnm decodes without warning, the station's name and number in
-page 1's header line as tesseract reads it. The request log of one recipient: the job POST (text/xml) to the
+Each fax: two Group 3 pages 1728 wide, the letter's 2200 rows at fine resolution and the header line's above them,
+that tifftopnm decodes without warning (nor did the device, fax.json says), the station's name and number in page
+1's header line as tesseract reads it. The request log of one recipient: the job POST (text/xml) to the
 Dovecast manifest's URI, 201; GETs of the job; per page the configuration POST to the status's resource URI, GETs,
 the image POST (application/octet-stream, Content-Length and md5 those of the kept page); GETs until Completed.
 Usage: demo_e2e.py --build DIR
@@ -40,7 +41,12 @@ def check_fax(folder, number):
     expect(info.returncode == 0, "tiffinfo: %s" % info.stderr)
     dirs = info.stdout.count("TIFF Directory")
     expect(dirs == 2, "two pages, not %d" % dirs)
-    expect(info.stdout.count("Image Width: 1728 Image Length: 2200") == 2, "1728 x 2200:\n" + info.stdout)
+    for page in meta["pages"]:
+        expect("decode_warning" not in page and "error" not in page, "the device decoded a page badly: %s" % page)
+        # The header line's rows come above the letter's 2200 (the first row gives way to them).
+        expect(page["width"] == 1728 and 2200 + 20 <= page["height"] <= 2200 + 40, "page size %s" % page)
+    sizes = "Image Width: 1728 Image Length: %d" % meta["pages"][0]["height"]
+    expect(info.stdout.count(sizes) == 2, sizes + ":\n" + info.stdout)
     expect(info.stdout.count("Compression Scheme: CCITT Group 3") == 2, "Group 3:\n" + info.stdout)
     pnm = subprocess.run(["tifftopnm", os.path.join(folder, "fax.tif")], capture_output=True)
     warnings = [ln for ln in pnm.stderr.decode(errors="replace").splitlines()
@@ -80,7 +86,8 @@ def check_log(device, fax_meta):
         if ctype.startswith("text/xml"):
             shape.append("config %d" % k)
             page = leaves(os.path.join(device, r["body_file"]))
-            expect(page == [("PageNum", str(k)), ("Width", "1728"), ("Height", "2200"), ("ImageType", "BW"),
+            height = str(fax_meta["pages"][k - 1]["height"])
+            expect(page == [("PageNum", str(k)), ("Width", "1728"), ("Height", height), ("ImageType", "BW"),
                             ("Compression", "mh"), ("HorizontalDPI", "200"), ("VerticalDPI", "200")],
                    "page configuration %d: %s" % (k, page))
         else:

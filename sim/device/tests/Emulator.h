@@ -1,12 +1,16 @@
 #pragma once
 // The device emulator as a peer of C++ tests: started on a loopback address of the test's choosing with a free
 // HTTP port, stopped when the object goes (also when the test fails). Its request log and the bodies kept beside
-// it are read back from its output folder.
+// it are read back from its output folder. Once a test requires pages that decode, a fax the emulator kept with a
+// page that decoded with a warning (a page whose declared size is not its coded size, typically) fails it.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,13 +46,34 @@ class CDeviceEmulator {
     }
     m_hostPort = line.substr(prefix.size());
   }
-  ~CDeviceEmulator() { Stop(); }
+  ~CDeviceEmulator() {
+    Stop();
+    if (m_bPagesMustDecode) {
+      EXPECT_EQ(DecodeWarnings(), "") << "the device emulator decoded pages with warnings";
+    }
+  }
   CDeviceEmulator(const CDeviceEmulator&) = delete;
   CDeviceEmulator& operator=(const CDeviceEmulator&) = delete;
 
   // "ADDRESS:PORT".
   const std::string& HostPort() const { return m_hostPort; }
   const std::string& OutDir() const { return m_out; }
+  // Whole faxes from the print path (not hand-made pages): each kept page must decode without a warning.
+  void RequirePagesThatDecode() { m_bPagesMustDecode = true; }
+  // Each kept fax's fax.json that names a decode warning, one per line with the fax's folder.
+  std::string DecodeWarnings() const {
+    std::string found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_out, ec)) {
+      std::ifstream in(entry.path() / "fax.json");
+      if (!in) continue;
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("\"decode_warning\"") != std::string::npos)
+        found += entry.path().filename().string() + ": " + text.str() + "\n";
+    }
+    return found;
+  }
   // The request log, one JSON object a line.
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
@@ -74,6 +99,7 @@ class CDeviceEmulator {
   std::string m_hostPort;
   pid_t m_pid = -1;
   int m_fd = -1;
+  bool m_bPagesMustDecode = false;
 };
 
 }  // namespace zu::testing

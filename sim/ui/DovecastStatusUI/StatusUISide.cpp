@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zu::sim::ui {
 namespace {
@@ -9,6 +10,24 @@ namespace {
 using ZuDovecastStatus::FaxJobListEntry;
 
 constexpr std::chrono::seconds kWaitLimit{30};
+// How long a window whose jobs are all final stays with nothing changing, unless the environment says.
+constexpr long kDefaultIdleSeconds = 10;
+constexpr const char kIdleVariable[] = "ZU_STATUS_UI_IDLE_SECONDS";
+constexpr long kMaxIdleSeconds = 86400;
+
+std::chrono::seconds IdleTime() {
+  const char* text = std::getenv(kIdleVariable);
+  if (text == nullptr || *text == 0) return std::chrono::seconds(kDefaultIdleSeconds);
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != 0 || value < 0 || value > kMaxIdleSeconds) return std::chrono::seconds(kDefaultIdleSeconds);
+  return std::chrono::seconds(value);
+}
+
+// Nothing more happens to these recipients: sent, failed, cancelled, or ended by the device's answer.
+bool IsFinished(DWORD dwStatus) {
+  return dwStatus == 6 || dwStatus == 9 || dwStatus == 10 || dwStatus == 14 || dwStatus == 15;
+}
 
 struct Text {
   UINT uId;
@@ -52,6 +71,10 @@ UINT StatusTextId(DWORD dwStatus) {
     case 8: return 3007;
     case 9: return 3008;
     case 10: return 3009;
+    case 11: case 12: return 3014;
+    case 13: return 3013;
+    case 14: return 3011;
+    case 15: return 3010;
     default: return 3002;
   }
 }
@@ -85,12 +108,43 @@ StatusUISide::StatusUISide(ZuBusinessLogic::IEXESide* pEXESide, Script script, c
 DWORD StatusUISide::Call(const ZuBusinessLogic::IUIFeatures* pFeatures, DWORD dwId, va_list args) {
   const DWORD dwResult = ScriptedUISide::Call(pFeatures, dwId, args);
   if (dwId != ZuDovecastStatus::kStatusCallNormal && dwId != ZuDovecastStatus::kStatusCallWithFlag) return dwResult;
-  // The window stays until the monitor or the user closes it.
+  // The script's steps for this call are what the person at the screen did; once they are over, nobody is
+  // left to close the window, so it closes itself when every job is over and nothing has changed for a while.
+  // A list that never shows an entry (no job came) counts as over once a wait's limit has passed as well.
+  const auto idle = IdleTime();
   std::unique_lock<std::mutex> guard(m_viewLock);
-  m_viewChanged.wait(guard, [this] { return m_bClosed; });
+  m_lastChange = std::chrono::steady_clock::now();
+  const auto emptyDeadline = m_lastChange + kWaitLimit + idle;
+  bool bIdle = false;
+  while (!m_bClosed) {
+    const auto deadline = m_shown.empty() ? emptyDeadline : m_lastChange + idle;
+    const bool bOver = m_shown.empty() || AllFinished();
+    if (bOver && std::chrono::steady_clock::now() >= deadline) {
+      // As the user closing it would, without the question: a job that came in since the list was last shown
+      // keeps the window (and the monitor) on.
+      guard.unlock();
+      const bool bDone = !m_pStatus || m_pStatus->Shutdown(false);
+      guard.lock();
+      if (bDone) {
+        bIdle = true;
+        break;
+      }
+      m_lastChange = std::chrono::steady_clock::now();
+      continue;
+    }
+    m_viewChanged.wait_until(guard, bOver ? deadline : std::chrono::steady_clock::now() + kWaitLimit);
+  }
   guard.unlock();
+  if (bIdle) Log().Write("Window idle");
   Log().Write("Window closed");
   return dwResult;
+}
+
+bool StatusUISide::AllFinished() const {
+  if (m_shown.empty()) return false;
+  for (const Shown& s : m_shown)
+    if (!IsFinished(s.status)) return false;
+  return true;
 }
 
 DWORD StatusUISide::Invoke() {
@@ -165,6 +219,7 @@ void StatusUISide::ShowList() {
     m_shown = std::move(shown);
     if (view == m_lastView) return;
     m_lastView = view;
+    m_lastChange = std::chrono::steady_clock::now();
   }
   m_viewChanged.notify_all();
   Show(view);

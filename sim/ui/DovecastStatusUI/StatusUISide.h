@@ -1,8 +1,10 @@
 #pragma once
 // The status monitor's scripted user interface: the scripted side of sim/ui that also implements the status
 // window's interface. It shows the job list (in its log, and on standard output unless turned off), keeps the
-// window open in the monitor's final call until the monitor or the script closes it, and offers the script the
+// window open in the monitor's final call until the monitor or the script closes it, or until, with the script's
+// steps over, every job in the list is final and nothing changed for a while, and offers the script the
 // monitor's operations as entries (StatusUIEntries.cpp).
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -35,6 +37,8 @@ class StatusUISide : public ScriptedUISide, public ZuDovecastStatus::IDovecastSt
  private:
   void ShowList();
   void Show(const std::string& line);
+  // The list shows recipients and every one has its outcome; under m_viewLock.
+  bool AllFinished() const;
 
   ZuDovecastStatus::IDovecastStatusEXESide* m_pStatus;
   bool m_bConsole = true;
@@ -42,6 +46,7 @@ class StatusUISide : public ScriptedUISide, public ZuDovecastStatus::IDovecastSt
   std::condition_variable m_viewChanged;
   std::vector<Shown> m_shown;
   std::string m_lastView;
+  std::chrono::steady_clock::time_point m_lastChange;  // of the shown list, or the final call's start
   bool m_bClosed = false;
 };
 

@@ -57,14 +57,15 @@ TEST(ZuConvertTest, ConvertsEveryPageAndKeepsStageFilesWhenAsked) {
   const std::string plain = JobWithPages(2);
   ToolRun run = Tool("--pipe bw --resolution 1 '" + plain + "'");
   EXPECT_EQ(run.rc, 0) << run.err;
-  EXPECT_EQ(run.out, "page 1: " + plain + "/CL2PG001_stage3.mh 1728 x 2200\npage 2: " + plain +
-                         "/CL2PG002_stage3.mh 1728 x 2200\n");
+  // The size each page codes: the 2200 rows and the header line's, halved at standard resolution.
+  EXPECT_EQ(run.out, "page 1: " + plain + "/CL2PG001_stage3.mh 1728 x 1113\npage 2: " + plain +
+                         "/CL2PG002_stage3.mh 1728 x 1113\n");
   EXPECT_EQ(Files(plain), (std::set<std::string>{"CL2PG001_stage3.mh", "CL2PG002_stage3.mh"}));
 
   const std::string kept = JobWithPages(1);
   run = Tool("--keep --pipe color --resolution 3 --media a4 '" + kept + "'");
   EXPECT_EQ(run.rc, 0) << run.err;
-  EXPECT_EQ(run.out, "page 1: " + kept + "/CL2PG001_stage3.jpg 2592 x 3507\n");
+  EXPECT_EQ(run.out, "page 1: " + kept + "/CL2PG001_stage3.jpg 2592 x 3548\n");
   EXPECT_EQ(Files(kept), (std::set<std::string>{"CL2PG001.bmp", "CL2PG001_stage1.bmp", "CL2PG001_stage1ReducedX.bmp",
                                                 "CL2PG001_stage1ReducedY.bmp", "CL2PG001_stage2.jpg",
                                                 "CL2PG001_stage3.jpg"}));
@@ -107,7 +108,7 @@ TEST(ZuConvertTest, AHostilePageFailsWithoutASizeAndTheGivenFileIsKept) {
   EXPECT_EQ(run.err,
             "zu-convert: conversion failed: 0x83E8C6F4 (a page file cannot be read or is not the image it claims to "
             "be)\n");
-  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2200\npage 1: " + folder +
+  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2227\npage 1: " + folder +
                          "/CV001.bmp failed\npage 3: " + folder + "/SC001.bmp not converted\n");
   EXPECT_EQ(ZuFaxTest::ReadBytes(cover), hostile);
   EXPECT_EQ(Files(elsewhere), (std::set<std::string>{"cover.bmp", "scan.bmp"}));
@@ -124,9 +125,9 @@ TEST(ZuConvertTest, CoverAndScanFilesAreCopiedIntoTheJobFolderAndLeftAsTheyWere)
   const ToolRun run = Tool("--cover '" + elsewhere + "/cover.bmp' --scan '" + elsewhere + "/scan.bmp' --scan '" +
                            elsewhere + "/scan.bmp' '" + folder + "'");
   EXPECT_EQ(run.rc, 0) << run.err;
-  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2200\npage 1: " + folder +
-                         "/CV002_stage3.mh 1728 x 2200\npage 3: " + folder + "/SC001_stage3.mh 1728 x 2200\npage 4: " +
-                         folder + "/SC002_stage3.mh 1728 x 2200\n");
+  EXPECT_EQ(run.out, "page 2: " + folder + "/CL2PG001_stage3.mh 1728 x 2227\npage 1: " + folder +
+                         "/CV002_stage3.mh 1728 x 2227\npage 3: " + folder + "/SC001_stage3.mh 1728 x 2227\npage 4: " +
+                         folder + "/SC002_stage3.mh 1728 x 2227\n");
   EXPECT_EQ(ZuFaxTest::ReadBytes(elsewhere + "/cover.bmp"), coverBytes);
   EXPECT_EQ(ZuFaxTest::ReadBytes(elsewhere + "/scan.bmp"), scanBytes);
   EXPECT_EQ(Files(elsewhere), (std::set<std::string>{"cover.bmp", "scan.bmp"})) << "no stage file beside them";
