@@ -98,6 +98,12 @@ zu_layer_exception(platform/module "platform/*" test "module's tests load the fa
 # The JSON reader of platform/wia is used by mapi; it belongs in platform/base.
 zu_layer_exception(platform/mapi platform/wia code "mapi reads its store with wia's JSON reader")
 
+# foundation: tracing reports structured exceptions (CWin32Exception), writes the module's version into the log
+# header (CFileVersionInfo) and keeps its files in the product's data folder (CPathUtils), while the utilities
+# trace through it. The first two want a library below logging; the data folder a hook that utils fills.
+zu_layer_exception(foundation/logging foundation/utils code "tracing takes CWin32Exception, CFileVersionInfo and the data folder")
+zu_layer_exception(foundation/logging foundation/utils test "tracing's tests raise CWin32Exception")
+
 # The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
 # printpath and senddialog.
 zu_layer_exception(printpath/settings senddialog/model code "the job record holds senddialog's FaxContact")
@@ -114,11 +120,10 @@ zu_layer_exception(faxservice/soapfax faxservice/service test "the SOAP client's
 zu_layer_exception(printpath/plugin sim/unidrv-host test "the plug-in's tests play jobs through the driver-core host")
 zu_layer_exception(deviceio/iousb sim/usb test "the USB connection's tests run the USB emulator in process")
 zu_layer_exception("*" sim/discovery test "the device-list fixture of the discovery stand-ins")
-zu_layer_exception(deviceio/ionetworkproxy deviceio/iofactory test "the proxy's tests make their connections through the factory")
 zu_layer_exception(faxmapping/helpers faxservice/factories test "the helpers' tests parse fax documents with the fax factories")
 zu_layer_exception(faxservice/service faxservice/registrar test "the service's tests register the fax service")
 zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorded by the application host's stream")
-zu_layer_exception(deviceio/IONetwork deviceio/iofactory test "the HTTPS tests make their connections through the factory")
+zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
 # Test support still in another folder's tests/ (it wants a testing/ library of its layer).
 zu_layer_exception("*" sim/device/tests test "Emulator.h: the device emulator fixture")

@@ -156,7 +156,8 @@ def main():
     target_folder['zuwin'] = 'platform'
     for lst, name, deps, test in link_lists:
         src = target_folder.get(name, os.path.dirname(lst))
-        kind_test = test if test is not None else (name in test_targets)
+        # Fuzz entries and their corpus replayers are test harnesses.
+        kind_test = test if test is not None else (name in test_targets or name.startswith('fuzz_'))
         for dep in deps:
             dst = target_folder.get(dep)
             if dst is None or dst == src:
