@@ -98,12 +98,6 @@ zu_layer_exception(platform/module "platform/*" test "module's tests load the fa
 # The JSON reader of platform/wia is used by mapi; it belongs in platform/base.
 zu_layer_exception(platform/mapi platform/wia code "mapi reads its store with wia's JSON reader")
 
-# foundation: tracing reports structured exceptions (CWin32Exception), writes the module's version into the log
-# header (CFileVersionInfo) and keeps its files in the product's data folder (CPathUtils), while the utilities
-# trace through it. The first two want a library below logging; the data folder a hook that utils fills.
-zu_layer_exception(foundation/logging foundation/utils code "tracing takes CWin32Exception, CFileVersionInfo and the data folder")
-zu_layer_exception(foundation/logging foundation/utils test "tracing's tests raise CWin32Exception")
-
 # The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
 # printpath and senddialog.
 zu_layer_exception(printpath/settings senddialog/model code "the job record holds senddialog's FaxContact")
@@ -126,9 +120,6 @@ zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorde
 zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
 # Test support still in another folder's tests/ (it wants a testing/ library of its layer).
-zu_layer_exception("*" sim/device/tests test "Emulator.h: the device emulator fixture")
-zu_layer_exception("*" deviceio/httpclient/tests test "Peers.h: the hostile HTTP peers")
-zu_layer_exception("*" platform/wininet/tests test "TlsPeers.h: the hostile TLS peers")
 zu_layer_exception("*" platform/spooler/tests test "SpoolTestUtil.h")
 zu_layer_exception("*" foundation/logging/tests test "LogTestSupport.h")
 zu_layer_exception("*" foundation/utils/tests test "ChildProcess.h")
@@ -154,3 +145,4 @@ zu_layer_exception("*" senddialog/tests test "DialogTestSupport.h")
 zu_layer_exception("*" sim/unidrv-host/tests test "TestJob.h")
 # The benchmarks reuse test support.
 zu_layer_exception(bench "*/tests" code "the benchmarks reuse the tests' fixtures")
+zu_layer_exception(bench platform/testing code "the benchmarks start the tests' TLS peers")

@@ -10,8 +10,8 @@
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/iocommon/DeviceConnection.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {

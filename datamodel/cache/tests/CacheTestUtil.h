@@ -7,16 +7,13 @@
 
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/WinError.h"
+#include "platform/testing/Hex.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
 namespace ZuDeviceModel::testing {
 
-inline std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using zu::testing::Hex;
 
 // Points the machine-wide data folder at a Windows path through the product's config.ini.
 inline void SetDataFolder(const std::string& windowsFolder) {

@@ -15,8 +15,8 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -11,7 +11,7 @@
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace ZuDeviceModel::testing {
 

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "deviceio/IONetwork/tests/FakeDevice.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
 #include "faxservice/service/FaxSoapJob.h"
@@ -21,8 +20,9 @@
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "foundation/logging/Logging.h"
 #include "foundation/logging/SpoolerProcess.h"
 #include "foundation/logging/tests/LogTestSupport.h"
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/winapi/Win32Exception.h"
+#include "platform/base/WideText.h"
+#include "platform/com/Com.h"
 #include "platform/file/Environment.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/Find.h"
 #include "platform/file/Paths.h"
-#include "platform/base/WideText.h"
-#include "platform/com/Com.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {

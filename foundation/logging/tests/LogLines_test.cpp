@@ -6,7 +6,7 @@
 
 #include "foundation/logging/Logging.h"
 #include "foundation/logging/tests/LogTestSupport.h"
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/winapi/Win32Exception.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {

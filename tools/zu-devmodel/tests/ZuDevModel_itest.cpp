@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 
