@@ -40,7 +40,8 @@ zu_layer(foundation
   logging
   utils
   businesslogic
-  uiseparation)
+  uiseparation
+  testing)
 
 zu_layer(devicemanager
   discoverylibproxy
@@ -58,7 +59,8 @@ zu_layer(datamodel
   documents
   "cache sender"
   adaptor
-  productinfo)
+  productinfo
+  testing)
 
 zu_layer(faxmapping
   faxxml
@@ -95,8 +97,6 @@ zu_layer(sim
 zu_layer_exception("platform/module/*Exports.cpp" "platform/*" code "the export tables in module/ take every family")
 zu_layer_exception(platform/module "platform/*" code "module's DEPS name the families for its export tables")
 zu_layer_exception(platform/module "platform/*" test "module's tests load the families' pseudo-modules")
-# The JSON reader of platform/wia is used by mapi; it belongs in platform/base.
-zu_layer_exception(platform/mapi platform/wia code "mapi reads its store with wia's JSON reader")
 
 # The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
 # printpath and senddialog.
@@ -120,10 +120,7 @@ zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorde
 zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
 # Test support still in another folder's tests/ (it wants a testing/ library of its layer).
-zu_layer_exception("*" platform/spooler/tests test "SpoolTestUtil.h")
-zu_layer_exception("*" foundation/logging/tests test "LogTestSupport.h")
 zu_layer_exception("*" foundation/utils/tests test "ChildProcess.h")
-zu_layer_exception("*" datamodel/cache/tests test "CacheTestUtil.h, FakeClient.h")
 zu_layer_exception("*" datamodel/adaptor/tests test "AdaptorTestUtil.h")
 zu_layer_exception("*" datamodel/documents/tests test "TestBinding.h")
 zu_layer_exception("*" deviceio/IONetwork/tests test "FakeDevice.h")
@@ -145,4 +142,4 @@ zu_layer_exception("*" senddialog/tests test "DialogTestSupport.h")
 zu_layer_exception("*" sim/unidrv-host/tests test "TestJob.h")
 # The benchmarks reuse test support.
 zu_layer_exception(bench "*/tests" code "the benchmarks reuse the tests' fixtures")
-zu_layer_exception(bench platform/testing code "the benchmarks start the tests' TLS peers")
+zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

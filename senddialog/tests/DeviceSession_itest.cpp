@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 #include "senddialog/DovecastBusinessLogicManager.h"

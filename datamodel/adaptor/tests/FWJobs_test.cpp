@@ -6,7 +6,7 @@
 #include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/adaptor/InternalPrintDynDataAdaptorHelper.h"
 #include "datamodel/adaptor/tests/AdaptorTestUtil.h"
-#include "datamodel/cache/tests/FakeClient.h"
+#include "datamodel/testing/FakeClient.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "foundation/utils/ProgressAggregator.h"
 #include "platform/kernel/Clock.h"

@@ -5,7 +5,7 @@
 #include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/iocommon/DeviceConnection.h"

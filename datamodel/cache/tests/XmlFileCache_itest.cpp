@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "foundation/utils/StringUtils.h"

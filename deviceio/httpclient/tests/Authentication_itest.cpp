@@ -13,7 +13,7 @@
 #include "deviceio/httpclient/Base64.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/base/Utf.h"
 #include "platform/testing/Peers.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxmapping/helpers/DataAdaptorHelper.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"

@@ -16,7 +16,7 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/testing/RecordingProgress.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Hex.h"
 
 namespace ZuDeviceModel {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxservice/service/FaxService.h"

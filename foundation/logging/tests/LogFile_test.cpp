@@ -9,7 +9,7 @@
 #include "foundation/logging/ExtMonitorSettings.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/logging/SpoolerProcess.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/winapi/Win32Exception.h"
 #include "platform/base/WideText.h"
 #include "platform/com/Com.h"

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "foundation/logging/Logging.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/winapi/Win32Exception.h"
 #include "platform/kernel/Kernel.h"
 

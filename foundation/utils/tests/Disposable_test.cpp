@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/utils/tests/ChildProcess.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"

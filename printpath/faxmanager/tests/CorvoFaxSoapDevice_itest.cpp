@@ -23,7 +23,7 @@
 #include "platform/file/Profile.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 #include "printpath/faxmanager/CorvoFax.h"

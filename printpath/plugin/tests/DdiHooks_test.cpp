@@ -15,7 +15,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/kernel/Time.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "printpath/plugin/DdiHooks.h"
 #include "printpath/plugin/OemDevMode.h"
 #include "printpath/plugin/PluginObjects.h"

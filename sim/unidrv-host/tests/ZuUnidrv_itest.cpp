@@ -12,7 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/spooler/SpoolAdmin.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/spooljob/SpoolStream.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
 

@@ -10,7 +10,7 @@
 
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 
