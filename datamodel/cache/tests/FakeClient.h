@@ -1,2 +1,0 @@
-#pragma once
-#include "datamodel/testing/FakeClient.h"  // moved; include the new path
