@@ -45,14 +45,16 @@ zu_layer(foundation
 
 zu_layer(devicemanager
   discoverylibproxy
-  devicemanagerlib)
+  devicemanagerlib
+  testing)
 
 zu_layer(deviceio
   iocommon
   httpclient
   "IONetwork iousb iostub"
   ionetworkproxy
-  iofactory)
+  iofactory
+  testing)
 
 zu_layer(datamodel
   "resources vedraxml"
@@ -83,7 +85,8 @@ zu_layer(printpath
   "imagepipeline/fuzz statuslib"
   "DovecastStatus faxmanager"
   plugin
-  oemui)
+  oemui
+  testing)
 
 zu_layer(sim
   "commserver discovery rundll32 spooljob ui usb device"
@@ -120,11 +123,6 @@ zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorde
 zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
 # Test support still in another folder's tests/ (it wants a testing/ library of its layer).
-zu_layer_exception("*" foundation/utils/tests test "ChildProcess.h")
-zu_layer_exception("*" datamodel/adaptor/tests test "AdaptorTestUtil.h")
-zu_layer_exception("*" datamodel/documents/tests test "TestBinding.h")
-zu_layer_exception("*" deviceio/IONetwork/tests test "FakeDevice.h")
-zu_layer_exception("*" deviceio/iocommon/tests test "FakeConnection.h")
 zu_layer_exception("*" devicemanager/devicemanagerlib/tests test "NetworkDeviceFixture.h, FakeSpooler.h")
 zu_layer_exception("*" faxmapping/helpers/tests test "HelperTestSupport.h")
 zu_layer_exception("*" faxservice/service/tests test "EmulatedDevice.h")
@@ -135,7 +133,6 @@ zu_layer_exception("*" printpath/statuslib/tests test "StatusTestJobs.h")
 zu_layer_exception("*" senddialog/addressbook/tests test "WabFixture.h")
 zu_layer_exception("*" senddialog/scan/tests test "ScanTestSupport.h")
 zu_layer_exception("*" senddialog/tests test "DialogTestSupport.h")
-zu_layer_exception("*" sim/unidrv-host/tests test "TestJob.h")
 # The benchmarks reuse test support.
 zu_layer_exception(bench "*/tests" code "the benchmarks reuse the tests' fixtures")
 zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "datamodel/documents/VedraFactories.h"
-#include "datamodel/documents/tests/TestBinding.h"
+#include "datamodel/testing/TestBinding.h"
 #include "platform/base/Utf.h"
 #include "platform/testing/Hex.h"
 #include "platform/testing/RunTool.h"

@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "deviceio/IONetwork/tests/FakeDevice.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
+#include "devicemanager/testing/FakeDevice.h"
 #include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"

@@ -10,13 +10,13 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
-#include "platform/spooler/Spooler.h"
 #include "platform/spooler/SpoolAdmin.h"
-#include "platform/testing/SpoolTestUtil.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/testing/RunTool.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
+#include "printpath/testing/TestJob.h"
 #include "sim/spooljob/SpoolStream.h"
-#include "sim/unidrv-host/tests/TestJob.h"
 
 namespace {
 
