@@ -47,6 +47,7 @@ def read_table(root):
             ranks.setdefault(layer, (major, len(tiers[layer])))  # the layer as a whole (libzuwin)
         else:
             ranks[layer] = (major, 0)
+            ranks[layer + '/*'] = (major, 0)  # a layer without a finer order is one tier
     for layer in tiers:
         if layer not in order:
             sys.exit(f'{path}: zu_layer({layer} ...) is not in zu_layer_order')
@@ -71,6 +72,9 @@ def main():
     folders = {os.path.dirname(f) for f in files
                if os.path.basename(f) == 'CMakeLists.txt' and '/' in f and '/tests/' not in '/' + f + '/'}
     problems = []
+    for name in sorted(ranks):
+        if not name.endswith('/*') and '/' in name and name not in folders:
+            problems.append(f'the layer table names {name}, which is no folder with a CMakeLists.txt')
     for folder in sorted(folders):
         if rank_of(folder, ranks) is None and folder.split('/')[0] in order:
             problems.append(f'the folder {folder} has no place in the layer table (cmake/Layers.cmake)')
@@ -232,11 +236,7 @@ def main():
 def rank_of(folder, ranks):
     if folder in ranks:
         return ranks[folder]
-    # A subsystem without a finer order is one tier.
-    top = folder.split('/')[0]
-    if top in ranks:
-        return ranks[top]
-    return None
+    return ranks.get(folder.split('/')[0] + '/*')
 
 
 if __name__ == '__main__':
