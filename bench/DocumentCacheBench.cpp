@@ -13,7 +13,7 @@
 
 #include "bench/BenchRatios.h"
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/FakeClient.h"
+#include "datamodel/testing/FakeClient.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "platform/file/PathMap.h"
 

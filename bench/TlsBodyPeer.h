@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/wininet/tests/TlsPeers.h"
+#include "platform/testing/TlsPeers.h"
 
 namespace zu::bench {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <new>
 
-#include "deviceio/iostub/IOStub.h"
+#include "deviceio/iostub/StubOptions.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/KernelObjectUtils.h"
@@ -138,11 +138,11 @@ HRESULT CXmlFileCache::Initialize(const std::u16string& wsKey1, const std::u16st
   if (FAILED(hr)) return zuLog.SetResult(hr);
   PurgeCache();
 
-  // The stub answers from the canned files, which are bare bodies.
-  if (auto* pStub = dynamic_cast<ZuTest::CIOStub*>(pConnection)) {
+  // A connection that answers from canned files (the test stub) reads them below the cache, as bare bodies.
+  if (auto* pCanned = dynamic_cast<ZuTest::IStubOptions*>(pConnection)) {
     const std::u16string wsResponsePath = StubResponsePath();
-    pStub->SetResponseFilePath(wsResponsePath.c_str());
-    pStub->GetOptions()->bFileIncludesHeader = false;
+    pCanned->SetResponseFilePath(wsResponsePath.c_str());
+    pCanned->SetFileIncludesHeader(false);
   }
 
   pClient->AddRef();

@@ -1,6 +1,6 @@
 // Sessions and the request as a whole: open, build, drain, send, read, renew, redirect, close.
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "deviceio/iocommon/ConnectionLock.h"
 #include "deviceio/iocommon/SectionGuard.h"
 #include "foundation/logging/Logging.h"
@@ -139,7 +139,7 @@ HRESULT CHTTPClient::Exchange(IHTTPNavigateParams* pParams, ZuUtils::CProgressAg
 }
 
 IDeviceConnection* CreateNewConnection(bool bSecure, const std::u16string& wsAddress) {
-  IDeviceConnection* pConnection = CreateNetworkConnection(bSecure);
+  IDeviceConnection* pConnection = MakeNetworkConnection(bSecure);
   if (!pConnection) return nullptr;
   if (FAILED(pConnection->Initialize(wsAddress.c_str(), false))) {
     delete pConnection;

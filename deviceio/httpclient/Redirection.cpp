@@ -3,7 +3,7 @@
 #include <cwctype>
 
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/NetUtil.h"
 #include "foundation/utils/ProgressAggregator.h"
@@ -159,7 +159,7 @@ HRESULT CHTTPClient::HandleRedirection(ZuUtils::IProgress* pProgress) {
   std::u16string wsAddress(pszAddress);
   if (ZuUtils::CNetworkUtils::IsIPv6Address(wsAddress)) wsAddress = u"[" + wsAddress + u"]";
   wsAddress += u":" + std::u16string(pszPort);
-  IDeviceConnection* pSecure = CreateNetworkConnection(true);
+  IDeviceConnection* pSecure = MakeNetworkConnection(true);
   if (!pSecure) return zuLog.SetResult(Error_NoLocation);
   if (FAILED(pSecure->Initialize(wsAddress.c_str()))) {
     delete pSecure;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
 #include "deviceio/iousb/IOUSB.h"
 #include "deviceio/iostub/IOStub.h"
@@ -13,6 +14,12 @@ ZU_LOG_SOURCE_FILE(ZuLogging::Modules::IOCommon);
 namespace ZuIOStack {
 
 IDeviceConnection* CreateNetworkConnection(bool bSecure) { return new (std::nothrow) CIONetworkProxyCom(bSecure); }
+
+// The HTTP client's maker is filled before main; every program that links this library keeps this object (the
+// library's link options name the anchor below), so that a renewal finds the maker wherever the client runs.
+namespace {
+const bool g_bMakerFilled = (SetNetworkConnectionMaker(&CreateNetworkConnection), true);
+}  // namespace
 
 IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* pDevice,
                                                       const std::vector<DWORD>& functionTypes) {
@@ -55,3 +62,5 @@ IDeviceConnection* CIOFactory::CreateDeviceConnection(ZuDeviceManager::IDevice* 
 }
 
 }  // namespace ZuIOStack
+
+extern "C" const bool zu_iofactory_fills_connection_maker = ZuIOStack::g_bMakerFilled;

@@ -3,9 +3,9 @@
 #include "foundation/businesslogic/Internal.h"
 #include "foundation/businesslogic/UIColleague.h"
 #include "foundation/logging/Logging.h"
-#include "foundation/utils/Win32Exception.h"
 #include "foundation/winapi/ComApi.h"
 #include "foundation/winapi/KernelApi.h"
+#include "foundation/winapi/Win32Exception.h"
 #include "platform/com/AtlException.h"
 #include "platform/com/ComError.h"
 

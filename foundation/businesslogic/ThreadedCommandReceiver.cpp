@@ -2,9 +2,9 @@
 
 #include "foundation/businesslogic/Internal.h"
 #include "foundation/logging/Logging.h"
-#include "foundation/utils/Win32Exception.h"
 #include "foundation/winapi/ComApi.h"
 #include "foundation/winapi/KernelApi.h"
+#include "foundation/winapi/Win32Exception.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::BusinessLogicLib);
 

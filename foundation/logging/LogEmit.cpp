@@ -8,7 +8,7 @@
 #include "foundation/logging/LogSettings.h"
 #include "foundation/logging/LogSourceFile.h"
 #include "foundation/logging/LogTime.h"
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/winapi/Win32Exception.h"
 #include "platform/base/WideText.h"
 #include "platform/kernel/Kernel.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/logging/LogModule.h"
 #include "foundation/logging/LogSettings.h"
 #include "foundation/logging/SpoolerProcess.h"
-#include "foundation/utils/FileVersionInfo.h"
+#include "foundation/winapi/FileVersionInfo.h"
 #include "platform/base/WideText.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/FileSystem.h"

@@ -6,7 +6,7 @@
 #include "foundation/logging/LogKinds.h"
 #include "foundation/logging/LogModule.h"
 #include "foundation/logging/LogTime.h"
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/winapi/Win32Exception.h"
 #include "platform/base/WideText.h"
 
 namespace ZuLogging {

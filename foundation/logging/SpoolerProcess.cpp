@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "foundation/utils/PathUtils.h"
 #include "platform/base/WinError.h"
 #include "platform/file/ShellFolders.h"
 
@@ -10,6 +9,7 @@ namespace ZuLogging {
 namespace {
 
 constinit std::atomic<bool> g_bSpoolerProcess{false};
+constinit std::atomic<DataDirectoryProvider> g_pfnDataDirectory{nullptr};
 
 }  // namespace
 
@@ -17,11 +17,14 @@ void SetSpoolerProcess(bool bSpooler) { g_bSpoolerProcess = bSpooler; }
 
 bool IsSpoolerProcess() { return g_bSpoolerProcess; }
 
+void SetDataDirectoryProvider(DataDirectoryProvider pfnProvider) { g_pfnDataDirectory = pfnProvider; }
+
 // The common data directory of the product; while the product folder is not known yet, the common
 // application-data folder joined with "Corvo". Called from inside the tracing, where the lines that the path
 // functions write are dropped rather than recursing.
 std::u16string LogDataDirectory() {
-  std::u16string path = ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false);
+  const DataDirectoryProvider pfnProvider = g_pfnDataDirectory;
+  std::u16string path = pfnProvider ? pfnProvider() : std::u16string();
   if (path.empty()) {
     WCHAR szPath[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,

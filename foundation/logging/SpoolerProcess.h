@@ -9,6 +9,11 @@ namespace ZuLogging {
 void SetSpoolerProcess(bool bSpooler);
 bool IsSpoolerProcess();
 
+// The product's common data directory as the utilities find it (CPathUtils::GetZuwerkDataDirectory); empty while
+// it is not known yet. The utilities sit above the tracing and hand it in when their library is linked.
+using DataDirectoryProvider = std::u16string (*)();
+void SetDataDirectoryProvider(DataDirectoryProvider pfnProvider);
+
 // The common data directory of the product (Windows form, no trailing backslash) and the log folder below it
 // ("Logs"); empty when the data directory cannot be found.
 std::u16string LogDataDirectory();

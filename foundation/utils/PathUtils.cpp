@@ -1,6 +1,7 @@
 #include "foundation/utils/PathUtils.h"
 
 #include "foundation/logging/Logging.h"
+#include "foundation/logging/SpoolerProcess.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/WinError.h"
 #include "platform/file/FileIo.h"
@@ -120,3 +121,13 @@ bool CPathUtils::DirectoryExists(const std::u16string& wsPath) {
 }
 
 }  // namespace ZuUtils
+
+// The tracing finds the product's data folder through the utilities: filled before main in every program that
+// links them (the library's link options name the anchor).
+namespace {
+const bool g_bDataDirectoryHandedIn = (ZuLogging::SetDataDirectoryProvider(
+                                           [] { return ZuUtils::CPathUtils::GetZuwerkDataDirectory(true, false); }),
+                                       true);
+}  // namespace
+
+extern "C" const bool zu_utils_hand_data_directory_to_logging = g_bDataDirectoryHandedIn;

@@ -10,14 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "senddialog/DovecastBusinessLogicManager.h"
 #include "senddialog/DovecastDialogMediator.h"
 #include "senddialog/FirewallTest.h"
 #include "senddialog/tests/DialogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/file/PathMap.h"

@@ -10,7 +10,7 @@
 #include "senddialog/scan/tests/ScanTestSupport.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <regex>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/service/tests/EmulatedDevice.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "senddialog/DovecastDialogMediator.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

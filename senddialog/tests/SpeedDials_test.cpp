@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "faxservice/testing/ScriptedFaxService.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "senddialog/tests/SpeedDialFakes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
-#include "devicemanager/devicemanagerlib/DiscoveryTesting.h"
+#include "sim/discovery/DiscoveryFixture.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/SearchDevice.h"
 #include "foundation/utils/StringUtils.h"

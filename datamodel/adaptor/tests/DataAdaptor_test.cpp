@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "datamodel/adaptor/DataAdaptor.h"
-#include "datamodel/adaptor/tests/AdaptorTestUtil.h"
-#include "datamodel/documents/tests/TestBinding.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
+#include "datamodel/testing/AdaptorTestUtil.h"
+#include "datamodel/testing/TestBinding.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -5,13 +5,13 @@
 #include "datamodel/adaptor/InternalPrintBase.h"
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/iocommon/DeviceConnection.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {

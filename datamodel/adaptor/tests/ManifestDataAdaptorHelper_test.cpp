@@ -5,9 +5,9 @@
 #include "datamodel/adaptor/ElementWithUnknownWildcard.h"
 #include "datamodel/adaptor/ElementWithXsAnyWildcard.h"
 #include "datamodel/adaptor/ManifestDataAdaptorHelper.h"
-#include "datamodel/adaptor/tests/AdaptorTestUtil.h"
-#include "datamodel/documents/tests/TestBinding.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
+#include "datamodel/testing/AdaptorTestUtil.h"
+#include "datamodel/testing/TestBinding.h"
 
 namespace ZuDeviceModel {
 namespace {

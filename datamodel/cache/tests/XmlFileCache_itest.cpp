@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "foundation/utils/StringUtils.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 

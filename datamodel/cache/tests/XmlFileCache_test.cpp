@@ -11,8 +11,8 @@
 #include <set>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
-#include "datamodel/cache/tests/FakeClient.h"
+#include "datamodel/testing/CacheTestUtil.h"
+#include "datamodel/testing/FakeClient.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/HTTPClient.h"

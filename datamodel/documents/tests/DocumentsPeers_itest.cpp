@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "datamodel/documents/VedraFactories.h"
-#include "datamodel/documents/tests/TestBinding.h"
+#include "datamodel/testing/TestBinding.h"
 #include "platform/base/Utf.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"

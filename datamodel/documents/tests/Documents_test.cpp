@@ -12,8 +12,9 @@
 #include <memory>
 
 #include "datamodel/documents/VedraFactories.h"
-#include "datamodel/documents/tests/TestBinding.h"
+#include "datamodel/testing/TestBinding.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Hex.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
@@ -25,11 +26,7 @@ using testing::CTestFaxXml;
 using ZuUtils::CDisposableSet;
 using ZuVedraXml::CZuVedraXml;
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using zu::testing::Hex;
 
 std::string Fixture(const std::string& name) {
   const std::string bytes =

@@ -2,8 +2,8 @@
 // A device that serves one dynamic resource's text through the document cache of the adaptor's tests.
 #include <string>
 
-#include "datamodel/adaptor/tests/AdaptorTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
+#include "datamodel/testing/AdaptorTestUtil.h"
 
 namespace ZuDeviceModel::testing {
 

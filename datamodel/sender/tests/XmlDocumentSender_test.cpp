@@ -5,8 +5,8 @@
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "datamodel/sender/XmlDocumentSender.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
-#include "datamodel/cache/tests/FakeClient.h"
+#include "datamodel/testing/CacheTestUtil.h"
+#include "datamodel/testing/FakeClient.h"
 #include "platform/kernel/Clock.h"
 
 namespace ZuDeviceModel {

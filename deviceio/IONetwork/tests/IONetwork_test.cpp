@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "deviceio/IONetwork/tests/FakeDevice.h"
+#include "devicemanager/testing/FakeDevice.h"
 #include "platform/base/Utf.h"
 
 namespace {

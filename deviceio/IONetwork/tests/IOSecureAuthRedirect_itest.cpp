@@ -13,7 +13,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "platform/base/Utf.h"
-#include "platform/wininet/tests/TlsPeers.h"
+#include "platform/testing/TlsPeers.h"
 
 using namespace ZuIOStack;
 using namespace zu::wininet::test;

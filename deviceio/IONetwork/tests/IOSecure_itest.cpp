@@ -20,7 +20,7 @@
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
-#include "platform/wininet/tests/TlsPeers.h"
+#include "platform/testing/TlsPeers.h"
 
 using namespace ZuIOStack;
 using namespace zu::wininet::test;

@@ -12,10 +12,10 @@
 
 #include "deviceio/httpclient/Base64.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

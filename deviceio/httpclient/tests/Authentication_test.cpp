@@ -8,7 +8,7 @@
 #include "deviceio/httpclient/Base64.h"
 #include "deviceio/httpclient/Challenge.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/iocommon/tests/FakeConnection.h"
+#include "deviceio/testing/FakeConnection.h"
 #include "foundation/utils/MD5.h"
 #include "platform/base/Utf.h"
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "foundation/utils/MD5.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "deviceio/iocommon/tests/FakeConnection.h"
+#include "deviceio/testing/FakeConnection.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "deviceio/iocommon/tests/FakeConnection.h"
+#include "deviceio/testing/FakeConnection.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
 

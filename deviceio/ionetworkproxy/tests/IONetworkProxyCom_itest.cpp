@@ -12,7 +12,6 @@
 #include "deviceio/IONetwork/IONetwork.h"
 #include "deviceio/IONetwork/IOSecure.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "foundation/utils/IniFile.h"
@@ -20,6 +19,7 @@
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/TestRoot.h"
 
 namespace ZuIOStack {

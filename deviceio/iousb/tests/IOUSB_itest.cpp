@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
 #include "platform/kernel/Time.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/usb/UsbEmulator.h"
 

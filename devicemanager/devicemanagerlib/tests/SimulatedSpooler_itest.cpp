@@ -7,7 +7,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "platform/setupapi/DevTreeFixture.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

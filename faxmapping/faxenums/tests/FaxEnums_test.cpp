@@ -20,7 +20,7 @@
 #include "faxmapping/faxenums/ReceiveAnswerModeEnumHelper.h"
 #include "faxmapping/faxenums/ReceiveDistinctiveRingEnumHelper.h"
 #include "faxmapping/faxenums/ResultCodeEnumHelper.h"
-#include "foundation/utils/tests/ChildProcess.h"
+#include "foundation/testing/ChildProcess.h"
 #include "platform/base/Utf.h"
 #include "platform/file/Resource.h"
 

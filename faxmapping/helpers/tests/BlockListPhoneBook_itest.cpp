@@ -7,7 +7,7 @@
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxBlockListCapHelper.h"
@@ -15,8 +15,8 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -13,7 +13,7 @@
 #include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
 #include "faxmapping/helpers/tests/HelperTestSupport.h"
 #include "faxmapping/helpers/tests/LogLinesSupport.h"
-#include "foundation/utils/tests/ChildProcess.h"
+#include "foundation/testing/ChildProcess.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
-#include "deviceio/httpclient/tests/Peers.h"
-#include "faxmapping/helpers/DataAdaptorHelper.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "faxmapping/faxxml/FaxXml.h"
+#include "faxmapping/helpers/DataAdaptorHelper.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
 #include "foundation/utils/Disposable.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/TestRoot.h"
 
 namespace ZuDeviceModel::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 
 namespace ZuDeviceModel::testing {
 

@@ -10,17 +10,14 @@
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
 #include "faxservice/factories/FaxXsdFactories.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Hex.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 
 namespace ZuDeviceModel {
 namespace {
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using zu::testing::Hex;
 
 std::string FixturePath(const std::string& name) {
   return zu::testing::SourceDir() + "/../../../faxmapping/faxxml/tests/fixtures/" + name;

@@ -11,14 +11,14 @@
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
 #include "faxservice/service/FaxDataAdaptor.h"
 #include "platform/base/Utf.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace ZuDeviceModel {
 namespace {

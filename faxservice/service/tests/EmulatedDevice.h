@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace ZuDeviceModel::testing {
 

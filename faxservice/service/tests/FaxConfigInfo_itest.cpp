@@ -12,19 +12,19 @@
 
 #include "datamodel/cache/XmlDocumentCache.h"
 #include "datamodel/cache/XmlFileCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/factories/FaxXmlDocumentFactoryAggregator.h"
 #include "faxservice/service/FaxCallerIdInfo.h"
 #include "faxservice/service/FaxDataAdaptor.h"
 #include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxSetupWizardInfo.h"
-#include "platform/base/Utf.h"
-#include "platform/testing/RunTool.h"
 #include "faxservice/service/tests/DeviceStack.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/base/Utf.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
+#include "platform/testing/RunTool.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -1,7 +1,7 @@
 // The setup-wizard, caller-ID and forwarding objects before they are given what they need.
 #include <gtest/gtest.h>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "faxservice/service/FaxCallerIdInfo.h"
 #include "faxservice/service/FaxForwardingInfo.h"
 #include "faxservice/service/FaxSetupWizardInfo.h"

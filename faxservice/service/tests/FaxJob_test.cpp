@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "faxservice/service/tests/ServiceFakes.h"
 
 namespace ZuDeviceModel {

@@ -16,16 +16,13 @@
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/testing/RecordingProgress.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
+#include "platform/testing/Hex.h"
 
 namespace ZuDeviceModel {
 namespace {
 
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using zu::testing::Hex;
 std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
 
 size_t Count(const std::vector<std::string>& lines, const std::string& needle) {

@@ -18,16 +18,13 @@
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
+#include "platform/testing/Hex.h"
 
 namespace ZuDeviceModel {
 namespace {
 
 std::string U8(const std::u16string& s) { return zu::ToUtf8(s); }
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
+using zu::testing::Hex;
 
 // One scripted answer: the Navigate result, the status, the raw header lines and the body.
 struct Answer {

@@ -4,7 +4,7 @@
 
 #include "faxservice/servicemodellib/FaxTest.h"
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "datamodel/vedraxml/VedraXml.h"
 #include "faxservice/service/FaxJob.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "deviceio/IONetwork/IONetwork.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/service/tests/ServiceFakes.h"

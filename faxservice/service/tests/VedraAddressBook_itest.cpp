@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/service/VedraAddressBookInfo.h"
 #include "faxservice/service/tests/ServiceFakes.h"
 #include "faxservice/servicemodellib/VedraAddressBook.h"
 #include "platform/base/Utf.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 
 namespace ZuDeviceModel {
 namespace {

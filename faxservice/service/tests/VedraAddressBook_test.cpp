@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "faxservice/service/VedraAddressBookCapabilities.h"
 #include "faxservice/service/VedraAddressBookInfo.h"
 #include "faxservice/service/tests/ServiceFakes.h"

@@ -12,17 +12,17 @@
 #include <regex>
 #include <sstream>
 
-#include "deviceio/IONetwork/tests/FakeDevice.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
+#include "devicemanager/testing/FakeDevice.h"
 #include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "deviceio/IONetwork/tests/FakeDevice.h"
+#include "devicemanager/testing/FakeDevice.h"
 #include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/logging/Logging.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {

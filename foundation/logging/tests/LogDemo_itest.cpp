@@ -9,7 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/Find.h"
 #include "platform/kernel/Kernel.h"

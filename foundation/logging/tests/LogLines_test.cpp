@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "foundation/logging/Logging.h"
-#include "foundation/logging/tests/LogTestSupport.h"
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/testing/LogTestSupport.h"
+#include "foundation/winapi/Win32Exception.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {

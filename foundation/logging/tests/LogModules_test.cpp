@@ -9,7 +9,7 @@
 
 #include "foundation/logging/LogTime.h"
 #include "foundation/logging/Logging.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/kernel/Kernel.h"
 
 namespace ZuLogging::testing {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/logging/Logging.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/file/Environment.h"
 
 namespace ZuLogging::testing {

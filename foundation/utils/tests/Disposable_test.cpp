@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
-#include "foundation/utils/tests/ChildProcess.h"
+#include "foundation/testing/ChildProcess.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 

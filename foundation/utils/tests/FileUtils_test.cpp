@@ -1,7 +1,7 @@
 #include "foundation/utils/FileUtils.h"
 
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/utils/PathUtils.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"

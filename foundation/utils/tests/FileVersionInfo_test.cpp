@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "foundation/utils/FileVersionInfo.h"
+#include "foundation/winapi/FileVersionInfo.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/module/Library.h"

@@ -6,8 +6,8 @@
 #include "platform/file/Environment.h"
 #include "platform/net/Adapters.h"
 #include "platform/net/NetApi.h"
-#include "platform/net/tests/Getent.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/Getent.h"
 
 #include <gtest/gtest.h>
 

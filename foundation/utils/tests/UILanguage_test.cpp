@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/testing/ChildProcess.h"
 #include "foundation/utils/SxSConfig.h"
-#include "foundation/utils/tests/ChildProcess.h"
 #include "platform/file/PathMap.h"
 #include "platform/file/Paths.h"
 

@@ -3,7 +3,7 @@
 // whole test process; whichever test file configured it first (the settings are read on first use) names the
 // file in the registry, so the file is looked up there at each call rather than remembered.
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "platform/file/PathMap.h"
 #include "platform/registry/Registry.h"
 

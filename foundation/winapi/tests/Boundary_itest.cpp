@@ -13,7 +13,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/module/Library.h"
 #include "platform/registry/Registry.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/RunTool.h"
 
 namespace {

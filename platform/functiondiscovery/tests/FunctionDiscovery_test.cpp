@@ -8,8 +8,8 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TaskMem.h"
-#include "platform/functiondiscovery/tests/PropertyStoreText.h"
 #include "platform/setupapi/DevTreeFixture.h"
+#include "platform/testing/PropertyStoreText.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "platform/advapi/ServiceTable.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/TaskMem.h"
-#include "platform/functiondiscovery/tests/PropertyStoreText.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Sync.h"
@@ -19,6 +18,7 @@
 #include "platform/setupapi/DevTree.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/testing/PropertyStoreText.h"
 
 namespace {
 

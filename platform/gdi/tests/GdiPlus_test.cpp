@@ -8,7 +8,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiPlus.h"
-#include "platform/gdi/tests/BmpFixture.h"
+#include "platform/testing/BmpFixture.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/gdi/PrinterDC.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/Spooler.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 
 namespace {

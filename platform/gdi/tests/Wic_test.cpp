@@ -6,8 +6,8 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/file/PathMap.h"
 #include "platform/gdi/Wic.h"
-#include "platform/gdi/tests/BmpFixture.h"
 #include "platform/kernel/Handle.h"
+#include "platform/testing/BmpFixture.h"
 #include "platform/testing/TestRoot.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/kernel/tests/StressWorkers.h"
+#include "platform/testing/StressWorkers.h"
 
 namespace {
 

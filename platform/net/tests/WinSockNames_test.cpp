@@ -1,7 +1,7 @@
 #include "platform/net/WinSock.h"
 
 #include "platform/base/Utf.h"
-#include "platform/net/tests/Getent.h"
+#include "platform/testing/Getent.h"
 
 #include <gtest/gtest.h>
 

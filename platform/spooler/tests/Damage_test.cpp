@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

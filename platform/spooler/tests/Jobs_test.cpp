@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

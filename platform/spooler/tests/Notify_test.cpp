@@ -7,7 +7,7 @@
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Wait.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

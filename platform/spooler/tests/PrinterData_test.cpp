@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/registry/Registry.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

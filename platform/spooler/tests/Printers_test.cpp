@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/base/Root.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

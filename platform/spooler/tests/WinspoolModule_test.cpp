@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/module/Library.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 
 namespace {
 

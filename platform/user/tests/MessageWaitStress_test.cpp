@@ -16,7 +16,7 @@
 #include "platform/kernel/Thread.h"
 #include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
-#include "platform/kernel/tests/StressWorkers.h"
+#include "platform/testing/StressWorkers.h"
 #include "platform/user/User.h"
 
 namespace {

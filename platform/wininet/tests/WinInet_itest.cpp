@@ -7,8 +7,8 @@
 
 #include "platform/base/Utf.h"
 
+#include "platform/testing/TlsPeers.h"
 #include "platform/wininet/WinInet.h"
-#include "platform/wininet/tests/TlsPeers.h"
 
 using namespace zu::wininet::test;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "deviceio/httpclient/tests/Peers.h"
-#include "devicemanager/devicemanagerlib/DiscoveryTesting.h"
+#include "sim/discovery/DiscoveryFixture.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
 #include "platform/com/ProgId.h"

@@ -17,7 +17,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"

@@ -20,7 +20,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"
 #include "printpath/faxmanager/tests/FakeConversion.h"

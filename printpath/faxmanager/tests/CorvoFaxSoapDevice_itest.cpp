@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
@@ -24,10 +23,11 @@
 #include "platform/file/Profile.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

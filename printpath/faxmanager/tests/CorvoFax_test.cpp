@@ -10,7 +10,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 
 namespace {

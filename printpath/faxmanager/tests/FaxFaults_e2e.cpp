@@ -28,7 +28,7 @@
 #include "foundation/utils/SxSConfig.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/CorvoFax.h"
 #include "printpath/faxmanager/FaxErrors.h"

@@ -10,7 +10,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/file/PathMap.h"
 #include "platform/gdi/GdiPlus.h"
-#include "platform/gdi/tests/BmpFixture.h"
+#include "platform/testing/BmpFixture.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/FaxImagePipe.h"

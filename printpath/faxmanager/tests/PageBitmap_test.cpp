@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/file/PathMap.h"
-#include "platform/gdi/tests/BmpFixture.h"
+#include "platform/testing/BmpFixture.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/CorvoAiOPageInfo.h"

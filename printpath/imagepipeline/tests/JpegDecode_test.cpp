@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
 #include "printpath/imagepipeline/tests/JpegTestUtil.h"
 

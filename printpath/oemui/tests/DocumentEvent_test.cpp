@@ -14,7 +14,7 @@
 #include "platform/setupapi/DevTreeFixture.h"
 #include "platform/spooler/SpoolAdmin.h"
 #include "platform/spooler/Spooler.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "printpath/oemui/OemUI.h"
 #include "printpath/oemui/NumberRule.h"

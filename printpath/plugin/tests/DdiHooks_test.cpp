@@ -13,16 +13,16 @@
 #include "foundation/utils/PathUtils.h"
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Clock.h"
-#include "platform/spooler/Spooler.h"
 #include "platform/kernel/Time.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "printpath/plugin/DdiHooks.h"
 #include "printpath/plugin/OemDevMode.h"
 #include "printpath/plugin/PluginObjects.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
+#include "printpath/testing/TestJob.h"
 #include "sim/unidrv-host/DriverHelper.h"
 #include "sim/unidrv-host/RecordingCore.h"
-#include "sim/unidrv-host/tests/TestJob.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/gdi/EngPalette.h"
 #include "platform/spooler/Spooler.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "printpath/plugin/OemDevMode.h"
 #include "printpath/plugin/OemPDev.h"
 #include "printpath/plugin/PluginObjects.h"

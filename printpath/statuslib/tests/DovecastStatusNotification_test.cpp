@@ -8,7 +8,7 @@
 
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/logging/tests/LogTestSupport.h"
+#include "foundation/testing/LogTestSupport.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinError.h"

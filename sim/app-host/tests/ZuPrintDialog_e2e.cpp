@@ -10,19 +10,19 @@
 #include <sstream>
 #include <string>
 
+#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
+#include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/spooler/SpoolAdmin.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "platform/base/Utf.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "senddialog/tests/DialogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {

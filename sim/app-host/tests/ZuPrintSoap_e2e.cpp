@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/soapfax/tests/SoapPeer.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/FreshSpooler.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "sim/app-host/tests/EmulatedQueue.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "platform/base/Utf.h"
 #include "platform/spooler/SpoolAdmin.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/BadInputs.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"

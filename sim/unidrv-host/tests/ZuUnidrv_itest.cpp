@@ -10,14 +10,14 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
-#include "platform/spooler/Spooler.h"
 #include "platform/spooler/SpoolAdmin.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/testing/BadInputs.h"
 #include "platform/testing/RunTool.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
+#include "printpath/testing/TestJob.h"
 #include "sim/spooljob/SpoolStream.h"
-#include "sim/unidrv-host/tests/TestJob.h"
 
 namespace {
 

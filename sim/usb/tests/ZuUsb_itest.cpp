@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/httpclient/tests/Peers.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "deviceio/iousb/IOUSB.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
@@ -26,6 +25,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Time.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "platform/spooler/tests/SpoolTestUtil.h"
 #include "platform/testing/BadInputs.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 
 namespace ZuDeviceManagerTest {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "datamodel/vedraxml/NamespaceBase.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace zu::devmodel_testing {
 

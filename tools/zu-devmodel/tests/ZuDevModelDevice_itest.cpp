@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "datamodel/vedraxml/NamespaceBase.h"
+#include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
 #include "tools/zu-devmodel/tests/DevModelTestUtil.h"
 
 namespace {

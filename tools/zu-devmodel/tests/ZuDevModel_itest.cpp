@@ -9,8 +9,8 @@
 #include <fstream>
 #include <map>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "platform/testing/BadInputs.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 

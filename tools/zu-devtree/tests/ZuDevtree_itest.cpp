@@ -7,8 +7,8 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
-#include "platform/functiondiscovery/tests/PropertyStoreText.h"
 #include "platform/setupapi/SetupApi.h"
+#include "platform/testing/PropertyStoreText.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 

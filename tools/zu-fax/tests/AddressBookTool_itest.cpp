@@ -8,11 +8,11 @@
 #include <regex>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "foundation/logging/LogKinds.h"
-#include "foundation/logging/tests/LogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
+#include "foundation/testing/LogTestSupport.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

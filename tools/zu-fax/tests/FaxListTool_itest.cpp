@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

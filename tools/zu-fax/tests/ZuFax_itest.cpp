@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "platform/testing/Emulator.h"
+#include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"
-#include "sim/device/tests/Emulator.h"
 
 namespace {
 

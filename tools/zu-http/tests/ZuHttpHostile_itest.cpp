@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wininet/tests/TlsPeers.h"
+#include "platform/testing/TlsPeers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/wininet/tests/TlsPeers.h"
+#include "platform/testing/TlsPeers.h"
 
 using namespace zu::wininet::test;
 

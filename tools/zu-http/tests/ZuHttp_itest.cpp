@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
 #include "platform/testing/BadInputs.h"
+#include "platform/testing/Peers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/utils/FileVersionInfo.h"
+#include "foundation/winapi/FileVersionInfo.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
-#include "datamodel/cache/tests/CacheTestUtil.h"
+#include "datamodel/testing/CacheTestUtil.h"
 #include "datamodel/documents/VedraFactories.h"
 #include "datamodel/vedraxml/VedraXml.h"
 #include "platform/base/Utf.h"

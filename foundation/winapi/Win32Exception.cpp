@@ -1,4 +1,4 @@
-#include "foundation/utils/Win32Exception.h"
+#include "foundation/winapi/Win32Exception.h"
 
 #include <atomic>
 

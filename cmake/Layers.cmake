@@ -1,0 +1,138 @@
+# The layer order of the libraries, checked by scripts/check_layers.py (the ctest entry Layers.FollowTheOrder) on
+# every #include "..." and every library edge of the CMake lists, tests included.
+#
+# zu_layer_order(LAYER...): the layers from the bottom up. A layer is a top folder or, where a folder stands apart
+#   from its subsystem, that folder.
+# zu_layer(LAYER TIER...): the order of the folders inside a layer, from the bottom up; a tier names folders
+#   (relative to the layer) that stand side by side and do not use each other.
+# zu_layer_exception(FROM TO code|test REASON): an edge against the order that is known and not yet cut. FROM is a
+#   folder or a file (glob patterns allowed), TO a folder or FOLDER/tests. The check reports each one that it
+#   meets and fails on one that matches no edge any more.
+#
+# An edge passes when it stays in its folder or goes to a lower tier or layer. Test code (tests/) may also use the
+# test support (testing/ folders) of its own layer and the layers below; it never includes another folder's
+# tests/. Product code never uses test support.
+#
+# The functions record nothing for CMake itself: the table is read by the check.
+
+function(zu_layer_order)
+endfunction()
+function(zu_layer)
+endfunction()
+function(zu_layer_exception)
+endfunction()
+
+zu_layer_order(platform foundation devicemanager deviceio datamodel faxmapping faxservice printpath/settings senddialog
+               printpath sim tools bench)
+
+zu_layer(platform
+  base
+  "kernel crypt msi rpc"
+  "file user wininet"
+  "registry module winusb"
+  "advapi com net spooler"
+  "gdi mapi printasync setupapi shell xml"
+  "functiondiscovery wab wia"
+  testing)
+
+zu_layer(foundation
+  winapi
+  logging
+  utils
+  businesslogic
+  uiseparation
+  testing)
+
+zu_layer(devicemanager
+  discoverylibproxy
+  devicemanagerlib
+  testing)
+
+zu_layer(deviceio
+  iocommon
+  httpclient
+  "IONetwork iousb iostub"
+  ionetworkproxy
+  iofactory
+  testing)
+
+zu_layer(datamodel
+  "resources vedraxml"
+  documents
+  "cache sender"
+  adaptor
+  productinfo
+  testing)
+
+zu_layer(faxmapping
+  faxxml
+  faxenums
+  helpers)
+
+zu_layer(faxservice
+  "factories servicemodellib"
+  soapfax
+  service
+  "registrar testing")
+
+zu_layer(senddialog
+  "model queuepicker scan"
+  addressbook
+  .)
+
+zu_layer(printpath
+  imagepipeline
+  "imagepipeline/fuzz statuslib"
+  "DovecastStatus faxmanager"
+  plugin
+  oemui
+  testing)
+
+zu_layer(sim
+  "commserver discovery rundll32 spooljob ui usb device"
+  "app-host unidrv-host")
+
+# --- Known exceptions ------------------------------------------------------------------------------------------
+# Each names what it stands for; the check passes only for these.
+
+# platform: the export tables of the pseudo-modules share module/ with the loader that com and advapi use; each
+# table takes its family's functions. They want a folder of their own above every family.
+zu_layer_exception("platform/module/*Exports.cpp" "platform/*" code "the export tables in module/ take every family")
+zu_layer_exception(platform/module "platform/*" code "module's DEPS name the families for its export tables")
+zu_layer_exception(platform/module "platform/*" test "module's tests load the families' pseudo-modules")
+
+# The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
+# printpath and senddialog.
+zu_layer_exception(printpath/settings senddialog/model code "the job record holds senddialog's FaxContact")
+zu_layer_exception(printpath/settings senddialog/model test "the job record's tests fill its contacts")
+
+# The rendering plug-in's class factory makes the user-interface object (CreateOemUIObject), which oemui defines
+# over the plug-in's DEVMODE and object headers: the module needs both folders.
+zu_layer_exception(printpath/plugin printpath/oemui code "the class factory makes oemui's object")
+# The test flavour of the module carries the scripted fax service.
+zu_layer_exception(printpath/plugin faxservice/testing code "DovecastRenderPluginProbe.so carries the scripted fax service")
+
+# Tests that drive their code through a stand-in above them, or through a library above them in their own layer.
+zu_layer_exception(faxservice/soapfax faxservice/service test "the SOAP client's tests run the SOAP fax job")
+zu_layer_exception(printpath/plugin sim/unidrv-host test "the plug-in's tests play jobs through the driver-core host")
+zu_layer_exception(deviceio/iousb sim/usb test "the USB connection's tests run the USB emulator in process")
+zu_layer_exception("*" sim/discovery test "the device-list fixture of the discovery stand-ins")
+zu_layer_exception(faxmapping/helpers faxservice/factories test "the helpers' tests parse fax documents with the fax factories")
+zu_layer_exception(faxservice/service faxservice/registrar test "the service's tests register the fax service")
+zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorded by the application host's stream")
+zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
+
+# Test support still in another folder's tests/ (it wants a testing/ library of its layer).
+zu_layer_exception("*" devicemanager/devicemanagerlib/tests test "NetworkDeviceFixture.h, FakeSpooler.h")
+zu_layer_exception("*" faxmapping/helpers/tests test "HelperTestSupport.h")
+zu_layer_exception("*" faxservice/service/tests test "EmulatedDevice.h")
+zu_layer_exception("*" faxservice/soapfax/tests test "SoapPeer.h")
+zu_layer_exception("*" printpath/faxmanager/tests test "ConversionFixtures.h")
+zu_layer_exception("*" printpath/imagepipeline/tests test "FaxPages.h, LibtiffFax.h, PipelineTestUtil.h")
+zu_layer_exception("*" printpath/statuslib/tests test "StatusTestJobs.h")
+zu_layer_exception("*" senddialog/addressbook/tests test "WabFixture.h")
+zu_layer_exception("*" senddialog/scan/tests test "ScanTestSupport.h")
+zu_layer_exception("*" senddialog/tests test "DialogTestSupport.h")
+# The benchmarks reuse test support.
+zu_layer_exception(bench "*/tests" code "the benchmarks reuse the tests' fixtures")
+zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

@@ -1,0 +1,17 @@
+#pragma once
+// The maker of the network connections that the HTTP client opens on its own: a renewal after the device closes
+// its side, a redirection to HTTPS. The connections are made above the client (iofactory), which fills the maker
+// when its library is linked; the client only asks for one.
+#include "deviceio/iocommon/DeviceConnection.h"
+
+namespace ZuIOStack {
+
+// A new, uninitialised network connection without a reference, secure (HTTPS) or not; null when it cannot be made.
+using NetworkConnectionMaker = IDeviceConnection* (*)(bool bSecure);
+
+void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker);
+
+// The maker's connection; null when no maker is set or it made none.
+IDeviceConnection* MakeNetworkConnection(bool bSecure);
+
+}  // namespace ZuIOStack
