@@ -90,7 +90,8 @@ zu_layer(printpath
 
 zu_layer(sim
   "commserver discovery rundll32 spooljob ui usb device"
-  "app-host unidrv-host")
+  unidrv-host
+  app-host)
 
 # --- Known exceptions ------------------------------------------------------------------------------------------
 # Each names what it stands for; the check passes only for these.

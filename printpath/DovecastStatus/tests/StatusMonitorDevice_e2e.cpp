@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/Peers.h"
 #include "sim/discovery/DiscoveryFixture.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
@@ -26,13 +26,13 @@
 #include "platform/module/Process.h"
 #include "platform/module/StandIn.h"
 #include "platform/setupapi/DevTreeFixture.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 #include "printpath/statuslib/tests/StatusTestJobs.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace {
 

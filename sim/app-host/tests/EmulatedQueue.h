@@ -15,7 +15,7 @@
 #include "faxservice/soapfax/tests/SoapPeer.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace zu::testing {
 

@@ -28,7 +28,7 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "senddialog/tests/DialogTestSupport.h"
-#include "sim/device/tests/Emulator.h"
+#include "platform/testing/Emulator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "deviceio/httpclient/tests/Peers.h"
+#include "platform/testing/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 
 namespace ZuDeviceManagerTest {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/kernel/Kernel.h"
-#include "platform/spooler/tests/SpoolTestUtil.h"
+#include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/RunTool.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
 
