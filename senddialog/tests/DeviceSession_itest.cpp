@@ -13,9 +13,9 @@
 #include "deviceio/httpclient/tests/Peers.h"
 #include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
 #include "foundation/logging/tests/LogTestSupport.h"
-#include "senddialog/DovecastBusinessLogicManager.h"
-#include "senddialog/DovecastDialogMediator.h"
-#include "senddialog/FirewallTest.h"
+#include "senddialog/launcher/DovecastBusinessLogicManager.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
+#include "senddialog/session/FirewallTest.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "sim/device/tests/Emulator.h"
 

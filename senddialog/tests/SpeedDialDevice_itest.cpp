@@ -7,7 +7,7 @@
 
 #include "deviceio/httpclient/tests/Peers.h"
 #include "faxservice/service/tests/EmulatedDevice.h"
-#include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
 #include "sim/device/tests/Emulator.h"
 
 namespace {
