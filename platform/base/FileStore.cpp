@@ -148,6 +148,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const WriteOpti
   return options.sync ? SyncFolder(FolderOf(path)) : 0;
 }
 
+int WriteFileWhole(const std::string& path, std::string_view bytes, bool sync) {
+  return ReplaceFile(path, bytes, {.locked = false, .sync = sync, .keepMode = false});
+}
+
 int SyncFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno != ENOENT) return errno;

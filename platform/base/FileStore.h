@@ -57,6 +57,11 @@ struct WriteOptions {
 // was and no temporary file is left.
 int ReplaceFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
+// A file that one program writes for its user (a tool's output, a stand-in's fixture) and nobody else writes
+// at once: ReplaceFile without the store's lock (a temporary name of the writer's own), the new file with the
+// usual permissions (0666 less the umask), synced first when asked. Nothing partial is left on failure.
+ZU_API int WriteFileWhole(const std::string& path, std::string_view bytes, bool sync = false);
+
 // Syncs the file (when it exists) and its folder.
 int SyncFile(const std::string& path);
 

@@ -1,8 +1,8 @@
 #include "printpath/oemui/NumberRule.h"
 
 #include "platform/base/Utf.h"
-#include "senddialog/DovecastDialogUIColleague.h"
-#include "senddialog/RecipientsPage.h"
+#include "senddialog/frame/DovecastDialogUIColleague.h"
+#include "senddialog/pages/recipients/RecipientsPage.h"
 
 namespace ZuDovecastBusinessLogicLib {
 

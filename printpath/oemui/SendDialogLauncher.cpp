@@ -10,7 +10,7 @@
 #include "printpath/oemui/OemUI.h"
 #include "printpath/oemui/ScriptedDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
-#include "senddialog/DovecastBusinessLogicManager.h"
+#include "senddialog/launcher/DovecastBusinessLogicManager.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 

@@ -13,8 +13,8 @@
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DialogIds.h"
-#include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/frame/DialogIds.h"
+#include "senddialog/frame/DovecastDialogUIColleague.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
 

@@ -14,9 +14,9 @@
 #include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
-#include "senddialog/DovecastBusinessLogicManager.h"
-#include "senddialog/DovecastDialogMediator.h"
-#include "senddialog/FirewallTest.h"
+#include "senddialog/launcher/DovecastBusinessLogicManager.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
+#include "senddialog/session/FirewallTest.h"
 #include "senddialog/tests/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {

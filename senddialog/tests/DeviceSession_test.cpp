@@ -4,8 +4,8 @@
 
 #include "devicemanager/discoverylibproxy/DiscoveryLib.h"
 #include "faxservice/testing/ScriptedFaxService.h"
-#include "senddialog/DovecastDialogMediator.h"
-#include "senddialog/FirewallTest.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
+#include "senddialog/session/FirewallTest.h"
 
 using ZuDovecastBusinessLogicLib::CDovecastDialogMediator;
 

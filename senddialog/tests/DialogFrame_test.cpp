@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -5,7 +5,7 @@
 #include "foundation/businesslogic/BusinessLogicFactory.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
 
 namespace dialogtest {
 

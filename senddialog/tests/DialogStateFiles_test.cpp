@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "foundation/utils/FileUtils.h"
-#include "foundation/winapi/SpoolerApi.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
+#include "foundation/winapi/SpoolerApi.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DovecastDialogState.h"
+#include "senddialog/state/DovecastDialogState.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "senddialog/tests/StateFiles.h"
 

@@ -13,7 +13,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DovecastDialogState.h"
+#include "senddialog/state/DovecastDialogState.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "senddialog/tests/StateFiles.h"
 

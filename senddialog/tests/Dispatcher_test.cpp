@@ -1,13 +1,13 @@
 // The send dialog's actions as its user-interface library delivers them in dialog 1, and the back end that pushes
 // changed items before every action it raises.
-#include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/frame/DovecastDialogUIColleague.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
 #include "senddialog/tests/PageRun.h"

@@ -10,7 +10,7 @@
 #include "platform/kernel/Time.h"
 #include "platform/kernel/Wait.h"
 #include "platform/user/Message.h"
-#include "senddialog/FirewallTest.h"
+#include "senddialog/session/FirewallTest.h"
 
 using ZuFirewallTest::CFirewallTest;
 

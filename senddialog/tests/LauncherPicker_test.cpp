@@ -12,7 +12,7 @@
 #include "foundation/utils/SxSConfig.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/FreshSpooler.h"
-#include "senddialog/DovecastBusinessLogicManager.h"
+#include "senddialog/launcher/DovecastBusinessLogicManager.h"
 #include "senddialog/queuepicker/PrintQueueSelectionMediator.h"
 #include "senddialog/tests/DialogTestSupport.h"
 

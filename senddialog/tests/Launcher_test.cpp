@@ -1,4 +1,4 @@
-#include "senddialog/DovecastBusinessLogicManager.h"
+#include "senddialog/launcher/DovecastBusinessLogicManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/base/Utf.h"
 #include "platform/testing/RunTool.h"
 #include "platform/user/SystemInfo.h"
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -6,7 +6,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/testing/FreshSpooler.h"
-#include "senddialog/DovecastDialogState.h"
+#include "senddialog/state/DovecastDialogState.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

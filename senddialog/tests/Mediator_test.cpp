@@ -1,4 +1,4 @@
-#include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Utf.h"
-#include "senddialog/DovecastDialogUIColleague.h"
+#include "senddialog/frame/DovecastDialogUIColleague.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/RunTool.h"
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -2,7 +2,7 @@
 // between the fax contacts, the recent faxes and the device's phone book.
 #include <gtest/gtest.h>
 
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {

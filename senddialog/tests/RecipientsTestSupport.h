@@ -10,8 +10,8 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
-#include "senddialog/DovecastDialogMediator.h"
 #include "senddialog/addressbook/tests/WabFixture.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"
 

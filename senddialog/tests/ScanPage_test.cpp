@@ -17,7 +17,7 @@
 #include "platform/kernel/Time.h"
 #include "platform/testing/RunTool.h"
 #include "platform/wia/StandIn.h"
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/scan/tests/ScanTestSupport.h"
 #include "senddialog/tests/DialogRun.h"
 #include "senddialog/tests/DialogTestSupport.h"

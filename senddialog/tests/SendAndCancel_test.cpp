@@ -10,7 +10,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -8,7 +8,7 @@
 #include "faxservice/service/tests/EmulatedDevice.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
-#include "senddialog/DovecastDialogMediator.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
 
 namespace {
 

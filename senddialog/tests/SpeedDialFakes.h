@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "senddialog/DovecastDialogMediator.h"
-#include "senddialog/SpeedDialBooks.h"
+#include "senddialog/mediator/DovecastDialogMediator.h"
+#include "senddialog/speeddials/SpeedDialBooks.h"
 
 namespace speeddialtest {
 

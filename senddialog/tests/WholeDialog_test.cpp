@@ -15,7 +15,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/DialogIds.h"
+#include "senddialog/frame/DialogIds.h"
 #include "senddialog/scan/tests/ScanTestSupport.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 

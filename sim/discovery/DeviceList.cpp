@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/FileStore.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/base/Json.h"
@@ -143,13 +144,8 @@ bool WriteFixture(const Fixture& fixture) {
   out << "], \"removed\": [";
   for (size_t i = 0; i < s.removed.size(); ++i) out << (i ? ", " : "") << Quoted(s.removed[i]);
   out << "]}}\n";
-  // Written whole to a new file, then renamed over the list, so that a search never reads half a list.
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!(file << out.str()) || !file.flush()) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  // Replaced whole, so that a search never reads half a list.
+  return zu::store::WriteFileWhole(path, out.str()) == 0;
 }
 
 std::vector<Device> Matching(const Fixture& fixture, SearchKind kind, const WCHAR* text) {

@@ -1,12 +1,14 @@
 // zu-fax: a device's fax service from the shell, opened as the print path opens it (service type 3, network or
 // USB identifier, not secure, open flag set). Argument handling and printing only; the work is done by
 // faxservice/.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datamodel/cache/XmlDocumentCache.h"
@@ -18,6 +20,7 @@
 #include "faxservice/servicemodellib/ProductStatusInfo.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "foundation/utils/SxSConfig.h"
+#include "platform/base/FileStore.h"
 #include "platform/base/Utf.h"
 #include "tools/zu-fax/AddressBookCommands.h"
 #include "tools/zu-fax/FaxConfigCommands.h"
@@ -276,24 +279,17 @@ int Inbox(CFaxService& service, const std::vector<std::string>& operands) {
     const std::string file = operands[2] + "/page-" + std::to_string(i + 1);
     std::vector<BYTE> data(kUploadStreamBufferSize);
     DWORD dwRead = 0;
-    std::ofstream out(file + ".part", std::ios::binary);
     hr = pJobs ? pJobs->ReadPageData_Transaction(pages[i].ResourceURI, nullptr, 0x7FFFFFFF, &dwRead) : E_NOINTERFACE;
     // Read again into a buffer of the page's size now known.
     if (SUCCEEDED(hr)) {
       data.resize(dwRead);
       hr = pJobs->ReadPageData_Transaction(pages[i].ResourceURI, data.data(), dwRead, &dwRead);
     }
-    if (FAILED(hr)) {
-      out.close();
-      std::remove((file + ".part").c_str());
-      return Failed("ReadPageData_Transaction", hr);
-    }
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(dwRead));
-    out.close();
+    if (FAILED(hr)) return Failed("ReadPageData_Transaction", hr);
     // A page that could not be written whole is never left behind or reported as fetched.
-    if (!out || std::rename((file + ".part").c_str(), file.c_str()) != 0) {
-      std::remove((file + ".part").c_str());
-      std::fprintf(stderr, "zu-fax: cannot write %s\n", file.c_str());
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), std::min<size_t>(dwRead, data.size()));
+    if (const int err = zu::store::WriteFileWhole(file, bytes)) {
+      std::fprintf(stderr, "zu-fax: cannot write %s: %s\n", file.c_str(), std::strerror(err));
       return 1;
     }
     std::printf("  %s %u bytes %s %s\n", file.c_str(), dwRead, U8(pages[i].FaxCompressionMethod).c_str(),

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "platform/base/FileStore.h"
 #include "platform/base/Utf.h"
 #include "platform/wininet/WinInet.h"
 #include "tools/common/ErrorText.h"
@@ -166,22 +167,6 @@ std::string OutputProblem(const std::string& path) {
   return {};
 }
 
-bool SaveBody(const std::string& path, const unsigned char* p, size_t n) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n))) {
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,8 +246,9 @@ int main(int argc, char** argv) {
     }
     if (n == o.repeat && !o.output.empty() && SUCCEEDED(hr)) {
       const unsigned char* p = pClient->GetContent();
-      if (!SaveBody(o.output, p, p ? pHttp->GetContentBufferUsed() : 0)) {
-        std::fprintf(stderr, "zu-http: cannot write %s\n", o.output.c_str());
+      const std::string_view content(reinterpret_cast<const char*>(p), p ? pHttp->GetContentBufferUsed() : 0);
+      if (const int err = zu::store::WriteFileWhole(o.output, content)) {
+        std::fprintf(stderr, "zu-http: cannot write %s: %s\n", o.output.c_str(), std::strerror(err));
         rc = kExitFailure;
       }
     }

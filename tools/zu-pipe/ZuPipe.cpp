@@ -1,16 +1,14 @@
 // zu-pipe: runs a chain of image-pipeline transforms over a file, as the page conversion does.
 //   zu-pipe [options] INPUT OUTPUT STAGE [STAGE...]
 // The output is written to a temporary file beside OUTPUT and renamed once the chain has finished.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base/FileStore.h"
 #include "printpath/imagepipeline/ChainPump.h"
 #include "tools/zu-pipe/PnmInput.h"
 #include "tools/zu-pipe/TransformTable.h"
@@ -123,34 +121,6 @@ bool ReadAll(const std::string& path, std::vector<BYTE>* pData, std::string* pEr
   return true;
 }
 
-// Writes beside the target and renames, so that a failure never leaves a partial output.
-bool WriteAtomically(const std::string& path, const std::vector<BYTE>& data, std::string* pError) {
-  std::string tmp = path + ".zu-pipe-XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    *pError = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the output gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == data.size() && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    *pError = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 const char* FailureText(TransformStatus status) {
   if (status & kStatusInputError) return "the input does not have the form the first stage reads";
   return "a stage refused its input, its parameters or the data";
@@ -245,8 +215,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zu-pipe: conversion failed (status 0x%04X): %s\n", status, FailureText(status));
     return kExitFailure;
   }
-  if (!WriteAtomically(args[1], output, &error)) {
-    std::fprintf(stderr, "zu-pipe: %s\n", error.c_str());
+  // Put on disk before it stands under its name: a converted page is what the caller keeps.
+  const std::string_view bytes(reinterpret_cast<const char*>(output.data()), output.size());
+  if (const int err = zu::store::WriteFileWhole(args[1], bytes, /*sync=*/true)) {
+    std::fprintf(stderr, "zu-pipe: cannot write %s: %s\n", args[1].c_str(), std::strerror(err));
     return kExitFailure;
   }
   return 0;

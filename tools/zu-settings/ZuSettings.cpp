@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileStore.h"
 #include "printpath/settings/SettingsFields.h"
 #include "tools/common/InputFile.h"
 
@@ -48,19 +49,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteFileWhole(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".zu-settings-XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
   }
   return true;
 }
@@ -127,9 +115,13 @@ int Write(const std::vector<std::string>& args) {
   }
   std::u16string text;
   const std::string bytes = zu::Utf16ToLeBytes(settings.Serialize(text));
-  const bool ok = output.empty() || output == "-" ? WriteAll(1, bytes) : WriteFileWhole(output, bytes);
-  if (!ok) {
-    std::fprintf(stderr, "zu-settings: cannot write %s\n", output.empty() ? "stdout" : output.c_str());
+  if (output.empty() || output == "-") {
+    if (!WriteAll(1, bytes)) {
+      std::fprintf(stderr, "zu-settings: cannot write stdout\n");
+      return kExitFailure;
+    }
+  } else if (const int err = zu::store::WriteFileWhole(output, bytes)) {
+    std::fprintf(stderr, "zu-settings: cannot write %s: %s\n", output.c_str(), std::strerror(err));
     return kExitFailure;
   }
   return 0;

@@ -1,5 +1,6 @@
 // The file store: a file is replaced whole or not at all, its temporary file is always made new (a planted link
-// is never followed), permissions are kept, reads have a cap, locks exclude.
+// is never followed), permissions are kept (a program's own file gets the usual ones), reads have a cap, locks
+// exclude.
 #include "platform/base/FileStore.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,28 @@ TEST(FileStore, PermissionsAreKeptAndNewFilesFollowTheUmask) {
   ASSERT_EQ(ReplaceFile(file, "b"), 0);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
   EXPECT_EQ(Slurp(file), "b");
+}
+
+// A program's own output file: the usual permissions whatever the old file had, and on failure nothing
+// beside it, synced or not.
+TEST(FileStore, AProgramsOwnFileIsWholeWithTheUsualPermissions) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (bool sync : {false, true}) {
+    SCOPED_TRACE(sync ? "synced" : "not synced");
+    const std::string dir = zu::testing::MakeTempDir("own");
+    const std::string file = dir + "/out";
+    ASSERT_EQ(zu::store::WriteFileWhole(file, "first", sync), 0);
+    fs::permissions(file, static_cast<fs::perms>(0600));
+    ASSERT_EQ(zu::store::WriteFileWhole(file, "second", sync), 0);
+    EXPECT_EQ(Slurp(file), "second");
+    EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    fs::create_directories(dir + "/blocked/inside");
+    EXPECT_EQ(zu::store::WriteFileWhole(dir + "/blocked", "x", sync), EISDIR);
+    EXPECT_EQ(zu::store::WriteFileWhole(dir + "/missing/out", "x", sync), ENOENT);
+    EXPECT_EQ(FilesIn(dir), 1u) << "no temporary file left";
+    EXPECT_EQ(Slurp(file), "second");
+  }
 }
 
 TEST(FileStore, ReadsAreWholeAndCapped) {

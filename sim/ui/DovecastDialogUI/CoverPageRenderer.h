@@ -5,7 +5,7 @@
 // print path takes cover pages in.
 #include <string>
 
-#include "senddialog/DovecastDialogEXESide.h"
+#include "senddialog/frame/DovecastDialogEXESide.h"
 
 namespace zu::sim::ui {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "senddialog/DovecastDialogEXESide.h"
+#include "senddialog/frame/DovecastDialogEXESide.h"
 #include "sim/ui/ScriptedUISide.h"
 
 namespace zu::sim::ui {

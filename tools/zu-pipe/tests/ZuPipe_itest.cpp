@@ -94,10 +94,9 @@ TEST_F(ZuPipeTest, FailedConversionLeavesNoOutput) {
   ASSERT_TRUE(WriteFile(Path("in.bmp"), GrayBmp()));
   EXPECT_EQ(1, Run(Path("in.bmp") + " " + Path("out.pbm") + " bmpdecode gray pbmencode"));
   EXPECT_FALSE(Exists("out.pbm"));
-  for (const char* leftover : {"out.pbm.zu-pipe-"}) {
-    const std::string line = "ls '" + m_dir + "' | grep -q '" + leftover + "'";
-    EXPECT_NE(0, std::system(line.c_str())) << "a temporary file was left";
-  }
+  // Nothing stands beside the output either (the writer's temporary files are named after it).
+  const std::string line = "ls -a '" + m_dir + "' | grep -q '^out\\.pbm'";
+  EXPECT_NE(0, std::system(line.c_str())) << "a temporary file was left";
 }
 
 // A smooth colour or gray picture as a binary PPM or PGM (JPEG keeps such pictures close).
