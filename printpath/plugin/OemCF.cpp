@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/logging/Logging.h"
+#include "platform/com/ComObject.h"
 #include "platform/kernel/Interlocked.h"
 #include "printpath/plugin/PluginObjects.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
@@ -40,14 +41,8 @@ class CClassFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     ZU_LOG_FUNCTION(Kind::kQueryInterface);
-    if (ppv == nullptr) return zuLog.SetResult(E_POINTER);
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return zuLog.SetResult(E_NOINTERFACE);
+    const HRESULT hr = zu::com::QueryAnswers<zu::com::Answer<IClassFactory, IID_IClassFactory>>(this, riid, ppv);
+    return hr == S_OK ? hr : zuLog.SetResult(hr);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_cRef); }
   ULONG STDMETHODCALLTYPE Release() override {
