@@ -11,6 +11,7 @@
 // ppv, and E_NOINTERFACE with *ppv cleared for an IID not listed. The object is born holding `initial` references
 // (one unless its constructor says otherwise) and deletes itself when the last one goes.
 #include <atomic>
+#include <utility>
 
 #include "platform/com/Unknown.h"
 
@@ -61,6 +62,9 @@ class ComObject : public Answers::Interface... {
 
  protected:
   explicit ComObject(ULONG initial = 1) : m_refs(initial) {}
+  // For an interface base with state of its own: `Base` is made from `args`, the others by default.
+  template <class Base, class... Args>
+  explicit ComObject(std::in_place_type_t<Base>, Args&&... args) : Base(std::forward<Args>(args)...), m_refs(1) {}
   virtual ~ComObject() = default;
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
