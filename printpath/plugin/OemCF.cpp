@@ -37,18 +37,12 @@ struct UIKind {
 };
 
 template <class Kind>
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public zu::com::ComObject<zu::com::Answer<IClassFactory, IID_IClassFactory>> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     ZU_LOG_FUNCTION(Kind::kQueryInterface);
-    const HRESULT hr = zu::com::QueryAnswers<zu::com::Answer<IClassFactory, IID_IClassFactory>>(this, riid, ppv);
+    const HRESULT hr = ComObject::QueryInterface(riid, ppv);
     return hr == S_OK ? hr : zuLog.SetResult(hr);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_cRef); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
   }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
     ZU_LOG_FUNCTION(Kind::kCreateInstance);
@@ -70,9 +64,6 @@ class CClassFactory final : public IClassFactory {
     }
     return S_OK;
   }
-
- private:
-  ULONG m_cRef = 1;
 };
 
 }  // namespace
