@@ -4,6 +4,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/TaskMem.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/PathMap.h"
@@ -18,14 +19,7 @@ namespace {
 using bmptest::Bytes;
 
 template <class T>
-struct Ref {
-  T* p = nullptr;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
+using Ref = zu::com::ComPtr<T>;
 
 class WicTest : public ::testing::Test {
  protected:

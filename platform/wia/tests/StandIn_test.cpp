@@ -9,6 +9,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/PropVariant.h"
 #include "platform/wia/Wia.h"
 
@@ -17,14 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 template <class T>
-struct Ref {
-  T* p = nullptr;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
+using Ref = zu::com::ComPtr<T>;
 
 // Asks `object` for `iid`: S_OK with a pointer, or the failure with *ppv cleared.
 HRESULT Ask(IUnknown* object, REFIID iid) {
