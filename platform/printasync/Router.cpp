@@ -2,13 +2,6 @@
 // root, the printer and the notification type; a sender's channel connects to it, introduces itself and
 // exchanges frames. Peers of another user are refused. Each registration runs its callbacks on a thread of its
 // own, each sending channel on its reader thread.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +11,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/base/Root.h"
 #include "platform/base/WideCType.h"
