@@ -8,19 +8,6 @@
 #include "platform/kernel/Interlocked.h"
 
 namespace ZuIOStack {
-namespace {
-
-template <class TInterface>
-HRESULT Answer(TInterface* pThis, REFIID iid, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != iid) return E_NOINTERFACE;
-  pThis->AddRef();
-  *ppv = pThis;
-  return S_OK;
-}
-
-}  // namespace
 
 const BYTE* ContentRecordBytes(const BYTE* pContent, DWORD& ulSize, DWORD& ulUsed) {
   VARIANT data;
@@ -33,24 +20,13 @@ const BYTE* ContentRecordBytes(const BYTE* pContent, DWORD& ulSize, DWORD& ulUse
 }
 
 HRESULT CIOProgressWrapper::QueryInterface(REFIID riid, void** ppv) {
-  return Answer(this, LinkwrightComLib::IID_IProgressWrapper, riid, ppv);
+  return zu::com::QueryAnswers<
+      zu::com::Answer<LinkwrightComLib::IProgressWrapper, LinkwrightComLib::IID_IProgressWrapper>>(this, riid, ppv);
 }
 
 HRESULT CIOProgressWrapper::SetProgress(double dPercent) {
   if (m_pProgress == nullptr) return S_OK;
   return m_pProgress->SetProgress(dPercent, 0) ? S_OK : S_FALSE;
-}
-
-HRESULT CNavigateStatusCallbackClient::QueryInterface(REFIID riid, void** ppv) {
-  return Answer(this, LinkwrightComLib::IID_INavigateStatusCallback, riid, ppv);
-}
-
-ULONG CNavigateStatusCallbackClient::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_lRefs)); }
-
-ULONG CNavigateStatusCallbackClient::Release() {
-  const LONG lLeft = InterlockedDecrement(&m_lRefs);
-  if (lLeft == 0) delete this;
-  return static_cast<ULONG>(lLeft);
 }
 
 HRESULT CNavigateStatusCallbackClient::OnStatus(BSTR* pbstrText, ULONG ulLength, ULONGLONG ullParam) {
@@ -61,18 +37,6 @@ HRESULT CNavigateStatusCallbackClient::OnStatus(BSTR* pbstrText, ULONG ulLength,
   m_pfnCallback(reinterpret_cast<const unsigned char*>(narrowed.data()), ulCount,
                 reinterpret_cast<void*>(static_cast<uintptr_t>(ullParam)));
   return S_OK;
-}
-
-HRESULT CNavigateContentCallbackClient::QueryInterface(REFIID riid, void** ppv) {
-  return Answer(this, LinkwrightComLib::IID_INavigateContentCallback, riid, ppv);
-}
-
-ULONG CNavigateContentCallbackClient::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_lRefs)); }
-
-ULONG CNavigateContentCallbackClient::Release() {
-  const LONG lLeft = InterlockedDecrement(&m_lRefs);
-  if (lLeft == 0) delete this;
-  return static_cast<ULONG>(lLeft);
 }
 
 HRESULT CNavigateContentCallbackClient::OnContent(BYTE* pContent, ULONGLONG ullParam) {

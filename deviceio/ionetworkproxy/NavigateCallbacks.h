@@ -4,6 +4,7 @@
 #include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "deviceio/ionetworkproxy/LinkwrightCom.h"
 #include "foundation/utils/Progress.h"
+#include "platform/com/ComObject.h"
 
 namespace ZuIOStack {
 
@@ -23,36 +24,32 @@ class CIOProgressWrapper : public LinkwrightComLib::IProgressWrapper {
   DWORD m_ulReserved = 0;
 };
 
-// Heap objects with an interlocked count, created with one reference.
-class CNavigateStatusCallbackClient : public LinkwrightComLib::INavigateStatusCallback {
+// Heap objects created with one reference.
+class CNavigateStatusCallbackClient
+    : public zu::com::ComObject<zu::com::Answer<LinkwrightComLib::INavigateStatusCallback,
+                                                LinkwrightComLib::IID_INavigateStatusCallback>> {
  public:
   explicit CNavigateStatusCallbackClient(SendStatusCallback pfnCallback) : m_pfnCallback(pfnCallback) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // S_FALSE without a callback or text; passes at most the BSTR's own length.
   HRESULT STDMETHODCALLTYPE OnStatus(BSTR* pbstrText, ULONG ulLength, ULONGLONG ullParam) override;
 
  private:
-  virtual ~CNavigateStatusCallbackClient() = default;
+  ~CNavigateStatusCallbackClient() override = default;
   SendStatusCallback m_pfnCallback;
-  LONG m_lRefs = 1;
 };
 
-class CNavigateContentCallbackClient : public LinkwrightComLib::INavigateContentCallback {
+class CNavigateContentCallbackClient
+    : public zu::com::ComObject<zu::com::Answer<LinkwrightComLib::INavigateContentCallback,
+                                                LinkwrightComLib::IID_INavigateContentCallback>> {
  public:
   explicit CNavigateContentCallbackClient(ReadContentCallback pfnCallback) : m_pfnCallback(pfnCallback) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // S_FALSE unless the record holds a byte array of exactly its size with no more used than that; otherwise the
   // callback's answer (S_OK go on, S_FALSE stop).
   HRESULT STDMETHODCALLTYPE OnContent(BYTE* pContent, ULONGLONG ullParam) override;
 
  private:
-  virtual ~CNavigateContentCallbackClient() = default;
+  ~CNavigateContentCallbackClient() override = default;
   ReadContentCallback m_pfnCallback;
-  LONG m_lRefs = 1;
 };
 
 // The bytes of a content record's array when it holds exactly its size and no more is used; null otherwise.

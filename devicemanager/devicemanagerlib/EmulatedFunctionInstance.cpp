@@ -1,19 +1,13 @@
 #include "devicemanager/devicemanagerlib/EmulatedFunctionInstance.h"
 
+#include "platform/com/ComObject.h"
+
 namespace ZuDeviceManager {
 using zu::fd::TaskMemCopy;
 
 HRESULT CEmulatedFunctionInstance::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IFunctionInstance))
-    *ppv = static_cast<IFunctionInstance*>(this);
-  else if (IsEqualGUID(riid, IID_IPropertyStore))
-    *ppv = static_cast<IPropertyStore*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return zu::com::QueryAnswers<zu::com::Answer<IFunctionInstance, IID_IFunctionInstance>,
+                               zu::com::Answer<IPropertyStore, IID_IPropertyStore>>(this, riid, ppv);
 }
 
 HRESULT CEmulatedFunctionInstance::GetID(WCHAR** ppszCoMemIdentity) {

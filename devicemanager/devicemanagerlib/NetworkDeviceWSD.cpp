@@ -18,6 +18,7 @@
 #include "foundation/winapi/RegistryApi.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/com/Apartment.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/TaskMem.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::DeviceManagerLib);
@@ -77,12 +78,8 @@ CNetworkDevice::~CNetworkDevice() {
 
 HRESULT CNetworkDevice::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_INVALIDARG;
-  *ppv = nullptr;
-  if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionDiscoveryNotification))
-    return E_NOINTERFACE;
-  *ppv = static_cast<IFunctionDiscoveryNotification*>(this);
-  AddRef();
-  return S_OK;
+  return zu::com::QueryAnswers<zu::com::Answer<IFunctionDiscoveryNotification, IID_IFunctionDiscoveryNotification>>(
+      this, riid, ppv);
 }
 
 ULONG CNetworkDevice::AddRef() {

@@ -3,6 +3,7 @@
 // aggregation. The factory itself is static: its counts do nothing.
 #include <new>
 
+#include "platform/com/ComObject.h"
 #include "platform/com/Unknown.h"
 
 namespace zu::com {
@@ -11,11 +12,7 @@ template <class T>
 class CClassFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    return S_OK;
+    return QueryAnswers<Answer<IClassFactory, IID_IClassFactory>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }

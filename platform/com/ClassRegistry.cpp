@@ -1,11 +1,11 @@
 #include "platform/com/ClassRegistry.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/com/Apartment.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/InprocServer.h"
 
 namespace {
@@ -33,26 +33,10 @@ std::shared_ptr<const zu::com::ClassObjectCreator> FindCreator(REFCLSID clsid, D
 }
 
 // The factory of RegisterClassInstances.
-class InstanceFactory final : public IClassFactory {
+class InstanceFactory final : public zu::com::ComObject<zu::com::Answer<IClassFactory, IID_IClassFactory>> {
  public:
   explicit InstanceFactory(std::shared_ptr<const zu::com::InstanceCreator> create) : create_(std::move(create)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -63,20 +47,13 @@ class InstanceFactory final : public IClassFactory {
 
  private:
   std::shared_ptr<const zu::com::InstanceCreator> create_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // The factory of the global interface table: every instance is the one table.
 class TableFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return zu::com::QueryAnswers<zu::com::Answer<IClassFactory, IID_IClassFactory>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }

@@ -4,6 +4,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/ComTypes.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"

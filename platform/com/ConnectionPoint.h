@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/ComObject.h"
 #include "platform/com/Unknown.h"
 
 DEFINE_GUID(IID_IConnectionPoint, 0xB196B286, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
@@ -47,12 +48,7 @@ class CConnectionPoint : public IConnectionPoint {
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IConnectionPoint) return E_NOINTERFACE;
-    *ppv = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
+    return QueryAnswers<Answer<IConnectionPoint, IID_IConnectionPoint>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return container_->AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return container_->Release(); }

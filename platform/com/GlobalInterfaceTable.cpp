@@ -5,6 +5,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComObject.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ struct Entry {
 class GlobalInterfaceTable final : public IGlobalInterfaceTable {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IGlobalInterfaceTable) {
-      *ppv = static_cast<IGlobalInterfaceTable*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return zu::com::QueryAnswers<zu::com::Answer<IGlobalInterfaceTable, IID_IGlobalInterfaceTable>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }

@@ -1,12 +1,12 @@
 #include "platform/com/Stream.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/com/ComObject.h"
 #include "platform/kernel/Memory.h"
 
 namespace {
@@ -55,30 +55,13 @@ struct Block {
   }
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public zu::com::ComObject<zu::com::Answer<IStream, IID_ISequentialStream, IID_IStream>> {
  public:
   HGlobalStream(std::shared_ptr<Block> block, ULONGLONG position) : block_(std::move(block)), position_(position) {}
 
   HGLOBAL Handle() {
     std::lock_guard lock(block_->mutex);
     return block_->handle;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -195,7 +178,6 @@ class HGlobalStream final : public IStream {
 
   std::shared_ptr<Block> block_;
   ULONGLONG position_;  // guarded by the block's mutex
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -1,40 +1,17 @@
 #pragma once
 // Internal: what the Function Discovery objects of this folder share.
-#include <atomic>
 #include <string>
 #include <vector>
 
+#include "platform/com/ComObject.h"
 #include "platform/com/TaskMem.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
 
 namespace zu::fd {
 
-template <class T>
-class CUnknown : public T {
- public:
-  virtual ~CUnknown() = default;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ulRefs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG ul = --m_ulRefs;
-    if (ul == 0) delete this;
-    return ul;
-  }
-
- private:
-  std::atomic<ULONG> m_ulRefs{1};
-};
-
 // A property store that answers GetValue alone.
-class CReadOnlyStore : public CUnknown<IPropertyStore> {
+class CReadOnlyStore : public zu::com::ComObject<zu::com::Answer<IPropertyStore, IID_IPropertyStore>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPropertyStore)) return E_NOINTERFACE;
-    *ppv = static_cast<IPropertyStore*>(this);
-    AddRef();
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, const PROPVARIANT&) override { return E_NOTIMPL; }
@@ -42,20 +19,11 @@ class CReadOnlyStore : public CUnknown<IPropertyStore> {
 };
 
 // A function instance of a provider: its identifier is the category, "//" and its identity.
-class CInstanceBase : public CUnknown<IFunctionInstance> {
+class CInstanceBase
+    : public zu::com::ComObject<zu::com::Answer<IFunctionInstance, IID_IFunctionInstance, IID_IServiceProvider>> {
  public:
   CInstanceBase(const WCHAR* pszCategory, std::u16string wsIdentity)
       : m_pszCategory(pszCategory), m_wsIdentity(std::move(wsIdentity)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstance) &&
-        !IsEqualGUID(riid, IID_IServiceProvider))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstance*>(this);
-    AddRef();
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetID(WCHAR** ppsz) override {
     if (ppsz == nullptr) return E_INVALIDARG;
     *ppsz = TaskMemCopy(std::u16string(m_pszCategory) + u"//" + m_wsIdentity);

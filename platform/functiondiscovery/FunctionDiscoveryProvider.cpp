@@ -75,16 +75,8 @@ class CNodeInstance : public CInstanceBase {
   HRESULT STDMETHODCALLTYPE GetCategory(WCHAR**, WCHAR**) override { return E_NOTIMPL; }
 };
 
-class CFunctionDiscovery : public CUnknown<IFunctionDiscovery> {
+class CFunctionDiscovery : public zu::com::ComObject<zu::com::Answer<IFunctionDiscovery, IID_IFunctionDiscovery>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionDiscovery)) return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionDiscovery*>(this);
-    AddRef();
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetInstanceCollection(const WCHAR* pszCategory, const WCHAR*, BOOL,
                                                   IFunctionInstanceCollection** ppCollection) override {
     if (pszCategory == nullptr || ppCollection == nullptr) return E_INVALIDARG;

@@ -215,17 +215,9 @@ bool RemoveInstallation(const std::u16string& wsIdentity) {
   return true;
 }
 
-class CAssociation : public CUnknown<IPNPXAssociation> {
+class CAssociation : public zu::com::ComObject<zu::com::Answer<IPNPXAssociation, IID_IPNPXAssociation>> {
  public:
   explicit CAssociation(std::u16string wsIdentity) : m_wsIdentity(std::move(wsIdentity)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IPNPXAssociation)) return E_NOINTERFACE;
-    *ppv = static_cast<IPNPXAssociation*>(this);
-    AddRef();
-    return S_OK;
-  }
   // The installation follows on a thread of its own, after the device's delay.
   HRESULT STDMETHODCALLTYPE Associate(const WCHAR*) override {
     WSDDevice device;
@@ -310,18 +302,10 @@ std::u16string IdOf(IFunctionInstance* p) {
   return ws;
 }
 
-class CInstanceCollection : public CUnknown<IFunctionInstanceCollection> {
+class CInstanceCollection
+    : public zu::com::ComObject<zu::com::Answer<IFunctionInstanceCollection, IID_IFunctionInstanceCollection>> {
  public:
   ~CInstanceCollection() override { DeleteAll(); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstanceCollection))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstanceCollection*>(this);
-    AddRef();
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE GetCount(DWORD* pdw) override {
     if (pdw == nullptr) return E_INVALIDARG;
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -386,7 +370,8 @@ class CInstanceCollection : public CUnknown<IFunctionInstanceCollection> {
 
 // ---- queries ------------------------------------------------------------------------------------------------
 
-class CQuery : public CUnknown<IFunctionInstanceCollectionQuery> {
+class CQuery : public zu::com::ComObject<
+                   zu::com::Answer<IFunctionInstanceCollectionQuery, IID_IFunctionInstanceCollectionQuery>> {
  public:
   CQuery(std::u16string wsCategory, IFunctionDiscoveryNotification* pNotify, FDQUERYCONTEXT context)
       : m_wsCategory(std::move(wsCategory)), m_pNotify(pNotify), m_Context(context) {
@@ -399,15 +384,6 @@ class CQuery : public CUnknown<IFunctionInstanceCollectionQuery> {
       CloseHandle(h);
     }
     if (m_pNotify) m_pNotify->Release();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionInstanceCollectionQuery))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionInstanceCollectionQuery*>(this);
-    AddRef();
-    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddQueryConstraint(const WCHAR* pszName, const WCHAR* pszValue) override {
     if (pszName == nullptr || pszValue == nullptr || *pszName == 0) return E_INVALIDARG;
@@ -497,17 +473,10 @@ class CQuery : public CUnknown<IFunctionInstanceCollectionQuery> {
   std::vector<HANDLE> m_Threads;
 };
 
-class CAssociationProvider : public CUnknown<IFunctionDiscoveryServiceProvider> {
+class CAssociationProvider
+    : public zu::com::ComObject<
+          zu::com::Answer<IFunctionDiscoveryServiceProvider, IID_IFunctionDiscoveryServiceProvider>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IFunctionDiscoveryServiceProvider))
-      return E_NOINTERFACE;
-    *ppv = static_cast<IFunctionDiscoveryServiceProvider*>(this);
-    AddRef();
-    return S_OK;
-  }
   // The identity is what follows "//" in the instance's identifier.
   HRESULT STDMETHODCALLTYPE Initialize(IFunctionInstance* pInstance, REFIID riid, void** ppv) override {
     if (pInstance == nullptr || ppv == nullptr) return E_INVALIDARG;

@@ -1,13 +1,14 @@
 #include "platform/gdi/Wic.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComObject.h"
 #include "platform/file/FileIo.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/kernel/Handle.h"
+#include "platform/shell/FileStream.h"
 
 const CLSID CLSID_WICImagingFactory = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
 
@@ -19,34 +20,8 @@ constexpr HRESULT kPaletteUnavailable = static_cast<HRESULT>(0x88982F45);
 constexpr HRESULT kNoThumbnail = static_cast<HRESULT>(0x88982F44);
 constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005);
 
-// Reference counting and interface queries for an object with one interface chain.
-template <class I>
-class ComObject : public I {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || Supports(riid)) {
-      *ppv = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
-
- protected:
-  virtual ~ComObject() = default;
-  virtual bool Supports(REFIID riid) const = 0;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
+using zu::com::Answer;
+using zu::com::ComObject;
 
 template <class T>
 HRESULT HandOut(T* object, T** ppv) {
@@ -105,7 +80,7 @@ HRESULT Decode(LPCWSTR path, std::shared_ptr<OwnedImage>* out) {
   return S_OK;
 }
 
-class FrameDecode : public ComObject<IWICBitmapFrameDecode> {
+class FrameDecode : public ComObject<Answer<IWICBitmapFrameDecode, IID_IWICBitmapSource, IID_IWICBitmapFrameDecode>> {
  public:
   explicit FrameDecode(std::shared_ptr<OwnedImage> image) : m_image(std::move(image)) {}
 
@@ -133,11 +108,10 @@ class FrameDecode : public ComObject<IWICBitmapFrameDecode> {
   HRESULT STDMETHODCALLTYPE GetThumbnail(IWICBitmapSource**) override { return kNoThumbnail; }
 
  private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICBitmapSource || riid == IID_IWICBitmapFrameDecode; }
   std::shared_ptr<OwnedImage> m_image;
 };
 
-class Decoder : public ComObject<IWICBitmapDecoder> {
+class Decoder : public ComObject<Answer<IWICBitmapDecoder, IID_IWICBitmapDecoder>> {
  public:
   explicit Decoder(std::shared_ptr<OwnedImage> image) : m_image(std::move(image)) {}
   HRESULT STDMETHODCALLTYPE GetContainerFormat(GUID* format) override {
@@ -159,11 +133,10 @@ class Decoder : public ComObject<IWICBitmapDecoder> {
   }
 
  private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICBitmapDecoder; }
   std::shared_ptr<OwnedImage> m_image;
 };
 
-class Scaler : public ComObject<IWICBitmapScaler> {
+class Scaler : public ComObject<Answer<IWICBitmapScaler, IID_IWICBitmapSource, IID_IWICBitmapScaler>> {
  public:
   ~Scaler() override {
     if (m_source != nullptr) m_source->Release();
@@ -213,8 +186,6 @@ class Scaler : public ComObject<IWICBitmapScaler> {
   }
 
  private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICBitmapSource || riid == IID_IWICBitmapScaler; }
-
   HRESULT ScaleSource() {
     UINT w = 0, h = 0;
     HRESULT hr = m_source->GetSize(&w, &h);
@@ -251,82 +222,62 @@ class Scaler : public ComObject<IWICBitmapScaler> {
   std::unique_ptr<OwnedImage> m_scaled;
 };
 
-class FileStream : public ComObject<IWICStream> {
+// The WIC stream on a file is the shell's file stream (opened as WIC opens it: writing makes or replaces the file
+// and holds it exclusively, reading shares it with readers) behind the one method WIC adds. Before
+// InitializeFromFilename, reading, writing, seeking and Stat answer WINCODEC_ERR_NOTINITIALIZED.
+class FileStream : public ComObject<Answer<IWICStream, IID_ISequentialStream, IID_IStream, IID_IWICStream>> {
  public:
   ~FileStream() override {
-    if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    if (m_file != nullptr) m_file->Release();
   }
   HRESULT STDMETHODCALLTYPE InitializeFromFilename(LPCWSTR name, DWORD access) override {
-    if (m_h != INVALID_HANDLE_VALUE) return WINCODEC_ERR_WRONGSTATE;
+    if (m_file != nullptr) return WINCODEC_ERR_WRONGSTATE;
     if (name == nullptr) return E_INVALIDARG;
-    const bool write = (access & GENERIC_WRITE) != 0;
-    m_h = CreateFileW(name, write ? GENERIC_WRITE : GENERIC_READ, write ? 0 : FILE_SHARE_READ, nullptr,
-                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_h == INVALID_HANDLE_VALUE ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
+    const DWORD mode = (access & GENERIC_WRITE) != 0 ? STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE
+                                                     : STGM_READ | STGM_SHARE_DENY_WRITE;
+    return SHCreateStreamOnFileEx(name, mode, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &m_file);
   }
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
-    DWORD read = 0;
-    if (m_h == INVALID_HANDLE_VALUE) return WINCODEC_ERR_NOTINITIALIZED;
-    if (!ReadFile(m_h, pv, cb, &read, nullptr)) return HRESULT_FROM_WIN32(GetLastError());
-    if (pcbRead != nullptr) *pcbRead = read;
-    return read == cb ? S_OK : S_FALSE;
+    return m_file != nullptr ? m_file->Read(pv, cb, pcbRead) : WINCODEC_ERR_NOTINITIALIZED;
   }
   HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
-    DWORD written = 0;
-    if (m_h == INVALID_HANDLE_VALUE) return WINCODEC_ERR_NOTINITIALIZED;
-    if (!WriteFile(m_h, pv, cb, &written, nullptr)) return HRESULT_FROM_WIN32(GetLastError());
-    if (pcbWritten != nullptr) *pcbWritten = written;
-    return written == cb ? S_OK : STG_E_MEDIUMFULL;
+    return m_file != nullptr ? m_file->Write(pv, cb, pcbWritten) : WINCODEC_ERR_NOTINITIALIZED;
   }
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-    LARGE_INTEGER now{};
-    if (m_h == INVALID_HANDLE_VALUE) return WINCODEC_ERR_NOTINITIALIZED;
-    if (origin > STREAM_SEEK_END) return STG_E_INVALIDFUNCTION;
-    if (!SetFilePointerEx(m_h, move, &now, origin)) return STG_E_INVALIDFUNCTION;
-    if (position != nullptr) position->QuadPart = static_cast<ULONGLONG>(now.QuadPart);
-    return S_OK;
+    return m_file != nullptr ? m_file->Seek(move, origin, position) : WINCODEC_ERR_NOTINITIALIZED;
   }
-  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+    return m_file != nullptr ? m_file->SetSize(size) : E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                                   ULARGE_INTEGER* pcbWritten) override {
+    return m_file != nullptr ? m_file->CopyTo(target, cb, pcbRead, pcbWritten) : E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
+  HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return m_file != nullptr ? m_file->Commit(flags) : S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return m_file != nullptr ? m_file->Revert() : E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) override {
+    return m_file != nullptr ? m_file->LockRegion(offset, cb, type) : STG_E_INVALIDFUNCTION;
   }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) override {
+    return m_file != nullptr ? m_file->UnlockRegion(offset, cb, type) : STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {
     if (stat == nullptr) return STG_E_INVALIDPOINTER;
-    if (m_h == INVALID_HANDLE_VALUE) return WINCODEC_ERR_NOTINITIALIZED;
-    *stat = STATSTG{};
-    LARGE_INTEGER size{};
-    GetFileSizeEx(m_h, &size);
-    stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = static_cast<ULONGLONG>(size.QuadPart);
-    return S_OK;
+    return m_file != nullptr ? m_file->Stat(stat, flags) : WINCODEC_ERR_NOTINITIALIZED;
   }
   HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
-  bool Supports(REFIID riid) const override {
-    return riid == IID_ISequentialStream || riid == IID_IStream || riid == IID_IWICStream;
-  }
-  HANDLE m_h = INVALID_HANDLE_VALUE;
+  IStream* m_file = nullptr;
 };
 
-class PropertyBag : public ComObject<IPropertyBag2> {
+class PropertyBag : public ComObject<Answer<IPropertyBag2, IID_IPropertyBag2>> {
  public:
   HRESULT STDMETHODCALLTYPE CountProperties(ULONG* count) override {
     if (count == nullptr) return E_INVALIDARG;
     *count = 0;
     return S_OK;
   }
-
- private:
-  bool Supports(REFIID riid) const override { return riid == IID_IPropertyBag2; }
 };
 
 // What a frame hands its encoder.
@@ -336,7 +287,7 @@ struct FrameData {
   bool committed = false;
 };
 
-class FrameEncode : public ComObject<IWICBitmapFrameEncode> {
+class FrameEncode : public ComObject<Answer<IWICBitmapFrameEncode, IID_IWICBitmapFrameEncode>> {
  public:
   explicit FrameEncode(std::shared_ptr<FrameData> data) : m_data(std::move(data)) {}
 
@@ -418,14 +369,13 @@ class FrameEncode : public ComObject<IWICBitmapFrameEncode> {
   }
 
  private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICBitmapFrameEncode; }
   std::shared_ptr<FrameData> m_data;
   bool m_initialised = false;
   double m_dpiX = 96.0;
   double m_dpiY = 96.0;
 };
 
-class Encoder : public ComObject<IWICBitmapEncoder> {
+class Encoder : public ComObject<Answer<IWICBitmapEncoder, IID_IWICBitmapEncoder>> {
  public:
   ~Encoder() override {
     if (m_stream != nullptr) m_stream->Release();
@@ -464,13 +414,12 @@ class Encoder : public ComObject<IWICBitmapEncoder> {
   }
 
  private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICBitmapEncoder; }
   IStream* m_stream = nullptr;
   std::shared_ptr<FrameData> m_frame;
   bool m_committed = false;
 };
 
-class Factory : public ComObject<IWICImagingFactory> {
+class Factory : public ComObject<Answer<IWICImagingFactory, IID_IWICImagingFactory>> {
  public:
   HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR name, const GUID*, DWORD, WICDecodeOptions,
                                                       IWICBitmapDecoder** decoder) override {
@@ -495,9 +444,6 @@ class Factory : public ComObject<IWICImagingFactory> {
     *encoder = new Encoder();
     return S_OK;
   }
-
- private:
-  bool Supports(REFIID riid) const override { return riid == IID_IWICImagingFactory; }
 };
 
 [[maybe_unused]] const DWORD g_factoryRegistration =

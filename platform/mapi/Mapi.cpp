@@ -34,6 +34,7 @@
 
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/Guid.h"
 #include "platform/mapi/MapiStubs.h"
 #include "platform/base/Json.h"
@@ -372,30 +373,22 @@ LPSPropValue EntryValues(const Store& store, const std::string& id, ULONG& cValu
   return builder.Build();
 }
 
+// The store's objects answer every IID with themselves.
 template <class Interface>
-class Unknown : public Interface {
+class Unknown : public zu::com::ComObject<zu::com::Answer<Interface>> {
  public:
   Unknown() { ++g_nObjects; }
-  virtual ~Unknown() { --g_nObjects; }
+  ~Unknown() override { --g_nObjects; }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
     if (!ppv) return E_POINTER;
-    *ppv = this;
-    AddRef();
+    *ppv = static_cast<Interface*>(this);
+    this->AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --m_nRefs;
-    if (n == 0) delete this;
-    return n;
   }
   HRESULT STDMETHODCALLTYPE GetLastError(HRESULT, ULONG, LPVOID* pp) override {
     if (pp) *pp = nullptr;
     return MAPI_E_NO_SUPPORT;
   }
-
- private:
-  std::atomic<ULONG> m_nRefs{1};
 };
 
 class Table : public Unknown<zu::mapi::TableStubs<IMAPITable>> {

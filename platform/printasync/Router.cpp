@@ -21,6 +21,7 @@
 
 #include "platform/base/Root.h"
 #include "platform/base/WideCType.h"
+#include "platform/com/ComObject.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Thread.h"
@@ -107,36 +108,11 @@ bool WaitReadable(int fd, int milliseconds) {
   return n > 0;
 }
 
-// The COM rules of the router's objects, which answer for one interface besides IUnknown.
-template <class I, class T>
-HRESULT QueryOne(T* self, const IID& iid, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, iid)) {
-    *ppv = static_cast<I*>(self);
-    self->AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-template <class T>
-ULONG ReleaseOne(T* self, std::atomic<ULONG>& ref) {
-  const ULONG n = --ref;
-  if (n == 0) delete self;
-  return n;
-}
-
 // A received notification: the bytes as they came, for the callback's use.
-class ReceivedData : public IPrintAsyncNotifyDataObject {
+class ReceivedData
+    : public zu::com::ComObject<zu::com::Answer<IPrintAsyncNotifyDataObject, IID_IPrintAsyncNotifyDataObject>> {
  public:
   ReceivedData(std::vector<BYTE> bytes, const GUID& type) : m_bytes(std::move(bytes)), m_type(type) {}
-  virtual ~ReceivedData() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    return QueryOne<IPrintAsyncNotifyDataObject>(this, IID_IPrintAsyncNotifyDataObject, riid, ppv);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
-  ULONG STDMETHODCALLTYPE Release() override { return ReleaseOne(this, m_ref); }
   HRESULT STDMETHODCALLTYPE AcquireData(BYTE** ppData, ULONG* pSize, PrintAsyncNotificationType** ppType) override {
     if (ppData) *ppData = m_bytes.empty() ? nullptr : m_bytes.data();
     if (pSize) *pSize = static_cast<ULONG>(m_bytes.size());
@@ -146,7 +122,6 @@ class ReceivedData : public IPrintAsyncNotifyDataObject {
   HRESULT STDMETHODCALLTYPE ReleaseData() override { return S_OK; }
 
  private:
-  std::atomic<ULONG> m_ref{1};
   std::vector<BYTE> m_bytes;
   GUID m_type;
 };
@@ -172,19 +147,7 @@ HRESULT SendData(int fd, FrameKind kind, const GUID& channelType, IPrintAsyncNot
 }
 
 // Counting shared by both channel kinds.
-class ChannelBase : public IPrintAsyncNotifyChannel {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    return QueryOne<IPrintAsyncNotifyChannel>(this, IID_IPrintAsyncNotifyChannel, riid, ppv);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_ref; }
-  ULONG STDMETHODCALLTYPE Release() override { return ReleaseOne(this, m_ref); }
-
-  virtual ~ChannelBase() = default;
-
- protected:
-  std::atomic<ULONG> m_ref{1};
-};
+using ChannelBase = zu::com::ComObject<zu::com::Answer<IPrintAsyncNotifyChannel, IID_IPrintAsyncNotifyChannel>>;
 
 // The listener's end of one sender's channel.
 class ServerChannel : public ChannelBase {

@@ -1,10 +1,10 @@
 #include "platform/shell/FileStream.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "platform/com/ComObject.h"
 #include "platform/com/StorageMode.h"
 #include "platform/com/TaskMem.h"
 #include "platform/file/FileIo.h"
@@ -18,26 +18,9 @@ HRESULT LastErrorResult() {
   return err == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(err);
 }
 
-class FileStream final : public IStream {
+class FileStream final : public zu::com::ComObject<zu::com::Answer<IStream, IID_ISequentialStream, IID_IStream>> {
  public:
   FileStream(HANDLE file, std::u16string path, DWORD mode) : file_(file), path_(std::move(path)), mode_(mode) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
@@ -142,7 +125,7 @@ class FileStream final : public IStream {
   HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
-  ~FileStream() {
+  ~FileStream() override {
     CloseHandle(file_);
     if (mode_ & STGM_DELETEONRELEASE) DeleteFileW(path_.c_str());
   }
@@ -151,7 +134,6 @@ class FileStream final : public IStream {
   std::u16string path_;
   DWORD mode_;
   std::mutex mutex_;
-  std::atomic<ULONG> refs_{1};
 };
 
 DWORD ShareOf(DWORD grfMode) {

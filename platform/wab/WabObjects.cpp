@@ -1,12 +1,12 @@
 // The layer's Windows Address Book objects over the store of WabStore.h. Every method first asks the test seam
 // whether this use is to fail.
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "platform/base/ErrnoMap.h"
 #include "platform/base/Trace.h"
+#include "platform/com/ComObject.h"
 #include "platform/mapi/MapiStubs.h"
 #include "platform/wab/Wab.h"
 #include "platform/wab/WabMemory.h"
@@ -25,21 +25,6 @@ namespace {
   } while (false)
 
 HRESULT FromErrno(int err) { return err == 0 ? S_OK : HRESULT_FROM_WIN32(zu::Win32FromErrno(err)); }
-
-template <class... Interfaces>
-class Object : public Interfaces... {
- public:
-  virtual ~Object() = default;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
 
 // Copies a value into WAB memory linked to `head`.
 SCODE PutValue(ULONG ulTag, const Value& value, LPVOID head, SPropValue& out) {
@@ -137,18 +122,10 @@ SCODE Problems(const std::vector<SPropProblem>& problems, LPSPropProblemArray* o
   return S_OK;
 }
 
-class MailUser final : public Object<zu::mapi::PropStubs<IMailUser>> {
+class MailUser final
+    : public zu::com::ComObject<zu::com::Answer<zu::mapi::PropStubs<IMailUser>, IID_IMAPIProp, IID_IMailUser>> {
  public:
   MailUser(Entry entry, bool writable) : m_entry(std::move(entry)), m_writable(writable) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMAPIProp && riid != IID_IMailUser) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IMailUser*>(this);
-    return S_OK;
-  }
 
   HRESULT STDMETHODCALLTYPE SaveChanges(ULONG) override {
     ZU_WAB_FAULT("IMailUser::SaveChanges");
@@ -215,18 +192,9 @@ class MailUser final : public Object<zu::mapi::PropStubs<IMailUser>> {
   bool m_writable;
 };
 
-class Table final : public Object<zu::mapi::TableStubs<IMAPITable>> {
+class Table final : public zu::com::ComObject<zu::com::Answer<zu::mapi::TableStubs<IMAPITable>, IID_IMAPITable>> {
  public:
   explicit Table(std::vector<Entry> rows) : m_rows(std::move(rows)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMAPITable) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IMAPITable*>(this);
-    return S_OK;
-  }
 
   HRESULT STDMETHODCALLTYPE SetColumns(LPSPropTagArray lpTags, ULONG) override {
     ZU_WAB_FAULT("IMAPITable::SetColumns");
@@ -291,19 +259,11 @@ class Table final : public Object<zu::mapi::TableStubs<IMAPITable>> {
   size_t m_cursor = 0;
 };
 
-class Container final : public Object<zu::mapi::ContainerStubs<IABContainer>> {
+class Container final
+    : public zu::com::ComObject<zu::com::Answer<zu::mapi::ContainerStubs<IABContainer>, IID_IMAPIProp,
+                                                IID_IMAPIContainer, IID_IABContainer>> {
  public:
   explicit Container(bool writable) : m_writable(writable) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMAPIProp && riid != IID_IMAPIContainer && riid != IID_IABContainer)
-      return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IABContainer*>(this);
-    return S_OK;
-  }
 
   HRESULT STDMETHODCALLTYPE GetContentsTable(ULONG, LPMAPITABLE* lppTable) override {
     if (lppTable == nullptr) return MAPI_E_INVALID_PARAMETER;
@@ -344,17 +304,9 @@ class Container final : public Object<zu::mapi::ContainerStubs<IABContainer>> {
   bool m_writable;
 };
 
-class AddrBook final : public Object<zu::mapi::AddrBookStubs<IAddrBook>> {
+class AddrBook final
+    : public zu::com::ComObject<zu::com::Answer<zu::mapi::AddrBookStubs<IAddrBook>, IID_IMAPIProp, IID_IAddrBook>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMAPIProp && riid != IID_IAddrBook) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IAddrBook*>(this);
-    return S_OK;
-  }
-
   HRESULT STDMETHODCALLTYPE OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface, ULONG ulFlags,
                                       ULONG* lpulObjType, LPUNKNOWN* lppUnk) override {
     if (lppUnk == nullptr) return MAPI_E_INVALID_PARAMETER;
@@ -403,16 +355,8 @@ class AddrBook final : public Object<zu::mapi::AddrBookStubs<IAddrBook>> {
   }
 };
 
-class WabObject final : public Object<IWABObject> {
+class WabObject final : public zu::com::ComObject<zu::com::Answer<IWABObject>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown) return E_NOINTERFACE;
-    AddRef();
-    *ppv = static_cast<IWABObject*>(this);
-    return S_OK;
-  }
   SCODE STDMETHODCALLTYPE AllocateBuffer(ULONG cb, LPVOID* pp) override {
     if (pp) *pp = nullptr;
     ZU_WAB_FAULT("IWABObject::AllocateBuffer");

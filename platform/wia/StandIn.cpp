@@ -1,7 +1,6 @@
 #include "platform/wia/StandIn.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
+#include "platform/com/ComObject.h"
 #include "platform/wia/Fixture.h"
 #include "platform/wia/Wia.h"
 
@@ -45,31 +45,8 @@ std::string Quote(const std::string& s) {
   return out + '"';
 }
 
-// A COM object with one atomic count for all its interfaces.
-template <class Self>
-class RefCounted {
- public:
-  ULONG Add() { return ++refs_; }
-  ULONG Drop() {
-    ULONG left = --refs_;
-    if (left == 0) delete static_cast<Self*>(this);
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-#define ZU_WIA_REFCOUNT                                        \
-  ULONG STDMETHODCALLTYPE AddRef() override { return Add(); } \
-  ULONG STDMETHODCALLTYPE Release() override { return Drop(); }
-
-template <class T>
-HRESULT Answer(T* self, void** ppv) {
-  self->AddRef();
-  *ppv = self;
-  return S_OK;
-}
+using zu::com::Answer;
+using zu::com::ComObject;
 
 std::mutex g_hookMutex;
 BandHook g_bandHook;
@@ -251,33 +228,23 @@ class Storage : public IWiaPropertyStorage {
   const char* name_;
 };
 
-class InfoStorage final : public Storage, public RefCounted<InfoStorage> {
+class InfoStorage final : public ComObject<Answer<Storage, IID_IWiaPropertyStorage>> {
  public:
-  explicit InfoStorage(std::shared_ptr<DeviceState> device) : Storage(std::move(device), &DeviceFixture::root, "info") {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWiaPropertyStorage) return Answer(static_cast<IWiaPropertyStorage*>(this), ppv);
-    return E_NOINTERFACE;
-  }
-  ZU_WIA_REFCOUNT
+  explicit InfoStorage(std::shared_ptr<DeviceState> device)
+      : ComObject(std::in_place_type<Storage>, std::move(device), &DeviceFixture::root, "info") {}
 };
 
 // An enumerator over a list made when it is created; Next hands out make(entry) for each entry.
 template <class Interface, class Entry, class Out>
-class ListEnum final : public Interface, public RefCounted<ListEnum<Interface, Entry, Out>> {
+class ListEnum final : public ComObject<Answer<Interface>> {
  public:
   using Make = std::function<Out(const Entry&)>;
   ListEnum(const IID& iid, std::vector<Entry> entries, Make make)
       : iid_(iid), entries_(std::move(entries)), make_(std::move(make)) {}
+  // The enumerator's own IID is known only when it is made: it is answered as IUnknown is.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == iid_) return Answer(static_cast<Interface*>(this), ppv);
-    return E_NOINTERFACE;
+    return ComObject<Answer<Interface>>::QueryInterface(riid == iid_ ? IID_IUnknown : riid, ppv);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return this->Add(); }
-  ULONG STDMETHODCALLTYPE Release() override { return this->Drop(); }
   HRESULT STDMETHODCALLTYPE Next(ULONG celt, Out* out, ULONG* fetched) override {
     if (!out) return E_INVALIDARG;
     ULONG n = 0;
@@ -310,20 +277,22 @@ LONG LongOf(const PropertyMap& map, PROPID id, LONG fallback) {
 }
 
 // A root item (the device) or its one child, the scan item, which also transfers.
-class Item final : public IWiaItem, public Storage, public IWiaDataTransfer, public RefCounted<Item> {
+class Item final : public ComObject<Answer<IWiaItem, IID_IWiaItem>, Answer<Storage, IID_IWiaPropertyStorage>,
+                                    Answer<IWiaDataTransfer, IID_IWiaDataTransfer>> {
  public:
   Item(std::shared_ptr<DeviceState> device, bool root)
-      : Storage(device, root ? &DeviceFixture::root : &DeviceFixture::item, root ? "root" : "item"), root_(root) {}
+      : ComObject(std::in_place_type<Storage>, device, root ? &DeviceFixture::root : &DeviceFixture::item,
+                  root ? "root" : "item"),
+        root_(root) {}
 
+  // The root item does not transfer.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWiaItem) return Answer(static_cast<IWiaItem*>(this), ppv);
-    if (riid == IID_IWiaPropertyStorage) return Answer(static_cast<IWiaPropertyStorage*>(this), ppv);
-    if (riid == IID_IWiaDataTransfer && !root_) return Answer(static_cast<IWiaDataTransfer*>(this), ppv);
-    return E_NOINTERFACE;
+    if (ppv != nullptr && root_ && riid == IID_IWiaDataTransfer) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    return ComObject::QueryInterface(riid, ppv);
   }
-  ZU_WIA_REFCOUNT
 
   // IWiaItem
   HRESULT STDMETHODCALLTYPE GetItemType(LONG* pItemType) override;
@@ -488,15 +457,8 @@ IEnumWIA_DEV_INFO* NewDevInfoEnum() {
       [](const std::shared_ptr<DeviceState>& d) { return new InfoStorage(d); });
 }
 
-class DevMgr final : public IWiaDevMgr, public RefCounted<DevMgr> {
+class DevMgr final : public ComObject<Answer<IWiaDevMgr, IID_IWiaDevMgr>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWiaDevMgr) return Answer(static_cast<IWiaDevMgr*>(this), ppv);
-    return E_NOINTERFACE;
-  }
-  ZU_WIA_REFCOUNT
   HRESULT STDMETHODCALLTYPE EnumDeviceInfo(LONG, IEnumWIA_DEV_INFO** ppIEnum) override {
     if (!ppIEnum) return E_INVALIDARG;
     *ppIEnum = NewDevInfoEnum();

@@ -4,6 +4,7 @@
 
 #include "foundation/logging/Logging.h"
 #include "platform/base/WideString.h"
+#include "platform/com/ComObject.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 
@@ -46,14 +47,8 @@ IOemUI::~IOemUI() {
 
 HRESULT IOemUI::QueryInterface(REFIID riid, void** ppv) {
   ZU_LOG_FUNCTION(u"IOemUI::QueryInterface");
-  if (ppv == nullptr) return zuLog.SetResult(E_POINTER);
-  if (riid == IID_IUnknown || riid == IID_IPrintOemUI2) {
-    *ppv = static_cast<IPrintOemUI2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return zuLog.SetResult(E_NOINTERFACE);
+  const HRESULT hr = zu::com::QueryAnswers<zu::com::Answer<IPrintOemUI2, IID_IPrintOemUI2>>(this, riid, ppv);
+  return hr == S_OK ? hr : zuLog.SetResult(hr);
 }
 
 ULONG IOemUI::AddRef() {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/logging/Logging.h"
+#include "platform/com/ComObject.h"
 #include "platform/kernel/Interlocked.h"
 #include "printpath/plugin/PluginObjects.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
@@ -36,24 +37,12 @@ struct UIKind {
 };
 
 template <class Kind>
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public zu::com::ComObject<zu::com::Answer<IClassFactory, IID_IClassFactory>> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     ZU_LOG_FUNCTION(Kind::kQueryInterface);
-    if (ppv == nullptr) return zuLog.SetResult(E_POINTER);
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return zuLog.SetResult(E_NOINTERFACE);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_cRef); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
+    const HRESULT hr = ComObject::QueryInterface(riid, ppv);
+    return hr == S_OK ? hr : zuLog.SetResult(hr);
   }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
     ZU_LOG_FUNCTION(Kind::kCreateInstance);
@@ -75,9 +64,6 @@ class CClassFactory final : public IClassFactory {
     }
     return S_OK;
   }
-
- private:
-  ULONG m_cRef = 1;
 };
 
 }  // namespace

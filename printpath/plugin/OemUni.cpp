@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/logging/Logging.h"
+#include "platform/com/ComObject.h"
 #include "platform/gdi/EngPalette.h"
 #include "platform/kernel/Interlocked.h"
 #include "platform/kernel/Memory.h"
@@ -63,14 +64,8 @@ void IOemUni::ReleaseHelper() {
 
 HRESULT IOemUni::QueryInterface(REFIID riid, void** ppv) {
   ZU_LOG_FUNCTION(u"IOemUni::QueryInterface");
-  if (ppv == nullptr) return zuLog.SetResult(E_POINTER);
-  if (riid == IID_IUnknown || riid == IID_IPrintOemUni) {
-    *ppv = static_cast<IPrintOemUni*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return zuLog.SetResult(E_NOINTERFACE);
+  const HRESULT hr = zu::com::QueryAnswers<zu::com::Answer<IPrintOemUni, IID_IPrintOemUni>>(this, riid, ppv);
+  return hr == S_OK ? hr : zuLog.SetResult(hr);
 }
 
 ULONG IOemUni::AddRef() {

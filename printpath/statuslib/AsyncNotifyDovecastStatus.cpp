@@ -140,23 +140,9 @@ CFaxAsyncNotifyDataObject::~CFaxAsyncNotifyDataObject() {
 }
 
 HRESULT CFaxAsyncNotifyDataObject::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (SameGuid(riid, IID_IPrintAsyncNotifyDataObject) || SameGuid(riid, IID_IUnknown)) {
-    *ppv = static_cast<IPrintAsyncNotifyDataObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  ZU_LOG_MODULE(ZuLogging::kLogError, u"QueryInterface failed (%d)", E_NOINTERFACE);
-  return E_NOINTERFACE;
-}
-
-ULONG CFaxAsyncNotifyDataObject::AddRef() { return ++m_cRef; }
-
-ULONG CFaxAsyncNotifyDataObject::Release() {
-  const ULONG c = --m_cRef;
-  if (c == 0) delete this;
-  return c;
+  const HRESULT hr = ComObject::QueryInterface(riid, ppv);
+  if (hr == E_NOINTERFACE) ZU_LOG_MODULE(ZuLogging::kLogError, u"QueryInterface failed (%d)", E_NOINTERFACE);
+  return hr;
 }
 
 HRESULT CFaxAsyncNotifyDataObject::AcquireData(BYTE** ppData, ULONG* pSize, PrintAsyncNotificationType** ppType) {
@@ -179,25 +165,6 @@ HRESULT CFaxAsyncNotifyDataObject::ReleaseData() {
 }
 
 // --- callbacks ---
-
-HRESULT CFaxStatusAsyncCallbackBase::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (SameGuid(riid, IID_IPrintAsyncNotifyCallback) || SameGuid(riid, IID_IUnknown)) {
-    *ppv = static_cast<IPrintAsyncNotifyCallback*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CFaxStatusAsyncCallbackBase::AddRef() { return ++m_cRef; }
-
-ULONG CFaxStatusAsyncCallbackBase::Release() {
-  const ULONG c = --m_cRef;
-  if (c == 0) delete this;
-  return c;
-}
 
 HRESULT CFaxStatusAsyncNotifyCallback::OnEventNotify(IPrintAsyncNotifyChannel* pChannel,
                                                      IPrintAsyncNotifyDataObject* pData) {

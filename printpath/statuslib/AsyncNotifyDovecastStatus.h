@@ -1,9 +1,9 @@
 #pragma once
 // The status channel's fallback over print asynchronous notifications: the data object that carries a job's
 // text, the monitor's listener callback and the sender's reply callback.
-#include <atomic>
 #include <string>
 
+#include "platform/com/ComObject.h"
 #include "platform/printasync/PrintAsync.h"
 
 namespace ZuDovecastStatus {
@@ -13,45 +13,40 @@ class CFaxStatusNotification;
 // The system's own notification type: the fax job status.
 DEFINE_GUID(FAXSTATUS_NOTIFICATION_TYPE, 0x3f5d2b71, 0x8c4e, 0x4a09, 0xb2, 0x6d, 0x51, 0x90, 0xe7, 0x1c, 0x4a, 0x3d);
 
-class CFaxAsyncNotifyDataObject : public IPrintAsyncNotifyDataObject {
+class CFaxAsyncNotifyDataObject
+    : public zu::com::ComObject<zu::com::Answer<IPrintAsyncNotifyDataObject, IID_IPrintAsyncNotifyDataObject>> {
  public:
   // The text with its terminating zero: (characters + 1) * 2 bytes.
   explicit CFaxAsyncNotifyDataObject(const std::u16string& wsText);
   CFaxAsyncNotifyDataObject(const CFaxAsyncNotifyDataObject&) = delete;
   CFaxAsyncNotifyDataObject& operator=(const CFaxAsyncNotifyDataObject&) = delete;
 
+  // An IID not answered is logged.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE AcquireData(BYTE** ppData, ULONG* pSize, PrintAsyncNotificationType** ppType) override;
   HRESULT STDMETHODCALLTYPE ReleaseData() override;
-  virtual ~CFaxAsyncNotifyDataObject();
+  ~CFaxAsyncNotifyDataObject() override;
 
   HRESULT GetState() const { return m_hrState; }
-  ULONG GetRefCount() const { return m_cRef; }
+  ULONG GetRefCount() const { return RefCount(); }
 
  private:
   HRESULT m_hrState = E_FAIL;
   BYTE* m_pData = nullptr;
   ULONG m_cbData = 0;
   PrintAsyncNotificationType* m_pType = nullptr;
-  std::atomic<ULONG> m_cRef{1};
 };
 
 // Shared by both callbacks: counting and the interface query.
-class CFaxStatusAsyncCallbackBase : public IPrintAsyncNotifyCallback {
+class CFaxStatusAsyncCallbackBase
+    : public zu::com::ComObject<zu::com::Answer<IPrintAsyncNotifyCallback, IID_IPrintAsyncNotifyCallback>> {
  public:
   explicit CFaxStatusAsyncCallbackBase(CFaxStatusNotification* pChannel) : m_pChannel(pChannel) {}
   CFaxStatusAsyncCallbackBase(const CFaxStatusAsyncCallbackBase&) = delete;
   CFaxStatusAsyncCallbackBase& operator=(const CFaxStatusAsyncCallbackBase&) = delete;
-  virtual ~CFaxStatusAsyncCallbackBase() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  ~CFaxStatusAsyncCallbackBase() override = default;
 
  protected:
-  std::atomic<ULONG> m_cRef{1};
   CFaxStatusNotification* m_pChannel;
 };
 

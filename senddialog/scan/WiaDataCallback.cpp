@@ -20,26 +20,9 @@ LONGLONG RowBytes(const BITMAPINFOHEADER& bi) {
 }  // namespace
 
 CWiaDataCallback::CWiaDataCallback(IScanDevControlCallback* caller, bool doingPreview)
-    : m_bDoingPreview(doingPreview), m_pCaller(caller) {}
+    : ComObject(0), m_bDoingPreview(doingPreview), m_pCaller(caller) {}
 
 CWiaDataCallback::~CWiaDataCallback() { ReleaseStream(); }
-
-HRESULT CWiaDataCallback::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IWiaDataCallback) return E_NOINTERFACE;
-  *ppv = static_cast<IWiaDataCallback*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG CWiaDataCallback::AddRef() { return ++m_cRef; }
-
-ULONG CWiaDataCallback::Release() {
-  ULONG left = --m_cRef;
-  if (left == 0) delete this;
-  return left;
-}
 
 void CWiaDataCallback::ReleaseStream() {
   if (m_pStream) m_pStream->Release();

@@ -1,28 +1,25 @@
 #pragma once
 // The data callback of a banded transfer: writes each page's bands into the stream the caller gives and turns a
 // memory bitmap into a whole BMP file (a file header in front, the headers corrected for the rows received).
-#include <atomic>
 
+#include "platform/com/ComObject.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/wia/Wia.h"
 #include "senddialog/scan/ScanDevControlCallback.h"
 
 namespace CorvoXS {
 
-class CWiaDataCallback final : public IWiaDataCallback {
+class CWiaDataCallback final : public zu::com::ComObject<zu::com::Answer<IWiaDataCallback, IID_IWiaDataCallback>> {
  public:
   // Starts with no reference: the creator adds the first.
   CWiaDataCallback(IScanDevControlCallback* caller, bool doingPreview);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE BandedDataCallback(LONG lMessage, LONG lStatus, LONG lPercentComplete, LONG lOffset,
                                                LONG lLength, LONG lReserved, LONG lResLength,
                                                BYTE* pbBuffer) override;
 
  private:
-  ~CWiaDataCallback();
+  ~CWiaDataCallback() override;
   HRESULT OnDataHeader(const BYTE* buffer);
   HRESULT OnData(LONG percent, LONG offset, LONG length, const BYTE* buffer);
   HRESULT OnPageEnd(LONG message);
@@ -32,7 +29,6 @@ class CWiaDataCallback final : public IWiaDataCallback {
   HRESULT WriteAt(ULONGLONG offset, const void* data, ULONG size);
   void ReleaseStream();
 
-  std::atomic<ULONG> m_cRef{0};
   bool m_bMemoryBitmap = false;
   DWORD m_nHeaderRoom = 0;
   DWORD m_nStreamSize = 0;

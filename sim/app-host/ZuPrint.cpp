@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/Utf.h"
+#include "platform/com/ComObject.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PrinterDC.h"
 #include "platform/kernel/Kernel.h"
@@ -221,14 +222,7 @@ std::u16string WindowsPath(const std::string& linuxPath) {
 class DriverHelper final : public IPrintOemDriverUI {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUI) {
-      *ppv = static_cast<IPrintOemDriverUI*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return zu::com::QueryAnswers<zu::com::Answer<IPrintOemDriverUI, IID_IPrintOemDriverUI>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_cRef; }
   ULONG STDMETHODCALLTYPE Release() override { return --m_cRef; }

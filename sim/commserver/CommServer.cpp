@@ -33,6 +33,7 @@
 #include "platform/base/Export.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
 #include "platform/file/PathMap.h"
@@ -245,24 +246,10 @@ std::string ClassText(REFCLSID clsid) {
   return zu::ToUtf8(std::u16string_view(text));
 }
 
-class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
+class CommServer final : public zu::com::ComObject<zu::com::Answer<zu::com::CEarlyBoundDispatch<ICommunication>,
+                                                                    IID_IDispatch, IID_ICommunication>> {
  public:
   CommServer() { Trace("Create class=" + ClassText(t_requestedClass) + " process=" + program_invocation_short_name); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ICommunication) return E_NOINTERFACE;
-    *ppv = static_cast<ICommunication*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE InitializeSocketServer(BYTE* r) override {
     if (!r) return E_POINTER;
@@ -430,7 +417,6 @@ class CommServer final : public zu::com::CEarlyBoundDispatch<ICommunication> {
     if (fd_ >= 0) close(fd_);
   }
 
-  std::atomic<ULONG> refs_{1};
   Script script_ = ReadScript();
   std::string host_, port_, chosenHost_, chosenPort_;
   int fd_ = -1;

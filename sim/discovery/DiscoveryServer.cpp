@@ -9,6 +9,7 @@
 #include "devicemanager/discoverylibproxy/DiscoveryServerCom.h"
 #include "platform/base/Export.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
 #include "sim/discovery/Searcher.h"
@@ -61,29 +62,13 @@ std::u16string ClassText(REFCLSID clsid) {
   return text;
 }
 
-class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServerCom>,
-                              public IConnectionPointContainer, private sim::EventSink {
+class DiscoveryServer final
+    : public zu::com::ComObject<
+          zu::com::Answer<zu::com::CEarlyBoundDispatch<IDiscoveryServerCom>, IID_IDispatch, IID_IDiscoveryServerCom>,
+          zu::com::Answer<IConnectionPointContainer, IID_IConnectionPointContainer>>,
+      private sim::EventSink {
  public:
   DiscoveryServer() : class_(ClassText(t_requestedClass)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IDiscoveryServerCom)
-      *ppv = static_cast<IDiscoveryServerCom*>(this);
-    else if (riid == IID_IConnectionPointContainer)
-      *ppv = static_cast<IConnectionPointContainer*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE SearchById(BSTR id) override { return Search(sim::SearchKind::ById, id); }
   HRESULT STDMETHODCALLTYPE SearchByAddress(BSTR address) override {
@@ -151,7 +136,6 @@ class DiscoveryServer final : public zu::com::CEarlyBoundDispatch<IDiscoveryServ
     return Fire(kDispidSearchProgress, &arg, &result);
   }
 
-  std::atomic<ULONG> refs_{1};
   const std::u16string class_;
   zu::com::CConnectionPoint point_{this, DIID_IDiscoveryServerEvents};
 };

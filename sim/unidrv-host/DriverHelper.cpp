@@ -2,17 +2,12 @@
 
 #include <cstring>
 
+#include "platform/com/ComObject.h"
+
 namespace zu::unidrv {
 
 HRESULT CDriverHelper::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
-    *ppv = static_cast<IPrintOemDriverUni*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return zu::com::QueryAnswers<zu::com::Answer<IPrintOemDriverUni, IID_IPrintOemDriverUni>>(this, riid, ppv);
 }
 
 ULONG CDriverHelper::AddRef() {

@@ -137,35 +137,36 @@ TEST(MediatorTest, ExceptionOfTheLogicGivesItsCodeAfterTheRunIsWoundDown) {
   }
 }
 
-TEST(MediatorTest, ReceiverFailureEndsTheRunBeforeTheLogic) {
-  CFailingKernelApi api;
-  api.bFailCreateEvent = true;
-  api.dwError = ERROR_OUTOFMEMORY;
-  bool bRan = false;
-  CTestMediator mediator;
-  mediator.logic = [&](CTestMediator&) -> DWORD {
-    bRan = true;
-    return 0;
+TEST(MediatorTest, AFailedStartGivesItsErrorAndTheLogicDoesNotRun) {
+  struct Case {
+    const char* name;
+    bool bFailCreateEvent;  // the receiver's event
+    bool bFailBeginThread;  // the command thread
+    DWORD dwError;
+    int unloads;  // the user interface's unloads at the end; -1: not asked
   };
-  CKernelApiScope scope(&api);
-  EXPECT_EQ(ERROR_OUTOFMEMORY, mediator.Run(true));
-  EXPECT_FALSE(bRan);
-}
-
-TEST(MediatorTest, CommandThreadFailureGivesItsErrorAndTheLogicDoesNotRun) {
-  CFailingKernelApi api;
-  api.bFailBeginThread = true;
-  api.dwError = ERROR_NOT_ENOUGH_MEMORY;
-  bool bRan = false;
-  CTestMediator mediator;
-  mediator.logic = [&](CTestMediator&) -> DWORD {
-    bRan = true;
-    return 0;
+  const Case cases[] = {
+      {"the receiver's event", true, false, ERROR_OUTOFMEMORY, -1},
+      {"the command thread", false, true, ERROR_NOT_ENOUGH_MEMORY, 1},
   };
-  CKernelApiScope scope(&api);
-  EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, mediator.Run(true));
-  EXPECT_FALSE(bRan);
-  EXPECT_EQ(1, mediator.GetColleague().unloads);
+  for (const Case& c : cases) {
+    CFailingKernelApi api;
+    api.bFailCreateEvent = c.bFailCreateEvent;
+    api.bFailBeginThread = c.bFailBeginThread;
+    api.dwError = c.dwError;
+    bool bRan = false;
+    CTestMediator mediator;
+    mediator.logic = [&](CTestMediator&) -> DWORD {
+      bRan = true;
+      return 0;
+    };
+    CKernelApiScope scope(&api);
+    EXPECT_EQ(c.dwError, mediator.Run(true)) << c.name;
+    EXPECT_FALSE(bRan) << c.name;
+    if (c.unloads >= 0) {
+      EXPECT_EQ(c.unloads, mediator.GetColleague().unloads) << c.name;
+    }
+  }
 }
 
 TEST(MediatorTest, StartupWithoutUserInterfaceFailsWith487AndStopsTheMediator) {

@@ -309,13 +309,7 @@ class CTestMonitor final : public ILogExtMonitor {
   virtual ~CTestMonitor() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ILogExtMonitor) {
-      *ppv = static_cast<ILogExtMonitor*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return zu::com::QueryAnswers<zu::com::Answer<ILogExtMonitor, IID_IDispatch, IID_ILogExtMonitor>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
   ULONG STDMETHODCALLTYPE Release() override {

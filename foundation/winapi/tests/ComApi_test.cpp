@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
 
@@ -14,11 +15,7 @@ using ZuWinApi::g_pComApi;
 class Counted : public IUnknown {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = IsEqualIID(riid, IID_IUnknown) ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return zu::com::QueryAnswers<zu::com::Answer<IUnknown>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
   ULONG STDMETHODCALLTYPE Release() override { return --refs; }

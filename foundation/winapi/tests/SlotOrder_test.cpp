@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -34,22 +35,20 @@ struct Op {
 #fn, VtableSlot(&I::fn) \
   }
 
-// ops: the operations in their listed order without the destructor; destructorAt: the destructor's position in
-// that list of `total` entries (-1 when the interface has none).
-void ExpectSlots(const char* iface, const std::vector<Op>& ops, size_t total, int destructorAt,
-                 bool virtualDestructor, bool expectVirtualDestructor) {
-  EXPECT_EQ(virtualDestructor, expectVirtualDestructor) << iface;
-  EXPECT_EQ(ops.size() + (destructorAt >= 0 ? 1 : 0), total) << iface;
-  for (size_t k = 0; k < ops.size(); ++k) {
-    std::ptrdiff_t position = destructorAt >= 0 && static_cast<int>(k) >= destructorAt ? k + 1 : k;
-    std::ptrdiff_t expected = destructorAt >= 0 && position > destructorAt ? position + 1 : position;
-    EXPECT_EQ(ops[k].slot, expected) << iface << "::" << ops[k].name << " at position " << position;
-  }
-}
+// One interface: its operations in their listed order without the destructor; destructorAt: the destructor's
+// position in that list of `total` entries (-1 when the interface has none).
+struct Case {
+  const char* iface;
+  std::vector<Op> (*ops)();
+  size_t total;
+  int destructorAt;
+  bool virtualDestructor;
+  bool expectVirtualDestructor;
+};
 
-TEST(SlotOrderTest, KernelApi) {
+std::vector<Op> KernelApiOps() {
   using I = ZuWinApi::IKernelApi;
-  const std::vector<Op> ops = {
+  return {
       OP(LoadLibraryW),
       OP(FreeLibrary),
       OP(GetProcAddress),
@@ -158,12 +157,11 @@ TEST(SlotOrderTest, KernelApi) {
       OP(SetFileAttributesW),
       OP(VerifyVersionInfoW),
   };
-  ExpectSlots("IKernelApi", ops, 108, 0, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, UserApi) {
+std::vector<Op> UserApiOps() {
   using I = ZuWinApi::IUserApi;
-  const std::vector<Op> ops = {
+  return {
       OP(OpenWindowStationW),
       OP(CloseWindowStation),
       OP(GetProcessWindowStation),
@@ -188,12 +186,11 @@ TEST(SlotOrderTest, UserApi) {
       OP(SendMessageCallbackW),
       OP(GetKeyState),
   };
-  ExpectSlots("IUserApi", ops, 24, 23, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, SpoolerApi) {
+std::vector<Op> SpoolerApiOps() {
   using I = ZuWinApi::ISpoolerApi;
-  const std::vector<Op> ops = {
+  return {
       OP(OpenPrinterW),
       OP(ClosePrinter),
       OP(AddPrinterW),
@@ -228,30 +225,27 @@ TEST(SlotOrderTest, SpoolerApi) {
       OP(FindClosePrinterChangeNotification),
       OP(DocumentPropertiesW),
   };
-  ExpectSlots("ISpoolerApi", ops, 34, 33, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, ShellApi) {
+std::vector<Op> ShellApiOps() {
   using I = ZuWinApi::IShellApi;
-  const std::vector<Op> ops = {
+  return {
       OP(ShellExecuteExW), OP(ShellExecuteW), OP(SHGetFolderPathW), OP(SHGetSpecialFolderPathW), OP(ExtractIconW),
   };
-  ExpectSlots("IShellApi", ops, 6, 5, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, IPHelperApi) {
+std::vector<Op> IPHelperApiOps() {
   using I = ZuWinApi::IIPHelperApi;
-  const std::vector<Op> ops = {
+  return {
       OP(GetAdaptersInfo),  OP(GetAdaptersAddresses), OP(GetIfEntry),      OP(GetInterfaceInfo),
       OP(IpReleaseAddress), OP(IpRenewAddress),       OP(AddIPAddress),    OP(DeleteIPAddress),
       OP(IcmpCreateFile),   OP(IcmpSendEcho),         OP(IcmpCloseHandle), OP(NotifyAddrChange),
   };
-  ExpectSlots("IIPHelperApi", ops, 13, 12, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, WinSockApi) {
+std::vector<Op> WinSockApiOps() {
   using I = ZuWinApi::IWinSockApi;
-  const std::vector<Op> ops = {
+  return {
       OP(WSAStartup),
       OP(WSAStringToAddressW),
       OP(WSACleanup),
@@ -276,31 +270,28 @@ TEST(SlotOrderTest, WinSockApi) {
       OP(WSAAddressToStringW),
       OP(WSAGetLastError),
   };
-  ExpectSlots("IWinSockApi", ops, 24, 23, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, RegistryApi) {
+std::vector<Op> RegistryApiOps() {
   using I = ZuWinApi::IRegistryApi;
-  const std::vector<Op> ops = {
+  return {
       OP(RegOpenKeyExW),  OP(RegCloseKey),     OP(RegCreateKeyExW), OP(RegDeleteKeyW), OP(RegQueryValueExW),
       OP(RegSetValueExW), OP(RegDeleteValueW), OP(RegEnumKeyExW),   OP(RegEnumValueW), OP(RegQueryInfoKeyW),
   };
-  ExpectSlots("IRegistryApi", ops, 11, 10, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, ComApi) {
+std::vector<Op> ComApiOps() {
   using I = ZuWinApi::IComApi;
-  const std::vector<Op> ops = {
+  return {
       OP(CoCreateInstance), OP(CoCreateGuid),         OP(CoInitializeEx),        OP(CoUninitialize),
       OP(OleInitialize),    OP(OleUninitialize),      OP(CreateStreamOnHGlobal), OP(ReleaseInterface),
       OP(WrapInVariant),    OP(CoInitializeSecurity), OP(CoSetProxyBlanket),
   };
-  ExpectSlots("IComApi", ops, 11, -1, std::has_virtual_destructor_v<I>, false);
 }
 
-TEST(SlotOrderTest, SetupApi) {
+std::vector<Op> SetupApiOps() {
   using I = ZuWinApi::ISetupApi;
-  const std::vector<Op> ops = {
+  return {
       OP(CM_Locate_DevNodeW),
       OP(CM_Get_DevNode_Status),
       OP(CM_Get_Device_IDW),
@@ -334,12 +325,11 @@ TEST(SlotOrderTest, SetupApi) {
       OP(CMP_WaitNoPendingInstallEvents),
       OP(SetupDiSetClassInstallParamsW),
   };
-  ExpectSlots("ISetupApi", ops, 33, 32, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, AdvApi) {
+std::vector<Op> AdvApiOps() {
   using I = ZuWinApi::IAdvApi;
-  const std::vector<Op> ops = {
+  return {
       OP(OpenSCManagerW),
       OP(OpenServiceW),
       OP(CloseServiceHandle),
@@ -358,20 +348,18 @@ TEST(SlotOrderTest, AdvApi) {
       OP(InitializeSecurityDescriptor),
       OP(SetEntriesInAclW),
   };
-  ExpectSlots("IAdvApi", ops, 18, 0, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, FileApi) {
+std::vector<Op> FileApiOps() {
   using I = ZuWinApi::IFileApi;
-  const std::vector<Op> ops = {
+  return {
       OP(ReadFile), OP(WriteFile), OP(SetEndOfFile), OP(SetFilePointer), OP(CloseHandle),
   };
-  ExpectSlots("IFileApi", ops, 5, -1, std::has_virtual_destructor_v<I>, false);
 }
 
-TEST(SlotOrderTest, CryptApi) {
+std::vector<Op> CryptApiOps() {
   using I = ZuWinApi::ICryptApi;
-  const std::vector<Op> ops = {
+  return {
       OP(CryptUnprotectData),
       OP(CryptAcquireContextW),
       OP(CryptCreateHash),
@@ -384,12 +372,11 @@ TEST(SlotOrderTest, CryptApi) {
       OP(CertDeleteCertificateFromStore),
       OP(CertCloseStore),
   };
-  ExpectSlots("ICryptApi", ops, 12, 11, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, SecurityApi) {
+std::vector<Op> SecurityApiOps() {
   using I = ZuWinApi::ISecurityApi;
-  const std::vector<Op> ops = {
+  return {
       OP(OpenProcessToken),
       OP(LookupPrivilegeValueW),
       OP(AdjustTokenPrivileges),
@@ -400,12 +387,11 @@ TEST(SlotOrderTest, SecurityApi) {
       OP(DuplicateToken),
       OP(RevertToSelf),
   };
-  ExpectSlots("ISecurityApi", ops, 10, 9, std::has_virtual_destructor_v<I>, true);
 }
 
-TEST(SlotOrderTest, WinUsbApi) {
+std::vector<Op> WinUsbApiOps() {
   using I = ZuWinApi::IWinUsbApi;
-  const std::vector<Op> ops = {
+  return {
       OP(WinUsb_Initialize),
       OP(WinUsb_Free),
       OP(WinUsb_GetAssociatedInterface),
@@ -429,7 +415,40 @@ TEST(SlotOrderTest, WinUsbApi) {
       OP(WinUsb_ParseConfigurationDescriptor),
       OP(WinUsb_ParseDescriptors),
   };
-  ExpectSlots("IWinUsbApi", ops, 22, -1, std::has_virtual_destructor_v<I>, false);
 }
+
+const Case kCases[] = {
+    {"IKernelApi", KernelApiOps, 108, 0, std::has_virtual_destructor_v<ZuWinApi::IKernelApi>, true},
+    {"IUserApi", UserApiOps, 24, 23, std::has_virtual_destructor_v<ZuWinApi::IUserApi>, true},
+    {"ISpoolerApi", SpoolerApiOps, 34, 33, std::has_virtual_destructor_v<ZuWinApi::ISpoolerApi>, true},
+    {"IShellApi", ShellApiOps, 6, 5, std::has_virtual_destructor_v<ZuWinApi::IShellApi>, true},
+    {"IIPHelperApi", IPHelperApiOps, 13, 12, std::has_virtual_destructor_v<ZuWinApi::IIPHelperApi>, true},
+    {"IWinSockApi", WinSockApiOps, 24, 23, std::has_virtual_destructor_v<ZuWinApi::IWinSockApi>, true},
+    {"IRegistryApi", RegistryApiOps, 11, 10, std::has_virtual_destructor_v<ZuWinApi::IRegistryApi>, true},
+    {"IComApi", ComApiOps, 11, -1, std::has_virtual_destructor_v<ZuWinApi::IComApi>, false},
+    {"ISetupApi", SetupApiOps, 33, 32, std::has_virtual_destructor_v<ZuWinApi::ISetupApi>, true},
+    {"IAdvApi", AdvApiOps, 18, 0, std::has_virtual_destructor_v<ZuWinApi::IAdvApi>, true},
+    {"IFileApi", FileApiOps, 5, -1, std::has_virtual_destructor_v<ZuWinApi::IFileApi>, false},
+    {"ICryptApi", CryptApiOps, 12, 11, std::has_virtual_destructor_v<ZuWinApi::ICryptApi>, true},
+    {"ISecurityApi", SecurityApiOps, 10, 9, std::has_virtual_destructor_v<ZuWinApi::ISecurityApi>, true},
+    {"IWinUsbApi", WinUsbApiOps, 22, -1, std::has_virtual_destructor_v<ZuWinApi::IWinUsbApi>, false},
+};
+
+class SlotOrderTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SlotOrderTest, OperationsSitInTheirListedSlots) {
+  const Case& c = GetParam();
+  const std::vector<Op> ops = c.ops();
+  EXPECT_EQ(c.virtualDestructor, c.expectVirtualDestructor) << c.iface;
+  EXPECT_EQ(ops.size() + (c.destructorAt >= 0 ? 1 : 0), c.total) << c.iface;
+  for (size_t k = 0; k < ops.size(); ++k) {
+    std::ptrdiff_t position = c.destructorAt >= 0 && static_cast<int>(k) >= c.destructorAt ? k + 1 : k;
+    std::ptrdiff_t expected = c.destructorAt >= 0 && position > c.destructorAt ? position + 1 : position;
+    EXPECT_EQ(ops[k].slot, expected) << c.iface << "::" << ops[k].name << " at position " << position;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, SlotOrderTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.iface + 1); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/com/Com.h"
+#include "platform/com/ComObject.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -45,9 +46,7 @@ TEST(ProgId, ResolvesRegisteredNamesOnly) {
 class Runnable final : public IRunnableObject {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IRunnableObject) return *ppv = nullptr, E_NOINTERFACE;
-    *ppv = static_cast<IRunnableObject*>(this);
-    return S_OK;
+    return zu::com::QueryAnswers<zu::com::Answer<IRunnableObject, IID_IRunnableObject>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
@@ -119,9 +118,8 @@ TEST(SafeArray, ByteArraysInVariants) {
 class Source final : public IConnectionPointContainer {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IConnectionPointContainer) return *ppv = nullptr, E_NOINTERFACE;
-    *ppv = static_cast<IConnectionPointContainer*>(this);
-    return S_OK;
+    return zu::com::QueryAnswers<zu::com::Answer<IConnectionPointContainer, IID_IConnectionPointContainer>>(
+        this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }

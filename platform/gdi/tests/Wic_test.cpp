@@ -4,9 +4,13 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/TaskMem.h"
+#include "platform/file/FileIo.h"
 #include "platform/file/PathMap.h"
 #include "platform/gdi/Wic.h"
 #include "platform/kernel/Handle.h"
+#include "platform/shell/FileStream.h"
 #include "platform/testing/BmpFixture.h"
 #include "platform/testing/TestRoot.h"
 
@@ -15,14 +19,7 @@ namespace {
 using bmptest::Bytes;
 
 template <class T>
-struct Ref {
-  T* p = nullptr;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
+using Ref = zu::com::ComPtr<T>;
 
 class WicTest : public ::testing::Test {
  protected:
@@ -129,6 +126,77 @@ TEST(WicApartment, TheFactoryNeedsCom) {
                              reinterpret_cast<void**>(&factory)),
             CO_E_NOTINITIALIZED);
   EXPECT_EQ(factory, nullptr);
+}
+
+// The WIC stream is the shell's stream on a file: what it answers before and after InitializeFromFilename, how it
+// opens the file for each access, and the answers that used to be its own (a short read, Stat, SetSize, CopyTo).
+TEST_F(WicTest, StreamOnAFile) {
+  Ref<IWICStream> stream;
+  ASSERT_EQ(m_factory->CreateStream(&stream), S_OK);
+  const IID* answered[] = {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream, &IID_IWICStream};
+  for (const IID* iid : answered) {
+    void* p = nullptr;
+    EXPECT_EQ(stream->QueryInterface(*iid, &p), S_OK);
+    EXPECT_EQ(p, static_cast<IWICStream*>(stream.p));
+    if (p != nullptr) stream->Release();
+  }
+  void* none = stream.p;
+  EXPECT_EQ(stream->QueryInterface(IID_IWICBitmapDecoder, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+
+  BYTE buffer[8] = {};
+  ULONG got = 0;
+  LARGE_INTEGER zero{};
+  STATSTG stat{};
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &got), WINCODEC_ERR_NOTINITIALIZED);
+  EXPECT_EQ(stream->Write(buffer, sizeof buffer, &got), WINCODEC_ERR_NOTINITIALIZED);
+  EXPECT_EQ(stream->Seek(zero, STREAM_SEEK_SET, nullptr), WINCODEC_ERR_NOTINITIALIZED);
+  EXPECT_EQ(stream->Stat(&stat, STATFLAG_NONAME), WINCODEC_ERR_NOTINITIALIZED);
+  EXPECT_EQ(stream->InitializeFromFilename(nullptr, GENERIC_READ), E_INVALIDARG);
+  EXPECT_EQ(stream->InitializeFromFilename(Path("missing.bin").c_str(), GENERIC_READ),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+
+  // Writing makes the file and holds it alone.
+  const std::u16string path = Path("s.bin");
+  ASSERT_EQ(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), S_OK);
+  EXPECT_EQ(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), WINCODEC_ERR_WRONGSTATE);
+  SetLastError(0xDEADBEEF);
+  EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                        nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(stream->Write("abcdef", 6, &got), S_OK);
+  EXPECT_EQ(got, 6u);
+  ULARGE_INTEGER size{};
+  size.QuadPart = 4;
+  EXPECT_EQ(stream->SetSize(size), S_OK);
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+  EXPECT_EQ(stat.cbSize.QuadPart, 4u);
+  EXPECT_EQ(stat.grfMode, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE);
+  ASSERT_NE(stat.pwcsName, nullptr);
+  EXPECT_EQ(std::u16string(stat.pwcsName), path);
+  CoTaskMemFree(stat.pwcsName);
+  stream.p->Release();
+  stream.p = nullptr;
+
+  // Reading shares the file with readers; a read past the end is a success with fewer bytes.
+  ASSERT_EQ(m_factory->CreateStream(&stream), S_OK);
+  ASSERT_EQ(stream->InitializeFromFilename(path.c_str(), GENERIC_READ), S_OK);
+  HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  EXPECT_EQ(stream->Read(nullptr, 1, &got), STG_E_INVALIDPOINTER);
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &got), S_OK);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), got), "abcd");
+  Ref<IStream> copy;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &copy), S_OK);
+  ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
+  ULARGE_INTEGER all{}, read{}, written{};
+  all.QuadPart = 100;
+  EXPECT_EQ(stream->CopyTo(copy.p, all, &read, &written), S_OK);
+  EXPECT_EQ(read.QuadPart, 4u);
+  EXPECT_EQ(written.QuadPart, 4u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/ComObject.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/wia/StandIn.h"
@@ -38,12 +39,7 @@ RecordingStream::~RecordingStream() {
 }
 
 HRESULT RecordingStream::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IStream && riid != IID_ISequentialStream) return E_NOINTERFACE;
-  *ppv = static_cast<IStream*>(this);
-  AddRef();
-  return S_OK;
+  return zu::com::QueryAnswers<zu::com::Answer<IStream, IID_IStream, IID_ISequentialStream>>(this, riid, ppv);
 }
 
 HRESULT RecordingStream::SetSize(ULARGE_INTEGER size) {

@@ -10,43 +10,19 @@ namespace {
 
 std::atomic<int> g_inUse{0};
 
-class ServerObject final : public ITestValue {
+class ServerObject final : public zu::com::ComObject<zu::com::Answer<ITestValue, IID_ITestValue>> {
  public:
   ServerObject() { ++g_inUse; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITestValue) {
-      *ppv = static_cast<ITestValue*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   int STDMETHODCALLTYPE Value() override { return 2001; }
 
  private:
-  ~ServerObject() { --g_inUse; }
-  std::atomic<ULONG> refs_{1};
+  ~ServerObject() override { --g_inUse; }
 };
 
 class Factory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return zu::com::QueryAnswers<zu::com::Answer<IClassFactory, IID_IClassFactory>>(this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override {
     ++g_inUse;
