@@ -31,7 +31,8 @@ zu_layer(platform
   "file user wininet"
   "registry module winusb"
   "advapi com net spooler"
-  "gdi mapi printasync setupapi shell xml"
+  "mapi printasync setupapi shell xml"
+  gdi
   "functiondiscovery wab wia"
   testing)
 
