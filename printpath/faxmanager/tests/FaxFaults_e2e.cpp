@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -72,14 +74,16 @@ std::string Field(const std::string& line, const std::string& key) {
 }
 
 class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
- protected:
+ public:
   void SetUp() override {
     EmulatedDeviceTest::SetUp();
     // A system of today: the status channel's objects are named in the root's own namespace.
     setenv("ZU_OS_VERSION", "6.1", 1);
     ZuUtils::ResetOSVersionForTesting();
     // A queue of the test's own: its status channel never meets another test's.
-    queue = u"Fax " + zu::ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', ' ');
+    queue = u"Fax " + zu::ToUtf16(name);
     std::string message;
     zu::spool::RemovePrinterCommand(queue, message);
     zu::spool::testing::AddPrinterNamed(queue);
@@ -192,6 +196,8 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     return out;
   }
 
+  const zu::testing::CDeviceEmulator& Device() const { return *device; }
+
   // Only the POSTs of the fax jobs and their pages.
   static size_t JobPosts(const Outcome& o) { return o.Count("POST /Dovecast/Jobs"); }
   static size_t PagePosts(const Outcome& o) { return o.Count("POST /Jobs/JobList/"); }
@@ -273,92 +279,176 @@ TEST_F(FaxFaultsTest, TheHostKilledInTheSecondRecipient) {
   EXPECT_NE(text.find("5557654"), std::string::npos) << text;
 }
 
-TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
-  const Outcome o = Run(
-      "127.0.39.1",
-      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})", 1);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_EQ(JobPosts(o), 4u) << "three refused, the fourth taken";
-  EXPECT_TRUE(o.failedAt[0].empty()) << "sent at the first attempt";
+// A row: the device's scripted answers (the emulator's rules) and what the document makes of them. Every row runs
+// the XML road: this fixture drives the real fax service's XML job; the SOAP road's faults against the emulator are
+// CorvoFaxSoapDevice_itest's.
+struct FaultRow {
+  const char* name = nullptr;
+  const char* address = nullptr;
+  const char* script = nullptr;
+  int recipients = 1;
+  std::optional<HRESULT> result = {};
+  std::vector<INT> status = {};                 // every recipient's end
+  std::vector<INT> reason = {};                 // empty or -1: not checked
+  std::vector<std::pair<INT, INT>> shown = {};  // statuses with reasons the channel showed for the first recipient
+  std::optional<size_t> jobPosts = {};
+  std::vector<int> failed = {};         // per recipient: its failed attempts (-1: not checked)
+  std::vector<double> schedule = {};    // per recipient: > 0, its four failed attempts lie on the retry schedule, each
+                                   // taking up to this many seconds of its own
+  std::vector<std::pair<const char*, size_t>> counts = {};  // requests of the log starting so, and their number
+  std::function<void(const FaxFaultsTest&, const Outcome&)> more = {};  // the row's own checks
+};
+
+const FaultRow kFaultRows[] = {
+    {.name = "ThreeBusyAnswersToTheJobPost",
+     .address = "127.0.39.1",
+     .script = R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})",
+     .recipients = 1,
+     .result = S_OK,
+     .status = {kStatusSent},
+     // Three refused, the fourth taken, at the first attempt.
+     .jobPosts = 4,
+     .failed = {0}},
+    {.name = "EveryPageConfigurationRefusedAsBusy",
+     .address = "127.0.39.2",
+     .script = R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})",
+     .recipients = 1,
+     .status = {kStatusFailed},
+     .jobPosts = 4,
+     // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
+     .schedule = {13},
+     .more =
+         [](const FaxFaultsTest&, const Outcome& o) {
+           // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each
+           // takes its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
+           EXPECT_GE(FaxFaultsTest::PagePosts(o), 4u * 15);
+           EXPECT_LE(FaxFaultsTest::PagePosts(o), 4u * 21);
+         }},
+    {.name = "DigestChallengesTheSpoolerSideCannotAnswer",
+     .address = "127.0.39.3",
+     .script = R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})",
+     .recipients = 2,
+     // The service does not open.
+     .result = static_cast<HRESULT>(0x83E8C6FF),
+     .status = {kStatusFailed, kStatusFailed},
+     .jobPosts = 0,
+     // The request tried twice.
+     .counts = {{"GET /DevMgmt/DiscoveryTree.xml 401", 2}, {"GET /DevMgmt/DiscoveryTree.xml 200", 0}},
+     .more = [](const FaxFaultsTest&, const Outcome& o) { EXPECT_FALSE(o.log.empty()); }},
+    {.name = "TheConnectionClosedMidImageOnPageTwo",
+     .address = "127.0.39.4",
+     // The fourth POST under the job is page 2's image.
+     .script =
+         R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .shown = {{kStatusRetryWait, kReasonNone}},
+     .jobPosts = 2,
+     // One failed attempt (8), the retry sent.
+     .failed = {1},
+     .counts = {{"POST /Jobs/JobList/", 4 + 4}},
+     .more =
+         [](const FaxFaultsTest& t, const Outcome&) {
+           // The device holds one whole fax; the first attempt's page is kept apart.
+           EXPECT_TRUE(std::filesystem::exists(t.Device().OutDir() + "/fax-0001/fax.json"));
+           EXPECT_FALSE(std::filesystem::exists(t.Device().OutDir() + "/fax-0002"));
+           EXPECT_FALSE(std::filesystem::is_empty(t.Device().OutDir() + "/unfinished"));
+         }},
+    {.name = "BusyInEveryAttemptOfTheFirstRecipient",
+     .address = "127.0.39.5",
+     .script =
+         R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
+     .recipients = 2,
+     .status = {kStatusFailed, kStatusSent},
+     .reason = {kReasonLineBusy, -1},
+     .shown = {{kStatusRetryWait, kReasonLineBusy}},
+     // Four attempts for the first, one for the second.
+     .jobPosts = 5,
+     .failed = {-1, 0},
+     .schedule = {3, 0}},
+    {.name = "NoAnswerOnce",
+     .address = "127.0.39.6",
+     .script = R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .reason = {kReasonNone},
+     // 8 with reason 2 first.
+     .shown = {{kStatusRetryWait, kReasonNoAnswer}},
+     .jobPosts = 2,
+     .failed = {1}},
+    {.name = "StopCancelsTheDevicesJob",
+     .address = "127.0.39.7",
+     .script = R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})",
+     .recipients = 1,
+     .status = {kStatusCancelled},
+     .jobPosts = 1,
+     // The job list read for the cancel, and the cancel PUT.
+     .counts = {{"GET /Jobs/JobList 200", 1}, {"PUT /Jobs/JobList/", 1}}},
+    {.name = "EveryJobPostRefused",
+     .address = "127.0.39.10",
+     .script = R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})",
+     .recipients = 2,
+     .result = S_OK,
+     .status = {kStatusFailed, kStatusFailed},
+     // The reason that held.
+     .reason = {kReasonDeviceError, kReasonDeviceError},
+     // Four attempts each.
+     .jobPosts = 8,
+     .schedule = {1, 1}},
+    {.name = "TheJobCancelledAtThePanel",
+     .address = "127.0.39.11",
+     .script =
+         R"({"rules": [{"name": "panel", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_state": "Canceled", "times": 0}]})",
+     .recipients = 2,
+     .result = S_OK,
+     .status = {kStatusCancelled, kStatusSent},
+     .jobPosts = 2,
+     // No retry.
+     .failed = {0},
+     // Nothing left to cancel.
+     .counts = {{"PUT /Jobs/JobList/", 0}}},
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+class FaxFaultsRowTest : public FaxFaultsTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaxFaultsRowTest, TheDocumentEndsAsTheRowSays) {
+  const FaultRow& row = GetParam();
+  const Outcome o = Run(row.address, row.script, row.recipients);
+  if (row.result) {
+    EXPECT_EQ(Hex(o.result), Hex(*row.result));
+  }
+  EXPECT_EQ(o.status, row.status);
+  if (!row.reason.empty()) {
+    ASSERT_EQ(o.reason.size(), row.reason.size());
+    for (size_t i = 0; i < row.reason.size(); ++i)
+      if (row.reason[i] >= 0) {
+        EXPECT_EQ(o.reason[i], row.reason[i]) << "recipient " << i;
+      }
+  }
+  for (const auto& pair : row.shown)
+    EXPECT_TRUE(o.shown[0].count(pair)) << "shown: status " << pair.first << " reason " << pair.second;
+  if (row.jobPosts) {
+    EXPECT_EQ(JobPosts(o), *row.jobPosts);
+  }
+  for (size_t i = 0; i < row.failed.size(); ++i)
+    if (row.failed[i] >= 0) {
+      EXPECT_EQ(o.failedAt[i].size(), static_cast<size_t>(row.failed[i])) << "recipient " << i;
+    }
+  for (size_t i = 0; i < row.schedule.size(); ++i)
+    if (row.schedule[i] > 0) {
+      SCOPED_TRACE("the schedule of recipient " + std::to_string(i));
+      ExpectSchedule(o.failedAt[i], row.schedule[i]);
+    }
+  for (const auto& [prefix, n] : row.counts) {
+    EXPECT_EQ(o.Count(prefix), n) << prefix;
+  }
+  if (row.more) row.more(*this, o);
 }
 
-TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
-  const Outcome o = Run(
-      "127.0.39.2",
-      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusFailed);
-  EXPECT_EQ(JobPosts(o), 4u) << "four attempts";
-  // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each takes
-  // its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
-  EXPECT_GE(PagePosts(o), 4u * 15);
-  EXPECT_LE(PagePosts(o), 4u * 21);
-  // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
-  ExpectSchedule(o.failedAt[0], 13);
-}
-
-TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
-  const Outcome o =
-      Run("127.0.39.3",
-          R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})", 2);
-  EXPECT_EQ(Hex(o.result), Hex(static_cast<HRESULT>(0x83E8C6FF))) << "the service does not open";
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
-  ASSERT_FALSE(o.log.empty());
-  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 401"), 2u) << "the request tried twice";
-  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 200"), 0u);
-  EXPECT_EQ(JobPosts(o), 0u);
-}
-
-TEST_F(FaxFaultsTest, TheConnectionClosedMidImageOnPageTwo) {
-  // The fourth POST under the job is page 2's image.
-  const Outcome o = Run(
-      "127.0.39.4",
-      R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
-      1);
-  EXPECT_EQ(o.status[0], kStatusSent);
-  ASSERT_EQ(o.failedAt[0].size(), 1u) << "one failed attempt (8), the retry sent";
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNone}));
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_EQ(o.Count("POST /Jobs/JobList/"), 4u + 4u);
-  // The device holds one whole fax; the first attempt's page is kept apart.
-  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
-  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
-  EXPECT_FALSE(std::filesystem::is_empty(device->OutDir() + "/unfinished"));
-}
-
-TEST_F(FaxFaultsTest, BusyInEveryAttemptOfTheFirstRecipient) {
-  const Outcome o = Run(
-      "127.0.39.5",
-      R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
-      2);
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusSent}));
-  EXPECT_EQ(o.reason[0], kReasonLineBusy);
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonLineBusy}));
-  EXPECT_EQ(JobPosts(o), 5u) << "four attempts for the first, one for the second";
-  ExpectSchedule(o.failedAt[0], 3);
-  EXPECT_TRUE(o.failedAt[1].empty());
-}
-
-TEST_F(FaxFaultsTest, NoAnswerOnce) {
-  const Outcome o = Run(
-      "127.0.39.6",
-      R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_EQ(o.reason[0], kReasonNone);
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNoAnswer})) << "8 with reason 2 first";
-  ASSERT_EQ(o.failedAt[0].size(), 1u);
-  EXPECT_EQ(JobPosts(o), 2u);
-}
-
-TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
-  const Outcome o =
-      Run("127.0.39.7",
-          R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusCancelled);
-  EXPECT_EQ(JobPosts(o), 1u);
-  EXPECT_EQ(o.Count("GET /Jobs/JobList 200"), 1u) << "the job list read for the cancel";
-  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 1u) << "the cancel PUT";
-}
+INSTANTIATE_TEST_SUITE_P(Faults, FaxFaultsRowTest, ::testing::ValuesIn(kFaultRows),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -458,30 +548,6 @@ TEST_F(FaxFaultsTest, TheDeviceGoneAndTheUserCancelling) {
   EXPECT_EQ(Hex(o.result), Hex(ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED));
   EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusCancelled}));
   EXPECT_EQ(JobPosts(o), 1u);
-}
-
-TEST_F(FaxFaultsTest, EveryJobPostRefused) {
-  const Outcome o = Run(
-      "127.0.39.10",
-      R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})", 2);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
-  EXPECT_EQ(o.reason, (std::vector<INT>{kReasonDeviceError, kReasonDeviceError})) << "the reason that held";
-  EXPECT_EQ(JobPosts(o), 8u) << "four attempts each";
-  ExpectSchedule(o.failedAt[0], 1);
-  ExpectSchedule(o.failedAt[1], 1);
-}
-
-TEST_F(FaxFaultsTest, TheJobCancelledAtThePanel) {
-  const Outcome o = Run(
-      "127.0.39.11",
-      R"({"rules": [{"name": "panel", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_state": "Canceled", "times": 0}]})",
-      2);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusSent}));
-  EXPECT_TRUE(o.failedAt[0].empty()) << "no retry";
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 0u) << "nothing left to cancel";
 }
 
 }  // namespace
