@@ -1,6 +1,8 @@
 // The device's faults, end to end on the virtual clock: the job controller in process with the real fax service
-// and its XML job against the device emulator, the test as the owner of the status channel. Each row gives every
-// recipient's final status and the virtual times of its attempts; the device answers in real time.
+// and its XML job against the device emulator, the test as the owner of the status channel. Each row of the table
+// scripts the device's answers (or acts on the device as the job goes) and gives every recipient's final status,
+// what the channel showed, the requests the device saw and the virtual times of the failed attempts; the device
+// answers in real time. The host killed mid-job is a test of its own: it forks.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -72,6 +74,45 @@ std::string Field(const std::string& line, const std::string& key) {
   const size_t end = line.find_first_of(",}", from);
   return line.substr(from, end - from);
 }
+
+// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
+// counted, so that a sender that spins shows in the count.
+class CClosingPort {
+ public:
+  CClosingPort(const std::string& address, int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
+      ADD_FAILURE() << "the device's port cannot be held: " << errno;
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        pollfd p = {m_fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept(m_fd, nullptr, nullptr);
+        if (c < 0) continue;
+        ++m_count;
+        close(c);
+      }
+    });
+  }
+  ~CClosingPort() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  int Count() const { return m_count.load(); }
+
+ private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_count{0};
+  std::thread m_thread;
+};
 
 class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
  public:
@@ -213,6 +254,15 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     device = std::make_unique<zu::testing::CDeviceEmulator>(address, "xml", "", "", "", port);
   }
 
+  // What a row's watch did and saw.
+  struct Notes {
+    bool killed = false, restarted = false;
+    std::unique_ptr<CClosingPort> gone;
+    int connects = 0;
+    DWORD shownAt = 0, virtualAway = 0;
+    std::chrono::steady_clock::time_point realStart;
+  } notes;
+
   std::vector<std::string> pastLog;
   int port = 0;
   zu::VirtualClock clock;
@@ -297,6 +347,8 @@ struct FaultRow {
                                    // taking up to this many seconds of its own
   std::vector<std::pair<const char*, size_t>> counts = {};  // requests of the log starting so, and their number
   std::function<void(const FaxFaultsTest&, const Outcome&)> more = {};  // the row's own checks
+  // Acts on the device between two steps of the job, as the channel's watcher sees the job (FaxFaultsTest::Run).
+  std::function<void(FaxFaultsTest&, CDovecastSettingsInfo&)> watch = {};
 };
 
 const FaultRow kFaultRows[] = {
@@ -384,6 +436,65 @@ const FaultRow kFaultRows[] = {
      .jobPosts = 1,
      // The job list read for the cancel, and the cancel PUT.
      .counts = {{"GET /Jobs/JobList 200", 1}, {"PUT /Jobs/JobList/", 1}}},
+    {.name = "TheDeviceKilledMidJobAndStartedAgain",
+     .address = "127.0.39.8",
+     .script = "",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .shown = {{kStatusUnreachable, kReasonNone}},  // the device's state shown while it is gone
+     .jobPosts = 2,
+     .failed = {1},  // the attempt cut by the kill counts; the device's absence does not
+     .more =
+         [](const FaxFaultsTest& t, const Outcome&) {
+           ASSERT_TRUE(t.notes.restarted);
+           // Asked every 20 s: a few connections for each ask, never a stream of them.
+           EXPECT_GE(t.notes.virtualAway, 120000u);
+           EXPECT_LE(t.notes.connects, 40)
+               << "connections while the device was gone, over " << t.notes.virtualAway / 1000 << " s";
+           EXPECT_TRUE(std::filesystem::exists(t.Device().OutDir() + "/fax-0001/fax.json"));
+           EXPECT_FALSE(std::filesystem::exists(t.Device().OutDir() + "/fax-0002"));
+         },
+     .watch =
+         [](FaxFaultsTest& t, CDovecastSettingsInfo& job) {
+           FaxFaultsTest::Notes& n = t.notes;
+           const INT status = job.m_vRecipients[0].m_nStatus;
+           if (!n.killed && status == kStatusSending) {
+             t.KillDevice();
+             n.gone = std::make_unique<CClosingPort>("127.0.39.8", t.port);
+             n.killed = true;
+           } else if (n.killed && !n.restarted && status == kStatusUnreachable) {
+             if (n.shownAt == 0) {
+               n.shownAt = GetTickCount();
+               n.realStart = std::chrono::steady_clock::now();
+             }
+             // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
+             if (GetTickCount() - n.shownAt >= 120000 ||
+                 std::chrono::steady_clock::now() - n.realStart > std::chrono::seconds(5)) {
+               n.virtualAway = GetTickCount() - n.shownAt;
+               n.connects = n.gone->Count();
+               n.gone.reset();
+               t.RestartDevice("127.0.39.8");
+               n.restarted = true;
+             }
+           }
+         }},
+    {.name = "TheDeviceGoneAndTheUserCancelling",
+     .address = "127.0.39.9",
+     .script = "",
+     .recipients = 2,
+     .result = ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED,
+     .status = {kStatusCancelled, kStatusCancelled},
+     .jobPosts = 1,
+     .watch =
+         [](FaxFaultsTest& t, CDovecastSettingsInfo& job) {
+           const INT status = job.m_vRecipients[0].m_nStatus;
+           if (!t.notes.killed && status == kStatusSending) {
+             t.KillDevice();
+             t.notes.killed = true;
+           } else if (t.notes.killed && status == kStatusUnreachable) {
+             for (INT i = 0; i < 2; ++i) job.SetRecipientCancel(i);
+           }
+         }},
     {.name = "EveryJobPostRefused",
      .address = "127.0.39.10",
      .script = R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})",
@@ -415,7 +526,9 @@ class FaxFaultsRowTest : public FaxFaultsTest, public ::testing::WithParamInterf
 
 TEST_P(FaxFaultsRowTest, TheDocumentEndsAsTheRowSays) {
   const FaultRow& row = GetParam();
-  const Outcome o = Run(row.address, row.script, row.recipients);
+  Seen seen;
+  if (row.watch) seen = [this, &row](CDovecastSettingsInfo& job) { row.watch(*this, job); };
+  const Outcome o = Run(row.address, row.script, row.recipients, seen);
   if (row.result) {
     EXPECT_EQ(Hex(o.result), Hex(*row.result));
   }
@@ -449,105 +562,5 @@ TEST_P(FaxFaultsRowTest, TheDocumentEndsAsTheRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaxFaultsRowTest, ::testing::ValuesIn(kFaultRows),
                          [](const ::testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
-
-// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
-// counted, so that a sender that spins shows in the count.
-class CClosingPort {
- public:
-  CClosingPort(const std::string& address, int port) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
-      ADD_FAILURE() << "the device's port cannot be held: " << errno;
-    m_thread = std::thread([this] {
-      while (!m_stop.load()) {
-        pollfd p = {m_fd, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        const int c = accept(m_fd, nullptr, nullptr);
-        if (c < 0) continue;
-        ++m_count;
-        close(c);
-      }
-    });
-  }
-  ~CClosingPort() {
-    m_stop = true;
-    m_thread.join();
-    close(m_fd);
-  }
-  int Count() const { return m_count.load(); }
-
- private:
-  int m_fd = -1;
-  std::atomic<bool> m_stop{false};
-  std::atomic<int> m_count{0};
-  std::thread m_thread;
-};
-
-TEST_F(FaxFaultsTest, TheDeviceKilledMidJobAndStartedAgain) {
-  const std::string address = "127.0.39.8";
-  bool killed = false, restarted = false;
-  std::unique_ptr<CClosingPort> gone;
-  int connects = 0;
-  DWORD shownAt = 0;
-  std::chrono::steady_clock::time_point realStart;
-  DWORD virtualAway = 0;
-  const Outcome o = Run(address, "", 1, [&](const CDovecastSettingsInfo& job) {
-    const INT status = job.m_vRecipients[0].m_nStatus;
-    if (!killed && status == kStatusSending) {
-      KillDevice();
-      gone = std::make_unique<CClosingPort>(address, port);
-      killed = true;
-    } else if (killed && !restarted && status == kStatusUnreachable) {
-      if (shownAt == 0) {
-        shownAt = GetTickCount();
-        realStart = std::chrono::steady_clock::now();
-      }
-      // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
-      if (GetTickCount() - shownAt >= 120000 || std::chrono::steady_clock::now() - realStart > std::chrono::seconds(5)) {
-        virtualAway = GetTickCount() - shownAt;
-        connects = gone->Count();
-        gone.reset();
-        RestartDevice(address);
-        restarted = true;
-      }
-    }
-  });
-  ASSERT_TRUE(restarted);
-  // Asked every 20 s: a few connections for each ask, never a stream of them.
-  EXPECT_GE(virtualAway, 120000u);
-  EXPECT_LE(connects, 40) << "connections while the device was gone, over " << virtualAway / 1000 << " s";
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_TRUE(o.shown[0].count({kStatusUnreachable, kReasonNone})) << "the device's state shown while it is gone";
-  EXPECT_EQ(o.failedAt[0].size(), 1u) << "the attempt cut by the kill counts; the device's absence does not";
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
-  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
-}
-
-TEST_F(FaxFaultsTest, TheDeviceGoneAndTheUserCancelling) {
-  bool killed = false;
-  const Outcome o = Run("127.0.39.9", "", 2, [&](CDovecastSettingsInfo& job) {
-    const INT status = job.m_vRecipients[0].m_nStatus;
-    if (!killed && status == kStatusSending) {
-      KillDevice();
-      killed = true;
-    } else if (killed && status == kStatusUnreachable) {
-      for (INT i = 0; i < 2; ++i) job.SetRecipientCancel(i);
-    }
-  });
-  EXPECT_EQ(Hex(o.result), Hex(ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusCancelled}));
-  EXPECT_EQ(JobPosts(o), 1u);
-}
 
 }  // namespace
