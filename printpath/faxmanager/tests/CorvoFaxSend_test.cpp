@@ -615,6 +615,7 @@ TEST_P(CorvoFaxRoadTest, TheDevicesAnswersGiveStatusesAttemptsAndTimes) {
              // XML: nothing else waits between the starts.
              if (Soap()) return;
              const auto calls = script().Calls("StartFax");
+             ASSERT_EQ(calls.size(), 3u);
              EXPECT_EQ(calls[1].tick - calls[0].tick, 5000u);
              EXPECT_EQ(calls[2].tick - calls[1].tick, 5000u);
            }},
