@@ -194,6 +194,8 @@ class CCorvoFax : public IFax {
   // Ends the attempt as the ending's row says; kDone.
   AttemptState EndAttempt(Ending ending, const char16_t* pszLine);
   void CancelDeviceJob(Attempt& a);
+  // A row's reason on the recipient: kReasonUnchanged keeps its own, kReasonOfConnection is the device's link's.
+  void TakeReason(ZuDovecastBusinessLogicLib::RecipientState& r, INT nReason) const;
   AttemptState XmlStep(Attempt& a);
   AttemptState XmlPrepare(Attempt& a);
   AttemptState XmlStartJob(Attempt& a);

@@ -32,10 +32,7 @@ AttemptState CCorvoFax::EndAttempt(Ending ending, const char16_t* pszLine) {
   RecipientState& r = CurrentRecipient();
   const bool bKeep = (o.unlessCancelled && r.m_bCancelCommand != 0) || (o.unlessFinal && IsFinalStatus(r.m_nStatus));
   if (!bKeep) {
-    if (o.reason == kReasonOfConnection)
-      r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
-    else if (o.reason != kReasonUnchanged)
-      r.m_nReason = o.reason;
+    TakeReason(r, o.reason);
     if (o.shown != kStatusUnchanged) r.m_nStatus = o.shown;
   }
   if (ending == Ending::kCancelledByDevice) m_bDeviceJobEnded = true;
@@ -44,6 +41,13 @@ AttemptState CCorvoFax::EndAttempt(Ending ending, const char16_t* pszLine) {
   if (o.pauseMs > 0) Wait(o.pauseMs);
   if (!bKeep && o.status != kStatusUnchanged) r.m_nStatus = o.status;
   return AttemptState::kDone;
+}
+
+void CCorvoFax::TakeReason(RecipientState& r, INT nReason) const {
+  if (nReason == kReasonOfConnection)
+    r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
+  else if (nReason != kReasonUnchanged)
+    r.m_nReason = nReason;
 }
 
 // The user's cancel (or the device's stop) cancels the device job, and that call's result is the attempt's;

@@ -500,10 +500,7 @@ HRESULT CCorvoFax::TakeDeviceError(IFaxJob* pJob, DWORD nError) {
   RecipientState& r = CurrentRecipient();
   if (outcome.cancel) r.m_bCancelCommand = 1;
   r.m_nStatus = outcome.status;
-  if (outcome.reason == kReasonOfConnection)
-    r.m_nReason = m_DeviceID.m_IOType == ZuUtils::ZU_IO_TYPE_USB ? kReasonDeviceErrorUsb : kReasonDeviceError;
-  else if (outcome.reason != kReasonUnchanged)
-    r.m_nReason = outcome.reason;
+  TakeReason(r, outcome.reason);
   m_bDeviceJobEnded = true;
   if (outcome.publish) SendJobStatusUpdate();
   return E_FAIL;

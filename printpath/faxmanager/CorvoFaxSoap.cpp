@@ -106,7 +106,7 @@ AttemptState CCorvoFax::SoapFollowLog(Attempt& a) {
   }
   const SoapResultOutcome& outcome = SoapOutcomeOf(entry.ResultCode);
   r.m_nStatus = entry.RedialPending ? outcome.statusOnRedial : outcome.status;
-  if (outcome.reason != kReasonUnchanged) r.m_nReason = outcome.reason;
+  TakeReason(r, outcome.reason);
   const bool bFinal =
       outcome.final == LogFinal::kAlways || (outcome.final == LogFinal::kUnlessRedial && !entry.RedialPending);
   if (outcome.stop) {

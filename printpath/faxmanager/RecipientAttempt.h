@@ -31,20 +31,35 @@ enum class AttemptState {
   // sender's fields and the driver type; SOAP: the resolution.
   kPrepare,
   // SOAP: the log's send entries before the fax. StartFax, which makes the device's job; XML: the job's address.
+  //   XML:  the job cancelled at the panel -> kCancelledByDevice; refused -> kRefused; any other failure, or no
+  //         address -> kNotStarted.
+  //   SOAP: the log unread -> kNotStarted; the device busy (E_ACCESSDENIED) -> kDeviceBusy; refused -> kRefused;
+  //         any other failure -> kNotStarted.
   kStartJob,
   // Per page: XML: the page file read whole and the device ready for a configuration (wait kind 0). The job's
   // status for the page's resource, the page configuration, the status again.
+  //   XML:  the file unread -> kPageLost; the wait failed -> kNotReady; a call failed -> kPageLost, or
+  //         kCancelledByDevice when it saw the job cancelled.
+  //   SOAP: a call failed -> kPageLost.
   kPageConfig,
   // Per page: XML: the device ready for the image (wait kind 1), the image from memory, the page sent (wait
   // kind 2). SOAP: the image, which the job reads from its file.
+  //   XML:  a wait failed -> kNotReady; the image failed -> kPageLost, or kCancelledByDevice.
+  //   SOAP: the image failed -> kPageLost; the job has cancelled its device job itself.
   kPageImage,
   // EndFax. XML: the job completed (wait kind 3). SOAP: the number, then the fax's download id in the log.
+  //   XML:  the job's document gone -> kJobGone (sent); the wait failed -> kNotCompleted.
+  //   SOAP: the user's cancel while the fax is looked for in the log -> kDone; the device owns the fax.
   kEndJob,
-  // SOAP: the fax's latest log entry, every 5 s, until its result is final.
+  // SOAP: the fax's latest log entry, every 5 s, until its result is final (kSoapResultOutcomes); the user's
+  // cancel while it is looked for -> cancelled.
   kFollowLog,
   // The attempt's end.
   kDone,
 };
+// XML: every wait of kPageConfig, kPageImage and kEndJob polls the device's job. An error status the poll sees
+// sets the recipient by kXmlErrorOutcomes, and a job in a final state ends the wait (cancelled at the panel: the
+// recipient is cancelled); the failed wait then takes the step to its ending, which keeps a final status.
 
 // What one attempt holds between its steps.
 struct Attempt {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,154 +255,6 @@ std::vector<DWORD> AttemptTicks(const CFaxServiceScript& s) {
   return ticks;
 }
 
-TEST_F(CorvoFaxSendTest, FailingRecipientIsTriedFourTimesOnTheRetrySchedule) {
-  AddRecipients(1);
-  RenderPages(1);
-  script().Default("SendFaxPageImage", kFail);
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusFailed);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 4);
-  const auto ends = script().Calls("SendFaxPageImage");
-  const auto starts = AttemptTicks(script());
-  ASSERT_EQ(starts.size(), 4u);
-  ASSERT_EQ(ends.size(), 4u);
-  const DWORD delays[] = {60000, 300000, 300000};
-  for (size_t i = 0; i < 3; ++i) {
-    const DWORD gap = starts[i + 1] - ends[i].tick;
-    EXPECT_GE(gap, delays[i]) << "retry " << i + 1;
-    EXPECT_LT(gap, delays[i] + 5000) << "retry " << i + 1;
-  }
-  EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, kStatusFailed);
-}
-
-TEST_F(CorvoFaxSendTest, RecipientThatFailsOnceIsSentOnItsRetry) {
-  AddRecipients(2);
-  RenderPages(1);
-  script().Answer("SendFaxPageImage", {kFail});
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
-  const auto starts = AttemptTicks(script());
-  ASSERT_EQ(starts.size(), 3u);
-  // The second recipient goes while the first waits for its retry.
-  const auto numbers = script().Calls("set_FaxTxPhoneNumber");
-  ASSERT_EQ(numbers.size(), 3u);
-  EXPECT_EQ(numbers[0].text, u"5550100");
-  EXPECT_EQ(numbers[1].text, u"5550101");
-  EXPECT_EQ(numbers[2].text, u"5550100");
-  EXPECT_GE(starts[2] - starts[0], 60000u);
-}
-
-TEST_F(CorvoFaxSendTest, JobThatDoesNotStartIsTriedAgainAfterFiveSeconds) {
-  for (const char* call : {"StartFax", "get_JobUri"}) {
-    SCOPED_TRACE(call);
-    Fresh();
-    AddRecipients(1);
-    RenderPages(1);
-    script().Answer(call, {kFail, kFail});
-    ASSERT_EQ(Run(), S_OK);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 0);
-    const auto calls = script().Calls(call);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[1].tick - calls[0].tick, 5000u);
-    EXPECT_EQ(calls[2].tick - calls[1].tick, 5000u);
-  }
-}
-
-TEST_F(CorvoFaxSendTest, StationInfoIsAskedAgainEveryTwentySeconds) {
-  AddRecipients(1);
-  RenderPages(1);
-  INT shown = -1;
-  script().On("get_StationInfo", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 3) {
-      shown = Published()[0].m_vRecipients[0].m_nStatus;
-      return S_OK;
-    }
-    return kFail;
-  });
-  ASSERT_EQ(Run(), S_OK);
-  const auto calls = script().Calls("get_StationInfo");
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[1].tick - calls[0].tick, 20000u);
-  EXPECT_EQ(calls[2].tick - calls[1].tick, 20000u);
-  EXPECT_EQ(shown, kStatusUnreachable);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-}
-
-TEST_F(CorvoFaxSendTest, RecipientCancelledDuringTheSecondPageCancelsTheDeviceJob) {
-  AddRecipients(1);
-  RenderPages(3);
-  script().On("SendFaxPageImage", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 2) CancelInMonitor(0);
-    return S_OK;
-  });
-  ASSERT_EQ(Run(), ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED);
-  EXPECT_EQ(script().Calls("CancelFax").size(), 1u);
-  EXPECT_EQ(script().Calls("SendFaxPageImage").size(), 2u);
-  EXPECT_TRUE(script().Calls("EndFax").empty());
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
-  EXPECT_EQ(script().liveObjects, 0);
-}
-
-TEST_F(CorvoFaxSendTest, DeviceErrorsDuringAPageEndTheAttempt) {
-  struct Case {
-    DWORD error;
-    INT status, reason;
-    bool cancel;
-  };
-  const Case cases[] = {{ZuDeviceModel::kErrorNoAnswer, kStatusRetryWait, kReasonNoAnswer, false},
-                        {ZuDeviceModel::kErrorBusy, kStatusRetryWait, kReasonLineBusy, false},
-                        {ZuDeviceModel::kErrorNoDialTone, kStatusFailed, kReasonNoDialTone, false},
-                        {ZuDeviceModel::kErrorStop, kStatusCancelled, kReasonNone, true},
-                        {ZuDeviceModel::kErrorCommunication, kStatusFailed, kReasonCommunication, true},
-                        {ZuDeviceModel::kErrorOutOfMemory, kStatusFailed, kReasonDeviceError, true}};
-  AddRecipients(6);
-  RenderPages(1);
-  fax->m_nCurrentRecipient = -1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
-    // A recipient of its own, since the monitor keeps the cancel commands of the cases before.
-    ++fax->m_nCurrentRecipient;
-    fax->m_vRecipients[fax->m_nCurrentRecipient].m_nStatus = kStatusPending;
-    ZuDeviceModel::testing::DeviceJobState bad;
-    bad.error = c.error;
-    CFaxServiceScript local;
-    local.states = {bad};
-    ZuDeviceModel::IServiceModelBase* pBase = nullptr;
-    ZuDeviceModel::CServiceModelFactory factory;
-    CScriptedFaxServiceInstall caseInstall(local);
-    ASSERT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), S_OK);
-    auto* pService = dynamic_cast<ZuDeviceModel::IFaxService*>(static_cast<IDisposable*>(pBase));
-    ZuDeviceModel::IFaxJobFactory* pFactory = nullptr;
-    ZuDeviceModel::IFaxJob* pJob = nullptr;
-    ASSERT_EQ(pService->GetJobFactory(&pFactory, 0), S_OK);
-    ASSERT_EQ(pFactory->CreateFaxJob(&pJob, 1), S_OK);
-    fax->SendFaxRecipient(pJob);
-    const RecipientState& r = fax->m_vRecipients[fax->m_nCurrentRecipient];
-    EXPECT_EQ(r.m_nStatus, c.status);
-    if (c.status != kStatusCancelled) {
-      EXPECT_EQ(r.m_nReason, c.reason);
-    }
-    EXPECT_EQ(local.Calls("CancelFax").size(), c.cancel ? 1u : 0u);
-    EXPECT_TRUE(local.Calls("SendFaxPageConfig").empty());
-    pJob->Dispose();
-    pFactory->Dispose();
-    pBase->Dispose();
-  }
-}
-
-TEST_F(CorvoFaxSendTest, JobDocumentGoneAfterTheEndCountsAsSent) {
-  AddRecipients(1);
-  RenderPages(1);
-  script().On("CheckJobStatus", [&](const FaxCall&) -> HRESULT {
-    return script().Calls("EndFax").empty() ? S_OK : ZuDeviceModel::ZU_E_FAXJOB_NO_STATE;
-  });
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
-}
-
 TEST_F(CorvoFaxSendTest, SendAFaxDocumentSendsOnlyCoverAndScannedPages) {
   AddRecipients(2);
   RenderPages(2);
@@ -416,8 +269,12 @@ TEST_F(CorvoFaxSendTest, SendAFaxDocumentSendsOnlyCoverAndScannedPages) {
   const auto pages = script().Calls("SendFaxPageImage");
   ASSERT_EQ(pages.size(), 6u);
   const auto configs = script().Calls("SendFaxPageConfig");
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(configs[i].config.m_nPageNumber, i % 3 + 1);
-  for (const FaxCall& c : script().Calls("set_NumPages")) EXPECT_EQ(c.number, 3u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(configs[i].config.m_nPageNumber, i % 3 + 1);
+  }
+  for (const FaxCall& c : script().Calls("set_NumPages")) {
+    EXPECT_EQ(c.number, 3u);
+  }
   ZuFax::CCorvoAiOPageInfo page;
   ASSERT_EQ(fax->GetImagePipe().GetFaxPage(dir + u"\\cover2.tif", page), S_OK);
   EXPECT_EQ(page.m_nPageNumber, 1u);
@@ -455,7 +312,9 @@ TEST_F(CorvoFaxSendTest, FailedConversionFailsEveryRecipientAndIsPublished) {
   EXPECT_TRUE(script().Calls("StartFax").empty());
   const auto published = Published();
   ASSERT_EQ(published.size(), 1u);
-  for (const auto& r : published[0].m_vRecipients) EXPECT_EQ(r.m_nStatus, kStatusFailed);
+  for (const auto& r : published[0].m_vRecipients) {
+    EXPECT_EQ(r.m_nStatus, kStatusFailed);
+  }
   EXPECT_EQ(script().liveObjects, 0);
   EXPECT_EQ(script().Calls("CloseSession").size(), 1u);
 }
@@ -596,151 +455,12 @@ TEST_F(CorvoFaxSoapTest, PagesAreStreamedFromTheirFilesWithMmr) {
   EXPECT_TRUE(script().Calls("CancelFax").empty());
 }
 
-TEST_F(CorvoFaxSoapTest, BusyDeviceAtStartIsRetriedOnTheSchedule) {
-  AddRecipients(1);
-  RenderPages(1);
-  script().Answer("StartFax", {E_ACCESSDENIED});
-  INT shownWhileBusy = -1;
-  INT reasonOnRetry = -1;
-  script().On("StartFax", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 2) reasonOnRetry = fax->m_vRecipients[0].m_nReason;
-    return S_OK;
-  });
-  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 2) shownWhileBusy = Published()[0].m_vRecipients[0].m_nStatus;
-    return S_OK;
-  });
-  script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(shownWhileBusy, kStatusRetryWait);
-  EXPECT_EQ(reasonOnRetry, kReasonLineUnavailable);
-  const auto starts = script().Calls("StartFax");
-  ASSERT_EQ(starts.size(), 2u);
-  EXPECT_GE(starts[1].tick - starts[0].tick, 60000u + 5000u);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-}
-
-TEST_F(CorvoFaxSoapTest, BusyLineWithARedialIsFollowedUntilItIsSent) {
-  AddRecipients(1);
-  RenderPages(1);
-  script().logReads = {{},
-                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
-                       {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
-                       {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
-  INT shown = -1, reason = -1;
-  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 4) {
-      shown = Published()[0].m_vRecipients[0].m_nStatus;
-      reason = fax->m_vRecipients[0].m_nReason;
-    }
-    return S_OK;
-  });
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(shown, kStatusLineBusy);
-  EXPECT_EQ(reason, kReasonLineBusy);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  const auto reads = script().Calls("GetFaxLogEntries");
-  ASSERT_EQ(reads.size(), 4u);
-  EXPECT_EQ(reads[3].tick - reads[2].tick, 5000u);
-  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
-}
-
-TEST_F(CorvoFaxSoapTest, LogResultsGiveTheRecipientsOutcome) {
-  struct Case {
-    DWORD result;
-    bool redial;
-    INT status, reason;
-    bool cancel;
-  };
-  const Case cases[] = {{ZuDeviceModel::kResultBusy, false, kStatusLineBusy, kReasonLineBusy, false},
-                        {ZuDeviceModel::kResultNoAnswer, false, kStatusNoAnswer, kReasonNoAnswer, false},
-                        {ZuDeviceModel::kResultCommError, false, kStatusFailed, kReasonCommunication, false},
-                        {ZuDeviceModel::kResultNoDialTone, false, kStatusFailed, kReasonOtherResult, false},
-                        {99, false, kStatusFailed, kReasonOtherResult, false},
-                        {ZuDeviceModel::kResultStop, false, kStatusCancelled, kReasonNone, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.result);
-    Fresh();
-    AddRecipients(1);
-    RenderPages(1);
-    script().logReads = {{}, {SendEntry(1, 5, c.result, c.redial)}};
-    ASSERT_EQ(Run(), S_OK);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.status);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nReason, c.reason);
-    EXPECT_EQ(script().Calls("CancelFax").size(), c.cancel ? 1u : 0u);
-    EXPECT_EQ(script().Calls("StartFax").size(), 1u);
-  }
-}
-
-TEST_F(CorvoFaxSoapTest, TheLaterEntryOfTheFaxsDownloadIdDecides) {
-  AddRecipients(1);
-  RenderPages(1);
-  const FaxLogEntry old = SendEntry(1, 3, ZuDeviceModel::kResultCommError);
-  script().logReads = {{old},
-                       {old, SendEntry(2, 5, ZuDeviceModel::kResultPending), SendEntry(3, 6, ZuDeviceModel::kResultOk)},
-                       {old, SendEntry(2, 5, ZuDeviceModel::kResultCommError, true),
-                        SendEntry(4, 5, ZuDeviceModel::kResultOk), SendEntry(3, 6, ZuDeviceModel::kResultStop)}};
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  EXPECT_TRUE(script().Calls("CancelFax").empty());
-}
-
-TEST_F(CorvoFaxSoapTest, FaxMissingFromTheLogShowsTheDeviceUnreachableFromThe21stRead) {
-  AddRecipients(2);
-  RenderPages(1);
-  // The read before the fax and 21 empty ones, the one that finds it and the one that follows it; then the
-  // second recipient's fax.
-  std::vector<std::vector<FaxLogEntry>> reads(22);
-  const FaxLogEntry first = SendEntry(1, 5, ZuDeviceModel::kResultOk);
-  reads.push_back({first});
-  reads.push_back({first});
-  reads.push_back({first});
-  reads.push_back({first, SendEntry(2, 6, ZuDeviceModel::kResultOk)});
-  script().logReads = reads;
-  std::vector<INT> shown;
-  script().On("GetFaxLogEntries", [&](const FaxCall& call) -> HRESULT {
-    if (call.nth == 22 || call.nth == 23) {
-      const auto published = Published();
-      shown.push_back(published[0].m_vRecipients[0].m_nStatus);
-      shown.push_back(published[0].m_vRecipients[1].m_nStatus);
-    }
-    return S_OK;
-  });
-  ASSERT_EQ(Run(), S_OK);
-  const std::vector<INT> expected = {kStatusPending, kStatusPending, kStatusUnreachable, kStatusUnreachable};
-  EXPECT_EQ(shown, expected);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
-  const auto calls = script().Calls("GetFaxLogEntries");
-  EXPECT_EQ(calls[22].tick - calls[1].tick, 21u * 10000u);
-}
-
 }  // namespace
 
 namespace {
 
-TEST_F(CorvoFaxSendTest, DeviceThatStaysDialingGetsThePageImageAfterThirtySeconds) {
-  AddRecipients(1);
-  RenderPages(1);
-  ZuDeviceModel::testing::DeviceJobState dialing;
-  dialing.machine = ZuDeviceModel::kMachineDialing;
-  script().states = {ZuDeviceModel::testing::DeviceJobState{}};
-  script().states.insert(script().states.end(), 40, dialing);
-  ASSERT_EQ(Run(), S_OK);
-  const auto checks = script().Calls("CheckJobStatus");
-  const auto images = script().Calls("SendFaxPageImage");
-  ASSERT_GE(checks.size(), 2u);
-  ASSERT_EQ(images.size(), 1u);
-  // Dialing is first seen at the second poll; the first poll more than 30 s later lets the image go.
-  EXPECT_EQ(images[0].tick - checks[1].tick, 31000u);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-}
-
-}  // namespace
-
-namespace {
-
-// An attempt that does not get going, and a device job that ends on its own, on both roads.
+// The device's answers on both roads: each row scripts the scripted service's answers and says what the document
+// makes of them: the recipients' ends and the statuses published, the attempts, and the times on the virtual clock.
 class CorvoFaxRoadTest : public CorvoFaxSoapTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -757,155 +477,39 @@ class CorvoFaxRoadTest : public CorvoFaxSoapTest, public ::testing::WithParamInt
       return S_OK;
     });
   }
+  // One attempt for the first of the recipients on the XML job, outside the recipient loop.
+  void AttemptOnce() {
+    fax->m_nCurrentRecipient = 0;
+    fax->m_vRecipients[0].m_nStatus = kStatusPending;
+    CScriptedFaxServiceInstall install(script());
+    ZuDeviceModel::IServiceModelBase* pBase = nullptr;
+    ZuDeviceModel::CServiceModelFactory factory;
+    ASSERT_EQ(factory.CreateServiceAccess(3, u"127.0.0.7", 2, nullptr, &pBase, false, true), S_OK);
+    auto* pService = dynamic_cast<ZuDeviceModel::IFaxService*>(static_cast<IDisposable*>(pBase));
+    ZuDeviceModel::IFaxJobFactory* pFactory = nullptr;
+    ZuDeviceModel::IFaxJob* pJob = nullptr;
+    ASSERT_EQ(pService->GetJobFactory(&pFactory, 0), S_OK);
+    ASSERT_EQ(pFactory->CreateFaxJob(&pJob, ZuDeviceModel::kFaxJobXml), S_OK);
+    fax->SendFaxRecipient(pJob);
+    pJob->Dispose();
+    pFactory->Dispose();
+    pBase->Dispose();
+  }
+
   std::vector<FaxLogEntry> logged;
-  std::map<size_t, std::set<INT>> shown;
+  // What a row's script saw while the document ran.
+  struct Notes {
+    std::vector<INT> shown;
+    INT status = -1, reason = -1;
+    int count = 0;
+    DWORD tick = 0;
+    std::map<size_t, std::set<INT>> seen;
+  } notes;
 };
 
 constexpr HRESULT kRefused500 = static_cast<HRESULT>(0x801901F4);
-
-TEST_P(CorvoFaxRoadTest, AJobTheDeviceRefusesFailsOnTheScheduleWhileTheOthersAreSent) {
-  AddRecipients(2);
-  RenderPages(1);
-  // The first recipient's job is refused every time; the second one's is taken.
-  script().On("StartFax", [&](const FaxCall&) -> HRESULT {
-    return script().Calls("set_FaxTxPhoneNumber").back().text == u"5550100" ? kRefused500 : S_OK;
-  });
-  LogEveryFaxSent();
-  ASSERT_EQ(Run(), S_OK);
-  const RecipientState& first = fax->m_vRecipients[0];
-  EXPECT_EQ(first.m_nStatus, kStatusFailed);
-  EXPECT_EQ(first.m_nReason, kReasonDeviceError) << "the reason that held";
-  EXPECT_EQ(first.m_nAttempts, 4);
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
-  std::vector<DWORD> refused;
-  for (const FaxCall& c : script().Calls("StartFax"))
-    if (script().Calls("set_FaxTxPhoneNumber")[static_cast<size_t>(c.nth - 1)].text == u"5550100")
-      refused.push_back(c.tick);
-  ASSERT_EQ(refused.size(), 4u);
-  const DWORD delays[] = {60000, 300000, 300000};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_GE(refused[i + 1] - refused[i], delays[i]) << "retry " << i + 1;
-    EXPECT_LT(refused[i + 1] - refused[i], delays[i] + 6000) << "retry " << i + 1;
-  }
-  EXPECT_EQ(script().Calls("StartFax").size(), 5u);
-  EXPECT_TRUE(script().Calls("CancelFax").empty()) << "a refused job leaves nothing on the device";
-}
-
-TEST_P(CorvoFaxRoadTest, AnUnreachableDeviceIsWaitedForEveryTwentySecondsAndTheOthersTakeTheirTurn) {
-  AddRecipients(2);
-  RenderPages(1);
-  // The device is gone from the first attempt for 100 s of the virtual clock.
-  DWORD gone = 0;
-  script().On("OpenSession", [&](const FaxCall& call) -> HRESULT {
-    if (script().Calls("CreateFaxJob").empty()) return S_OK;
-    if (gone == 0) gone = call.tick;
-    const auto published = Published();
-    for (size_t i = 0; i < published[0].m_vRecipients.size(); ++i)
-      shown[i].insert(published[0].m_vRecipients[i].m_nStatus);
-    return call.tick - gone < 100000 ? kFail : S_OK;
-  });
-  LogEveryFaxSent();
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nAttempts, 0) << "a device not reached counts no attempt";
-  // One session for the attempt and one for each ask of the device, 20 s apart: 100 s of absence take six.
-  const auto opens = script().Calls("OpenSession");
-  size_t failed = 0;
-  for (const FaxCall& c : opens) failed += c.tick - gone < 100000 && c.tick >= gone;
-  EXPECT_GE(failed, 5u);
-  EXPECT_LE(failed, 7u);
-  EXPECT_TRUE(shown[0].count(kStatusUnreachable));
-  EXPECT_TRUE(shown[1].count(kStatusUnreachable));
-  // The second recipient goes first once the device answers again.
-  const auto numbers = script().Calls("set_FaxTxPhoneNumber");
-  ASSERT_EQ(numbers.size(), 2u);
-  EXPECT_EQ(numbers[0].text, u"5550101");
-  EXPECT_EQ(numbers[1].text, u"5550100");
-}
-
-TEST_P(CorvoFaxRoadTest, TheUserCancelsWhileTheDeviceIsWaitedFor) {
-  AddRecipients(2);
-  RenderPages(1);
-  int fails = 0;
-  script().On("OpenSession", [&](const FaxCall&) -> HRESULT {
-    if (script().Calls("CreateFaxJob").empty()) return S_OK;
-    if (++fails == 3) {
-      CancelInMonitor(0);
-      CancelInMonitor(1);
-    }
-    return kFail;
-  });
-  EXPECT_EQ(Run(), ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
-  EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusCancelled);
-  EXPECT_EQ(fails, 3) << "no ask of the device after the cancel";
-  EXPECT_TRUE(script().Calls("StartFax").empty());
-  EXPECT_EQ(script().liveObjects, 0);
-}
-
-// How each failure of a call ends the attempt, on both roads: the recipient's end, its attempts, and the
-// virtual time between the starts of its jobs.
-TEST_P(CorvoFaxRoadTest, CallFailuresEndTheAttemptAsTheTableSays) {
-  struct Row {
-    const char* name;
-    int roads;  // 1 XML, 2 SOAP, 3 both
-    const char* call;
-    std::vector<HRESULT> answers;  // the call's next answers; then S_OK
-    bool always;                   // the last answer repeats
-    INT status, reason, attempts;
-    std::vector<DWORD> gaps;  // from one StartFax to the next: at least this, less than this + 6 s
-    size_t cancels;
-  };
-  const Row rows[] = {
-      {"the job not reached twice", 3, "StartFax", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
-       {5000, 5000}, 0},
-      {"the job's address missing twice", 1, "get_JobUri", {kFail, kFail}, false, kStatusSent, kReasonNone, 0,
-       {5000, 5000}, 2},
-      {"the log unread twice", 2, "GetFaxLogEntries", {kFail, kFail}, false, kStatusSent, kReasonNone, 0, {}, 0},
-      {"the job refused every time", 3, "StartFax", {kRefused500}, true, kStatusFailed, kReasonDeviceError, 4,
-       {60000, 300000, 300000}, 0},
-      {"the device busy once", 2, "StartFax", {E_ACCESSDENIED}, false, kStatusSent, kReasonNone, 1, {65000}, 0},
-      {"a page image lost every time", 1, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
-       {60000, 300000, 300000}, 4},
-      // SOAP: the job cancels its device job itself when a page image does not go.
-      {"a page image lost every time", 2, "SendFaxPageImage", {kFail}, true, kStatusFailed, kReasonNone, 4,
-       {60000, 300000, 300000}, 0},
-      {"a page configuration lost once", 3, "SendFaxPageConfig", {kFail}, false, kStatusSent, kReasonNone, 1,
-       {60000}, 1},
-      // XML: the polls read the status too, and their reads' results do not count.
-      {"the job's status unread once", 2, "get_DovecastJobStatus", {kFail}, false, kStatusSent, kReasonNone, 1,
-       {60000}, 1},
-  };
-  for (const Row& row : rows) {
-    if ((row.roads & (Soap() ? 2 : 1)) == 0) continue;
-    SCOPED_TRACE(row.name);
-    Fresh();
-    AddRecipients(1);
-    RenderPages(1);
-    LogEveryFaxSent();
-    script().Answer(row.call, row.answers);
-    if (row.always) script().Default(row.call, row.answers.back());
-    ASSERT_EQ(Run(), S_OK);
-    const RecipientState& r = fax->m_vRecipients[0];
-    EXPECT_EQ(r.m_nStatus, row.status);
-    EXPECT_EQ(r.m_nReason, row.reason);
-    EXPECT_EQ(r.m_nAttempts, row.attempts);
-    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, row.status) << "published";
-    EXPECT_EQ(script().Calls("CancelFax").size(), row.cancels);
-    const auto starts = AttemptTicks(script());
-    if (row.gaps.empty()) continue;
-    ASSERT_EQ(starts.size(), row.gaps.size() + 1);
-    for (size_t i = 0; i < row.gaps.size(); ++i) {
-      const DWORD gap = starts[i + 1] - starts[i];
-      EXPECT_GE(gap, row.gaps[i]) << "start " << i + 2;
-      EXPECT_LT(gap, row.gaps[i] + 6000) << "start " << i + 2;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, CorvoFaxRoadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Soap" : "Xml"; });
+constexpr int kXml = 1, kSoap = 2, kBoth = 3;
+constexpr INT kAny = -100;
 
 ZuDeviceModel::testing::DeviceJobState JobIn(DWORD state) {
   ZuDeviceModel::testing::DeviceJobState s;
@@ -913,70 +517,556 @@ ZuDeviceModel::testing::DeviceJobState JobIn(DWORD state) {
   return s;
 }
 
-TEST_F(CorvoFaxSendTest, ADeviceJobInAFinalStateEndsTheWait) {
-  struct Case {
-    const char* name;
-    DWORD state;
-    INT firstStatus;  // the first recipient at the end
-    size_t starts;    // its attempts
+// The road's outcome table, read from the device's answer that ends an attempt: on the XML road the job's error
+// status seen in the wait before the first page (one attempt), on the SOAP road the result of the fax's entry in
+// the activity log (the whole document, whose one attempt it ends).
+TEST_P(CorvoFaxRoadTest, TheDevicesAnswerGivesTheRecipientsOutcome) {
+  struct Row {
+    int road;
+    DWORD answer;  // XML: FaxTxErrorStatus; SOAP: ResultCode
+    bool redial;
+    INT status, reason;
+    bool cancel;
   };
-  const Case cases[] = {{"cancelled at the panel", ZuDeviceModel::kJobCanceled, kStatusCancelled, 1},
-                        {"completed before its pages", ZuDeviceModel::kJobCompleted, kStatusSent, 2},
-                        {"failed", ZuDeviceModel::kJobFailed, kStatusSent, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  const Row rows[] = {
+      {kXml, ZuDeviceModel::kErrorNoAnswer, false, kStatusRetryWait, kReasonNoAnswer, false},
+      {kXml, ZuDeviceModel::kErrorBusy, false, kStatusRetryWait, kReasonLineBusy, false},
+      {kXml, ZuDeviceModel::kErrorNoDialTone, false, kStatusFailed, kReasonNoDialTone, false},
+      {kXml, ZuDeviceModel::kErrorStop, false, kStatusCancelled, kReasonNone, true},
+      {kXml, ZuDeviceModel::kErrorCommunication, false, kStatusFailed, kReasonCommunication, true},
+      {kXml, ZuDeviceModel::kErrorOutOfMemory, false, kStatusFailed, kReasonDeviceError, true},
+      {kSoap, ZuDeviceModel::kResultBusy, false, kStatusLineBusy, kReasonLineBusy, false},
+      {kSoap, ZuDeviceModel::kResultNoAnswer, false, kStatusNoAnswer, kReasonNoAnswer, false},
+      {kSoap, ZuDeviceModel::kResultCommError, false, kStatusFailed, kReasonCommunication, false},
+      {kSoap, ZuDeviceModel::kResultNoDialTone, false, kStatusFailed, kReasonOtherResult, false},
+      {kSoap, 99, false, kStatusFailed, kReasonOtherResult, false},
+      {kSoap, ZuDeviceModel::kResultStop, false, kStatusCancelled, kReasonNone, true},
+  };
+  for (const Row& row : rows) {
+    if ((row.road & (Soap() ? kSoap : kXml)) == 0) continue;
+    SCOPED_TRACE(row.answer);
     Fresh();
-    AddRecipients(2);
-    RenderPages(1);
-    script().states = {JobIn(c.state)};
-    ASSERT_EQ(Run(), S_OK);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, c.firstStatus);
-    EXPECT_EQ(fax->m_vRecipients[1].m_nStatus, kStatusSent) << "the others go";
-    EXPECT_EQ(script().Calls("StartFax").size(), c.starts + 1);
-    EXPECT_TRUE(script().Calls("CancelFax").empty()) << "the device ended its job";
-    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, c.firstStatus);
+    if (Soap()) {
+      AddRecipients(1);
+      RenderPages(1);
+      script().logReads = {{}, {SendEntry(1, 5, row.answer, row.redial)}};
+      ASSERT_EQ(Run(), S_OK);
+      EXPECT_EQ(fax->m_vRecipients[0].m_nReason, row.reason);
+    } else {
+      // A second recipient keeps the job going when the first one is cancelled.
+      AddRecipients(2);
+      RenderPages(1);
+      ZuDeviceModel::testing::DeviceJobState bad;
+      bad.error = row.answer;
+      script().states = {bad};
+      AttemptOnce();
+      if (row.status != kStatusCancelled) {
+        EXPECT_EQ(fax->m_vRecipients[0].m_nReason, row.reason);
+      }
+      EXPECT_TRUE(script().Calls("SendFaxPageConfig").empty()) << "the error comes before the first page";
+    }
+    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, row.status);
+    EXPECT_EQ(script().Calls("CancelFax").size(), row.cancel ? 1u : 0u);
+    EXPECT_EQ(script().Calls("StartFax").size(), 1u);
   }
 }
 
-TEST_F(CorvoFaxSendTest, APageCallThatSeesTheJobCancelledEndsTheRecipientCancelled) {
-  AddRecipients(1);
-  RenderPages(1);
-  script().Answer("SendFaxPageConfig", {ZuDeviceModel::ZU_E_FAXJOB_CANCELED});
-  ASSERT_EQ(Run(), S_OK);
-  EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusCancelled);
-  EXPECT_EQ(script().Calls("StartFax").size(), 1u);
-  EXPECT_TRUE(script().Calls("CancelFax").empty());
-}
-
-TEST_F(CorvoFaxSoapTest, AnAttemptAbandonedAfterTheJobWasMadeCancelsItBeforeTheRetry) {
-  struct Case {
-    const char* call;
-    bool soap;
+// The document against scripted answers of the device: how each fault ends the attempt, how the recipient loop
+// retries it, and when.
+TEST_P(CorvoFaxRoadTest, TheDevicesAnswersGiveStatusesAttemptsAndTimes) {
+  struct Row {
+    const char* name = nullptr;
+    int roads = kBoth;
+    std::function<void()> answers = nullptr;  // the device's answers, scripted
+    int recipients = 1;
+    int pages = 1;
+    bool ownLog = false;  // SOAP: the row scripts the activity log itself
+    HRESULT result = S_OK;
+    std::vector<INT> status = {};  // every recipient's end, the first one's also as published
+    INT reason = kAny;        // the first recipient's
+    INT attempts = kAny;      // the first recipient's failed attempts
+    int starts = kAny;        // StartFax calls
+    int cancels = kAny;       // CancelFax calls
+    std::vector<DWORD> gaps = {};  // from one StartFax to the next: at least this, less than this + 6 s
+    std::function<void()> more = nullptr;  // the row's own checks
   };
-  const Case cases[] = {{"SendFaxPageImage", false}, {"SendFaxPageConfig", false}, {"get_JobUri", false},
-                        {"SendFaxPageConfig", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.call) + (c.soap ? " soap" : " xml"));
+  const auto answer = [this](const char* call, std::vector<HRESULT> answers) {
+    return [this, call, answers] { script().Answer(call, answers); };
+  };
+  const auto always = [this](const char* call, HRESULT hr) {
+    return [this, call, hr] {
+      script().Answer(call, {hr});
+      script().Default(call, hr);
+    };
+  };
+  const DWORD schedule[] = {60000, 300000, 300000};
+  const std::vector<Row> rows = {
+      // --- A job that does not get going: tried again after 5 s, no attempt counted.
+      {.name = "the job not reached twice",
+       .roads = kBoth,
+       .answers = answer("StartFax", {kFail, kFail}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 0,
+       .starts = 3,
+       .cancels = 0,
+       .gaps = {5000, 5000},
+       .more =
+           [this] {
+             // XML: nothing else waits between the starts.
+             if (Soap()) return;
+             const auto calls = script().Calls("StartFax");
+             ASSERT_EQ(calls.size(), 3u);
+             EXPECT_EQ(calls[1].tick - calls[0].tick, 5000u);
+             EXPECT_EQ(calls[2].tick - calls[1].tick, 5000u);
+           }},
+      {.name = "the job's address missing twice",
+       .roads = kXml,
+       .answers = answer("get_JobUri", {kFail, kFail}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 0,
+       .starts = 3,
+       .cancels = 2,
+       .gaps = {5000, 5000},
+       .more =
+           [this] {
+             const auto calls = script().Calls("get_JobUri");
+             ASSERT_EQ(calls.size(), 3u);
+             EXPECT_EQ(calls[1].tick - calls[0].tick, 5000u);
+             EXPECT_EQ(calls[2].tick - calls[1].tick, 5000u);
+           }},
+      {.name = "the log unread twice",
+       .roads = kSoap,
+       .answers = answer("GetFaxLogEntries", {kFail, kFail}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 0,
+       .cancels = 0},
+      {.name = "the station asked until it answers",
+       .roads = kXml,
+       .answers =
+           [this] {
+             script().On("get_StationInfo", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 3) {
+                 notes.status = Published()[0].m_vRecipients[0].m_nStatus;
+                 return S_OK;
+               }
+               return kFail;
+             });
+           },
+       .status = {kStatusSent},
+       .more =
+           [this] {
+             // Every 20 s, the device shown unreachable meanwhile.
+             const auto calls = script().Calls("get_StationInfo");
+             ASSERT_EQ(calls.size(), 3u);
+             EXPECT_EQ(calls[1].tick - calls[0].tick, 20000u);
+             EXPECT_EQ(calls[2].tick - calls[1].tick, 20000u);
+             EXPECT_EQ(notes.status, kStatusUnreachable);
+           }},
+      // --- The device refuses or is busy.
+      {.name = "the job refused every time",
+       .roads = kBoth,
+       .answers = always("StartFax", kRefused500),
+       .status = {kStatusFailed},
+       .reason = kReasonDeviceError,
+       .attempts = 4,
+       .cancels = 0,
+       .gaps = {60000, 300000, 300000}},
+      {.name = "the first recipient's job refused every time, the other's taken",
+       .roads = kBoth,
+       .answers =
+           [this] {
+             script().On("StartFax", [this](const FaxCall&) -> HRESULT {
+               return script().Calls("set_FaxTxPhoneNumber").back().text == u"5550100" ? kRefused500 : S_OK;
+             });
+           },
+       .recipients = 2,
+       .status = {kStatusFailed, kStatusSent},
+       .reason = kReasonDeviceError,  // the reason that held
+       .attempts = 4,
+       .starts = 5,
+       .cancels = 0,  // a refused job leaves nothing on the device
+       .more =
+           [this, &schedule] {
+             std::vector<DWORD> refused;
+             for (const FaxCall& c : script().Calls("StartFax"))
+               if (script().Calls("set_FaxTxPhoneNumber")[static_cast<size_t>(c.nth - 1)].text == u"5550100")
+                 refused.push_back(c.tick);
+             ASSERT_EQ(refused.size(), 4u);
+             for (size_t i = 0; i < 3; ++i) {
+               EXPECT_GE(refused[i + 1] - refused[i], schedule[i]) << "retry " << i + 1;
+               EXPECT_LT(refused[i + 1] - refused[i], schedule[i] + 6000) << "retry " << i + 1;
+             }
+           }},
+      {.name = "the device busy once",
+       .roads = kSoap,
+       .answers = answer("StartFax", {E_ACCESSDENIED}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 1,
+       .cancels = 0,
+       .gaps = {65000}},
+      {.name = "the device busy at the start, shown and retried on the schedule",
+       .roads = kSoap,
+       .answers =
+           [this] {
+             script().Answer("StartFax", {E_ACCESSDENIED});
+             script().On("StartFax", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 2) notes.reason = fax->m_vRecipients[0].m_nReason;
+               return S_OK;
+             });
+             script().On("GetFaxLogEntries", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 2) notes.status = Published()[0].m_vRecipients[0].m_nStatus;
+               return S_OK;
+             });
+             script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+           },
+       .ownLog = true,
+       .status = {kStatusSent},
+       .starts = 2,
+       .more =
+           [this] {
+             EXPECT_EQ(notes.status, kStatusRetryWait) << "shown while busy";
+             EXPECT_EQ(notes.reason, kReasonLineUnavailable) << "on the retry";
+             const auto starts = script().Calls("StartFax");
+             EXPECT_GE(starts[1].tick - starts[0].tick, 60000u + 5000u);
+           }},
+      // --- A page that does not go: retried on the schedule.
+      {.name = "a page image lost every time",
+       .roads = kXml,
+       .answers = always("SendFaxPageImage", kFail),
+       .status = {kStatusFailed},
+       .reason = kReasonNone,
+       .attempts = 4,
+       .starts = 4,
+       .cancels = 4,
+       .gaps = {60000, 300000, 300000},
+       .more =
+           [this, &schedule] {
+             // From the end of a failed attempt to the start of the next.
+             const auto ends = script().Calls("SendFaxPageImage");
+             const auto starts = AttemptTicks(script());
+             ASSERT_EQ(ends.size(), 4u);
+             for (size_t i = 0; i < 3; ++i) {
+               const DWORD gap = starts[i + 1] - ends[i].tick;
+               EXPECT_GE(gap, schedule[i]) << "retry " << i + 1;
+               EXPECT_LT(gap, schedule[i] + 5000) << "retry " << i + 1;
+             }
+           }},
+      // SOAP: the job cancels its device job itself when a page image does not go.
+      {.name = "a page image lost every time",
+       .roads = kSoap,
+       .answers = always("SendFaxPageImage", kFail),
+       .status = {kStatusFailed},
+       .reason = kReasonNone,
+       .attempts = 4,
+       .cancels = 0,
+       .gaps = {60000, 300000, 300000}},
+      {.name = "the first recipient's page image lost once, the other sent meanwhile",
+       .roads = kXml,
+       .answers = answer("SendFaxPageImage", {kFail}),
+       .recipients = 2,
+       .status = {kStatusSent, kStatusSent},
+       .starts = 3,
+       .more =
+           [this] {
+             const auto numbers = script().Calls("set_FaxTxPhoneNumber");
+             ASSERT_EQ(numbers.size(), 3u);
+             EXPECT_EQ(numbers[0].text, u"5550100");
+             EXPECT_EQ(numbers[1].text, u"5550101");
+             EXPECT_EQ(numbers[2].text, u"5550100");
+             const auto starts = AttemptTicks(script());
+             EXPECT_GE(starts[2] - starts[0], 60000u);
+           }},
+      {.name = "a page configuration lost once",
+       .roads = kBoth,
+       .answers = answer("SendFaxPageConfig", {kFail}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 1,
+       .cancels = 1,
+       .gaps = {60000}},
+      // XML: the polls read the status too, and their reads' results do not count.
+      {.name = "the job's status unread once",
+       .roads = kSoap,
+       .answers = answer("get_DovecastJobStatus", {kFail}),
+       .status = {kStatusSent},
+       .reason = kReasonNone,
+       .attempts = 1,
+       .cancels = 1,
+       .gaps = {60000}},
+      // --- An attempt abandoned after the job was made cancels it before the retry.
+      {.name = "abandoned at the job's address", .roads = kXml, .answers = answer("get_JobUri", {kFail})},
+      {.name = "abandoned at a page configuration", .roads = kBoth, .answers = answer("SendFaxPageConfig", {kFail})},
+      {.name = "abandoned at a page image", .roads = kXml, .answers = answer("SendFaxPageImage", {kFail})},
+      // --- The device's job ends on its own (XML).
+      {.name = "the job cancelled at the panel",
+       .roads = kXml,
+       .answers = [this] { script().states = {JobIn(ZuDeviceModel::kJobCanceled)}; },
+       .recipients = 2,
+       .status = {kStatusCancelled, kStatusSent},  // the others go
+       .starts = 2,
+       .cancels = 0},  // the device ended its job
+      {.name = "the job completed before its pages",
+       .roads = kXml,
+       .answers = [this] { script().states = {JobIn(ZuDeviceModel::kJobCompleted)}; },
+       .recipients = 2,
+       .status = {kStatusSent, kStatusSent},
+       .starts = 3,
+       .cancels = 0},
+      {.name = "the job failed",
+       .roads = kXml,
+       .answers = [this] { script().states = {JobIn(ZuDeviceModel::kJobFailed)}; },
+       .recipients = 2,
+       .status = {kStatusSent, kStatusSent},
+       .starts = 3,
+       .cancels = 0},
+      {.name = "a page call that sees the job cancelled",
+       .roads = kXml,
+       .answers = answer("SendFaxPageConfig", {ZuDeviceModel::ZU_E_FAXJOB_CANCELED}),
+       .status = {kStatusCancelled},
+       .starts = 1,
+       .cancels = 0},
+      {.name = "the job's document gone after the end",
+       .roads = kXml,
+       .answers =
+           [this] {
+             script().On("CheckJobStatus", [this](const FaxCall&) -> HRESULT {
+               return script().Calls("EndFax").empty() ? S_OK : ZuDeviceModel::ZU_E_FAXJOB_NO_STATE;
+             });
+           },
+       .status = {kStatusSent},
+       .starts = 1},
+      {.name = "a device that stays dialing",
+       .roads = kXml,
+       .answers =
+           [this] {
+             ZuDeviceModel::testing::DeviceJobState dialing;
+             dialing.machine = ZuDeviceModel::kMachineDialing;
+             script().states = {ZuDeviceModel::testing::DeviceJobState{}};
+             script().states.insert(script().states.end(), 40, dialing);
+           },
+       .status = {kStatusSent},
+       .more =
+           [this] {
+             const auto checks = script().Calls("CheckJobStatus");
+             const auto images = script().Calls("SendFaxPageImage");
+             ASSERT_GE(checks.size(), 2u);
+             ASSERT_EQ(images.size(), 1u);
+             // Dialing is first seen at the second poll; the first poll more than 30 s later lets the image go.
+             EXPECT_EQ(images[0].tick - checks[1].tick, 31000u);
+           }},
+      // --- The activity log (SOAP).
+      {.name = "a busy line with a redial, followed until it is sent",
+       .roads = kSoap,
+       .answers =
+           [this] {
+             script().logReads = {{},
+                                  {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                                  {SendEntry(1, 5, ZuDeviceModel::kResultBusy, true)},
+                                  {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
+             script().On("GetFaxLogEntries", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 4) {
+                 notes.status = Published()[0].m_vRecipients[0].m_nStatus;
+                 notes.reason = fax->m_vRecipients[0].m_nReason;
+               }
+               return S_OK;
+             });
+           },
+       .ownLog = true,
+       .status = {kStatusSent},
+       .starts = 1,
+       .more =
+           [this] {
+             EXPECT_EQ(notes.status, kStatusLineBusy);
+             EXPECT_EQ(notes.reason, kReasonLineBusy);
+             const auto reads = script().Calls("GetFaxLogEntries");
+             ASSERT_EQ(reads.size(), 4u);
+             EXPECT_EQ(reads[3].tick - reads[2].tick, 5000u);
+           }},
+      {.name = "the later entry of the fax's download id decides",
+       .roads = kSoap,
+       .answers =
+           [this] {
+             const FaxLogEntry old = SendEntry(1, 3, ZuDeviceModel::kResultCommError);
+             script().logReads = {{old},
+                                  {old, SendEntry(2, 5, ZuDeviceModel::kResultPending),
+                                   SendEntry(3, 6, ZuDeviceModel::kResultOk)},
+                                  {old, SendEntry(2, 5, ZuDeviceModel::kResultCommError, true),
+                                   SendEntry(4, 5, ZuDeviceModel::kResultOk),
+                                   SendEntry(3, 6, ZuDeviceModel::kResultStop)}};
+           },
+       .ownLog = true,
+       .status = {kStatusSent},
+       .cancels = 0},
+      {.name = "the fax missing from the log, the device shown unreachable from the 21st read",
+       .roads = kSoap,
+       .answers =
+           [this] {
+             // The read before the fax and 21 empty ones, the one that finds it and the one that follows it; then
+             // the second recipient's fax.
+             std::vector<std::vector<FaxLogEntry>> reads(22);
+             const FaxLogEntry first = SendEntry(1, 5, ZuDeviceModel::kResultOk);
+             reads.push_back({first});
+             reads.push_back({first});
+             reads.push_back({first});
+             reads.push_back({first, SendEntry(2, 6, ZuDeviceModel::kResultOk)});
+             script().logReads = reads;
+             script().On("GetFaxLogEntries", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 22 || call.nth == 23) {
+                 const auto published = Published();
+                 notes.shown.push_back(published[0].m_vRecipients[0].m_nStatus);
+                 notes.shown.push_back(published[0].m_vRecipients[1].m_nStatus);
+               }
+               return S_OK;
+             });
+           },
+       .recipients = 2,
+       .ownLog = true,
+       .status = {kStatusSent, kStatusSent},
+       .more =
+           [this] {
+             const std::vector<INT> expected = {kStatusPending, kStatusPending, kStatusUnreachable,
+                                                kStatusUnreachable};
+             EXPECT_EQ(notes.shown, expected);
+             const auto calls = script().Calls("GetFaxLogEntries");
+             EXPECT_EQ(calls[22].tick - calls[1].tick, 21u * 10000u);
+           }},
+      // --- The device gone, and the user.
+      {.name = "the device unreachable for 100 s, waited for every 20 s while the others take their turn",
+       .roads = kBoth,
+       .answers =
+           [this] {
+             script().On("OpenSession", [this](const FaxCall& call) -> HRESULT {
+               if (script().Calls("CreateFaxJob").empty()) return S_OK;
+               if (notes.tick == 0) notes.tick = call.tick;
+               const auto published = Published();
+               for (size_t i = 0; i < published[0].m_vRecipients.size(); ++i)
+                 notes.seen[i].insert(published[0].m_vRecipients[i].m_nStatus);
+               return call.tick - notes.tick < 100000 ? kFail : S_OK;
+             });
+           },
+       .recipients = 2,
+       .status = {kStatusSent, kStatusSent},
+       .attempts = 0,  // a device not reached counts no attempt
+       .more =
+           [this] {
+             // One session for the attempt and one for each ask of the device, 20 s apart: 100 s of absence take
+             // six.
+             size_t failed = 0;
+             for (const FaxCall& c : script().Calls("OpenSession"))
+               failed += c.tick - notes.tick < 100000 && c.tick >= notes.tick;
+             EXPECT_GE(failed, 5u);
+             EXPECT_LE(failed, 7u);
+             EXPECT_TRUE(notes.seen[0].count(kStatusUnreachable));
+             EXPECT_TRUE(notes.seen[1].count(kStatusUnreachable));
+             // The second recipient goes first once the device answers again.
+             const auto numbers = script().Calls("set_FaxTxPhoneNumber");
+             ASSERT_EQ(numbers.size(), 2u);
+             EXPECT_EQ(numbers[0].text, u"5550101");
+             EXPECT_EQ(numbers[1].text, u"5550100");
+           }},
+      {.name = "the user cancels while the device is waited for",
+       .roads = kBoth,
+       .answers =
+           [this] {
+             script().On("OpenSession", [this](const FaxCall&) -> HRESULT {
+               if (script().Calls("CreateFaxJob").empty()) return S_OK;
+               if (++notes.count == 3) {
+                 CancelInMonitor(0);
+                 CancelInMonitor(1);
+               }
+               return kFail;
+             });
+           },
+       .recipients = 2,
+       .result = ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED,
+       .status = {kStatusCancelled, kStatusCancelled},
+       .starts = 0,
+       .more =
+           [this] {
+             EXPECT_EQ(notes.count, 3) << "no ask of the device after the cancel";
+             EXPECT_EQ(script().liveObjects, 0);
+           }},
+      {.name = "the user cancels during the second page",
+       .roads = kXml,
+       .answers =
+           [this] {
+             script().On("SendFaxPageImage", [this](const FaxCall& call) -> HRESULT {
+               if (call.nth == 2) CancelInMonitor(0);
+               return S_OK;
+             });
+           },
+       .pages = 3,
+       .result = ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED,
+       .status = {kStatusCancelled},
+       .cancels = 1,
+       .more =
+           [this] {
+             EXPECT_EQ(script().Calls("SendFaxPageImage").size(), 2u);
+             EXPECT_TRUE(script().Calls("EndFax").empty());
+             EXPECT_EQ(script().liveObjects, 0);
+           }},
+  };
+  for (const Row& row : rows) {
+    if ((row.roads & (Soap() ? kSoap : kXml)) == 0) continue;
+    SCOPED_TRACE(row.name);
     Fresh();
-    SetDeviceType(c.soap ? u"Tonerra" : u"InkJet");
-    if (c.soap) script().logReads = {{}, {}, {SendEntry(1, 5, ZuDeviceModel::kResultOk)}};
-    AddRecipients(1);
-    RenderPages(1);
-    script().Answer(c.call, {kFail});
-    ASSERT_EQ(Run(), S_OK);
-    EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
-    const auto cancels = script().Calls("CancelFax");
-    const auto starts = script().Calls("StartFax");
-    ASSERT_EQ(cancels.size(), 1u);
-    ASSERT_EQ(starts.size(), 2u);
-    EXPECT_LE(cancels[0].tick, starts[1].tick);
-    const auto names = script().Names();
-    EXPECT_LT(std::find(names.begin(), names.end(), "CancelFax") - names.begin(),
-              std::find(names.rbegin(), names.rend(), "StartFax").base() - names.begin())
-        << "the cancel comes before the retry";
+    logged.clear();
+    notes = {};
+    AddRecipients(row.recipients);
+    RenderPages(row.pages);
+    if (!row.ownLog) LogEveryFaxSent();
+    row.answers();
+    const bool bAbandoned = std::string(row.name).rfind("abandoned", 0) == 0;
+    ASSERT_EQ(Run(), row.result);
+    if (bAbandoned) {
+      // The retry sends it; the cancel of the job left behind comes before the retry's job.
+      EXPECT_EQ(fax->m_vRecipients[0].m_nStatus, kStatusSent);
+      const auto cancels = script().Calls("CancelFax");
+      const auto starts = script().Calls("StartFax");
+      ASSERT_EQ(cancels.size(), 1u);
+      ASSERT_EQ(starts.size(), 2u);
+      EXPECT_LE(cancels[0].tick, starts[1].tick);
+      const auto names = script().Names();
+      EXPECT_LT(std::find(names.begin(), names.end(), "CancelFax") - names.begin(),
+                std::find(names.rbegin(), names.rend(), "StartFax").base() - names.begin());
+      continue;
+    }
+    ASSERT_EQ(fax->m_vRecipients.size(), row.status.size());
+    for (size_t i = 0; i < row.status.size(); ++i)
+      EXPECT_EQ(fax->m_vRecipients[i].m_nStatus, row.status[i]) << "recipient " << i;
+    EXPECT_EQ(Published()[0].m_vRecipients[0].m_nStatus, row.status[0]) << "published";
+    const RecipientState& r = fax->m_vRecipients[0];
+    if (row.reason != kAny) {
+      EXPECT_EQ(r.m_nReason, row.reason);
+    }
+    if (row.attempts != kAny) {
+      EXPECT_EQ(r.m_nAttempts, row.attempts);
+    }
+    if (row.starts != kAny) {
+      EXPECT_EQ(script().Calls("StartFax").size(), static_cast<size_t>(row.starts));
+    }
+    if (row.cancels != kAny) {
+      EXPECT_EQ(script().Calls("CancelFax").size(), static_cast<size_t>(row.cancels));
+    }
+    if (!row.gaps.empty()) {
+      const auto starts = AttemptTicks(script());
+      ASSERT_EQ(starts.size(), row.gaps.size() + 1);
+      for (size_t i = 0; i < row.gaps.size(); ++i) {
+        const DWORD gap = starts[i + 1] - starts[i];
+        EXPECT_GE(gap, row.gaps[i]) << "start " << i + 2;
+        EXPECT_LT(gap, row.gaps[i] + 6000) << "start " << i + 2;
+      }
+    }
+    if (row.more) row.more();
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Roads, CorvoFaxRoadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Soap" : "Xml"; });
 TEST_F(CorvoFaxSendTest, AReplayOfTheJobSendsNoRecipientTwice) {
   struct Case {
     const char* name;

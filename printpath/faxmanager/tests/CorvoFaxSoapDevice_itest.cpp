@@ -43,6 +43,15 @@ struct Seen {
   HRESULT xmlJobAnswer = E_FAIL;  // the XML job is another road's: this test only sees that it was asked for
 };
 Seen g_seen;
+
+// The test's own loopback address, and its build's: the SOAP side's ports are fixed, and checkouts that run their
+// suites at the same time must not meet on them.
+std::string DeviceAddress() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const size_t h = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name() + "|" +
+                                            zu::testing::BinaryDir());
+  return "127.39." + std::to_string(1 + h % 250) + "." + std::to_string(1 + (h >> 8) % 250);
+}
 zu::VirtualClock* g_pClock = nullptr;
 
 // Calls that may talk to the device, in progress.
@@ -281,7 +290,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   // The emulator with the SOAP road's model and its SOAP side, found as CN12345 through its device file. The
   // device's address is a plain IP address, as the SOAP endpoint is built from it: its HTTP side is on port 80.
   void StartDevice(const std::string& script = "") {
-    const std::string address = zu::testing::TestLoopbackAddress();
+    const std::string address = DeviceAddress();
     std::string scriptFile;
     if (!script.empty()) {
       scriptFile = zu::testing::MakeTempDir("script") + "/script.json";
@@ -298,7 +307,7 @@ class CorvoFaxSoapDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   // The same device plugged in by USB: zu-usb puts the composite device SN in the device tree, its REST function
   // carrying HTTP to the emulator and its SOAP fax function the SOAP side.
   void PlugUsbDevice() {
-    const std::string address = zu::testing::TestLoopbackAddress();
+    const std::string address = DeviceAddress();
     device = std::make_unique<zu::testing::CDeviceEmulator>(address, "soap", "", "", ZU_DEVICE_SOAP);
     m_usbPid = ZuIOStack::peers::Spawn({zu::testing::BinaryDir() + "/sim/usb/zu-usb", "--device",
                                         std::string(ZU_USB_FIXTURES) + "/corvo-soap-usb.ini", "--http",

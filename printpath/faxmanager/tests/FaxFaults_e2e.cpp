@@ -1,6 +1,8 @@
 // The device's faults, end to end on the virtual clock: the job controller in process with the real fax service
-// and its XML job against the device emulator, the test as the owner of the status channel. Each row gives every
-// recipient's final status and the virtual times of its attempts; the device answers in real time.
+// and its XML job against the device emulator, the test as the owner of the status channel. Each row of the table
+// scripts the device's answers (or acts on the device as the job goes) and gives every recipient's final status,
+// what the channel showed, the requests the device saw and the virtual times of the failed attempts; the device
+// answers in real time. The host killed mid-job is a test of its own: it forks.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -71,15 +75,56 @@ std::string Field(const std::string& line, const std::string& key) {
   return line.substr(from, end - from);
 }
 
+// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
+// counted, so that a sender that spins shows in the count.
+class CClosingPort {
+ public:
+  CClosingPort(const std::string& address, int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
+      ADD_FAILURE() << "the device's port cannot be held: " << errno;
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        pollfd p = {m_fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept(m_fd, nullptr, nullptr);
+        if (c < 0) continue;
+        ++m_count;
+        close(c);
+      }
+    });
+  }
+  ~CClosingPort() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  int Count() const { return m_count.load(); }
+
+ private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_count{0};
+  std::thread m_thread;
+};
+
 class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
- protected:
+ public:
   void SetUp() override {
     EmulatedDeviceTest::SetUp();
     // A system of today: the status channel's objects are named in the root's own namespace.
     setenv("ZU_OS_VERSION", "6.1", 1);
     ZuUtils::ResetOSVersionForTesting();
     // A queue of the test's own: its status channel never meets another test's.
-    queue = u"Fax " + zu::ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', ' ');
+    queue = u"Fax " + zu::ToUtf16(name);
     std::string message;
     zu::spool::RemovePrinterCommand(queue, message);
     zu::spool::testing::AddPrinterNamed(queue);
@@ -192,6 +237,8 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
     return out;
   }
 
+  const zu::testing::CDeviceEmulator& Device() const { return *device; }
+
   // Only the POSTs of the fax jobs and their pages.
   static size_t JobPosts(const Outcome& o) { return o.Count("POST /Dovecast/Jobs"); }
   static size_t PagePosts(const Outcome& o) { return o.Count("POST /Jobs/JobList/"); }
@@ -206,6 +253,15 @@ class FaxFaultsTest : public ZuDeviceModel::testing::EmulatedDeviceTest {
   void RestartDevice(const std::string& address) {
     device = std::make_unique<zu::testing::CDeviceEmulator>(address, "xml", "", "", "", port);
   }
+
+  // What a row's watch did and saw.
+  struct Notes {
+    bool killed = false, restarted = false;
+    std::unique_ptr<CClosingPort> gone;
+    int connects = 0;
+    DWORD shownAt = 0, virtualAway = 0;
+    std::chrono::steady_clock::time_point realStart;
+  } notes;
 
   std::vector<std::string> pastLog;
   int port = 0;
@@ -273,215 +329,238 @@ TEST_F(FaxFaultsTest, TheHostKilledInTheSecondRecipient) {
   EXPECT_NE(text.find("5557654"), std::string::npos) << text;
 }
 
-TEST_F(FaxFaultsTest, ThreeBusyAnswersToTheJobPost) {
-  const Outcome o = Run(
-      "127.0.39.1",
-      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})", 1);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_EQ(JobPosts(o), 4u) << "three refused, the fourth taken";
-  EXPECT_TRUE(o.failedAt[0].empty()) << "sent at the first attempt";
-}
-
-TEST_F(FaxFaultsTest, EveryPageConfigurationRefusedAsBusy) {
-  const Outcome o = Run(
-      "127.0.39.2",
-      R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusFailed);
-  EXPECT_EQ(JobPosts(o), 4u) << "four attempts";
-  // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each takes
-  // its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
-  EXPECT_GE(PagePosts(o), 4u * 15);
-  EXPECT_LE(PagePosts(o), 4u * 21);
-  // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
-  ExpectSchedule(o.failedAt[0], 13);
-}
-
-TEST_F(FaxFaultsTest, DigestChallengesTheSpoolerSideCannotAnswer) {
-  const Outcome o =
-      Run("127.0.39.3",
-          R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})", 2);
-  EXPECT_EQ(Hex(o.result), Hex(static_cast<HRESULT>(0x83E8C6FF))) << "the service does not open";
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
-  ASSERT_FALSE(o.log.empty());
-  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 401"), 2u) << "the request tried twice";
-  EXPECT_EQ(o.Count("GET /DevMgmt/DiscoveryTree.xml 200"), 0u);
-  EXPECT_EQ(JobPosts(o), 0u);
-}
-
-TEST_F(FaxFaultsTest, TheConnectionClosedMidImageOnPageTwo) {
-  // The fourth POST under the job is page 2's image.
-  const Outcome o = Run(
-      "127.0.39.4",
-      R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
-      1);
-  EXPECT_EQ(o.status[0], kStatusSent);
-  ASSERT_EQ(o.failedAt[0].size(), 1u) << "one failed attempt (8), the retry sent";
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNone}));
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_EQ(o.Count("POST /Jobs/JobList/"), 4u + 4u);
-  // The device holds one whole fax; the first attempt's page is kept apart.
-  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
-  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
-  EXPECT_FALSE(std::filesystem::is_empty(device->OutDir() + "/unfinished"));
-}
-
-TEST_F(FaxFaultsTest, BusyInEveryAttemptOfTheFirstRecipient) {
-  const Outcome o = Run(
-      "127.0.39.5",
-      R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
-      2);
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusSent}));
-  EXPECT_EQ(o.reason[0], kReasonLineBusy);
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonLineBusy}));
-  EXPECT_EQ(JobPosts(o), 5u) << "four attempts for the first, one for the second";
-  ExpectSchedule(o.failedAt[0], 3);
-  EXPECT_TRUE(o.failedAt[1].empty());
-}
-
-TEST_F(FaxFaultsTest, NoAnswerOnce) {
-  const Outcome o = Run(
-      "127.0.39.6",
-      R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_EQ(o.reason[0], kReasonNone);
-  EXPECT_TRUE(o.shown[0].count({kStatusRetryWait, kReasonNoAnswer})) << "8 with reason 2 first";
-  ASSERT_EQ(o.failedAt[0].size(), 1u);
-  EXPECT_EQ(JobPosts(o), 2u);
-}
-
-TEST_F(FaxFaultsTest, StopCancelsTheDevicesJob) {
-  const Outcome o =
-      Run("127.0.39.7",
-          R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})", 1);
-  EXPECT_EQ(o.status[0], kStatusCancelled);
-  EXPECT_EQ(JobPosts(o), 1u);
-  EXPECT_EQ(o.Count("GET /Jobs/JobList 200"), 1u) << "the job list read for the cancel";
-  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 1u) << "the cancel PUT";
-}
-
-}  // namespace
-
-namespace {
-
-// While the device is gone, its port is held by the test: every connection is taken and closed at once, and
-// counted, so that a sender that spins shows in the count.
-class CClosingPort {
- public:
-  CClosingPort(const std::string& address, int port) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(m_fd, 64) != 0)
-      ADD_FAILURE() << "the device's port cannot be held: " << errno;
-    m_thread = std::thread([this] {
-      while (!m_stop.load()) {
-        pollfd p = {m_fd, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        const int c = accept(m_fd, nullptr, nullptr);
-        if (c < 0) continue;
-        ++m_count;
-        close(c);
-      }
-    });
-  }
-  ~CClosingPort() {
-    m_stop = true;
-    m_thread.join();
-    close(m_fd);
-  }
-  int Count() const { return m_count.load(); }
-
- private:
-  int m_fd = -1;
-  std::atomic<bool> m_stop{false};
-  std::atomic<int> m_count{0};
-  std::thread m_thread;
+// A row: the device's scripted answers (the emulator's rules) and what the document makes of them. Every row runs
+// the XML road: this fixture drives the real fax service's XML job; the SOAP road's faults against the emulator are
+// CorvoFaxSoapDevice_itest's.
+struct FaultRow {
+  const char* name = nullptr;
+  const char* address = nullptr;
+  const char* script = nullptr;
+  int recipients = 1;
+  std::optional<HRESULT> result = {};
+  std::vector<INT> status = {};                 // every recipient's end
+  std::vector<INT> reason = {};                 // empty or -1: not checked
+  std::vector<std::pair<INT, INT>> shown = {};  // statuses with reasons the channel showed for the first recipient
+  std::optional<size_t> jobPosts = {};
+  std::vector<int> failed = {};         // per recipient: its failed attempts (-1: not checked)
+  std::vector<double> schedule = {};    // per recipient: > 0, its four failed attempts lie on the retry schedule, each
+                                   // taking up to this many seconds of its own
+  std::vector<std::pair<const char*, size_t>> counts = {};  // requests of the log starting so, and their number
+  std::function<void(const FaxFaultsTest&, const Outcome&)> more = {};  // the row's own checks
+  // Acts on the device between two steps of the job, as the channel's watcher sees the job (FaxFaultsTest::Run).
+  std::function<void(FaxFaultsTest&, CDovecastSettingsInfo&)> watch = {};
 };
 
-TEST_F(FaxFaultsTest, TheDeviceKilledMidJobAndStartedAgain) {
-  const std::string address = "127.0.39.8";
-  bool killed = false, restarted = false;
-  std::unique_ptr<CClosingPort> gone;
-  int connects = 0;
-  DWORD shownAt = 0;
-  std::chrono::steady_clock::time_point realStart;
-  DWORD virtualAway = 0;
-  const Outcome o = Run(address, "", 1, [&](const CDovecastSettingsInfo& job) {
-    const INT status = job.m_vRecipients[0].m_nStatus;
-    if (!killed && status == kStatusSending) {
-      KillDevice();
-      gone = std::make_unique<CClosingPort>(address, port);
-      killed = true;
-    } else if (killed && !restarted && status == kStatusUnreachable) {
-      if (shownAt == 0) {
-        shownAt = GetTickCount();
-        realStart = std::chrono::steady_clock::now();
+const FaultRow kFaultRows[] = {
+    {.name = "ThreeBusyAnswersToTheJobPost",
+     .address = "127.0.39.1",
+     .script = R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Dovecast/Jobs", "status": 503, "times": 3}]})",
+     .recipients = 1,
+     .result = S_OK,
+     .status = {kStatusSent},
+     // Three refused, the fourth taken, at the first attempt.
+     .jobPosts = 4,
+     .failed = {0}},
+    {.name = "EveryPageConfigurationRefusedAsBusy",
+     .address = "127.0.39.2",
+     .script = R"({"rules": [{"name": "busy", "method": "POST", "uri": "/Jobs/JobList/*", "status": 503, "times": 0}]})",
+     .recipients = 1,
+     .status = {kStatusFailed},
+     .jobPosts = 4,
+     // An attempt: the job, then 10 s of 503 answers every 500 ms, then the cancel of the job it leaves.
+     .schedule = {13},
+     .more =
+         [](const FaxFaultsTest&, const Outcome& o) {
+           // Within the sender's 10 s of 503 answers, one POST every 500 ms: 21 if the exchanges took no time; each
+           // takes its real time here (the client's drain of stale bytes before a request is a 150 ms socket wait).
+           EXPECT_GE(FaxFaultsTest::PagePosts(o), 4u * 15);
+           EXPECT_LE(FaxFaultsTest::PagePosts(o), 4u * 21);
+         }},
+    {.name = "DigestChallengesTheSpoolerSideCannotAnswer",
+     .address = "127.0.39.3",
+     .script = R"({"rules": [{"name": "auth", "uri": "*", "auth": "Digest", "user": "admin", "password": "pw"}]})",
+     .recipients = 2,
+     // The service does not open.
+     .result = static_cast<HRESULT>(0x83E8C6FF),
+     .status = {kStatusFailed, kStatusFailed},
+     .jobPosts = 0,
+     // The request tried twice.
+     .counts = {{"GET /DevMgmt/DiscoveryTree.xml 401", 2}, {"GET /DevMgmt/DiscoveryTree.xml 200", 0}},
+     .more = [](const FaxFaultsTest&, const Outcome& o) { EXPECT_FALSE(o.log.empty()); }},
+    {.name = "TheConnectionClosedMidImageOnPageTwo",
+     .address = "127.0.39.4",
+     // The fourth POST under the job is page 2's image.
+     .script =
+         R"({"rules": [{"name": "cut", "method": "POST", "uri": "/Jobs/JobList/*", "after": 3, "close_mid_upload": true}]})",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .shown = {{kStatusRetryWait, kReasonNone}},
+     .jobPosts = 2,
+     // One failed attempt (8), the retry sent.
+     .failed = {1},
+     .counts = {{"POST /Jobs/JobList/", 4 + 4}},
+     .more =
+         [](const FaxFaultsTest& t, const Outcome&) {
+           // The device holds one whole fax; the first attempt's page is kept apart.
+           EXPECT_TRUE(std::filesystem::exists(t.Device().OutDir() + "/fax-0001/fax.json"));
+           EXPECT_FALSE(std::filesystem::exists(t.Device().OutDir() + "/fax-0002"));
+           EXPECT_FALSE(std::filesystem::is_empty(t.Device().OutDir() + "/unfinished"));
+         }},
+    {.name = "BusyInEveryAttemptOfTheFirstRecipient",
+     .address = "127.0.39.5",
+     .script =
+         R"({"rules": [{"name": "busy", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_error": "Busy", "times": 0}]})",
+     .recipients = 2,
+     .status = {kStatusFailed, kStatusSent},
+     .reason = {kReasonLineBusy, -1},
+     .shown = {{kStatusRetryWait, kReasonLineBusy}},
+     // Four attempts for the first, one for the second.
+     .jobPosts = 5,
+     .failed = {-1, 0},
+     .schedule = {3, 0}},
+    {.name = "NoAnswerOnce",
+     .address = "127.0.39.6",
+     .script = R"({"rules": [{"name": "noanswer", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "NoAnswer"}]})",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .reason = {kReasonNone},
+     // 8 with reason 2 first.
+     .shown = {{kStatusRetryWait, kReasonNoAnswer}},
+     .jobPosts = 2,
+     .failed = {1}},
+    {.name = "StopCancelsTheDevicesJob",
+     .address = "127.0.39.7",
+     .script = R"({"rules": [{"name": "stop", "method": "GET", "uri": "/Jobs/JobList/*", "job_error": "Stop"}]})",
+     .recipients = 1,
+     .status = {kStatusCancelled},
+     .jobPosts = 1,
+     // The job list read for the cancel, and the cancel PUT.
+     .counts = {{"GET /Jobs/JobList 200", 1}, {"PUT /Jobs/JobList/", 1}}},
+    {.name = "TheDeviceKilledMidJobAndStartedAgain",
+     .address = "127.0.39.8",
+     .script = "",
+     .recipients = 1,
+     .status = {kStatusSent},
+     .shown = {{kStatusUnreachable, kReasonNone}},  // the device's state shown while it is gone
+     .jobPosts = 2,
+     .failed = {1},  // the attempt cut by the kill counts; the device's absence does not
+     .more =
+         [](const FaxFaultsTest& t, const Outcome&) {
+           ASSERT_TRUE(t.notes.restarted);
+           // Asked every 20 s: a few connections for each ask, never a stream of them.
+           EXPECT_GE(t.notes.virtualAway, 120000u);
+           EXPECT_LE(t.notes.connects, 40)
+               << "connections while the device was gone, over " << t.notes.virtualAway / 1000 << " s";
+           EXPECT_TRUE(std::filesystem::exists(t.Device().OutDir() + "/fax-0001/fax.json"));
+           EXPECT_FALSE(std::filesystem::exists(t.Device().OutDir() + "/fax-0002"));
+         },
+     .watch =
+         [](FaxFaultsTest& t, CDovecastSettingsInfo& job) {
+           FaxFaultsTest::Notes& n = t.notes;
+           const INT status = job.m_vRecipients[0].m_nStatus;
+           if (!n.killed && status == kStatusSending) {
+             t.KillDevice();
+             n.gone = std::make_unique<CClosingPort>("127.0.39.8", t.port);
+             n.killed = true;
+           } else if (n.killed && !n.restarted && status == kStatusUnreachable) {
+             if (n.shownAt == 0) {
+               n.shownAt = GetTickCount();
+               n.realStart = std::chrono::steady_clock::now();
+             }
+             // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
+             if (GetTickCount() - n.shownAt >= 120000 ||
+                 std::chrono::steady_clock::now() - n.realStart > std::chrono::seconds(5)) {
+               n.virtualAway = GetTickCount() - n.shownAt;
+               n.connects = n.gone->Count();
+               n.gone.reset();
+               t.RestartDevice("127.0.39.8");
+               n.restarted = true;
+             }
+           }
+         }},
+    {.name = "TheDeviceGoneAndTheUserCancelling",
+     .address = "127.0.39.9",
+     .script = "",
+     .recipients = 2,
+     .result = ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED,
+     .status = {kStatusCancelled, kStatusCancelled},
+     .jobPosts = 1,
+     .watch =
+         [](FaxFaultsTest& t, CDovecastSettingsInfo& job) {
+           const INT status = job.m_vRecipients[0].m_nStatus;
+           if (!t.notes.killed && status == kStatusSending) {
+             t.KillDevice();
+             t.notes.killed = true;
+           } else if (t.notes.killed && status == kStatusUnreachable) {
+             for (INT i = 0; i < 2; ++i) job.SetRecipientCancel(i);
+           }
+         }},
+    {.name = "EveryJobPostRefused",
+     .address = "127.0.39.10",
+     .script = R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})",
+     .recipients = 2,
+     .result = S_OK,
+     .status = {kStatusFailed, kStatusFailed},
+     // The reason that held.
+     .reason = {kReasonDeviceError, kReasonDeviceError},
+     // Four attempts each.
+     .jobPosts = 8,
+     .schedule = {1, 1}},
+    {.name = "TheJobCancelledAtThePanel",
+     .address = "127.0.39.11",
+     .script =
+         R"({"rules": [{"name": "panel", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_state": "Canceled", "times": 0}]})",
+     .recipients = 2,
+     .result = S_OK,
+     .status = {kStatusCancelled, kStatusSent},
+     .jobPosts = 2,
+     // No retry.
+     .failed = {0},
+     // Nothing left to cancel.
+     .counts = {{"PUT /Jobs/JobList/", 0}}},
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+class FaxFaultsRowTest : public FaxFaultsTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaxFaultsRowTest, TheDocumentEndsAsTheRowSays) {
+  const FaultRow& row = GetParam();
+  Seen seen;
+  if (row.watch) seen = [this, &row](CDovecastSettingsInfo& job) { row.watch(*this, job); };
+  const Outcome o = Run(row.address, row.script, row.recipients, seen);
+  if (row.result) {
+    EXPECT_EQ(Hex(o.result), Hex(*row.result));
+  }
+  EXPECT_EQ(o.status, row.status);
+  if (!row.reason.empty()) {
+    ASSERT_EQ(o.reason.size(), row.reason.size());
+    for (size_t i = 0; i < row.reason.size(); ++i)
+      if (row.reason[i] >= 0) {
+        EXPECT_EQ(o.reason[i], row.reason[i]) << "recipient " << i;
       }
-      // Back after two minutes of the virtual clock; a sender that spins gets five seconds of real time.
-      if (GetTickCount() - shownAt >= 120000 || std::chrono::steady_clock::now() - realStart > std::chrono::seconds(5)) {
-        virtualAway = GetTickCount() - shownAt;
-        connects = gone->Count();
-        gone.reset();
-        RestartDevice(address);
-        restarted = true;
-      }
+  }
+  for (const auto& pair : row.shown)
+    EXPECT_TRUE(o.shown[0].count(pair)) << "shown: status " << pair.first << " reason " << pair.second;
+  if (row.jobPosts) {
+    EXPECT_EQ(JobPosts(o), *row.jobPosts);
+  }
+  for (size_t i = 0; i < row.failed.size(); ++i)
+    if (row.failed[i] >= 0) {
+      EXPECT_EQ(o.failedAt[i].size(), static_cast<size_t>(row.failed[i])) << "recipient " << i;
     }
-  });
-  ASSERT_TRUE(restarted);
-  // Asked every 20 s: a few connections for each ask, never a stream of them.
-  EXPECT_GE(virtualAway, 120000u);
-  EXPECT_LE(connects, 40) << "connections while the device was gone, over " << virtualAway / 1000 << " s";
-  EXPECT_EQ(o.status[0], kStatusSent);
-  EXPECT_TRUE(o.shown[0].count({kStatusUnreachable, kReasonNone})) << "the device's state shown while it is gone";
-  EXPECT_EQ(o.failedAt[0].size(), 1u) << "the attempt cut by the kill counts; the device's absence does not";
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_TRUE(std::filesystem::exists(device->OutDir() + "/fax-0001/fax.json"));
-  EXPECT_FALSE(std::filesystem::exists(device->OutDir() + "/fax-0002"));
-}
-
-TEST_F(FaxFaultsTest, TheDeviceGoneAndTheUserCancelling) {
-  bool killed = false;
-  const Outcome o = Run("127.0.39.9", "", 2, [&](CDovecastSettingsInfo& job) {
-    const INT status = job.m_vRecipients[0].m_nStatus;
-    if (!killed && status == kStatusSending) {
-      KillDevice();
-      killed = true;
-    } else if (killed && status == kStatusUnreachable) {
-      for (INT i = 0; i < 2; ++i) job.SetRecipientCancel(i);
+  for (size_t i = 0; i < row.schedule.size(); ++i)
+    if (row.schedule[i] > 0) {
+      SCOPED_TRACE("the schedule of recipient " + std::to_string(i));
+      ExpectSchedule(o.failedAt[i], row.schedule[i]);
     }
-  });
-  EXPECT_EQ(Hex(o.result), Hex(ZuFaxErrors::ZU_E_FAX_ALL_CANCELLED));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusCancelled}));
-  EXPECT_EQ(JobPosts(o), 1u);
+  for (const auto& [prefix, n] : row.counts) {
+    EXPECT_EQ(o.Count(prefix), n) << prefix;
+  }
+  if (row.more) row.more(*this, o);
 }
 
-TEST_F(FaxFaultsTest, EveryJobPostRefused) {
-  const Outcome o = Run(
-      "127.0.39.10",
-      R"({"rules": [{"name": "refused", "method": "POST", "uri": "/Dovecast/Jobs", "status": 500, "times": 0}]})", 2);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusFailed, kStatusFailed}));
-  EXPECT_EQ(o.reason, (std::vector<INT>{kReasonDeviceError, kReasonDeviceError})) << "the reason that held";
-  EXPECT_EQ(JobPosts(o), 8u) << "four attempts each";
-  ExpectSchedule(o.failedAt[0], 1);
-  ExpectSchedule(o.failedAt[1], 1);
-}
-
-TEST_F(FaxFaultsTest, TheJobCancelledAtThePanel) {
-  const Outcome o = Run(
-      "127.0.39.11",
-      R"({"rules": [{"name": "panel", "method": "GET", "uri": "/Jobs/JobList/*", "number": "5551234", "job_state": "Canceled", "times": 0}]})",
-      2);
-  EXPECT_EQ(Hex(o.result), Hex(S_OK));
-  EXPECT_EQ(o.status, (std::vector<INT>{kStatusCancelled, kStatusSent}));
-  EXPECT_TRUE(o.failedAt[0].empty()) << "no retry";
-  EXPECT_EQ(JobPosts(o), 2u);
-  EXPECT_EQ(o.Count("PUT /Jobs/JobList/"), 0u) << "nothing left to cancel";
-}
+INSTANTIATE_TEST_SUITE_P(Faults, FaxFaultsRowTest, ::testing::ValuesIn(kFaultRows),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
