@@ -36,11 +36,11 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
 #include "platform/mapi/MapiStubs.h"
-#include "platform/wia/Json.h"
+#include "platform/base/Json.h"
 
 namespace {
 
-using zu::wia::JsonValue;
+using zu::JsonValue;
 
 struct Prop {
   ULONG tag = 0;
@@ -196,7 +196,7 @@ std::shared_ptr<const Store> LoadStore(std::string& error) {
   if (!in) return store;
   std::stringstream text;
   text << in.rdbuf();
-  const std::optional<JsonValue> root = zu::wia::ParseJson(text.str(), &error);
+  const std::optional<JsonValue> root = zu::ParseJson(text.str(), &error);
   if (!root || root->kind != JsonValue::Kind::Object) {
     if (error.empty()) error = "the store is not an object";
     return nullptr;

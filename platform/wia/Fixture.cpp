@@ -9,7 +9,7 @@
 #include "platform/base/Root.h"
 #include "platform/base/Utf.h"
 #include "platform/gdi/GdiTypes.h"
-#include "platform/wia/Json.h"
+#include "platform/base/Json.h"
 
 namespace zu::wia {
 namespace {

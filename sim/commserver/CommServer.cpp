@@ -36,7 +36,7 @@
 #include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
 #include "platform/file/PathMap.h"
-#include "platform/wia/Json.h"
+#include "platform/base/Json.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ Script ReadScript() {
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
-  auto root = zu::wia::ParseJson(text.str(), &error);
+  auto root = zu::ParseJson(text.str(), &error);
   if (!root) return s;
-  using Kind = zu::wia::JsonValue::Kind;
+  using Kind = zu::JsonValue::Kind;
   const auto number = [&](const char* key) {
     const auto* v = root->Find(key);
     return v && v->kind == Kind::Number ? static_cast<int>(v->number) : 0;

@@ -10,12 +10,12 @@
 
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
-#include "platform/wia/Json.h"
+#include "platform/base/Json.h"
 
 namespace zu::sim::discovery {
 namespace {
 
-using zu::wia::JsonValue;
+using zu::JsonValue;
 
 std::string LinuxPath(const std::u16string& windowsPath) {
   std::string path;
@@ -92,7 +92,7 @@ Fixture ReadFixture() {
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
-  std::optional<JsonValue> root = zu::wia::ParseJson(text.str(), &error);
+  std::optional<JsonValue> root = zu::ParseJson(text.str(), &error);
   if (!root || root->kind != JsonValue::Kind::Object) return fixture;
   if (const JsonValue* devices = root->Find("devices"); devices && devices->kind == JsonValue::Kind::Array) {
     for (const JsonValue& d : devices->items) {

@@ -1,6 +1,6 @@
 #pragma once
-// A small JSON reader for the stand-ins' fixture files (WIA's device.json, the discovery device list): objects
-// keep their key order, numbers are doubles.
+// A small JSON reader for the stand-ins' fixture files (WIA's device.json, the MAPI store, the discovery device
+// list): objects keep their key order, numbers are doubles.
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 
 #include "platform/base/Export.h"
 
-namespace zu::wia {
+namespace zu {
 
 struct JsonMember;
 
@@ -34,4 +34,4 @@ struct JsonMember {
 // Empty on a syntax error (error says where).
 ZU_API std::optional<JsonValue> ParseJson(const std::string& text, std::string* error);
 
-}  // namespace zu::wia
+}  // namespace zu

@@ -1,8 +1,8 @@
-#include "platform/wia/Json.h"
+#include "platform/base/Json.h"
 
 #include <cstdlib>
 
-namespace zu::wia {
+namespace zu {
 
 const JsonValue* JsonValue::Find(const std::string& key) const {
   for (const auto& [name, value] : members) {
@@ -164,4 +164,4 @@ std::optional<JsonValue> ParseJson(const std::string& text, std::string* error) 
   return std::nullopt;
 }
 
-}  // namespace zu::wia
+}  // namespace zu
