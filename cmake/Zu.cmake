@@ -69,20 +69,6 @@ endfunction()
 # interface marked ZU_API (platform/base/Export.h); everything else is hidden. A Windows function's declaration
 # carries ZU_WINAPI: a table entry without it is not exported, which BoundaryExports (foundation/winapi) reports.
 # A new platform/<folder> with its zu_library call joins the library, its external DEPS with it.
-#
-# The folders' order, from the bottom up: a folder includes and links only folders of lower lines (those on one
-# line stand side by side). The export tables take every family's functions, so they sit on top. The loader in
-# module reads them through PseudoModules() alone, defined with them: its piece linking platform_exports_pieces
-# (platform/module/CMakeLists.txt) is the one edge upward, a link edge that no #include follows.
-#   base
-#   kernel crypt msi rpc
-#   file user wininet
-#   registry module winusb
-#   advapi com net spooler
-#   gdi mapi printasync setupapi shell xml
-#   functiondiscovery wab wia
-#   exports
-# testing/ is test support outside the library: the folders' tests may use it, their code never does.
 
 option(ZU_LTO "Link the platform library with link-time optimisation and -Wodr (an ODR warning fails the link)" OFF)
 
