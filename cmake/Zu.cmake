@@ -65,7 +65,7 @@ endfunction()
 # --- One platform library per process -------------------------------------------------------------------------
 # platform/ (every folder but testing/) builds one shared library, libzuwin.so, as Windows has one kernel32 per
 # process: handles, the last error, modules, windows and COM state are one table in a process. It exports the
-# Windows functions of the pseudo-modules' export tables (platform/module/*Exports.cpp) and the layer's own
+# Windows functions of the pseudo-modules' export tables (platform/exports/*Exports.cpp) and the layer's own
 # interface marked ZU_API (platform/base/Export.h); everything else is hidden. A Windows function's declaration
 # carries ZU_WINAPI: a table entry without it is not exported, which BoundaryExports (foundation/winapi) reports.
 # A new platform/<folder> with its zu_library call joins the library, its external DEPS with it.

@@ -11,20 +11,6 @@ namespace {
 
 using detail::EqualNoCase;
 
-// "winusb.dll" is left out on purpose: a machine without WinUSB must still run, and a stand-in may provide it.
-const PseudoModule kModules[] = {
-    {u"advapi32.dll", &Advapi32Exports}, {u"cfgmgr32.dll", &CfgMgr32Exports},   {u"crypt32.dll", &Crypt32Exports},
-    {u"gdi32.dll", &Gdi32Exports},       {u"gdiplus.dll", &GdiPlusExports},     {u"iphlpapi.dll", &IphlpapiExports},
-    {u"kernel32.dll", &Kernel32Exports}, {u"kernelbase.dll", &Kernel32Exports}, {u"mapi32.dll", &Mapi32Exports},
-    {u"msi.dll", &MsiExports},           {u"netapi32.dll", &Netapi32Exports},   {u"ntdll.dll", &NtdllExports},
-    {u"ole32.dll", &Ole32Exports},       {u"oleaut32.dll", &OleAut32Exports},   {u"psapi.dll", &PsapiExports},
-    {u"rpcrt4.dll", &Rpcrt4Exports},     {u"secur32.dll", &Secur32Exports},     {u"setupapi.dll", &SetupApiExports},
-    {u"shell32.dll", &Shell32Exports},
-    {u"shlwapi.dll", &ShlwapiExports},   {u"spoolss.dll", &SpoolssExports},     {u"user32.dll", &User32Exports},
-    {u"version.dll", &VersionExports},   {u"wininet.dll", &WininetExports},     {u"winspool.drv", &WinspoolExports},
-    {u"ws2_32.dll", &Ws2_32Exports},     {u"wab32.dll", &Wab32Exports},
-};
-
 const char16_t* const kSystemFolders[] = {u"c:\\windows", u"c:\\windows\\system32", u"c:\\windows\\syswow64",
                                           u"c:\\windows\\sysnative"};
 
@@ -69,7 +55,7 @@ const PseudoModule* FindPseudoModule(std::u16string_view windowsName) {
   if (!SystemBareName(windowsName, bare)) return nullptr;
   std::u16string_view stem, ext;
   SplitExtension(bare, stem, ext);
-  for (const auto& m : kModules) {
+  for (const auto& m : PseudoModules()) {
     std::u16string_view mstem, mext;
     SplitExtension(m.name, mstem, mext);
     if (EqualNoCase(stem, mstem) && (ext.empty() || EqualNoCase(ext, mext))) return &m;
@@ -78,7 +64,7 @@ const PseudoModule* FindPseudoModule(std::u16string_view windowsName) {
 }
 
 const PseudoModule* PseudoModuleFromHandle(HMODULE module) {
-  for (const auto& m : kModules)
+  for (const auto& m : PseudoModules())
     if (reinterpret_cast<HMODULE>(const_cast<PseudoModule*>(&m)) == module) return &m;
   return nullptr;
 }

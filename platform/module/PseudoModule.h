@@ -1,6 +1,7 @@
 #pragma once
 // Pseudo-modules: the Windows system libraries as this layer provides them. Loading one never touches a file; its
 // handle is the address of its descriptor, and its exports are the layer's own functions.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ struct PseudoModule {
   const char16_t* name;  // canonical file name, "kernel32.dll"
   const ExportTable& (*exports)();
 };
+
+// Every pseudo-module, with the export tables (platform/exports/PseudoModules.cpp): the tables take every family
+// of the layer, the loader below them reads them here alone. A program that links the loader links them too.
+std::span<const PseudoModule> PseudoModules();
 
 // The pseudo-module a name stands for: a bare name or one in a system folder, without case, with its own
 // extension or none ("Kernel32", "KERNEL32.DLL", "C:\Windows\System32\kernel32.dll"); null when none does.

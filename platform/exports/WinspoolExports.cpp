@@ -1,5 +1,5 @@
 // What "winspool.drv" answers to GetProcAddress. The default-printer functions are imported by ordinal.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/printasync/PrintAsync.h"
 #include "platform/spooler/Spooler.h"
 

@@ -1,5 +1,5 @@
 // What "Msi.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/msi/Msi.h"
 
 namespace zu::module {

@@ -1,6 +1,6 @@
 // What "ntdll.dll" answers to GetProcAddress: the version query, which the system prefers to GetVersionExW.
+#include "platform/exports/Tables.h"
 #include "platform/kernel/OsVersion.h"
-#include "platform/module/ExportTable.h"
 
 namespace zu::module {
 

@@ -1,7 +1,7 @@
 // What "User32.dll" answers to GetProcAddress.
 #include "platform/base/WideFormat.h"
+#include "platform/exports/Tables.h"
 #include "platform/file/Resource.h"
-#include "platform/module/ExportTable.h"
 #include "platform/user/Message.h"
 #include "platform/user/User.h"
 

@@ -1,5 +1,5 @@
 // What "Shlwapi.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/shell/FileStream.h"
 
 namespace zu::module {

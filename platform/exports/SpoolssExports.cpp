@@ -1,5 +1,5 @@
 // What "spoolss.dll" answers to GetProcAddress: the router's side of the print asynchronous notifications.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/printasync/PrintAsync.h"
 
 namespace zu::module {

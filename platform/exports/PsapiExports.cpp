@@ -1,5 +1,5 @@
 // What "Psapi.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/module/PsApi.h"
 
 namespace zu::module {

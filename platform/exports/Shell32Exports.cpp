@@ -1,7 +1,7 @@
 // What "Shell32.dll" answers to GetProcAddress.
+#include "platform/exports/Tables.h"
 #include "platform/file/ShellFolders.h"
 #include "platform/module/CommandLine.h"
-#include "platform/module/ExportTable.h"
 #include "platform/shell/ShellExecute.h"
 
 namespace zu::module {

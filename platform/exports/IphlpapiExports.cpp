@@ -1,5 +1,5 @@
 // What "iphlpapi.dll" answers to GetProcAddress (its ICMP functions included).
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/net/IpHelper.h"
 
 namespace zu::module {

@@ -1,7 +1,7 @@
 // What "Crypt32.dll" answers to GetProcAddress.
 #include "platform/crypt/Cert.h"
 #include "platform/crypt/Protect.h"
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 
 namespace zu::module {
 

@@ -1,5 +1,5 @@
 // What "Secur32.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/user/UserName.h"
 
 namespace zu::module {

@@ -1,6 +1,6 @@
 // What "GdiPlus.dll" answers to GetProcAddress: the start and the encoder list (its classes are the header's).
+#include "platform/exports/Tables.h"
 #include "platform/gdi/GdiPlus.h"
-#include "platform/module/ExportTable.h"
 
 namespace zu::module {
 

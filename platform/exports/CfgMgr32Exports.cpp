@@ -1,5 +1,5 @@
 // What "CfgMgr32.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/setupapi/CfgMgr.h"
 
 namespace zu::module {

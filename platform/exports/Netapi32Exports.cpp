@@ -1,5 +1,5 @@
 // What "Netapi32.dll" answers to GetProcAddress: the workstation query.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/net/NetApi.h"
 
 namespace zu::module {

@@ -2,7 +2,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 
 namespace zu::module {
 

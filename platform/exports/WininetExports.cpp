@@ -1,5 +1,5 @@
 // What "Wininet.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/wininet/WinInet.h"
 
 namespace zu::module {

@@ -1,7 +1,7 @@
 // What "Advapi32.dll" answers to GetProcAddress.
 #include "platform/advapi/AdvApi.h"
 #include "platform/crypt/Hash.h"
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/registry/Registry.h"
 #include "platform/user/UserName.h"
 

@@ -1,5 +1,5 @@
 // What "WS2_32.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/net/WinSock.h"
 
 namespace zu::module {

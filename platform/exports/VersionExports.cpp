@@ -1,6 +1,6 @@
 // What "Version.dll" answers to GetProcAddress.
+#include "platform/exports/Tables.h"
 #include "platform/file/Version.h"
-#include "platform/module/ExportTable.h"
 
 namespace zu::module {
 

@@ -1,5 +1,5 @@
 // What "wab32.dll" answers to GetProcAddress: the Windows Address Book's entry.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/wab/Wab.h"
 
 namespace zu::module {

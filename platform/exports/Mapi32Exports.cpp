@@ -1,6 +1,6 @@
 // What "mapi32.dll" answers to GetProcAddress: the stand-in's Extended MAPI functions.
+#include "platform/exports/Tables.h"
 #include "platform/mapi/Mapi.h"
-#include "platform/module/ExportTable.h"
 
 namespace zu::module {
 

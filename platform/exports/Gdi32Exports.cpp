@@ -1,8 +1,8 @@
 // What "Gdi32.dll" answers to GetProcAddress.
+#include "platform/exports/Tables.h"
 #include "platform/gdi/EngPalette.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PrinterDC.h"
-#include "platform/module/ExportTable.h"
 
 namespace zu::module {
 

@@ -1,5 +1,5 @@
 // What "Rpcrt4.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/rpc/Rpc.h"
 
 namespace zu::module {

@@ -1,5 +1,5 @@
 // What "SetupAPI.dll" answers to GetProcAddress.
-#include "platform/module/ExportTable.h"
+#include "platform/exports/Tables.h"
 #include "platform/setupapi/SetupApi.h"
 
 namespace zu::module {

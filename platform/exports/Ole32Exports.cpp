@@ -3,11 +3,11 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guid.h"
 #include "platform/com/ProgId.h"
+#include "platform/com/PropVariant.h"
 #include "platform/com/Security.h"
 #include "platform/com/Stream.h"
 #include "platform/com/TaskMem.h"
-#include "platform/module/ExportTable.h"
-#include "platform/com/PropVariant.h"
+#include "platform/exports/Tables.h"
 
 namespace zu::module {
 
