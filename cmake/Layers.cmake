@@ -34,6 +34,7 @@ zu_layer(platform
   "mapi printasync setupapi shell xml"
   gdi
   "functiondiscovery wab wia"
+  exports
   testing)
 
 zu_layer(foundation
@@ -97,11 +98,9 @@ zu_layer(sim
 # --- Known exceptions ------------------------------------------------------------------------------------------
 # Each names what it stands for; the check passes only for these.
 
-# platform: the export tables of the pseudo-modules share module/ with the loader that com and advapi use; each
-# table takes its family's functions. They want a folder of their own above every family.
-zu_layer_exception("platform/module/*Exports.cpp" "platform/*" code "the export tables in module/ take every family")
-zu_layer_exception(platform/module "platform/*" code "module's DEPS name the families for its export tables")
-zu_layer_exception(platform/module "platform/*" test "module's tests load the families' pseudo-modules")
+# platform: the loader's static piece cannot be whole without the export tables it reads; they sit above every
+# family, and only the link (no include) reaches up to them.
+zu_layer_exception(platform/module platform/exports code "the loader's piece links the export tables it reads")
 
 # The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
 # printpath and senddialog.
