@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/logging/Logging.h"
+#include "foundation/logging/SpoolerProcess.h"
 #include "platform/com/ComObject.h"
 #include "platform/gdi/EngPalette.h"
 #include "platform/kernel/Interlocked.h"
@@ -293,5 +294,8 @@ HRESULT IOemUni::TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, 
 }
 
 IUnknown* CreateOemUniObject() {
+  // Only the driver core in the spooler makes the rendering plug-in: from here on the log configuration, which any
+  // user can write, no longer steers where this privileged process writes.
+  ZuLogging::SetSpoolerProcess(true);
   return new (std::nothrow) IOemUni;
 }

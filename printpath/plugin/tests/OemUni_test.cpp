@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/logging/SpoolerProcess.h"
 #include "platform/gdi/EngPalette.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/SpoolTestUtil.h"
@@ -300,6 +301,17 @@ TEST_F(BandTest, ABandWithoutBitsFailsAfterTheBufferGrew) {
   ZuPlugin::DestroyController(*pdev);
   EXPECT_EQ(Process(nullptr, &h, TRUE, result), E_FAIL);
   EXPECT_EQ(result, reinterpret_cast<BYTE*>(FALSE));
+}
+
+// Only the spooler's driver core makes the rendering plug-in: from then on the process is the spooler's, whose
+// log files the user-writable log configuration cannot steer out of the log folder.
+TEST(OemUniProcess, MakingTheRenderingPlugInMarksTheSpoolerProcess) {
+  ZuLogging::SetSpoolerProcess(false);
+  IUnknown* pUnknown = CreateOemUniObject();
+  ASSERT_NE(pUnknown, nullptr);
+  EXPECT_TRUE(ZuLogging::IsSpoolerProcess());
+  pUnknown->Release();
+  ZuLogging::SetSpoolerProcess(false);
 }
 
 }  // namespace
