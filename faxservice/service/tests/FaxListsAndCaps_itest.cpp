@@ -16,7 +16,7 @@
 #include "faxservice/service/FaxUploadInfo.h"
 #include "faxservice/service/FaxUploadJobs.h"
 #include "faxservice/service/ProductStatusInfo.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "faxservice/service/tests/DeviceStack.h"
 
 namespace ZuDeviceModel {
