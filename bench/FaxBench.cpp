@@ -14,8 +14,8 @@
 #include "printpath/imagepipeline/FaxEncodeTransform.h"
 #include "printpath/imagepipeline/LittleEndian.h"
 #include "printpath/imagepipeline/TransformChain.h"
-#include "printpath/imagepipeline/tests/FaxPages.h"
-#include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/testing/FaxPages.h"
+#include "printpath/testing/LibtiffFax.h"
 
 namespace {
 

@@ -80,7 +80,8 @@ zu_layer(faxservice
 zu_layer(senddialog
   "model queuepicker scan"
   addressbook
-  .)
+  .
+  testing)
 
 zu_layer(printpath
   imagepipeline
@@ -119,21 +120,15 @@ zu_layer_exception(printpath/plugin sim/unidrv-host test "the plug-in's tests pl
 zu_layer_exception(deviceio/iousb sim/usb test "the USB connection's tests run the USB emulator in process")
 zu_layer_exception("*" sim/discovery test "the device-list fixture of the discovery stand-ins")
 zu_layer_exception(faxmapping/helpers faxservice/factories test "the helpers' tests parse fax documents with the fax factories")
+zu_layer_exception(faxmapping/helpers faxservice/testing test "HelperTestSupport.h parses fax documents with the fax factories")
 zu_layer_exception(faxservice/service faxservice/registrar test "the service's tests register the fax service")
 zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorded by the application host's stream")
 zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
+# The network device fixture fills the device list that the discovery stand-ins report.
+zu_layer_exception(devicemanager/testing sim/discovery code "NetworkDeviceFixture.h adds the devices of DiscoveryFixture.h")
+
 # Test support still in another folder's tests/ (it wants a testing/ library of its layer).
-zu_layer_exception("*" devicemanager/devicemanagerlib/tests test "NetworkDeviceFixture.h, FakeSpooler.h")
-zu_layer_exception("*" faxmapping/helpers/tests test "HelperTestSupport.h")
-zu_layer_exception("*" faxservice/service/tests test "EmulatedDevice.h")
-zu_layer_exception("*" faxservice/soapfax/tests test "SoapPeer.h")
 zu_layer_exception("*" printpath/faxmanager/tests test "ConversionFixtures.h")
-zu_layer_exception("*" printpath/imagepipeline/tests test "FaxPages.h, LibtiffFax.h, PipelineTestUtil.h")
-zu_layer_exception("*" printpath/statuslib/tests test "StatusTestJobs.h")
-zu_layer_exception("*" senddialog/addressbook/tests test "WabFixture.h")
-zu_layer_exception("*" senddialog/scan/tests test "ScanTestSupport.h")
-zu_layer_exception("*" senddialog/tests test "DialogTestSupport.h")
 # The benchmarks reuse test support.
-zu_layer_exception(bench "*/tests" code "the benchmarks reuse the tests' fixtures")
 zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

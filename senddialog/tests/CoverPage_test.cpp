@@ -16,7 +16,7 @@
 #include "senddialog/frame/DialogIds.h"
 #include "senddialog/frame/DovecastDialogUIColleague.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

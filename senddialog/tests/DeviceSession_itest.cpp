@@ -10,14 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 #include "senddialog/launcher/DovecastBusinessLogicManager.h"
 #include "senddialog/mediator/DovecastDialogMediator.h"
 #include "senddialog/session/FirewallTest.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

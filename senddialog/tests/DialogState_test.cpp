@@ -14,7 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/testing/TestRoot.h"
 #include "senddialog/state/DovecastDialogState.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "senddialog/tests/StateFiles.h"
 
 using ZuDovecastBusinessLogicLib::CDovecastDialogState;

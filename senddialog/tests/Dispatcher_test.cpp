@@ -9,7 +9,7 @@
 
 #include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "senddialog/tests/PageRun.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -14,7 +14,7 @@
 #include "platform/testing/FreshSpooler.h"
 #include "senddialog/launcher/DovecastBusinessLogicManager.h"
 #include "senddialog/queuepicker/PrintQueueSelectionMediator.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/com/ComTypes.h"
 #include "platform/file/PathMap.h"
 #include "senddialog/queuepicker/PrintQueueSelectionMediator.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

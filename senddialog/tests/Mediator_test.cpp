@@ -8,7 +8,7 @@
 
 #include "senddialog/frame/DialogIds.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/file/Paths.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "senddialog/tests/StateFiles.h"
 
 namespace pagetest {

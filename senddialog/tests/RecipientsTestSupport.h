@@ -10,10 +10,10 @@
 
 #include "platform/base/Utf.h"
 #include "platform/registry/Registry.h"
-#include "senddialog/addressbook/tests/WabFixture.h"
+#include "senddialog/testing/WabFixture.h"
 #include "senddialog/mediator/DovecastDialogMediator.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace rptest {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
+#include "senddialog/testing/ScanTestSupport.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "platform/testing/Emulator.h"
 
 namespace ZuDovecastBusinessLogicLib {

@@ -18,9 +18,9 @@
 #include "platform/testing/RunTool.h"
 #include "platform/wia/StandIn.h"
 #include "senddialog/frame/DialogIds.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 #include "senddialog/tests/DialogRun.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {
 namespace {

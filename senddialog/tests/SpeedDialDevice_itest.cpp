@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "faxservice/service/tests/EmulatedDevice.h"
+#include "faxservice/testing/EmulatedDevice.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 #include "senddialog/mediator/DovecastDialogMediator.h"

@@ -16,7 +16,7 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "senddialog/frame/DialogIds.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 #include "senddialog/tests/RecipientsTestSupport.h"
 
 namespace ZuDovecastBusinessLogicLib {

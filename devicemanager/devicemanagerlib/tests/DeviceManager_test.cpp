@@ -8,7 +8,7 @@
 
 #include "devicemanager/devicemanagerlib/NetworkDevices.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "foundation/utils/Progress.h"
 
 namespace ZuDeviceManager {

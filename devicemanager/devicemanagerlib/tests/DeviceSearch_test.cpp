@@ -7,7 +7,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/NetworkDevices.h"
 #include "devicemanager/devicemanagerlib/SearchDevice.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 
 namespace ZuDeviceManager {
 namespace {

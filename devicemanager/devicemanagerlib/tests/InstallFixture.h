@@ -13,7 +13,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/advapi/ServiceTable.h"
 #include "platform/base/Utf.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/testing/RunTool.h"
 
 namespace ZuDeviceManager {

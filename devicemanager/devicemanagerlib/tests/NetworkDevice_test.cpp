@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/testing/RunTool.h"
 
 namespace ZuDeviceManager {

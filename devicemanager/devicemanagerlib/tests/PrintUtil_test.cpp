@@ -5,7 +5,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
-#include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
+#include "devicemanager/testing/FakeSpooler.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"

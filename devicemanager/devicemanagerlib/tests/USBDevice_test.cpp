@@ -8,7 +8,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "devicemanager/devicemanagerlib/tests/DeviceTree.h"
-#include "devicemanager/devicemanagerlib/tests/QueueFixture.h"
+#include "devicemanager/testing/QueueFixture.h"
 #include "foundation/utils/FileUtils.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"

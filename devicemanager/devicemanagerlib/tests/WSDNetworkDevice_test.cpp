@@ -7,7 +7,7 @@
 
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/NetworkDevices.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/functiondiscovery/FunctionDiscovery.h"
 
 namespace ZuDeviceManager {

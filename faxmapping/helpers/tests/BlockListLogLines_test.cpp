@@ -11,7 +11,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
 #include "faxmapping/helpers/FaxPhoneBookDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "faxmapping/helpers/tests/LogLinesSupport.h"
 #include "foundation/testing/ChildProcess.h"
 

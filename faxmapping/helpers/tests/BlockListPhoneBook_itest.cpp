@@ -14,7 +14,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxBlockListDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
 

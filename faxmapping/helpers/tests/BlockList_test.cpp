@@ -8,7 +8,7 @@
 #include "faxmapping/helpers/FaxBlockListDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxBlockListCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxBlockListDynHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -7,7 +7,7 @@
 #include "datamodel/vedraxml/VedraXml.h"
 #include "faxmapping/helpers/DovecastJobDataAdaptorHelper.h"
 #include "faxmapping/helpers/JobWithDovecastStatusElement.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "datamodel/vedraxml/NamespaceBase.h"
 #include "faxmapping/helpers/DovecastDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "platform/testing/RunTool.h"
 
 namespace ZuDeviceModel {

@@ -11,7 +11,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
 #include "faxmapping/helpers/FaxForwardingDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "faxmapping/helpers/tests/LogLinesSupport.h"
 #include "foundation/testing/ChildProcess.h"
 

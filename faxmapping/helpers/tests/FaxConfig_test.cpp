@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
 #include "faxmapping/helpers/FaxForwardingDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

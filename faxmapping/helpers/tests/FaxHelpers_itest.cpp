@@ -16,7 +16,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "platform/testing/RunTool.h"
 
 namespace ZuDeviceModel {

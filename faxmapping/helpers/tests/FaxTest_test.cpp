@@ -7,7 +7,7 @@
 #include "datamodel/vedraxml/VedraXml.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxTestCapHelper.h"
 #include "faxmapping/helpers/FaxTestJobDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -11,7 +11,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxUploadDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxUploadJobsHelper.h"
 #include "faxmapping/helpers/FaxUploadDataAdaptorHelper.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

@@ -10,7 +10,7 @@
 #include "faxmapping/helpers/VedraAddressBookCapHelper.h"
 #include "faxmapping/helpers/VedraAddressBookDataAdaptorHelper.h"
 #include "datamodel/vedraxml/VedraXml.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 
 namespace ZuDeviceModel {
 namespace {

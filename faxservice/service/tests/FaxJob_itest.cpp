@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "faxservice/service/FaxJob.h"
-#include "faxservice/service/tests/EmulatedDevice.h"
+#include "faxservice/testing/EmulatedDevice.h"
 #include "foundation/utils/MD5.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/testing/RunTool.h"

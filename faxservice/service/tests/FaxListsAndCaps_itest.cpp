@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datamodel/resources/VedraResourceDescriptor.h"
+#include "devicemanager/testing/FakeDevice.h"
 #include "faxmapping/faxxml/FaxXml.h"
 #include "faxservice/service/FaxBlockListInfo.h"
 #include "faxservice/service/FaxCapabilities.h"
@@ -16,7 +17,7 @@
 #include "faxservice/service/FaxUploadInfo.h"
 #include "faxservice/service/FaxUploadJobs.h"
 #include "faxservice/service/ProductStatusInfo.h"
-#include "faxmapping/helpers/tests/HelperTestSupport.h"
+#include "faxservice/testing/HelperTestSupport.h"
 #include "faxservice/service/tests/DeviceStack.h"
 
 namespace ZuDeviceModel {
@@ -71,8 +72,8 @@ TEST(FaxCapabilitiesDevice, AnswersOfTheDevice) {
   JobStack job(device.HostPort(), u"SN-caps");
   ASSERT_EQ(Hex(job.hrInit), Hex(S_OK));
   Held<CFaxCapabilities> caps;
-  int deviceObject = 0;
-  auto* pDevice = reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject);
+  ZuIOStack::fakes::CFakeNetworkDevice deviceObject;
+  ZuDeviceManager::IDevice* pDevice = &deviceObject;
   EXPECT_EQ(Hex(caps->Initialize(nullptr, job.adaptor)), Hex(E_INVALIDARG));
   ASSERT_EQ(Hex(caps->Initialize(pDevice, job.adaptor)), Hex(S_OK));
   DWORD type = 0;
@@ -131,9 +132,8 @@ TEST(FaxCapabilitiesDevice, UnknownPagesAloneAndUnlistedCapabilities) {
   JobStack job(device.HostPort(), u"SN-bare");
   ASSERT_EQ(Hex(job.hrInit), Hex(S_OK));
   Held<CFaxCapabilities> caps;
-  int deviceObject = 0;
-  ASSERT_EQ(Hex(caps->Initialize(reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject), job.adaptor)),
-            Hex(S_OK));
+  ZuIOStack::fakes::CFakeNetworkDevice deviceObject;
+  ASSERT_EQ(Hex(caps->Initialize(&deviceObject, job.adaptor)), Hex(S_OK));
   std::set<DWORD> pages;
   EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(kNotSupplied));
   EXPECT_TRUE(pages.empty());
@@ -183,8 +183,8 @@ TEST(FaxCapabilities, AFailedPageReadKeepsNothing) {
   auto* adaptor = new CFaxDataAdaptor(cache.cache, nullptr);
   adaptor->AddRef();
   Held<CFaxCapabilities> caps;
-  int deviceObject = 0;
-  ASSERT_EQ(Hex(caps->Initialize(reinterpret_cast<ZuDeviceManager::IDevice*>(&deviceObject), adaptor)), Hex(S_OK));
+  ZuIOStack::fakes::CFakeNetworkDevice deviceObject;
+  ASSERT_EQ(Hex(caps->Initialize(&deviceObject, adaptor)), Hex(S_OK));
   std::set<DWORD> pages = {5};
   for (int call = 1; call <= 2; ++call) {
     EXPECT_EQ(Hex(caps->GetInternalPrintPages(pages, nullptr)), Hex(E_NOTIMPL)) << call;

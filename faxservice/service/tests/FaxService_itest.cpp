@@ -12,7 +12,7 @@
 #include "datamodel/resources/VedraResourceDescriptor.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "faxservice/service/FaxService.h"
-#include "faxservice/service/tests/EmulatedDevice.h"
+#include "faxservice/testing/EmulatedDevice.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "faxservice/testing/RecordingProgress.h"
 #include "foundation/logging/LogKinds.h"

@@ -240,7 +240,7 @@ TEST_F(ServiceModelBaseTest, SecondCacheKey) {
     CFakeDevice bare;
     bare.AddFunction(ZuDeviceManager::kFunctionRest, u"Rest");
     bare.serial.clear();
-    bare.bNetwork = bNetwork;
+    bare.network = bNetwork;
     g_steps.clear();
     EXPECT_EQ(Hex(service->Initialize(&bare, nullptr, {})), Hex(E_INVALIDARG)) << bNetwork;
     EXPECT_TRUE(Has("file cache Initialize"));

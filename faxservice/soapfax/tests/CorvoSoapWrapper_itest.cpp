@@ -7,7 +7,7 @@
 
 #include "deviceio/iofactory/IOFactory.h"
 #include "faxservice/soapfax/CorvoSoapWrapper.h"
-#include "faxservice/soapfax/tests/SoapPeer.h"
+#include "faxservice/testing/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/rpc/Rpc.h"

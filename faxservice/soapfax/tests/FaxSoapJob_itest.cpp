@@ -6,7 +6,7 @@
 #include "devicemanager/testing/FakeDevice.h"
 #include "faxservice/service/FaxSoapJob.h"
 #include "faxservice/service/VEDRA1_0FaxJobFactory.h"
-#include "faxservice/soapfax/tests/SoapPeer.h"
+#include "faxservice/testing/SoapPeer.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"

@@ -11,7 +11,7 @@
 #include "faxservice/testing/ScriptedFaxService.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Kernel.h"
-#include "printpath/statuslib/tests/StatusTestJobs.h"
+#include "printpath/testing/StatusTestJobs.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "printpath/DovecastStatus/DovecastStatusProcess.h"
 #include "printpath/DovecastStatus/DovecastStatusState.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
-#include "printpath/statuslib/tests/StatusTestJobs.h"
+#include "printpath/testing/StatusTestJobs.h"
 
 extern char** environ;
 

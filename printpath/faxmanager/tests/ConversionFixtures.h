@@ -17,7 +17,7 @@
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
 #include "platform/setupapi/DevTreeFixture.h"
-#include "devicemanager/devicemanagerlib/tests/FakeSpooler.h"
+#include "devicemanager/testing/FakeSpooler.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "faxservice/service/FaxService.h"
 #include "faxservice/servicemodellib/ServiceRegistry.h"
-#include "faxservice/soapfax/tests/SoapPeer.h"
+#include "faxservice/testing/SoapPeer.h"
 #include "platform/file/Profile.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "faxservice/service/tests/EmulatedDevice.h"
+#include "faxservice/testing/EmulatedDevice.h"
 #include "foundation/utils/OSVersion.h"
 #include "foundation/utils/SxSConfig.h"
 #include "platform/kernel/Clock.h"

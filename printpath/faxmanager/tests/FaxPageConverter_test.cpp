@@ -8,7 +8,7 @@
 #include "printpath/imagepipeline/ChainPump.h"
 #include "printpath/imagepipeline/ChangeBitsPerPixelTransform.h"
 #include "printpath/imagepipeline/PCXEncodeTransform.h"
-#include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/testing/LibtiffFax.h"
 
 namespace ZuFaxTest {
 namespace {

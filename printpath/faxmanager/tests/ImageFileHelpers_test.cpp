@@ -15,7 +15,7 @@
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
 #include "printpath/faxmanager/ImageFileHelpers.h"
-#include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/testing/LibtiffFax.h"
 
 namespace ZuFax {
 namespace {

@@ -9,7 +9,7 @@
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/tests/ConversionFixtures.h"
 #include "printpath/faxmanager/tests/ConversionMatrix.h"
-#include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/testing/LibtiffFax.h"
 
 namespace ZuFaxTest {
 namespace {

@@ -5,7 +5,7 @@
 #include "printpath/imagepipeline/BitmapDecodeTransform.h"
 #include "printpath/imagepipeline/BitmapEncodeTransform.h"
 #include "printpath/imagepipeline/LittleEndian.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

@@ -11,8 +11,8 @@
 #include "printpath/imagepipeline/FaxEncodeTransform.h"
 #include "printpath/imagepipeline/LittleEndian.h"
 #include "printpath/imagepipeline/TransformChain.h"
-#include "printpath/imagepipeline/tests/FaxPages.h"
-#include "printpath/imagepipeline/tests/LibtiffFax.h"
+#include "printpath/testing/FaxPages.h"
+#include "printpath/testing/LibtiffFax.h"
 #include "printpath/imagepipeline/tests/Md5.h"
 
 namespace ZuImagePipeline {

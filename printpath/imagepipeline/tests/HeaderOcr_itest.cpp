@@ -13,7 +13,7 @@
 #include <string>
 
 #include "printpath/imagepipeline/HeaderTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 #include "platform/testing/TestRoot.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "printpath/imagepipeline/HeaderTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

@@ -11,7 +11,7 @@
 #include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
 #include "printpath/imagepipeline/JPEGEncodeTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 #include <jpeglib.h>
 

@@ -4,7 +4,7 @@
 #include "printpath/imagepipeline/PCXDecodeTransform.h"
 #include "printpath/imagepipeline/PCXEncodeTransform.h"
 #include "printpath/imagepipeline/PortableBitmapEncodeTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

@@ -9,7 +9,7 @@
 #include "printpath/imagepipeline/BitmapEncodeTransform.h"
 #include "printpath/imagepipeline/PCXEncodeTransform.h"
 #include "printpath/imagepipeline/PortableBitmapEncodeTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

@@ -11,7 +11,7 @@
 #include "printpath/imagepipeline/ScaleTransform.h"
 #include "printpath/imagepipeline/TonemapTransform.h"
 #include "printpath/imagepipeline/YExtractTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

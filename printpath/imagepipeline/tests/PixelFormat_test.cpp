@@ -5,7 +5,7 @@
 #include "printpath/imagepipeline/Gray2BilevelTransform.h"
 #include "printpath/imagepipeline/TonemapTransform.h"
 #include "printpath/imagepipeline/YExtractTransform.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "printpath/imagepipeline/BilevelScaleTables.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

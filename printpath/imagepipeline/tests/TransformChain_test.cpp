@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace ZuImagePipeline {
 namespace {

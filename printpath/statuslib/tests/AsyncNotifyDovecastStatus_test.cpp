@@ -7,7 +7,7 @@
 
 #include "platform/kernel/Kernel.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
-#include "printpath/statuslib/tests/StatusTestJobs.h"
+#include "printpath/testing/StatusTestJobs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/file/PathMap.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/testing/SpoolTestUtil.h"
-#include "printpath/statuslib/tests/StatusTestJobs.h"
+#include "printpath/testing/StatusTestJobs.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/statuslib/DovecastStatusNotification.h"
-#include "printpath/statuslib/tests/StatusTestJobs.h"
+#include "printpath/testing/StatusTestJobs.h"
 
 extern char** environ;
 

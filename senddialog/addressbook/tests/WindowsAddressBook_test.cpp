@@ -9,7 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/wab/WabStore.h"
 #include "senddialog/addressbook/FaxContactList.h"
-#include "senddialog/addressbook/tests/WabFixture.h"
+#include "senddialog/testing/WabFixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/wia/StandIn.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 
 using namespace scantest;
 using ZuFax::CFaxScan;

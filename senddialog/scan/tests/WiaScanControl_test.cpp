@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "senddialog/scan/WiaScanControl.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 
 using namespace CorvoXS;
 using namespace scantest;

@@ -8,7 +8,7 @@
 #include "platform/testing/RunTool.h"
 #include "senddialog/scan/WiaDataCallback.h"
 #include "senddialog/scan/WiaScanControl.h"
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 
 using namespace CorvoXS;
 using namespace scantest;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "faxservice/soapfax/tests/SoapPeer.h"
+#include "faxservice/testing/SoapPeer.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/testing/Emulator.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
@@ -22,7 +22,7 @@
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "sim/spooljob/SpoolStream.h"
 
 namespace {

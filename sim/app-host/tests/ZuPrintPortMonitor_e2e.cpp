@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
 #include "foundation/utils/SxSConfig.h"
@@ -27,7 +27,7 @@
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/RunTool.h"
 #include "platform/testing/TestRoot.h"
-#include "senddialog/tests/DialogTestSupport.h"
+#include "senddialog/testing/DialogTestSupport.h"
 #include "platform/testing/Emulator.h"
 
 namespace {

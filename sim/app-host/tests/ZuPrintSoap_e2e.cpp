@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "faxservice/soapfax/tests/SoapPeer.h"
+#include "faxservice/testing/SoapPeer.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/FreshSpooler.h"
 #include "platform/testing/Peers.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/testing/Peers.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 
 namespace ZuDeviceManagerTest {
 namespace {

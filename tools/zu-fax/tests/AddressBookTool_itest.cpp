@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "foundation/logging/LogKinds.h"
 #include "foundation/testing/LogTestSupport.h"
 #include "platform/testing/Emulator.h"

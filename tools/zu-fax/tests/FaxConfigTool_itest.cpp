@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 

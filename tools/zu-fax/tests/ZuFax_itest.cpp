@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/Peers.h"
 #include "platform/testing/RunTool.h"

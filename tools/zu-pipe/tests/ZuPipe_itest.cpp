@@ -9,7 +9,7 @@
 
 #include "platform/testing/BadInputs.h"
 #include "platform/testing/TestRoot.h"
-#include "printpath/imagepipeline/tests/PipelineTestUtil.h"
+#include "printpath/testing/PipelineTestUtil.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "datamodel/testing/CacheTestUtil.h"
-#include "devicemanager/devicemanagerlib/tests/NetworkDeviceFixture.h"
+#include "devicemanager/testing/NetworkDeviceFixture.h"
 #include "faxservice/servicemodellib/FaxService.h"
 #include "faxservice/servicemodellib/ServiceModelFactory.h"
 #include "platform/testing/Emulator.h"

@@ -22,7 +22,7 @@
 #include "platform/spooler/SpoolCommands.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/testing/TestRoot.h"
-#include "devicemanager/devicemanagerlib/tests/QueueFixture.h"
+#include "devicemanager/testing/QueueFixture.h"
 
 namespace ZuDeviceManagerTest {
 

@@ -1,4 +1,4 @@
-#include "senddialog/scan/tests/ScanTestSupport.h"
+#include "senddialog/testing/ScanTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

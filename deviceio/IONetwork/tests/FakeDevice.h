@@ -1,2 +1,0 @@
-#pragma once
-#include "devicemanager/testing/FakeDevice.h"  // moved; include the new path
