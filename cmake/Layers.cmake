@@ -103,11 +103,6 @@ zu_layer_exception("platform/module/*Exports.cpp" "platform/*" code "the export 
 zu_layer_exception(platform/module "platform/*" code "module's DEPS name the families for its export tables")
 zu_layer_exception(platform/module "platform/*" test "module's tests load the families' pseudo-modules")
 
-# The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
-# printpath and senddialog.
-zu_layer_exception(printpath/settings senddialog/model code "the job record holds senddialog's FaxContact")
-zu_layer_exception(printpath/settings senddialog/model test "the job record's tests fill its contacts")
-
 # The rendering plug-in's class factory makes the user-interface object (CreateOemUIObject), which oemui defines
 # over the plug-in's DEVMODE and object headers: the module needs both folders.
 zu_layer_exception(printpath/plugin printpath/oemui code "the class factory makes oemui's object")
