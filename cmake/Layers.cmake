@@ -104,7 +104,9 @@ zu_layer_exception(platform/module "platform/*" code "module's DEPS name the fam
 zu_layer_exception(platform/module "platform/*" test "module's tests load the families' pseudo-modules")
 
 # The rendering plug-in's class factory makes the user-interface object (CreateOemUIObject), which oemui defines
-# over the plug-in's DEVMODE and object headers: the module needs both folders.
+# over the plug-in's DEVMODE and object headers: the module needs both folders. No include goes up (the function is
+# declared in plugin/PluginObjects.h); the link edge goes once the class factories (OemCF) and the module targets
+# have a folder above oemui.
 zu_layer_exception(printpath/plugin printpath/oemui code "the class factory makes oemui's object")
 # The test flavour of the module carries the scripted fax service.
 zu_layer_exception(printpath/plugin faxservice/testing code "DovecastRenderPluginProbe.so carries the scripted fax service")
