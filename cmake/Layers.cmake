@@ -103,13 +103,10 @@ zu_layer(sim
 # family, and only the link (no include) reaches up to them.
 zu_layer_exception(platform/module platform/exports code "the loader's piece links the export tables it reads")
 
-# The job record holds the contact type of the send dialog's model (FaxContact); both want one library below
-# printpath and senddialog.
-zu_layer_exception(printpath/settings senddialog/model code "the job record holds senddialog's FaxContact")
-zu_layer_exception(printpath/settings senddialog/model test "the job record's tests fill its contacts")
-
 # The rendering plug-in's class factory makes the user-interface object (CreateOemUIObject), which oemui defines
-# over the plug-in's DEVMODE and object headers: the module needs both folders.
+# over the plug-in's DEVMODE and object headers: the module needs both folders. No include goes up (the function is
+# declared in plugin/PluginObjects.h); the link edge goes once the class factories (OemCF) and the module targets
+# have a folder above oemui.
 zu_layer_exception(printpath/plugin printpath/oemui code "the class factory makes oemui's object")
 # The test flavour of the module carries the scripted fax service.
 zu_layer_exception(printpath/plugin faxservice/testing code "DovecastRenderPluginProbe.so carries the scripted fax service")

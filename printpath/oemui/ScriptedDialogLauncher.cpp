@@ -13,7 +13,7 @@
 #include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
-#include "senddialog/model/FaxContact.h"
+#include "printpath/settings/FaxContact.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 

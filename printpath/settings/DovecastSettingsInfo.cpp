@@ -9,7 +9,7 @@
 #include "foundation/winapi/KernelApi.h"
 #include "foundation/winapi/SpoolerApi.h"
 #include "platform/base/WinError.h"
-#include "senddialog/model/FaxContact.h"
+#include "printpath/settings/FaxContact.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "printpath/settings/FaxContact.h"
 #include "senddialog/addressbook/WindowsAddressBook.h"
-#include "senddialog/model/FaxContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "printpath/settings/FaxContact.h"
 #include "senddialog/addressbook/FaxContactList.h"
 #include "senddialog/frame/DovecastDialogEXESide.h"
 #include "senddialog/frame/UISeparationBackEnd.h"
-#include "senddialog/model/FaxContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
 

@@ -4,7 +4,7 @@
 #include <list>
 #include <string>
 
-#include "senddialog/model/AddressBookContact.h"
+#include "printpath/settings/AddressBookContact.h"
 
 namespace WindowsAddressBook {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "printpath/settings/DovecastSettingsInfo.h"
+#include "printpath/settings/FaxContact.h"
 #include "senddialog/addressbook/FaxContactList.h"
 #include "senddialog/addressbook/WindowsAddressBook.h"
-#include "senddialog/model/FaxContact.h"
 
 namespace ZuUtils {
 class CIniFile;

@@ -11,7 +11,7 @@
 #include "platform/base/WinError.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
-#include "senddialog/model/FaxContact.h"
+#include "printpath/settings/FaxContact.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "senddialog/model/AddressBookContact.h"
+#include "printpath/settings/AddressBookContact.h"
 
 #include <gtest/gtest.h>
 

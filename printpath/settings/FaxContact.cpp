@@ -1,4 +1,4 @@
-#include "senddialog/model/FaxContact.h"
+#include "printpath/settings/FaxContact.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // it came from and the short texts the dialog shows for it. Lengths are UTF-16 units unless said otherwise.
 #include <string>
 
-#include "senddialog/model/AddressBookContact.h"
+#include "printpath/settings/AddressBookContact.h"
 
 namespace ZuDovecastBusinessLogicLib {
 
