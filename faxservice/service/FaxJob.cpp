@@ -5,8 +5,6 @@
 #include "datamodel/adaptor/FWJobsDataAdaptorHelper.h"
 #include "datamodel/adaptor/FWJobsHelper.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "faxmapping/faxenums/FaxTxErrorStatusEnumHelper.h"
-#include "faxmapping/faxenums/FaxTxPageStateEnumHelper.h"
 #include "faxmapping/helpers/DataAdaptorHelper.h"
 #include "faxservice/service/DeviceGivenUri.h"
 #include "faxservice/service/HandOut.h"
@@ -59,14 +57,6 @@ HRESULT CFaxJob::Start(ZuUtils::IProgress* pProgress) {
 
 // ---- plain accessors ------------------------------------------------------------------------------------------
 
-HRESULT CFaxJob::get_FaxTxPhoneNumber(std::u16string& ws) {
-  ws = m_wsFaxNumber;
-  return S_OK;
-}
-HRESULT CFaxJob::set_FaxTxPhoneNumber(const std::u16string& ws) {
-  m_wsFaxNumber = ws;
-  return S_OK;
-}
 HRESULT CFaxJob::get_FaxPrefix(std::u16string& ws) {
   ws = m_wsFaxPrefix;
   return S_OK;
@@ -75,28 +65,8 @@ HRESULT CFaxJob::set_FaxPrefix(const std::u16string& ws) {
   m_wsFaxPrefix = ws;
   return S_OK;
 }
-HRESULT CFaxJob::get_NumPages(DWORD& n) {
-  n = m_nNumPages;
-  return S_OK;
-}
-HRESULT CFaxJob::set_NumPages(DWORD n) {
-  m_nNumPages = n;
-  return S_OK;
-}
 HRESULT CFaxJob::get_JobUri(std::u16string& ws) {
   ws = m_wsJobUrl;
-  return S_OK;
-}
-HRESULT CFaxJob::set_FaxResolution(DWORD n) {
-  m_nResolution = n;
-  return S_OK;
-}
-HRESULT CFaxJob::get_DovecastJobStatus(DovecastJobStatus& status) {
-  status = m_JobStatus;
-  return S_OK;
-}
-HRESULT CFaxJob::get_FaxJobState(DWORD& n) {
-  n = m_dwJobState;
   return S_OK;
 }
 HRESULT CFaxJob::get_FaxUserName(std::u16string& ws) {
@@ -150,22 +120,6 @@ HRESULT CFaxJob::set_FaxDriverType(const std::u16string& ws) {
 
 HRESULT CFaxJob::set_DeviceAddress(const std::u16string&) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxJob::set_DeviceAddress");
-  return S_OK;
-}
-
-HRESULT CFaxJob::get_FaxTxPageState(std::u16string& ws) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxJob::get_FaxTxPageState");
-  ZuFaxEnums::CFaxTxPageStateEnumHelper helper;
-  helper.SetValue(m_JobStatus.m_nPageState);
-  helper.GetToken(ws);
-  return S_OK;
-}
-
-HRESULT CFaxJob::get_FaxTxErrorStatus(std::u16string& ws) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxJob::get_FaxTxErrorStatus");
-  ZuFaxEnums::CFaxTxErrorStatusEnumHelper helper;
-  helper.SetValue(m_JobStatus.m_nErrorStatus);
-  helper.GetToken(ws);
   return S_OK;
 }
 

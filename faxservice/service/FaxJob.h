@@ -8,8 +8,8 @@
 #include "datamodel/sender/XmlDocumentSender.h"
 #include "deviceio/httpclient/HTTPNavigateParams.h"
 #include "faxservice/service/FaxDataAdaptor.h"
+#include "faxservice/service/FaxJobTicket.h"
 #include "faxservice/service/IServiceJobImpl.h"
-#include "faxservice/servicemodellib/FaxJob.h"
 
 namespace ZuDeviceManager {
 class IDevice;
@@ -22,7 +22,7 @@ constexpr HRESULT ZU_E_FAXJOB_POLL_TIMEOUT = static_cast<HRESULT>(0x800705B4);
 // m_httpClientError before the first page image.
 constexpr HRESULT ZU_E_FAXJOB_NO_PAGE_SENT = ZU_HRESULT(0xF5FF);
 
-class CFaxJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
+class CFaxJob : public IServiceJobImpl, public IDisposableImpl, public CFaxJobTicket {
  public:
   static constexpr DWORD kJobType = kFaxJobXml;
   // The job's state polls: one read a second, at most this long in a state that is not an end.
@@ -44,18 +44,9 @@ class CFaxJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
   HRESULT Start(ZuUtils::IProgress* pProgress) override;
   HRESULT Terminate() override { return S_OK; }
 
-  HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override;
-  HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override;
   HRESULT get_FaxPrefix(std::u16string& ws) override;
   HRESULT set_FaxPrefix(const std::u16string& ws) override;
-  HRESULT get_NumPages(DWORD& n) override;
-  HRESULT set_NumPages(DWORD n) override;
   HRESULT get_JobUri(std::u16string& ws) override;
-  HRESULT set_FaxResolution(DWORD n) override;
-  HRESULT get_DovecastJobStatus(DovecastJobStatus& status) override;
-  HRESULT get_FaxJobState(DWORD& n) override;
-  HRESULT get_FaxTxPageState(std::u16string& ws) override;
-  HRESULT get_FaxTxErrorStatus(std::u16string& ws) override;
   // Posts the job document and waits until the device's job is Processing. The job URL of an earlier attempt
   // is gone first.
   HRESULT StartFax() override;
@@ -101,9 +92,6 @@ class CFaxJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
   HRESULT m_httpClientError = ZU_E_FAXJOB_NO_PAGE_SENT;
   DWORD m_dwPageStatus = 0;
   std::u16string m_wsFaxPrefix;
-  std::u16string m_wsFaxNumber;
-  DWORD m_nNumPages = 0;
-  DWORD m_nResolution = 1;
   std::u16string m_wsUserName;
   std::u16string m_wsUserDomain;
   std::u16string m_wsMachineName;
@@ -111,8 +99,6 @@ class CFaxJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
   std::u16string m_wsFileName;
   std::u16string m_wsDriverType;
   std::u16string m_wsJobUrl;
-  DWORD m_dwJobState = 0;
-  DovecastJobStatus m_JobStatus;
   ZuIOStack::CHTTPNavigateParams m_PageRequest;
   CFaxDataAdaptor* m_pFaxDataAdaptor = nullptr;
   HANDLE m_hWorker = nullptr;

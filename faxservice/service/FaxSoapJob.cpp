@@ -8,8 +8,6 @@
 #include "datamodel/documents/XmlDocumentFactory.h"
 #include "deviceio/httpclient/HTTPClient.h"
 #include "devicemanager/devicemanagerlib/Device.h"
-#include "faxmapping/faxenums/FaxTxErrorStatusEnumHelper.h"
-#include "faxmapping/faxenums/FaxTxPageStateEnumHelper.h"
 #include "faxservice/service/FaxDataAdaptor.h"
 #include "faxservice/service/HandOut.h"
 #include "foundation/logging/Logging.h"
@@ -97,64 +95,16 @@ HRESULT CFaxSoapJob::Start(ZuUtils::IProgress* pProgress) {
   return S_OK;
 }
 
-HRESULT CFaxSoapJob::get_FaxTxPhoneNumber(std::u16string& ws) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::get_FaxTxPhoneNumber");
-  ws = m_wsFaxNumber;
-  return S_OK;
-}
-
 HRESULT CFaxSoapJob::set_FaxTxPhoneNumber(const std::u16string& ws) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::set_FaxTxPhoneNumber");
-  m_wsFaxNumber = ws;
+  CFaxJobTicket::set_FaxTxPhoneNumber(ws);
   if (m_pSoapClient) m_pSoapClient->SetFaxNumber(ws);
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::get_NumPages(DWORD& n) {
-  n = m_nNumPages;
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::set_NumPages(DWORD n) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::set_NumPages");
-  m_nNumPages = n;
   return S_OK;
 }
 
 HRESULT CFaxSoapJob::get_JobUri(std::u16string& ws) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::get_JobUri");
   if (m_pSoapClient) m_pSoapClient->GetJobUid(ws);
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::set_FaxResolution(DWORD n) {
-  ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::set_FaxResolution");
-  m_nResolution = n;
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::get_DovecastJobStatus(DovecastJobStatus& status) {
-  status = m_JobStatus;
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::get_FaxJobState(DWORD& n) {
-  n = m_nJobState;
-  return S_OK;
-}
-
-// Tokens of the job status's values; a value without a row gives an empty text.
-HRESULT CFaxSoapJob::get_FaxTxPageState(std::u16string& ws) {
-  ZuFaxEnums::CFaxTxPageStateEnumHelper helper;
-  helper.SetValue(m_JobStatus.m_nPageState);
-  helper.GetToken(ws);
-  return S_OK;
-}
-
-HRESULT CFaxSoapJob::get_FaxTxErrorStatus(std::u16string& ws) {
-  ZuFaxEnums::CFaxTxErrorStatusEnumHelper helper;
-  helper.SetValue(m_JobStatus.m_nErrorStatus);
-  helper.GetToken(ws);
   return S_OK;
 }
 
@@ -216,9 +166,9 @@ HRESULT CFaxSoapJob::SendFaxPageImage(const std::u16string& wsResource, const BY
 // Without a data adaptor (no document cache) there is nothing to read: E_UNEXPECTED, as a service without one.
 HRESULT CFaxSoapJob::CheckJobStatus(const std::u16string& wsJobUri) {
   ZU_LOG_FUNCTION(u"ZuDeviceModel::CFaxSoapJob::CheckJobStatus");
-  m_nJobState = kJobProcessing;
+  m_dwJobState = kJobProcessing;
   if (!m_pFaxDataAdaptor) return zuLog.SetResult(E_UNEXPECTED);
-  return zuLog.SetResult(m_pFaxDataAdaptor->GetFaxJobStateAndDovecastStatus(wsJobUri, &m_nJobState, &m_JobStatus));
+  return zuLog.SetResult(m_pFaxDataAdaptor->GetFaxJobStateAndDovecastStatus(wsJobUri, &m_dwJobState, &m_JobStatus));
 }
 
 HRESULT CFaxSoapJob::get_StationInfo(std::u16string& wsName, std::u16string& wsNumber) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "faxservice/service/FaxJobTicket.h"
 #include "faxservice/service/IServiceJobImpl.h"
-#include "faxservice/servicemodellib/FaxJob.h"
 #include "faxservice/soapfax/CorvoSoapWrapper.h"
 
 namespace ZuDeviceManager {
@@ -32,7 +32,7 @@ DWORD SoapResolutionOfSetting(DWORD dwSetting);
 // A page's resolution: 300 x 300 SUPERFINE, 200 x 200 FINE, anything else STANDARD.
 DWORD SoapResolutionOfPage(const FaxPageConfig& config);
 
-class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJob {
+class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public CFaxJobTicket {
  public:
   static constexpr DWORD kJobType = kFaxJobSoap;
 
@@ -48,18 +48,11 @@ class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJ
   HRESULT Start(ZuUtils::IProgress* pProgress) override;
   HRESULT Terminate() override { return S_OK; }
 
-  HRESULT get_FaxTxPhoneNumber(std::u16string& ws) override;
+  // The SOAP client takes the number too.
   HRESULT set_FaxTxPhoneNumber(const std::u16string& ws) override;
   HRESULT get_FaxPrefix(std::u16string&) override { return S_OK; }
   HRESULT set_FaxPrefix(const std::u16string&) override { return S_OK; }
-  HRESULT get_NumPages(DWORD& n) override;
-  HRESULT set_NumPages(DWORD n) override;
   HRESULT get_JobUri(std::u16string& ws) override;
-  HRESULT set_FaxResolution(DWORD n) override;
-  HRESULT get_DovecastJobStatus(DovecastJobStatus& status) override;
-  HRESULT get_FaxJobState(DWORD& n) override;
-  HRESULT get_FaxTxPageState(std::u16string& ws) override;
-  HRESULT get_FaxTxErrorStatus(std::u16string& ws) override;
   HRESULT StartFax() override;
   HRESULT EndFax() override;
   HRESULT CancelFax() override;
@@ -98,12 +91,7 @@ class CFaxSoapJob : public IServiceJobImpl, public IDisposableImpl, public IFaxJ
   IXmlDocumentCache* m_pCache = nullptr;
   ZuIOStack::IHTTPClient* m_pHttpClient = nullptr;
   CFaxDataAdaptor* m_pFaxDataAdaptor = nullptr;
-  std::u16string m_wsFaxNumber;
-  DWORD m_nNumPages = 0;
-  DWORD m_nResolution = 1;
   FaxPageConfig m_PageConfig;
-  DWORD m_nJobState = 0;
-  DovecastJobStatus m_JobStatus;
   std::unique_ptr<ZuFaxSoap::CCorvoSoapWrapper> m_pSoapClient;
 };
 

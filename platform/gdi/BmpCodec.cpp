@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/BmpHeader.h"
 #include "platform/base/WinError.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/FileSystem.h"
@@ -102,21 +103,22 @@ CodecResult OpenError() {
 }
 
 CodecResult ReadHeader(const File& file, ULONGLONG fileSize, Header* h) {
-  BYTE fh[kFileHeaderSize];
-  BYTE ih[kLargestInfoHeader] = {};
-  if (fileSize < kFileHeaderSize + 40 || !file.ReadAt(0, fh, sizeof fh)) return CodecResult::kUnknownFormat;
-  if (fh[0] != 'B' || fh[1] != 'M') return CodecResult::kUnknownFormat;
+  BYTE headers[kFileHeaderSize + kLargestInfoHeader] = {};
+  BYTE* const ih = headers + kFileHeaderSize;
+  if (fileSize < zu::kBmpHeadersSize || !file.ReadAt(0, headers, kFileHeaderSize)) return CodecResult::kUnknownFormat;
+  if ((headers[0] | (headers[1] << 8)) != zu::kBmpSignature) return CodecResult::kUnknownFormat;
   if (!file.Read(ih, 4)) return CodecResult::kCorrupt;
   const DWORD infoSize = Le32(ih);
-  if (infoSize < 40 || infoSize > kLargestInfoHeader) return CodecResult::kUnknownFormat;  // core headers too
+  if (infoSize < zu::kBmpInfoHeaderSize || infoSize > kLargestInfoHeader) return CodecResult::kUnknownFormat;
   if (!file.Read(ih + 4, infoSize - 4)) return CodecResult::kCorrupt;
-  h->width = static_cast<LONG>(Le32(ih + 4));
-  h->height = static_cast<LONG>(Le32(ih + 8));
-  h->bpp = static_cast<WORD>(ih[14] | (ih[15] << 8));
-  h->compression = Le32(ih + 16);
-  h->ppmX = static_cast<LONG>(Le32(ih + 24));
-  h->ppmY = static_cast<LONG>(Le32(ih + 28));
-  const DWORD used = Le32(ih + 32);
+  zu::BmpHeader bmp;
+  zu::ReadBmpHeader(headers, sizeof headers, &bmp);
+  h->width = bmp.width;
+  h->height = bmp.height;
+  h->bpp = bmp.bitsPerPixel;
+  h->compression = bmp.compression;
+  h->ppmX = bmp.xPixelsPerMetre;
+  h->ppmY = bmp.yPixelsPerMetre;
   DWORD tableOffset = kFileHeaderSize + infoSize;
   if (h->compression == BI_BITFIELDS) {
     if (infoSize >= 52) {
@@ -131,18 +133,12 @@ CodecResult ReadHeader(const File& file, ULONGLONG fileSize, Header* h) {
   const bool bitfields = h->compression == BI_BITFIELDS && (h->bpp == 16 || h->bpp == 32);
   const bool depth = h->bpp == 1 || h->bpp == 4 || h->bpp == 8 || h->bpp == 16 || h->bpp == 24 || h->bpp == 32;
   if (!depth || (h->compression != BI_RGB && !bitfields)) return CodecResult::kUnknownFormat;
-  if (h->width <= 0 || h->height == 0 || h->height == INT32_MIN || h->width > kMaxImageSide ||
-      std::abs(h->height) > kMaxImageSide) {
-    return CodecResult::kCorrupt;
-  }
+  const DWORD used = bmp.coloursUsed;
   if (h->bpp <= 8) h->colours = used == 0 || used > (1u << h->bpp) ? (1u << h->bpp) : used;
   h->paletteOffset = tableOffset;
   const DWORD dataStart = tableOffset + 4 * h->colours;
-  const DWORD offset = Le32(fh + 10);
-  h->pixelOffset = offset >= kFileHeaderSize + 40 ? offset : dataStart;
-  const DWORD stride = PaddedRowBytes(h->width, h->bpp, 4);
-  const ULONGLONG rows = static_cast<ULONGLONG>(std::abs(h->height));
-  if (h->pixelOffset > fileSize || static_cast<ULONGLONG>(stride) * rows > fileSize - h->pixelOffset) {
+  h->pixelOffset = bmp.dataOffset >= zu::kBmpHeadersSize ? bmp.dataOffset : dataStart;
+  if (!zu::CheckBmpGeometry(h->width, h->height, h->bpp, kMaxImageSide, h->pixelOffset, fileSize)) {
     return CodecResult::kCorrupt;
   }
   return CodecResult::kOk;

@@ -15,6 +15,7 @@
 #include "platform/kernel/Handle.h"
 #include "printpath/faxmanager/ConversionErrors.h"
 #include "printpath/faxmanager/CorvoAiOPageInfo.h"
+#include "printpath/faxmanager/DecoderTrace.h"
 #include "printpath/faxmanager/FaxImagePipe.h"
 #include "printpath/faxmanager/PageBitmap.h"
 #include "printpath/faxmanager/PageStages.h"
@@ -472,7 +473,9 @@ bool CFaxPageConverter::AppendChain(const CCorvoAiOPageInfo& page, DWORD nStage)
       stages.push_back(header(kBilevelBackground, kBilevelText));
       stages.push_back(Make<CFaxEncodeTransform>({{0, kFaxCodingMH}, {2, 16}}));
     } else if (pipe == kPipeQdColor) {
-      stages.push_back(Make<CJPEGDecodeTransform>());
+      auto decoder = Make<CJPEGDecodeTransform>();
+      if (decoder) InstallDecoderTrace(static_cast<CJPEGDecodeTransform&>(*decoder));
+      stages.push_back(std::move(decoder));
       stages.push_back(Make<CTonemapTransform>({{0, toneMap()}, {1, 1}}));
       m_headerInfo.m_fPointSize = bStandard ? kColourPointSizeStandard : kColourPointSize;
       stages.push_back(header(kColourBackground, kColourText));

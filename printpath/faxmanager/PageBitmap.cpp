@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/logging/Logging.h"
+#include "platform/base/BmpHeader.h"
 #include "platform/file/FileIo.h"
 #include "platform/file/FileSystem.h"
 #include "platform/kernel/Handle.h"
@@ -33,15 +34,12 @@ bool WriteExactly(HANDLE hFile, const void* pv, DWORD cb) {
 
 // The checks a page bitmap must pass before its rows are used; gives the pixel bytes to read.
 bool CheckedPixelBytes(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, DWORD dwFileSize, DWORD* pcbPixels) {
-  if (fh.bfType != kBitmapSignature || ih.biBitCount != 24 || ih.biCompression != BI_RGB) return false;
-  if (ih.biWidth <= 0 || ih.biWidth > kMaxPageSide || ih.biHeight == 0 || ih.biHeight < -kMaxPageSide ||
-      ih.biHeight > kMaxPageSide) {
+  if (fh.bfType != zu::kBmpSignature || ih.biBitCount != 24 || ih.biCompression != BI_RGB) return false;
+  ULONGLONG cb = 0;
+  if (fh.bfOffBits < kHeadersSize ||
+      !zu::CheckBmpGeometry(ih.biWidth, ih.biHeight, 24, kMaxPageSide, fh.bfOffBits, dwFileSize, nullptr, &cb)) {
     return false;
   }
-  if (fh.bfOffBits < kHeadersSize || fh.bfOffBits > dwFileSize) return false;
-  const DWORD rows = static_cast<DWORD>(ih.biHeight < 0 ? -ih.biHeight : ih.biHeight);
-  const unsigned long long cb = static_cast<unsigned long long>(Stride24(static_cast<DWORD>(ih.biWidth))) * rows;
-  if (cb > dwFileSize - fh.bfOffBits) return false;
   *pcbPixels = static_cast<DWORD>(cb);
   return true;
 }

@@ -4,43 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "printpath/imagepipeline/LittleEndian.h"
+#include "platform/base/BmpHeader.h"
 #include "printpath/imagepipeline/PixelRows.h"
 
 namespace ZuImagePipeline {
 
 namespace {
 
-constexpr WORD kSignature = 0x4D42;  // "BM"
-
 bool IsSupportedDepth(DWORD bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
-
-// The fields the decoder looks at.
-struct BitmapHeader {
-  bool bSignature;
-  DWORD dwDataOffset;
-  DWORD dwInfoSize;
-  LONG lWidth;
-  LONG lHeight;
-  DWORD dwBitsPerPixel;
-  DWORD dwCompression;
-  LONG lXPixelsPerMetre;
-  LONG lYPixelsPerMetre;
-};
-
-BitmapHeader ReadHeader(const BYTE* p) {
-  BitmapHeader h;
-  h.bSignature = ReadLE16(p) == kSignature;
-  h.dwDataOffset = ReadLE32(p + 10);
-  h.dwInfoSize = ReadLE32(p + 14);
-  h.lWidth = ReadLE32Signed(p + 18);
-  h.lHeight = ReadLE32Signed(p + 22);
-  h.dwBitsPerPixel = ReadLE16(p + 28);
-  h.dwCompression = ReadLE32(p + 30);
-  h.lXPixelsPerMetre = ReadLE32Signed(p + 38);
-  h.lYPixelsPerMetre = ReadLE32Signed(p + 42);
-  return h;
-}
 
 }  // namespace
 
@@ -73,28 +44,30 @@ TransformStatus CBitmapDecodeTransform::Start(DWORD cbInput, const BYTE* pbInput
   *pcbConsumed = 0;
   *pdwNextInputPos = 0;
   if (pbInput == nullptr || cbInput < kFixedHeaderSize) return kStatusFatal;
-  const BitmapHeader h = ReadHeader(pbInput);
+  zu::BmpHeader bmp;
+  zu::ReadBmpHeader(pbInput, cbInput, &bmp);
+  const DWORD bpp = bmp.bitsPerPixel;
 
-  const bool depthOk = IsSupportedDepth(h.dwBitsPerPixel);
-  m_dwColours = (depthOk && h.dwBitsPerPixel != 24) ? (1u << h.dwBitsPerPixel) : 0;
+  const bool depthOk = IsSupportedDepth(bpp);
+  m_dwColours = (depthOk && bpp != 24) ? (1u << bpp) : 0;
   DWORD dwDataStart = kFixedHeaderSize + 4 * m_dwColours;
   // Writers with a shorter colour table or a larger information header say where their pixels start.
-  const bool offsetUsable = h.dwInfoSize >= kInfoHeaderSize && h.dwInfoSize <= 0x10000 &&
-                            h.dwDataOffset >= kFileHeaderSize + h.dwInfoSize;
-  if (offsetUsable) dwDataStart = h.dwDataOffset;
+  const bool offsetUsable = bmp.infoSize >= kInfoHeaderSize && bmp.infoSize <= 0x10000 &&
+                            bmp.dataOffset >= kFileHeaderSize + bmp.infoSize;
+  if (offsetUsable) dwDataStart = bmp.dataOffset;
   if (!offsetUsable && cbInput < dwDataStart) return kStatusFatal;
 
-  const bool decodable = depthOk && h.lWidth >= 1 && h.lHeight != INT32_MIN && h.dwInfoSize >= kInfoHeaderSize &&
-                         h.dwCompression == 0 && RowBytes(h.lWidth, static_cast<LONG>(h.dwBitsPerPixel), &m_cbRow);
-  const bool wrongForm = !decodable || !h.bSignature;
+  const bool decodable = depthOk && bmp.width >= 1 && bmp.height != INT32_MIN && bmp.infoSize >= kInfoHeaderSize &&
+                         bmp.compression == 0 && RowBytes(bmp.width, static_cast<LONG>(bpp), &m_cbRow);
+  const bool wrongForm = !decodable || !bmp.signature;
 
   m_image = m_kept;
-  m_image.m_lWidth = h.lWidth;
-  m_image.m_lBitsPerPixel = static_cast<LONG>(h.dwBitsPerPixel);
-  m_image.m_lComponents = h.dwBitsPerPixel == 24 ? 3 : 1;
-  m_image.m_lXResolution = ResolutionFromPixelsPerMetre(h.lXPixelsPerMetre);
-  m_image.m_lYResolution = ResolutionFromPixelsPerMetre(h.lYPixelsPerMetre);
-  m_image.m_lHeight = h.lHeight == INT32_MIN ? 0 : (h.lHeight < 0 ? -h.lHeight : h.lHeight);
+  m_image.m_lWidth = bmp.width;
+  m_image.m_lBitsPerPixel = static_cast<LONG>(bpp);
+  m_image.m_lComponents = bpp == 24 ? 3 : 1;
+  m_image.m_lXResolution = ResolutionFromPixelsPerMetre(bmp.xPixelsPerMetre);
+  m_image.m_lYResolution = ResolutionFromPixelsPerMetre(bmp.yPixelsPerMetre);
+  m_image.m_lHeight = bmp.height == INT32_MIN ? 0 : (bmp.height < 0 ? -bmp.height : bmp.height);
   m_cbStoredRow = decodable ? ((m_cbRow + 3) & ~3u) : 0;
 
   *pcbConsumed = dwDataStart < cbInput ? dwDataStart : cbInput;

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/logging/Logging.h"
-
-ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxImageUtils);
-
 namespace ZuImagePipeline {
 
 namespace {
@@ -40,13 +36,9 @@ BYTE CompactQuant(BYTE bBase, DWORD dwFactor) {
 }  // namespace
 
 void CJPEGDecodeTransform::Trace(const char* pszFunction, const char* pszWhat, LONG lValue) const {
-  const std::string name = std::string(kClass) + pszFunction;
-  const std::u16string wsName(name.begin(), name.end());
-  const std::u16string wsWhat(pszWhat, pszWhat + std::strlen(pszWhat));
-  ZU_LOG_MODULE(kTraceLevel, (u"%s " + wsWhat + u" %d").c_str(), wsName.c_str(), static_cast<int>(lValue));
   if (m_pfnTrace == nullptr) return;
   char text[160];
-  std::snprintf(text, sizeof(text), "%s %s %ld", name.c_str(), pszWhat, static_cast<long>(lValue));
+  std::snprintf(text, sizeof(text), "%s%s %s %ld", kClass, pszFunction, pszWhat, static_cast<long>(lValue));
   m_pfnTrace(kTraceLevel, text, m_pvTraceContext);
 }
 

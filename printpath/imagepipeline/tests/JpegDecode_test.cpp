@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/logging/LogKinds.h"
-#include "foundation/testing/LogTestSupport.h"
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
 #include "printpath/imagepipeline/tests/JpegTestUtil.h"
 
@@ -105,33 +103,6 @@ TEST(JpegDecodeTest, HeightFromDnl) {
     EXPECT_EQ(37, d.raster.height) << c.name;
     EXPECT_EQ(c.traces, d.traces) << c.name;
   }
-}
-
-// The image pipeline's log module traces into a file of the test process; configured before any line is written,
-// as the settings are read on first use.
-std::u16string ImageLogFile() {
-  static const std::u16string file = [] {
-    const std::u16string path = zu::ToWindowsPath(zu::testing::MakeTempDir("log")) + u"\\image.log";
-    ZuLogging::testing::Configure(ZuLogging::testing::ModuleKey(u"FaxImageUtils"), ZuLogging::kLogInfo, 0, 15, path);
-    return path;
-  }();
-  return file;
-}
-class ImageLog : public ::testing::Environment {
-  void SetUp() override { ImageLogFile(); }
-};
-::testing::Environment* const g_pImageLog = ::testing::AddGlobalTestEnvironment(new ImageLog);
-
-TEST(JpegDecodeTest, DnlHeightIsTracedInTheImageLog) {
-  Bytes counted;
-  ASSERT_EQ(kStatusDone, EncodeOurs(YccPage(50, 37), {0, 0, 0, 0, 1}, &counted, false));
-  ASSERT_EQ(kStatusDone, DecodeOurs(counted, {}, 1).status);
-  const auto lines = ZuLogging::testing::ReadLines(zu::ToLinuxPath(ImageLogFile()));
-  const auto has = [&](const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
-  };
-  EXPECT_TRUE(has("ZuImagePipeline::CJPEGDecodeTransform::mar_parse_sof Should be ignoring SOF height 37"));
-  EXPECT_TRUE(has("ZuImagePipeline::CJPEGDecodeTransform::checkForDNLMarker Should be using DNL height 37"));
 }
 
 TEST(JpegDecodeTest, ApplicationMarkers) {
