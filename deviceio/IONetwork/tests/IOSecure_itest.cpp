@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/testing/ExceptionPath.h"
 #include "deviceio/iofactory/IOFactory.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
@@ -346,17 +347,8 @@ TEST_F(IOSecureHostile, AnExceptionClosesTheSession) {
   CHTTPClient* pFirst = Client(peer.Port());
   IDeviceConnection* pConnection = pFirst->GetDeviceConnection();
   auto* pSecond = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
-  CHTTPNavigateParams params;
-  params.SetURI(u"/a");
-  params.SetReadContentCallback([](const SContentBuffer*, void*) -> bool { throw std::runtime_error("callback"); });
-  EXPECT_THROW(pFirst->Navigate(&params, nullptr), std::runtime_error);
-  EXPECT_FALSE(pConnection->IsOpen());
-  auto done = std::make_shared<std::promise<HRESULT>>();
-  std::future<HRESULT> result = done->get_future();
-  std::thread([pSecond, done] { done->set_value(pSecond->Navigate(u"/b", kHttpGet, nullptr)); }).detach();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a lock stayed held";
-  EXPECT_EQ(result.get(), 0);
-  EXPECT_EQ(pSecond->GetStatusCode(), 200u);
+  ZuIOStack::testing::ExpectTheCallbacksExceptionClosesTheSession(pFirst, pConnection);
+  ZuIOStack::testing::ExpectAnotherClientCompletes(pSecond);
   pSecond->Dispose();
   pFirst->Dispose();
 }

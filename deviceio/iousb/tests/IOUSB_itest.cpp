@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/testing/ExceptionPath.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/USBDevice.h"
 #include "platform/kernel/Time.h"
@@ -94,18 +95,9 @@ TEST_F(IOUSBHostile, AnExceptionClosesTheSessionAndFreesTheChannel) {
   Plug(peer.Port());
   CHTTPClient* pFirst = Client();
   auto* pSecond = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(m_usb));
-  CHTTPNavigateParams params;
-  params.SetURI(u"/a");
-  params.SetReadContentCallback([](const SContentBuffer*, void*) -> bool { throw std::runtime_error("callback"); });
-  EXPECT_THROW(pFirst->Navigate(&params, nullptr), std::runtime_error);
-  EXPECT_FALSE(m_usb->IsOpen());
+  ZuIOStack::testing::ExpectTheCallbacksExceptionClosesTheSession(pFirst, m_usb);
   EXPECT_FALSE(m_usb->HoldsChannelLock());
-  auto done = std::make_shared<std::promise<HRESULT>>();
-  std::future<HRESULT> result = done->get_future();
-  std::thread([pSecond, done] { done->set_value(pSecond->Navigate(u"/b", kHttpGet, nullptr)); }).detach();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a lock stayed held";
-  EXPECT_EQ(result.get(), 0);
-  EXPECT_EQ(pSecond->GetStatusCode(), 200u);
+  ZuIOStack::testing::ExpectAnotherClientCompletes(pSecond);
   pSecond->Dispose();
   pFirst->Dispose();
 }
