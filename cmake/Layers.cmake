@@ -125,7 +125,5 @@ zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the co
 # The network device fixture fills the device list that the discovery stand-ins report.
 zu_layer_exception(devicemanager/testing sim/discovery code "NetworkDeviceFixture.h adds the devices of DiscoveryFixture.h")
 
-# Test support still in another folder's tests/ (it wants a testing/ library of its layer).
-zu_layer_exception("*" printpath/faxmanager/tests test "ConversionFixtures.h")
 # The benchmarks reuse test support.
 zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "printpath/faxmanager/ConversionErrors.h"
-#include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/testing/ConversionFixtures.h"
 #include "printpath/imagepipeline/BitmapDecodeTransform.h"
 #include "printpath/imagepipeline/ChainPump.h"
 #include "printpath/imagepipeline/ChangeBitsPerPixelTransform.h"

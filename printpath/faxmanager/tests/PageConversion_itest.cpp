@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "printpath/faxmanager/ConversionErrors.h"
-#include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/testing/ConversionFixtures.h"
 #include "printpath/faxmanager/tests/ConversionMatrix.h"
 #include "printpath/testing/LibtiffFax.h"
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "foundation/utils/MD5.h"
-#include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/testing/ConversionFixtures.h"
 #include "printpath/faxmanager/tests/ConversionMatrix.h"
 
 namespace ZuFaxTest {

@@ -9,7 +9,7 @@
 #include "platform/testing/BadInputs.h"
 #include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/TestRoot.h"
-#include "printpath/faxmanager/tests/ConversionFixtures.h"
+#include "printpath/testing/ConversionFixtures.h"
 
 namespace {
 
