@@ -125,5 +125,3 @@ zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the co
 # The network device fixture fills the device list that the discovery stand-ins report.
 zu_layer_exception(devicemanager/testing sim/discovery code "NetworkDeviceFixture.h adds the devices of DiscoveryFixture.h")
 
-# The benchmarks reuse test support.
-zu_layer_exception(bench "*/testing" code "the benchmarks use the tests' peers and fakes")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks every #include "..." edge and every library edge of the CMake lists against the layer table in
 cmake/Layers.cmake. An edge is allowed when it goes down the table, stays in its folder, or, from a test, reaches
-test support (a testing/ folder) of its own subsystem or below. A test never includes another folder's tests/.
+test support (a testing/ folder) of its own subsystem or below (a benchmark counts as a test). A test never includes
+another folder's tests/.
 Edges named in the table's known exceptions pass and are reported as such; any other edge fails the check, named
 in words.
 
@@ -88,6 +89,9 @@ def main():
         return None
 
     def is_test(path, folder):
+        # A benchmark is a test program that measures: it may use test support as tests do.
+        if folder == 'bench' or (folder or '').startswith('bench/'):
+            return True
         rest = path[len(folder) + 1:] if folder else path
         return rest.startswith('tests/') or '/tests/' in rest
 
