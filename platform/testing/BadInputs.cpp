@@ -60,12 +60,7 @@ ToolOutcome RunToolWithoutOverride(const std::string& program, std::vector<std::
     r.err = std::string("cannot start ") + program + ": " + std::strerror(errno);
     return r;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadWholeFile(outPath);
-  r.err = ReadWholeFile(errPath);
-  return r;
+  return CollectOutcome(pid, outPath, errPath);
 }
 
 }  // namespace zu::testing

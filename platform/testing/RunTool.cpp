@@ -40,6 +40,11 @@ ToolOutcome RunTool(const std::string& program, std::vector<std::string> args) {
     r.err = "cannot start " + program + ": " + std::strerror(rc);
     return r;
   }
+  return CollectOutcome(pid, outPath, errPath);
+}
+
+ToolOutcome CollectOutcome(int pid, const std::string& outPath, const std::string& errPath) {
+  ToolOutcome r;
   int status = 0;
   waitpid(pid, &status, 0);
   r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

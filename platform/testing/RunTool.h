@@ -13,6 +13,9 @@ struct ToolOutcome {
 
 ToolOutcome RunTool(const std::string& program, std::vector<std::string> args);
 
+// Waits for the started child `pid` and gives its exit code and the outputs it wrote to outPath and errPath.
+ToolOutcome CollectOutcome(int pid, const std::string& outPath, const std::string& errPath);
+
 // The whole file, or empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
