@@ -8,6 +8,10 @@
 # zu_layer_exception(FROM TO code|test REASON): an edge against the order that is known and not yet cut. FROM is a
 #   folder or a file (glob patterns allowed), TO a folder or FOLDER/tests. The check reports each one that it
 #   meets and fails on one that matches no edge any more.
+# zu_layer_gate(FROM TO GATE): FROM (a folder or file, glob patterns allowed) reaches TO (a folder, with what lies
+#   below it) only through GATE, a folder or file inside TO: an include passes when the included file lies in GATE,
+#   a library edge when it links the library that holds GATE. The edge must follow the order too. The check fails
+#   on a gate that names nothing or matches no edge any more.
 #
 # An edge passes when it stays in its folder or goes to a lower tier or layer. Test code (tests/) may also use the
 # test support (testing/ folders) of its own layer and the layers below; it never includes another folder's
@@ -20,6 +24,8 @@ endfunction()
 function(zu_layer)
 endfunction()
 function(zu_layer_exception)
+endfunction()
+function(zu_layer_gate)
 endfunction()
 
 zu_layer_order(platform foundation devicemanager deviceio datamodel faxmapping faxservice printpath/settings senddialog
@@ -89,6 +95,7 @@ zu_layer(printpath
   "DovecastStatus faxmanager"
   plugin
   oemui
+  module
   testing)
 
 zu_layer(sim
@@ -96,30 +103,19 @@ zu_layer(sim
   unidrv-host
   app-host)
 
+# The user-interface plug-in runs the send dialog through its launcher and knows nothing else of it.
+zu_layer_gate(printpath/oemui senddialog senddialog/launcher)
+
 # --- Known exceptions ------------------------------------------------------------------------------------------
 # Each names what it stands for; the check passes only for these.
 
-# platform: the loader's static piece cannot be whole without the export tables it reads; they sit above every
-# family, and only the link (no include) reaches up to them.
-zu_layer_exception(platform/module platform/exports code "the loader's piece links the export tables it reads")
-
-# The rendering plug-in's class factory makes the user-interface object (CreateOemUIObject), which oemui defines
-# over the plug-in's DEVMODE and object headers: the module needs both folders. No include goes up (the function is
-# declared in plugin/PluginObjects.h); the link edge goes once the class factories (OemCF) and the module targets
-# have a folder above oemui.
-zu_layer_exception(printpath/plugin printpath/oemui code "the class factory makes oemui's object")
-# The test flavour of the module carries the scripted fax service.
-zu_layer_exception(printpath/plugin faxservice/testing code "DovecastRenderPluginProbe.so carries the scripted fax service")
-
 # Tests that drive their code through a stand-in above them, or through a library above them in their own layer.
 zu_layer_exception(faxservice/soapfax faxservice/service test "the SOAP client's tests run the SOAP fax job")
-zu_layer_exception(printpath/plugin sim/unidrv-host test "the plug-in's tests play jobs through the driver-core host")
 zu_layer_exception(deviceio/iousb sim/usb test "the USB connection's tests run the USB emulator in process")
 zu_layer_exception("*" sim/discovery test "the device-list fixture of the discovery stand-ins")
 zu_layer_exception(faxmapping/helpers faxservice/factories test "the helpers' tests parse fax documents with the fax factories")
 zu_layer_exception(faxmapping/helpers faxservice/testing test "HelperTestSupport.h parses fax documents with the fax factories")
 zu_layer_exception(faxservice/service faxservice/registrar test "the service's tests register the fax service")
-zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorded by the application host's stream")
 zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
 # The network device fixture fills the device list that the discovery stand-ins report.

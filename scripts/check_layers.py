@@ -2,7 +2,7 @@
 """Checks every #include "..." edge and every library edge of the CMake lists against the layer table in
 cmake/Layers.cmake. An edge is allowed when it goes down the table, stays in its folder, or, from a test, reaches
 test support (a testing/ folder) of its own subsystem or below (a benchmark counts as a test). A test never includes
-another folder's tests/.
+another folder's tests/. A gate narrows the edges from one folder into another to those through one path in it.
 Edges named in the table's known exceptions pass and are reported as such; any other edge fails the check, named
 in words.
 
@@ -26,13 +26,18 @@ def read_table(root):
     order = None
     tiers = {}
     exceptions = []
-    for name, body in re.findall(r'\b(zu_layer_order|zu_layer|zu_layer_exception)\s*\(([^)]*)\)', text):
+    gates = []
+    for name, body in re.findall(r'\b(zu_layer_order|zu_layer|zu_layer_exception|zu_layer_gate)\s*\(([^)]*)\)', text):
         args = re.findall(r'"([^"]*)"|(\S+)', body)
         args = [a or b for a, b in args]
         if name == 'zu_layer_order':
             order = args
         elif name == 'zu_layer':
             tiers[args[0]] = [t.split() for t in args[1:]]
+        elif name == 'zu_layer_gate':
+            if len(args) != 3 or not (args[2] == args[1] or args[2].startswith(args[1] + '/')):
+                sys.exit(f'{path}: zu_layer_gate needs FROM TO GATE, GATE a path inside TO: {args}')
+            gates.append({'from': args[0], 'to': args[1], 'gate': args[2], 'used': 0})
         else:
             if len(args) != 4 or args[2] not in ('code', 'test'):
                 sys.exit(f'{path}: zu_layer_exception needs FROM TO code|test REASON: {args}')
@@ -52,7 +57,7 @@ def read_table(root):
     for layer in tiers:
         if layer not in order:
             sys.exit(f'{path}: zu_layer({layer} ...) is not in zu_layer_order')
-    return order, ranks, exceptions
+    return order, ranks, exceptions, gates
 
 
 def walk(root):
@@ -66,7 +71,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
     quiet = '--quiet' in sys.argv
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
-    order, ranks, exceptions = read_table(root)
+    order, ranks, exceptions, gates = read_table(root)
     files = list(walk(root))
 
     # Folders are the CMake folders (every folder with a CMakeLists.txt but tests/).
@@ -95,7 +100,7 @@ def main():
         rest = path[len(folder) + 1:] if folder else path
         return rest.startswith('tests/') or '/tests/' in rest
 
-    edges = []  # (kind, from_file, from_folder, to_folder, to_is_tests, description)
+    edges = []  # (kind, from_file, from_folder, to_folder, to_is_tests, to_file or None, description)
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
     existing = set(files)
     for f in files:
@@ -116,7 +121,7 @@ def main():
             if dst is None:
                 continue
             line = text.count('\n', 0, m.start()) + 1
-            edges.append(('test' if is_test(f, src) else 'code', f, src, dst, is_test(target, dst),
+            edges.append(('test' if is_test(f, src) else 'code', f, src, dst, is_test(target, dst), target,
                           f'{f}:{line} includes {target}'))
 
     # Library edges: a target defined in a folder's CMakeLists.txt and the targets it links.
@@ -170,7 +175,7 @@ def main():
             dst = target_folder.get(dep)
             if dst is None or dst == src:
                 continue
-            edges.append(('test' if kind_test else 'code', lst, src, dst, False,
+            edges.append(('test' if kind_test else 'code', lst, src, dst, False, None,
                           f'{lst}: {name} links {dep}'))
 
     def testing_folder(folder):
@@ -200,8 +205,30 @@ def main():
                 return e
         return None
 
+    def inside(path, folder):
+        return path == folder or path.startswith(folder + '/')
+
+    def gate_shut(file, src, dst, target):
+        # An edge into a gated folder passes only through the gate: an include of a file in it, or a link of the
+        # library that holds it.
+        for g in gates:
+            if not (fnmatch.fnmatch(src, g['from']) or fnmatch.fnmatch(file, g['from'])):
+                continue
+            if not inside(target if target is not None else dst, g['to']):
+                continue
+            g['used'] += 1
+            through = inside(target, g['gate']) if target is not None else (
+                inside(dst, g['gate']) or inside(g['gate'], dst))
+            if not through:
+                return g
+        return None
+
     failures = []
-    for kind, file, src, dst, to_tests, text in edges:
+    for kind, file, src, dst, to_tests, target, text in edges:
+        g = gate_shut(file, src, dst, target) if src != dst else None
+        if g is not None:
+            failures.append(f"{src} reaches {g['to']} only through {g['gate']}: {text}")
+            continue
         if allowed(kind, src, dst, to_tests):
             continue
         e = exception_for(kind, file, src, dst + '/tests' if to_tests else dst)
@@ -225,6 +252,12 @@ def main():
                   f"[{e['kind']}]: {e['reason']}")
         elif not e['used']:
             problems.append(f"the known exception {e['from']} -> {e['to']} [{e['kind']}] matches no edge any more: "
+                            f"remove it from cmake/Layers.cmake")
+    for g in gates:
+        if not any(inside(f, g['gate']) for f in files):
+            problems.append(f"the gate {g['from']} -> {g['to']} through {g['gate']} names no file or folder")
+        elif not g['used']:
+            problems.append(f"the gate {g['from']} -> {g['to']} through {g['gate']} matches no edge any more: "
                             f"remove it from cmake/Layers.cmake")
     for line in problems + failures:
         print(line, file=sys.stderr)

@@ -20,8 +20,10 @@ constexpr PseudoModule kModules[] = {
     {u"ws2_32.dll", &Ws2_32Exports},     {u"wab32.dll", &Wab32Exports},
 };
 
-}  // namespace
+// The loader sits below the tables and does not link them: they hand themselves over as the library starts, at a
+// priority above every plain initialiser, so that one that resolves a function at start-up finds them whole.
+[[gnu::constructor(101)]] void HandOverTheTables() { SetPseudoModules(kModules); }
 
-std::span<const PseudoModule> PseudoModules() { return kModules; }
+}  // namespace
 
 }  // namespace zu::module

@@ -1,6 +1,6 @@
 #pragma once
 // The pseudo-modules' export tables. They take the functions of every family of the layer, so they sit above
-// all of them; the loader (platform/module) reads them through PseudoModules() alone.
+// all of them; they hand themselves to the loader (platform/module) when the library starts.
 #include "platform/module/ExportTable.h"
 
 namespace zu::module {

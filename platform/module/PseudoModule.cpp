@@ -28,7 +28,14 @@ void SplitExtension(std::u16string_view bare, std::u16string_view& stem, std::u1
   ext = dot == std::u16string_view::npos ? std::u16string_view() : bare.substr(dot);
 }
 
+// Constant-initialised, so that it is empty, not unset, for whatever runs before the tables are handed over.
+constinit std::span<const PseudoModule> g_modules;
+
 }  // namespace
+
+std::span<const PseudoModule> PseudoModules() { return g_modules; }
+
+void SetPseudoModules(std::span<const PseudoModule> modules) { g_modules = modules; }
 
 bool SystemBareName(std::u16string_view windowsName, std::u16string& bare) {
   std::u16string_view base = detail::BaseName(windowsName);

@@ -14,9 +14,12 @@ struct PseudoModule {
   const ExportTable& (*exports)();
 };
 
-// Every pseudo-module, with the export tables (platform/exports/PseudoModules.cpp): the tables take every family
-// of the layer, the loader below them reads them here alone. A program that links the loader links them too.
+// Every pseudo-module. The export tables take every family of the layer, so they sit above the loader, which
+// does not link them: they hand themselves over when the library that holds them starts, before any other of its
+// initialisers runs (platform/exports/PseudoModules.cpp). A program with the loader alone has none.
 std::span<const PseudoModule> PseudoModules();
+// Called once, at start-up, by the export tables.
+void SetPseudoModules(std::span<const PseudoModule> modules);
 
 // The pseudo-module a name stands for: a bare name or one in a system folder, without case, with its own
 // extension or none ("Kernel32", "KERNEL32.DLL", "C:\Windows\System32\kernel32.dll"); null when none does.

@@ -8,11 +8,14 @@
 
 #include "printpath/oemui/PrintOemUI.h"
 #include "printpath/plugin/OemDevMode.h"
-#include "printpath/plugin/PluginObjects.h"
 
 namespace ZuDovecastBusinessLogicLib {
 class CDovecastSettingsInfo;
 }
+
+// The user-interface plug-in object that its class factory (printpath/module) makes: a new IOemUI with reference
+// count 1.
+IUnknown* CreateOemUIObject();
 
 // The escape that carries the job settings text to the rendering side.
 constexpr INT kEscapeJobSettings = 102451;

@@ -10,10 +10,10 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/kernel/Time.h"
-#include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
 #include "printpath/settings/FaxContact.h"
+#include "senddialog/launcher/NumberRule.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 

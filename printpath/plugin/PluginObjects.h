@@ -1,6 +1,5 @@
 #pragma once
-// The two plug-in objects that the class factories make.
+// The rendering plug-in object that its class factory (printpath/module) makes.
 #include "platform/com/Unknown.h"
 
-IUnknown* CreateOemUIObject();  // a new IOemUI with reference count 1
 IUnknown* CreateOemUniObject();  // a new IOemUni with reference count 1

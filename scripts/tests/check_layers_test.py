@@ -72,6 +72,37 @@ class LayerCheck(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn('matches no edge any more', out)
 
+    def test_a_gate_lets_edges_through_it_alone(self):
+        gated = TABLE + 'zu_layer_gate(high low/top low/top/gate)\n'
+        tree = {'low/top/gate/Gate.h': '', 'low/top/Inner.h': ''}
+        through = {**tree, 'high/High.cpp': '#include "low/top/gate/Gate.h"\n'}
+        code, out = self.run_check(through, gated)
+        self.assertEqual(code, 0, out)  # and the link of low_top, which holds the gate
+        cases = {
+            'code beside the gate': ('high/High.cpp', 'low/top/Inner.h'),
+            'a test beside the gate': ('high/tests/High_test.cpp', 'low/top/Inner.h'),
+        }
+        for name, (source, header) in cases.items():
+            with self.subTest(name):
+                code, out = self.run_check({**through, source: f'#include "{header}"\n'}, gated)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f'high reaches low/top only through low/top/gate: {source}:1 includes {header}', out)
+        with self.subTest('a library beside the gate'):
+            files = {**through, 'low/other/CMakeLists.txt': 'zu_library(low_other)\n',
+                     'high/CMakeLists.txt': 'zu_library(high DEPS low_top low_other)\n'}
+            table = gated.replace('"top side"', '"top side other"').replace('low/top low/top/gate', 'low low/top/gate')
+            code, out = self.run_check(files, table)
+            self.assertEqual(code, 1, out)
+            self.assertIn('high reaches low only through low/top/gate: high/CMakeLists.txt: high links low_other', out)
+        with self.subTest('a gate that names nothing'):
+            code, out = self.run_check(through, TABLE + 'zu_layer_gate(high low/top low/top/none)\n')
+            self.assertEqual(code, 1, out)
+            self.assertIn('through low/top/none names no file or folder', out)
+        with self.subTest('a gate no edge meets'):
+            code, out = self.run_check(tree, TABLE + 'zu_layer_gate(low/side low/top low/top/gate)\n')
+            self.assertEqual(code, 1, out)
+            self.assertIn('matches no edge any more', out)
+
     def test_a_folder_missing_from_the_table_fails(self):
         code, out = self.run_check({'low/extra/CMakeLists.txt': 'zu_library(low_extra)\n'})
         self.assertEqual(code, 1, out)

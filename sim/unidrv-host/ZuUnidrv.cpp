@@ -179,7 +179,7 @@ std::string Parse(int argc, char** argv, Args& args, bool& help) {
 std::string BuildModule(const char* name) {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / ".." / ".." / "printpath" / "plugin" / name).lexically_normal().string();
+  return (exe.parent_path() / ".." / ".." / "printpath" / "module" / name).lexically_normal().string();
 }
 
 // A failure's reason: on stdout with what the tool did, and on stderr for the user.

@@ -1,4 +1,4 @@
-// The default printer as the wrappers reach it: "winspool.drv" resolved at run time, by ordinal.
+// The default printer as the wrappers reach it: "winspool.drv" resolved at run time, by ordinal, into the spooler.
 #include <gtest/gtest.h>
 
 #include "platform/module/Library.h"

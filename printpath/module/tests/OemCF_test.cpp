@@ -1,7 +1,7 @@
 // The class factories and the module's lock counts.
 #include <gtest/gtest.h>
 
-#include "printpath/plugin/OemCF.h"
+#include "printpath/module/OemCF.h"
 #include "printpath/plugin/PluginObjects.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the send dialog does with a fax number typed into it, for the stand-ins that take numbers from a script or
-// a command line: the dialog's own rule (IsValidNumber) and its message text when the number is refused.
+// a command line: the dialog's own rule (IsValidNumber) and its message text when the number is refused. Beside the
+// launcher, the dialog's one face to the print path, so that a stand-in for the dialog never reaches its pages.
 #include <string>
 
 namespace ZuDovecastBusinessLogicLib {

@@ -1,10 +1,11 @@
-#include "printpath/plugin/OemCF.h"
+#include "printpath/module/OemCF.h"
 
 #include <new>
 
 #include "foundation/logging/Logging.h"
 #include "platform/com/ComObject.h"
 #include "platform/kernel/Interlocked.h"
+#include "printpath/oemui/OemUI.h"
 #include "printpath/plugin/PluginObjects.h"
 #include "printpath/plugin/PrintOemInterfaces.h"
 

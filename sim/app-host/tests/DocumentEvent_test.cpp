@@ -17,10 +17,10 @@
 #include "platform/testing/SpoolTestUtil.h"
 #include "platform/testing/FreshSpooler.h"
 #include "printpath/oemui/OemUI.h"
-#include "printpath/oemui/NumberRule.h"
 #include "printpath/oemui/ScriptedDialogLauncher.h"
 #include "printpath/oemui/SendDialogLauncher.h"
 #include "printpath/settings/DovecastSettingsInfo.h"
+#include "senddialog/launcher/NumberRule.h"
 #include "sim/app-host/StreamRecorder.h"
 #include "sim/spooljob/SpoolStream.h"
 

@@ -1,4 +1,4 @@
-#include "printpath/oemui/NumberRule.h"
+#include "senddialog/launcher/NumberRule.h"
 
 #include "platform/base/Utf.h"
 #include "senddialog/frame/DovecastDialogUIColleague.h"

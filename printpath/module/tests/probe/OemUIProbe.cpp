@@ -7,7 +7,7 @@
 
 #include "platform/base/Export.h"
 #include "printpath/DovecastStatus/DovecastStatusEntry.h"
-#include "printpath/plugin/OemCF.h"
+#include "printpath/module/OemCF.h"
 
 ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return ZuPlugin::GetClassObject(rclsid, riid, ppv);

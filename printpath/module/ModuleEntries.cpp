@@ -4,7 +4,7 @@
 #include "foundation/logging/Logging.h"
 #include "platform/module/Library.h"
 #include "printpath/DovecastStatus/DovecastStatusEntry.h"
-#include "printpath/plugin/OemCF.h"
+#include "printpath/module/OemCF.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::CorvoAioUniFaxDLLLogObj);
 
