@@ -27,7 +27,8 @@ def read_table(root):
     tiers = {}
     exceptions = []
     gates = []
-    for name, body in re.findall(r'\b(zu_layer_order|zu_layer|zu_layer_exception|zu_layer_gate)\s*\(([^)]*)\)', text):
+    calls = r'\b(zu_layer_order|zu_layer|zu_layer_exception|zu_layer_gate)\s*\(([^)]*)\)'
+    for name, body in re.findall(calls, text):
         args = re.findall(r'"([^"]*)"|(\S+)', body)
         args = [a or b for a, b in args]
         if name == 'zu_layer_order':

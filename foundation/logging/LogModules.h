@@ -6,7 +6,7 @@
 //   folder                                                   module
 //   foundation/utils, foundation/logging                     Utils
 //   foundation/businesslogic, foundation/uiseparation        BusinessLogicLib
-//   printpath/plugin, DovecastUIPlugin, DovecastStatus       CorvoAioUniFaxDLLLogObj
+//   printpath/plugin, module, oemui, DovecastStatus          CorvoAioUniFaxDLLLogObj
 //   printpath/faxmanager, printpath/settings                 FaxManagerLib
 //   printpath/statuslib                                      FaxStatusLibLog
 //   printpath/imagepipeline                                  FaxImageUtils

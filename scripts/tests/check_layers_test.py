@@ -90,10 +90,11 @@ class LayerCheck(unittest.TestCase):
         with self.subTest('a library beside the gate'):
             files = {**through, 'low/other/CMakeLists.txt': 'zu_library(low_other)\n',
                      'high/CMakeLists.txt': 'zu_library(high DEPS low_top low_other)\n'}
-            table = gated.replace('"top side"', '"top side other"').replace('low/top low/top/gate', 'low low/top/gate')
+            table = TABLE.replace('"top side"', '"top side other"') + 'zu_layer_gate(high low low/top/gate)\n'
             code, out = self.run_check(files, table)
             self.assertEqual(code, 1, out)
-            self.assertIn('high reaches low only through low/top/gate: high/CMakeLists.txt: high links low_other', out)
+            self.assertIn('high reaches low only through low/top/gate: high/CMakeLists.txt: high links low_other',
+                          out)
         with self.subTest('a gate that names nothing'):
             code, out = self.run_check(through, TABLE + 'zu_layer_gate(high low/top low/top/none)\n')
             self.assertEqual(code, 1, out)
