@@ -12,7 +12,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZuVersion.cmake)
 #   <name> links libzuwin, so that platform_<folder> stays usable as a dependency anywhere; <name>_pieces is the
 #   folder as a static library, with its platform DEPS as pieces too, which the folder's own tests link so that
 #   they reach its internals. SHARED_TESTS makes them link libzuwin instead (tests that load modules, which meet
-#   the one copy of the layer that those modules see).
+#   the one copy of the layer that those modules see, or pseudo-modules, whose export tables only libzuwin holds).
 function(zu_library name)
   cmake_parse_arguments(ZL "SHARED_TESTS" "" "DEPS;SOURCES;TEST_DEPS" ${ARGN})
   if(NOT ZL_SOURCES)
