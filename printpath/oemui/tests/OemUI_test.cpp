@@ -4,13 +4,7 @@
 
 #include "platform/base/WideString.h"
 #include "printpath/oemui/OemUI.h"
-
-// The shared DEVMODE handling lives with the rendering plug-in; here it only has to be reached.
-static DWORD g_devModeCalls = 0;
-HRESULT hrOEMDevMode(DWORD dwMode, POEMDMPARAM) {
-  ++g_devModeCalls;
-  return dwMode == OEMDM_SIZE ? S_OK : E_FAIL;
-}
+#include "printpath/plugin/OemDevMode.h"
 
 namespace {
 
@@ -72,12 +66,13 @@ TEST(OemUITest, GetInfoByMode) {
 }
 
 TEST(OemUITest, DevModeIsTheSharedHandling) {
+  // The DEVMODE handling is the rendering plug-in's: both plug-ins answer alike.
   Plugin ui;
-  g_devModeCalls = 0;
   OEMDMPARAM param{};
   EXPECT_EQ(ui.p->DevMode(OEMDM_SIZE, &param), S_OK);
+  EXPECT_EQ(param.cbBufSize, sizeof(OEMDEV));
   EXPECT_EQ(ui.p->DevMode(7, &param), E_FAIL);
-  EXPECT_EQ(g_devModeCalls, 2u);
+  EXPECT_EQ(ui.p->DevMode(OEMDM_SIZE, nullptr), E_FAIL);
 }
 
 TEST(OemUITest, PropertySheetsGiveOnlyTheirTitle) {
