@@ -114,5 +114,4 @@ zu_layer_exception(printpath/plugin faxservice/testing code "DovecastRenderPlugi
 # Tests that drive their code through a stand-in above them, or through a library above them in their own layer.
 zu_layer_exception(printpath/plugin sim/unidrv-host test "the plug-in's tests play jobs through the driver-core host")
 zu_layer_exception(printpath/oemui "sim/*" test "the document events are recorded by the application host's stream")
-zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
 
