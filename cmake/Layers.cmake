@@ -107,17 +107,5 @@ zu_layer(sim
 zu_layer_gate(printpath/oemui senddialog senddialog/launcher)
 
 # --- Known exceptions ------------------------------------------------------------------------------------------
-# Each names what it stands for; the check passes only for these.
-
-# Tests that drive their code through a stand-in above them, or through a library above them in their own layer.
-zu_layer_exception(faxservice/soapfax faxservice/service test "the SOAP client's tests run the SOAP fax job")
-zu_layer_exception(deviceio/iousb sim/usb test "the USB connection's tests run the USB emulator in process")
-zu_layer_exception("*" sim/discovery test "the device-list fixture of the discovery stand-ins")
-zu_layer_exception(faxmapping/helpers faxservice/factories test "the helpers' tests parse fax documents with the fax factories")
-zu_layer_exception(faxmapping/helpers faxservice/testing test "HelperTestSupport.h parses fax documents with the fax factories")
-zu_layer_exception(faxservice/service faxservice/registrar test "the service's tests register the fax service")
-zu_layer_exception("deviceio/*" deviceio/iofactory test "the client's and the connections' tests renew and redirect through the factory's maker")
-
-# The network device fixture fills the device list that the discovery stand-ins report.
-zu_layer_exception(devicemanager/testing sim/discovery code "NetworkDeviceFixture.h adds the devices of DiscoveryFixture.h")
+# None today. A new one names what it stands for (zu_layer_exception above); the check passes only for those listed.
 

@@ -163,6 +163,14 @@ def main():
                 deps = re.search(r'\bDEPS\b(.*?)(\bEXPORTS\b|\bSOURCES\b|$)', body, re.S)
                 if kind == 'zu_module' and deps:
                     link_lists.append((f, name, deps.group(1).split(), name in test_targets))
+        # A folder's tests over a library that zu_library did not make (an object library, a tool): the library
+        # under test and the extra ones.
+        for m in re.finditer(r'\bzu_add_tests\s*\(\s*([A-Za-z0-9_.+-]+)([^)]*)\)', text):
+            prefix, body = m.groups()
+            for suffix in ('_tests', '_itests', '_e2e'):
+                target_folder[prefix + suffix] = folder
+                test_targets.add(prefix + suffix)
+            link_lists.append((f, prefix + '_tests', body.split(), True))
         for m in re.finditer(r'\btarget_link_libraries\s*\(\s*([A-Za-z0-9_.+-]+)([^)]*)\)', text):
             name, body = m.groups()
             words = [w for w in body.split() if w not in ('PUBLIC', 'PRIVATE', 'INTERFACE')]

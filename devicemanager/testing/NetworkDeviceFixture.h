@@ -8,7 +8,7 @@
 
 #include "devicemanager/devicemanagerlib/DeviceManagerLib.h"
 #include "devicemanager/devicemanagerlib/DeviceManagerTesting.h"
-#include "sim/discovery/DiscoveryFixture.h"
+#include "devicemanager/testing/DiscoveryFixture.h"
 #include "devicemanager/devicemanagerlib/DiscoveredDevice.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "foundation/utils/FileUtils.h"

@@ -55,6 +55,10 @@ class LayerCheck(unittest.TestCase):
                                        'low_base links low_top'),
             'a test library edge upwards': ({'low/base/CMakeLists.txt': 'zu_library(low_base TEST_DEPS high)\n'},
                                             'a test of low/base uses high'),
+            'tests of a library zu_library did not make': (
+                {'low/base/CMakeLists.txt': 'add_library(low_base OBJECT Base.cpp)\n'
+                                            'zu_add_tests(low_base low_base high)\n'},
+                'a test of low/base uses high'),
         }
         for name, (files, words) in cases.items():
             with self.subTest(name):

@@ -1,7 +1,8 @@
 #pragma once
 // What the discovery stand-ins (the fallback library ScoutlibDyn and the COM discovery server) answer from: the
 // device list "C:\ZuStandIns\Discovery\devices.json" below the root, read at every search, and the log of the
-// searches they were asked for ("searches.log" beside it). Format (every key optional):
+// searches they were asked for ("searches.log" beside it). The tests below sim/ write the list and read the log
+// through devicemanager/testing/DiscoveryFixture.h. Format (every key optional):
 //   {"devices": [{"identifier": "uuid:…", "mac": "00:11:22:aa:bb:cc", "hostName": "…", "ipAddress": "127.0.0.5",
 //                 "manufacturer": "…", "modelName": "…", "serialNumber": "…", "functions": 3, "networkType": 1}],
 //    "script": {"init": 0, "create": 0, "search": 0,     result values of the library calls and of the search

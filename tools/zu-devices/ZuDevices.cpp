@@ -12,7 +12,7 @@
 #include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
-#include "sim/discovery/DiscoveryFixture.h"
+#include "sim/discovery/DeviceList.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/SearchDevice.h"
 #include "foundation/utils/StringUtils.h"
@@ -227,14 +227,16 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     return FAILED(hr) ? Failed("uninstall", hr) : 0;
   }
   if (cmd == "report" && (a.size() == 5 || a.size() == 6)) {
-    testing::ReportedDevice d;
+    zu::sim::discovery::Device d;
     d.wsIdentifier = zu::ToUtf16(a[1]);
     d.wsIPAddress = zu::ToUtf16(a[2]);
     d.wsSerialNumber = zu::ToUtf16(a[3]);
     d.wsModelName = zu::ToUtf16(a[4]);
     d.dwNetworkType = 1;
     if (a.size() == 6 && !Number(a[5], d.dwFunctions)) return Usage("FUNCTIONS is a number");
-    if (!testing::AddReportedDevice(d)) return Failed("report", E_FAIL);
+    zu::sim::discovery::Fixture list = zu::sim::discovery::ReadFixture();
+    list.devices.push_back(d);
+    if (!zu::sim::discovery::WriteFixture(list)) return Failed("report", E_FAIL);
     return 0;
   }
   const bool bFind = cmd == "find" && a.size() >= 2 &&

@@ -11,7 +11,7 @@
 
 #include "deviceio/IONetwork/IOSecure.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "platform/base/Utf.h"
 #include "platform/testing/TlsPeers.h"
 
@@ -35,7 +35,7 @@ std::vector<std::string> AccessLog(const peers::Nginx& nginx, size_t count) {
 }
 
 CHTTPClient* Client(const std::string& address) {
-  IDeviceConnection* pConnection = CreateNetworkConnection(true);
+  IDeviceConnection* pConnection = MakeNetworkConnection(true);
   EXPECT_EQ(pConnection->Initialize(zu::ToUtf16(address).c_str(), false), 0);
   pConnection->AddRef();
   auto* pClient = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
@@ -102,7 +102,7 @@ TEST_F(IOSecureAuth, A307FromPort80IsRepeatedOverTlsOn443) {
   ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
 
   auto plainClient = [] {
-    IDeviceConnection* pPlain = CreateNetworkConnection(false);
+    IDeviceConnection* pPlain = MakeNetworkConnection(false);
     EXPECT_EQ(pPlain->Initialize(u"127.0.0.3:80", false), 0);
     pPlain->AddRef();
     auto* p = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pPlain));

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "deviceio/testing/ExceptionPath.h"
-#include "deviceio/iofactory/IOFactory.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
@@ -62,13 +62,6 @@ TEST(IOSecure, PortRuleAndOpenCloseCount) {
   EXPECT_TRUE(connection.IsOpen());
   EXPECT_EQ(connection.Close(), 0);
   EXPECT_FALSE(connection.IsOpen());
-
-  // Without a communication server the factory's connection falls back to HTTPS.
-  IDeviceConnection* pFactory = CreateNetworkConnection(true);
-  ASSERT_NE(pFactory, nullptr);
-  ASSERT_EQ(pFactory->Initialize(u"127.0.0.9:8443"), 0);
-  EXPECT_TRUE(pFactory->IsHTTPCapable());
-  delete pFactory;
 }
 
 struct Result {
@@ -98,7 +91,7 @@ class IOSecurePeers : public ::testing::Test {
 
   // A secure connection to 127.0.0.1:port under a client whose root is `root`.
   static CHTTPClient* Client(int port, const std::u16string& root = u"", DWORD readTimeout = 30000) {
-    IDeviceConnection* pConnection = CreateNetworkConnection(true);
+    IDeviceConnection* pConnection = MakeNetworkConnection(true);
     EXPECT_EQ(pConnection->Initialize(zu::ToUtf16("127.0.0.1:" + std::to_string(port)).c_str(), false), 0);
     pConnection->AddRef();
     pConnection->SetReadTimeout(readTimeout);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "deviceio/httpclient/HTTPClient.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
+#include "deviceio/ionetworkproxy/IONetworkProxyCom.h"
 #include "deviceio/iostub/IOStub.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "foundation/utils/Disposable.h"
@@ -101,6 +103,21 @@ TEST(IOFactoryTest, DeviceConnectionByKind) {
   ASSERT_NE(pConnection, nullptr);
   pConnection->Dispose();
   EXPECT_EQ(ZuUtils::CDisposableSet::GetCount(), nLive);
+}
+
+// The HTTP client renews and redirects through the maker that linking the factory fills: its connections are the
+// factory's network connections, which fall back to HTTPS without a communication server when secure.
+TEST(IOFactoryTest, TheClientsMakerMakesTheNetworkConnection) {
+  for (bool bSecure : {false, true}) {
+    IDeviceConnection* pConnection = MakeNetworkConnection(bSecure);
+    ASSERT_NE(dynamic_cast<CIONetworkProxyCom*>(pConnection), nullptr) << bSecure;
+    delete pConnection;
+  }
+  IDeviceConnection* pFactory = CreateNetworkConnection(true);
+  ASSERT_NE(pFactory, nullptr);
+  ASSERT_EQ(pFactory->Initialize(u"127.0.0.9:8443"), 0);
+  EXPECT_TRUE(pFactory->IsHTTPCapable());
+  delete pFactory;
 }
 
 }  // namespace

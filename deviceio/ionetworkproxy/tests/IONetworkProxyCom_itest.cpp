@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <thread>
 
 #include "deviceio/IONetwork/IONetwork.h"
 #include "deviceio/IONetwork/IOSecure.h"
 #include "deviceio/httpclient/HTTPClient.h"
-#include "deviceio/iofactory/IOFactory.h"
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
 #include "foundation/utils/IniFile.h"
 #include "foundation/utils/PathUtils.h"
@@ -28,6 +29,10 @@ namespace {
 DEFINE_GUID(CLSID_TestCommServer, 0x7B4E0C1F, 0x52A1, 0x4C3D, 0x8E, 0x61, 0x1F, 0x0A, 0x33, 0xC0, 0x00, 0x02);
 constexpr const char16_t* kProduct = u"C:\\Program Files\\Corvo\\ProxyTest";
 constexpr const char16_t* kProgId = u"Zu.CommServer.1";
+
+// The client's renewals and redirections make the connection under test, as the factory's maker does in the product.
+IDeviceConnection* MakeProxyConnection(bool bSecure) { return new (std::nothrow) CIONetworkProxyCom(bSecure); }
+const bool g_bMakerFilled = (SetNetworkConnectionMaker(&MakeProxyConnection), true);
 
 // A peer process whose first line of output tells where it listens; killed when the object goes.
 class LinePeer {
@@ -113,7 +118,7 @@ std::u16string W(const std::string& s) { return zu::ToUtf16(s); }
 TEST_F(ProxyTest, WithoutServerFallsBackWithTheTimeOuts) {
   DeviceEmulator device("127.0.0.41");
   ASSERT_FALSE(device.Port().empty());
-  IDeviceConnection* pConnection = CreateNetworkConnection(false);
+  IDeviceConnection* pConnection = new CIONetworkProxyCom(false);
   auto* pProxy = dynamic_cast<CIONetworkProxyCom*>(pConnection);
   ASSERT_NE(pProxy, nullptr);
   pProxy->SetOpenTimeout(1111);
@@ -253,7 +258,7 @@ TEST_F(ProxyTest, HttpCapableServerNavigatesThroughTheRecords) {
   DeviceEmulator device("127.0.0.47");
   ASSERT_FALSE(device.Port().empty());
   UseServer(R"({"httpCapable": true})");
-  IDeviceConnection* pConnection = CreateNetworkConnection(false);
+  IDeviceConnection* pConnection = new CIONetworkProxyCom(false);
   ASSERT_EQ(pConnection->Initialize(W("127.0.0.47:" + device.Port()).c_str()), 0);
   pConnection->AddRef();
   ASSERT_TRUE(pConnection->IsHTTPCapable());

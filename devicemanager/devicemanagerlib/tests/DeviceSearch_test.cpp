@@ -13,7 +13,6 @@ namespace ZuDeviceManager {
 namespace {
 
 using namespace ZuDeviceManagerTest;
-namespace sim = zu::sim::discovery;
 
 constexpr const char16_t* kOtherGuid = u"urn:uuid:99999999-1234-1234-1234-123456789abc";
 
@@ -44,7 +43,7 @@ class DeviceSearchTest : public NetworkDeviceTest {
     SetConfig(u"ModelName", u"Corvo Z 100");
     SetConfig(u"SupportedMDLs", u"Corvo Z 100");
   }
-  static void Script(const sim::Script& script) { ASSERT_TRUE(testing::SetDiscoveryScript(script)); }
+  static void Script(const testing::DiscoveryScript& script) { ASSERT_TRUE(testing::SetDiscoveryScript(script)); }
   static std::vector<std::u16string> Searched() {
     std::vector<std::u16string> out;
     for (const auto& s : testing::RecordedSearches()) out.push_back(s.wsKind + u" " + s.wsText);
@@ -106,7 +105,7 @@ TEST_F(DeviceSearchTest, AddressSearchTakesOnlyTheTargetsGuid) {
 
 TEST_F(DeviceSearchTest, AllDevicesDuplicatesAndUnsupportedModels) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  sim::Script script;
+  testing::DiscoveryScript script;
   script.duplicates = true;
   Script(script);
   CNetworkDevices found;
@@ -155,7 +154,7 @@ TEST_F(DeviceSearchTest, ManagerCollectionsOfEveryDevice) {
 
 TEST_F(DeviceSearchTest, SearchFailedBeforeAndAfterADevice) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  sim::Script script;
+  testing::DiscoveryScript script;
   script.failed = 11;
   script.failedBefore = true;
   Script(script);
@@ -192,7 +191,7 @@ TEST_F(DeviceSearchTest, ComponentResultsAreMapped) {
                {0, 0, 9, ZU_E_DM_NOT_INITIALIZED},
                {0, 0, 10, ZU_E_DM_NOT_INITIALIZED}};
   for (const auto& s : steps) {
-    sim::Script script;
+    testing::DiscoveryScript script;
     script.init = s.init;
     script.create = s.create;
     script.search = s.search;
@@ -205,7 +204,7 @@ TEST_F(DeviceSearchTest, ComponentResultsAreMapped) {
 
 TEST_F(DeviceSearchTest, RemovalAndProgress) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  sim::Script script;
+  testing::DiscoveryScript script;
   script.progress = {30};
   script.removed = {kGuid};
   Script(script);
@@ -285,7 +284,7 @@ TEST_F(ScannerSearchTest, OnlyTheFirstMatchIsWritten) {
     d.wsMAC = u"00:11:22:AA:BB:CC";
     ASSERT_TRUE(testing::AddReportedDevice(d));
   }
-  sim::Script script;
+  testing::DiscoveryScript script;
   script.thread = true;
   Script(script);
   for (int i = 0; i < 5; ++i) {

@@ -15,7 +15,7 @@
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
 #include "platform/testing/TestRoot.h"
-#include "sim/discovery/DiscoveryFixture.h"
+#include "devicemanager/testing/DiscoveryFixture.h"
 
 namespace ZuDiscoveryTest {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/testing/Peers.h"
-#include "sim/discovery/DiscoveryFixture.h"
+#include "devicemanager/testing/DiscoveryFixture.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
 #include "platform/com/ProgId.h"

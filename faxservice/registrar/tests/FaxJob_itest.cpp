@@ -1,5 +1,6 @@
-// The XML fax job against the device emulator, driven as the print path drives it: the job document, each page's
-// configuration and image, the state polls, cancelling, and the device's answers that end a step.
+// The XML fax job of the registered fax service against the device emulator, driven as the print path drives
+// it: the job document, each page's configuration and image, the state polls, cancelling, and the device's answers
+// that end a step.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -32,9 +32,7 @@ class IOUSBHostile : public ::testing::Test {
   void Plug(int port) {
     ZuUsbSim::UsbFixture fixture;
     std::string error;
-    ASSERT_TRUE(ZuUsbSim::LoadFixture(zu::testing::SourceDir() + "/../../../sim/usb/fixtures/corvo-usb.ini", fixture,
-                                      error))
-        << error;
+    ASSERT_TRUE(ZuUsbSim::LoadFixture(zu::testing::SourceDir() + "/../fixtures/corvo-usb.ini", fixture, error)) << error;
     m_emulator = std::make_unique<ZuUsbSim::CUsbEmulator>(
         fixture, ZuUsbSim::Targets{"127.0.0.1:" + std::to_string(port), ""}, nullptr);
     ASSERT_TRUE(m_emulator->Plug(error)) << error;

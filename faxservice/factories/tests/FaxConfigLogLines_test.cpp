@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxForwardingDataAdaptorHelper.h"
 #include "faxmapping/helpers/FaxSetupWizardSettingsDataAdaptorHelper.h"
 #include "faxservice/testing/HelperTestSupport.h"
-#include "faxmapping/helpers/tests/LogLinesSupport.h"
+#include "faxservice/factories/tests/LogLinesSupport.h"
 #include "foundation/testing/ChildProcess.h"
 
 namespace ZuDeviceModel {

@@ -12,7 +12,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
 #include "faxmapping/helpers/FaxPhoneBookDataAdaptorHelper.h"
 #include "faxservice/testing/HelperTestSupport.h"
-#include "faxmapping/helpers/tests/LogLinesSupport.h"
+#include "faxservice/factories/tests/LogLinesSupport.h"
 #include "foundation/testing/ChildProcess.h"
 
 namespace ZuDeviceModel {
