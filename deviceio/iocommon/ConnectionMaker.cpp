@@ -1,6 +1,8 @@
 #include "deviceio/iocommon/ConnectionMaker.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ZuIOStack {
 namespace {
@@ -9,7 +11,16 @@ constinit std::atomic<NetworkConnectionMaker> g_pfnMaker{nullptr};
 
 }  // namespace
 
-void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker) { g_pfnMaker = pfnMaker; }
+// Makers fill themselves in before main, in no fixed order: two in one program would leave it to the link order
+// which one the client uses, so that is refused outright.
+void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker) {
+  NetworkConnectionMaker pfnEarlier = g_pfnMaker.exchange(pfnMaker);
+  if (pfnEarlier != nullptr && pfnEarlier != pfnMaker) {
+    std::fputs("two network connection makers are linked into this program (the factory's and a test's): link one\n",
+               stderr);
+    std::abort();
+  }
+}
 
 IDeviceConnection* MakeNetworkConnection(bool bSecure) {
   NetworkConnectionMaker pfnMaker = g_pfnMaker;

@@ -9,6 +9,7 @@ namespace ZuIOStack {
 // A new, uninitialised network connection without a reference, secure (HTTPS) or not; null when it cannot be made.
 using NetworkConnectionMaker = IDeviceConnection* (*)(bool bSecure);
 
+// Set once per program; a second, different maker ends the program with a message.
 void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker);
 
 // The maker's connection; null when no maker is set or it made none.

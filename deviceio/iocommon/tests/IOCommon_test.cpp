@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "deviceio/iocommon/ConnectionMaker.h"
 #include "deviceio/testing/FakeConnection.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Time.h"
@@ -127,3 +128,18 @@ TEST(IOCommon, MapDeviceManagerError) {
 }
 
 }  // namespace
+
+namespace {
+ZuIOStack::IDeviceConnection* NoConnection(bool) { return nullptr; }
+ZuIOStack::IDeviceConnection* AnotherNoConnection(bool) { return nullptr; }
+}  // namespace
+
+TEST(ConnectionMakerDeathTest, ASecondDifferentMakerEndsTheProgramInWords) {
+  EXPECT_DEATH(
+      {
+        ZuIOStack::SetNetworkConnectionMaker(&NoConnection);
+        ZuIOStack::SetNetworkConnectionMaker(&NoConnection);  // the same one again is no conflict
+        ZuIOStack::SetNetworkConnectionMaker(&AnotherNoConnection);
+      },
+      "two network connection makers are linked");
+}
