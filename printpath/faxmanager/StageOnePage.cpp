@@ -153,7 +153,19 @@ bool CStageOnePage::MakeRow(size_t g, BYTE* dst) {
   const size_t first = m_ys.first[i], end = m_ys.first[i + 1];
   const size_t cbRow = 3 * static_cast<size_t>(m_width);
   auto rowOf = [this](size_t t) { return WidthPassRow(m_srcHeight - 1 - m_ys.taps[t].index); };
-  if (end - first == 1 && m_ys.taps[first].weight == 1.0f) {
+  if (end - first == 1 && m_ys.taps[first].weight == 1.0f && m_bWidthKept) {
+    // Neither pass changes the row: the adjusted source row itself, made in place.
+    const BYTE* src = SourceRow(m_srcHeight - 1 - m_ys.taps[first].index);
+    if (src == nullptr) return false;
+    if (m_adjusted.empty()) {
+      std::memcpy(dst, src + m_from, kStageOneRowBytes);
+    } else {
+      std::memset(dst, 0xFF, m_left);
+      std::memcpy(dst + m_left, src, 3 * static_cast<size_t>(m_srcWidth));
+      std::memset(dst + m_left + 3 * static_cast<size_t>(m_srcWidth), 0xFF,
+                  kStageOneRowBytes - m_left - 3 * static_cast<size_t>(m_srcWidth));
+    }
+  } else if (end - first == 1 && m_ys.taps[first].weight == 1.0f) {
     const BYTE* row = rowOf(first);
     if (row == nullptr) return false;
     std::memcpy(dst, row, cbRow);

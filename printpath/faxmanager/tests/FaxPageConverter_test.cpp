@@ -482,7 +482,23 @@ TEST_F(FaxPageConverterTest, AStreamedStageOneGivesTheStepsPagesAndFailsCleanlyO
   m_bStream = m_bCutSource = true;
   EXPECT_EQ(ZU_E_FAX_INPUT, Run({Page(kPipeQdBW, 2, kMediaLetter, 1700, 2200)}, true));
   EXPECT_EQ(FolderFiles(), std::set<std::string>{"CL2PG001.bmp"});
-  m_bStream = m_bCutSource = false;
+  // A stage 2 that cannot write leaves the page at stage 1: the streamed page is written out whole.
+  m_bCutSource = false;
+  Bytes stageOne[2];
+  for (bool bStream : {false, true}) {
+    m_folder = zu::testing::MakeTempDir("job");
+    m_nPages = 0;
+    SetUpQueue();
+    m_bStream = bStream;
+    std::filesystem::create_directory(m_folder + "/CL2PG001_stage2.pcx");
+    EXPECT_EQ(ZU_E_FAX_OUTPUT, Run({Page(kPipeQdBW, 2, kMediaLetter, 1700, 330)}, true));
+    EXPECT_EQ(NameOf(Record(1).m_strFileName), "CL2PG001_stage1ReducedY.bmp");
+    stageOne[bStream] = ReadBytes(Linux(Record(1).m_strFileName));
+    EXPECT_EQ(FolderFiles().count("CL2PG001.bmp"), 0u) << "the source went once its stage-1 file was there";
+  }
+  EXPECT_EQ(stageOne[0].size(), 54u + 5184u * 2200u);
+  EXPECT_EQ(stageOne[1], stageOne[0]);
+  m_bStream = false;
 }
 
 TEST_F(FaxPageConverterTest, ChainBuildingRefusesOtherStagesAndUnknownPages) {
