@@ -52,8 +52,10 @@ class CStageOnePage : public IPageBytes {
   struct CachedRow {
     LONG row = -1;
     unsigned long long used = 0;
+    bool sameAsRowBefore = false;  // its source row is that of row - 1: margins and the space between lines
     std::vector<BYTE> bytes;
   };
+  CachedRow* Cached(LONG r);
   CachedRow m_cache[kCachedRows];
   unsigned long long m_clock = 0;
   std::vector<float> m_sums;
@@ -123,25 +125,39 @@ const BYTE* CStageOnePage::SourceRow(LONG r) {
   return m_block.data() + m_srcStride * static_cast<size_t>(r - m_blockFirst);
 }
 
-// File row r of the width pass's page: the adjusted row r through the horizontal taps.
+CStageOnePage::CachedRow* CStageOnePage::Cached(LONG r) {
+  for (CachedRow& c : m_cache)
+    if (c.row == r) return &c;
+  return nullptr;
+}
+
+// File row r of the width pass's page: the adjusted row r through the horizontal taps, or the row before it again
+// where the source rows are alike.
 const BYTE* CStageOnePage::WidthPassRow(LONG r) {
-  CachedRow* slot = &m_cache[0];
-  for (CachedRow& c : m_cache) {
-    if (c.row == r) {
-      c.used = ++m_clock;
-      return c.bytes.data();
-    }
-    if (c.used < slot->used) slot = &c;
+  CachedRow* slot = Cached(r);
+  if (slot != nullptr) {
+    slot->used = ++m_clock;
+    return slot->bytes.data();
   }
+  slot = &m_cache[0];
+  for (CachedRow& c : m_cache)
+    if (c.used < slot->used) slot = &c;
   const BYTE* src = SourceRow(r);
   if (src == nullptr) return nullptr;
-  const BYTE* adjusted = src + m_from;
-  if (!m_adjusted.empty()) {
-    std::memcpy(m_adjusted.data() + m_left, src, 3 * static_cast<size_t>(m_srcWidth));
-    adjusted = m_adjusted.data();
+  const size_t cbSource = 3 * static_cast<size_t>(m_srcWidth);
+  const CachedRow* before = r > m_blockFirst ? Cached(r - 1) : nullptr;
+  slot->sameAsRowBefore = before != nullptr && std::memcmp(src - m_srcStride, src, cbSource) == 0;
+  if (slot->sameAsRowBefore) {
+    std::memcpy(slot->bytes.data(), before->bytes.data(), slot->bytes.size());
+  } else {
+    const BYTE* adjusted = src + m_from;
+    if (!m_adjusted.empty()) {
+      std::memcpy(m_adjusted.data() + m_left, src, cbSource);
+      adjusted = m_adjusted.data();
+    }
+    if (m_bWidthKept) std::memcpy(slot->bytes.data(), adjusted, kStageOneRowBytes);
+    else m_scaler.Run(adjusted, slot->bytes.data());
   }
-  if (m_bWidthKept) std::memcpy(slot->bytes.data(), adjusted, kStageOneRowBytes);
-  else m_scaler.Run(adjusted, slot->bytes.data());
   slot->row = r;
   slot->used = ++m_clock;
   return slot->bytes.data();
@@ -174,7 +190,14 @@ bool CStageOnePage::MakeRow(size_t g, BYTE* dst) {
     const BYTE* a = rowOf(first);
     const BYTE* b = a != nullptr ? rowOf(first + 1) : nullptr;  // the cache keeps the row just used
     if (b == nullptr) return false;
-    BlendRows(a, b, IntegerWeight(m_ys.taps[first].weight), IntegerWeight(m_ys.taps[first + 1].weight), dst, cbRow);
+    const int w0 = IntegerWeight(m_ys.taps[first].weight), w1 = IntegerWeight(m_ys.taps[first + 1].weight);
+    // Two rows alike under weights that add up to one blend to the row itself.
+    const LONG ra = m_srcHeight - 1 - m_ys.taps[first].index, rb = m_srcHeight - 1 - m_ys.taps[first + 1].index;
+    const CachedRow* later = Cached(std::max(ra, rb));
+    if (w0 + w1 == kWeightOne && (ra - rb == 1 || rb - ra == 1) && later != nullptr && later->sameAsRowBefore)
+      std::memcpy(dst, a, cbRow);
+    else
+      BlendRows(a, b, w0, w1, dst, cbRow);
   } else {
     std::fill(m_sums.begin(), m_sums.end(), 0.0f);
     for (size_t t = first; t < end; ++t) {
