@@ -184,6 +184,12 @@ class TimedSteps : public IPageFileSteps {
     return TimeInMemory(nHeight == 0xFFFFFFFF ? "width pass" : "height pass", source.Size(), destination,
                         [&] { return m_pReal->ResizeImageToBmp(source, destination, nWidth, nHeight); });
   }
+  bool OpenStageOnePage(const std::u16string& wsSource, DWORD nWidth, DWORD nHeight, CPageImage& target) override {
+    // The passes run later, as stage 2 reads the page: their time is in the chain stages' figure.
+    const unsigned long long read = SizeOf(zu::ToLinuxPath(wsSource));
+    return TimeInMemory("stage 1 opened", read, target,
+                        [&] { return m_pReal->OpenStageOnePage(wsSource, nWidth, nHeight, target); });
+  }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     std::u16string wsOut = wsOutput.substr(0, wsOutput.size() - 4) + u".bmp1";
     return Time("dither", wsInput, wsOut, [&] { return m_pReal->DitherToBilevelBmp(wsInput, wsOutput); });
@@ -420,6 +426,22 @@ void PrintStages() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The whole-process bench (bench/convert) takes its source pages from here, so both measure the same pages.
+  if (argc >= 2 && std::string(argv[1]) == "--write-page") {
+    const std::string content = argc == 5 ? argv[2] : "", media = argc == 5 ? argv[3] : "";
+    const bool known = (content == "text" || content == "photo" || content == "halftone") &&
+                       (media == "letter" || media == "legal");
+    if (!known) {
+      std::fprintf(stderr, "usage: bench_page_speed --write-page text|photo|halftone letter|legal FILE\n");
+      return 2;
+    }
+    const Content kind = content == "text" ? Content::kText : content == "photo" ? Content::kPhoto : Content::kHalftone;
+    if (!WritePage(argv[4], 2550, media == "legal" ? 4200 : 3300, kind)) {
+      std::fprintf(stderr, "bench_page_speed: cannot write %s\n", argv[4]);
+      return 1;
+    }
+    return 0;
+  }
   for (const PageCase& c : Cases()) {
     const std::string name = "Page/" + CaseName(c);
     // Fixed counts: the chain's time is its children's, which the CPU clock of this process does not see.

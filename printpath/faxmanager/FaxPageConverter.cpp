@@ -248,7 +248,16 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
   const bool bKeep = settings.bKeepJobFiles;
   DWORD nWidth = page.m_nWidth, nHeight = page.m_nHeight;
   CPageImage image;
-  if (!settings.bSoapLaserLine || page.m_nPageKind == kScannedPage) {
+  const PageSize target = TargetPageSize(page.m_nResolution, page.m_nMediaSize, settings.bSoapLaserLine);
+  const bool bAdjusted = !settings.bSoapLaserLine || page.m_nPageKind == kScannedPage;
+  const std::u16string wsWidthPass = StageName(wsStageOne, u"_stage1ReducedX.bmp");
+  const std::u16string wsHeightPass = StageName(wsWidthPass, u"_stage1ReducedY.bmp");
+  if (bAdjusted && !bKeep && m_pSteps->OpenStageOnePage(wsSource, target.nWidth, target.nHeight, image)) {
+    // Without stage files nothing needs the page whole: stage 2 reads it as it is made.
+    SetStageOnePage(page, std::move(image), wsSource, wsHeightPass, target.nWidth, target.nHeight, settings);
+    return S_OK;
+  }
+  if (bAdjusted) {
     const HRESULT hr = m_pSteps->AdjustTheBmpRasterPage(page.m_nPageKind, wsSource, image, nHeight, nWidth);
     if (FAILED(hr) || (bKeep && !image.WriteToFile(wsStageOne))) {
       // The page stays at its source, which is kept: the next stage could not open a stage-1 file anyway.
@@ -270,18 +279,24 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
     nHeight = kLaserPageHeight;
   }
 
-  const PageSize target = TargetPageSize(page.m_nResolution, page.m_nMediaSize, settings.bSoapLaserLine);
   std::u16string wsCurrent = wsStageOne;
-  const std::u16string wsWidthPass = StageName(wsCurrent, u"_stage1ReducedX.bmp");
   if (ResizePass(image, wsCurrent, wsWidthPass, target.nWidth, kKeepOwnSize, settings)) {
     wsCurrent = wsWidthPass;
     nWidth = target.nWidth;
   }
-  const std::u16string wsHeightPass = StageName(wsCurrent, u"_stage1ReducedY.bmp");
-  if (ResizePass(image, wsCurrent, wsHeightPass, kKeepOwnSize, target.nHeight, settings)) {
-    wsCurrent = wsHeightPass;
+  const std::u16string wsHeightName = StageName(wsCurrent, u"_stage1ReducedY.bmp");
+  if (ResizePass(image, wsCurrent, wsHeightName, kKeepOwnSize, target.nHeight, settings)) {
+    wsCurrent = wsHeightName;
     nHeight = target.nHeight;
   }
+  SetStageOnePage(page, std::move(image), wsSource, wsCurrent, nWidth, nHeight, settings);
+  return S_OK;
+}
+
+void CFaxPageConverter::SetStageOnePage(CCorvoAiOPageInfo& page, CPageImage image, const std::u16string& wsSource,
+                                        const std::u16string& wsCurrent, DWORD nWidth, DWORD nHeight,
+                                        const ConversionSettings& settings) {
+  const bool bKeep = settings.bKeepJobFiles;
   m_image = std::move(image);
   m_wsImageName = wsCurrent;
   m_bImageOnDisk = bKeep;
@@ -291,7 +306,6 @@ HRESULT CFaxPageConverter::StageOne(CCorvoAiOPageInfo& page, const ConversionSet
   page.m_strFileName = wsCurrent;
   page.m_nWidth = nWidth;
   page.m_nHeight = nHeight;
-  return S_OK;
 }
 
 bool CFaxPageConverter::ResizePass(CPageImage& image, const std::u16string& wsCurrent, const std::u16string& wsPass,
@@ -325,6 +339,7 @@ void CFaxPageConverter::SpillImage() {
   if (m_image.Empty()) return;
   // The record names this file: a conversion that stops leaves the page at the stage it reached.
   const bool bWritten = m_bImageOnDisk || m_image.WriteToFile(m_wsImageName);
+  m_image.Release();  // a streamed page holds its source open
   if (!bWritten) {
     ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ConvertSourceFaxPages - cannot write %s; the source stays",
                   m_wsImageName.c_str());
@@ -537,12 +552,12 @@ HRESULT CFaxPageConverter::Convert(const CFaxImagePipe& store, DWORD nPageID) {
     }
     if (bInMemory) {
       const CPageImage& image = m_image;
-      // The chain reads its input in place: the chunk is the page's own bytes.
-      hr = Pump(image.Size(), [&image](DWORD dwPosition, BYTE*, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
-        const size_t left = dwPosition < image.Size() ? image.Size() - dwPosition : 0;
-        *pcbRead = static_cast<DWORD>(std::min<size_t>(cb, left));
-        *ppb = image.Data() + (left != 0 ? dwPosition : 0);
-        return kReadOk;
+      // The chain reads its input in place: the chunk is the page's own bytes, or those of its band being made.
+      hr = Pump(image.Size(), [&image](DWORD dwPosition, BYTE* pb, DWORD cb, const BYTE** ppb, DWORD* pcbRead) {
+        size_t cbRead = 0;
+        const bool ok = image.Read(dwPosition, pb, cb, ppb, &cbRead);
+        *pcbRead = static_cast<DWORD>(cbRead);
+        return ok ? kReadOk : kReadFailed;
       }, output.Get());
     } else {
       ULONGLONG cbFile = 0;

@@ -87,6 +87,10 @@ class CFaxPageConverter : public IPageConversion {
   // One resize pass of the page in memory, its file written when kept; false leaves image and name as they were.
   bool ResizePass(CPageImage& image, const std::u16string& wsCurrent, const std::u16string& wsPass, DWORD nWidth,
                   DWORD nHeight, const ConversionSettings& settings);
+  // The page in memory after stage 1, named wsCurrent, stands for its source until stage 2 is done.
+  void SetStageOnePage(CCorvoAiOPageInfo& page, CPageImage image, const std::u16string& wsSource,
+                       const std::u16string& wsCurrent, DWORD nWidth, DWORD nHeight,
+                       const ConversionSettings& settings);
   // The file that went into a stage is done with: the page in memory is dropped (with a source it stood for).
   void DropInput(const std::u16string& wsInput, const ConversionSettings& settings);
   // A page still in memory when the conversion stops is written to the file its record names.

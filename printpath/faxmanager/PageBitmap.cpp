@@ -32,18 +32,6 @@ bool WriteExactly(HANDLE hFile, const void* pv, DWORD cb) {
   return hFile != INVALID_HANDLE_VALUE && WriteFile(hFile, pv, cb, &written, nullptr) && written == cb;
 }
 
-// The checks a page bitmap must pass before its rows are used; gives the pixel bytes to read.
-bool CheckedPixelBytes(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, DWORD dwFileSize, DWORD* pcbPixels) {
-  if (fh.bfType != zu::kBmpSignature || ih.biBitCount != 24 || ih.biCompression != BI_RGB) return false;
-  ULONGLONG cb = 0;
-  if (fh.bfOffBits < kHeadersSize ||
-      !zu::CheckBmpGeometry(ih.biWidth, ih.biHeight, 24, kMaxPageSide, fh.bfOffBits, dwFileSize, nullptr, &cb)) {
-    return false;
-  }
-  *pcbPixels = static_cast<DWORD>(cb);
-  return true;
-}
-
 void CloseAfterRead(HANDLE hFile, bool bFailed) {
   if (!CloseHandle(hFile) && bFailed) {
     ZU_LOG_MODULE(ZuLogging::kLogError, u"CFaxImagePipe::ReadBmpFileToBuffer - CloseHandle(hFile) - failed.");
@@ -58,6 +46,17 @@ void NormaliseHeaders(BITMAPFILEHEADER& fh, BITMAPINFOHEADER& ih) {
 }
 
 }  // namespace
+
+bool CheckPageHeaders(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, DWORD dwFileSize, DWORD* pcbPixels) {
+  if (fh.bfType != zu::kBmpSignature || ih.biBitCount != 24 || ih.biCompression != BI_RGB) return false;
+  ULONGLONG cb = 0;
+  if (fh.bfOffBits < kHeadersSize ||
+      !zu::CheckBmpGeometry(ih.biWidth, ih.biHeight, 24, kMaxPageSide, fh.bfOffBits, dwFileSize, nullptr, &cb)) {
+    return false;
+  }
+  *pcbPixels = static_cast<DWORD>(cb);
+  return true;
+}
 
 bool CBmpPixels::Allocate(size_t cb) {
   std::unique_ptr<BYTE[]> pb(new (std::nothrow) BYTE[cb == 0 ? 1 : cb]());
@@ -82,7 +81,7 @@ HRESULT CheckPageBitmap(const std::u16string& wsPath) {
   BITMAPINFOHEADER ih{};
   DWORD cbPixels = 0;
   const bool ok = dwFileSize != INVALID_FILE_SIZE && dwFileSize >= kHeadersSize && ReadExactly(hFile, &fh, sizeof fh) &&
-                  ReadExactly(hFile, &ih, sizeof ih) && CheckedPixelBytes(fh, ih, dwFileSize, &cbPixels);
+                  ReadExactly(hFile, &ih, sizeof ih) && CheckPageHeaders(fh, ih, dwFileSize, &cbPixels);
   CloseHandle(hFile);
   if (!ok) {
     ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsPath.c_str());
@@ -126,7 +125,7 @@ bool ReadBmpFileToBuffer(DWORD nPageKind, const std::u16string& wsPath, CBmpPixe
   DWORD cbPixels = 0;
   CBmpPixels buffer;
   const bool ok = dwFileSize != INVALID_FILE_SIZE && dwFileSize >= kHeadersSize && ReadExactly(hFile, &fh, sizeof fh) &&
-                  ReadExactly(hFile, &ih, sizeof ih) && CheckedPixelBytes(fh, ih, dwFileSize, &cbPixels) &&
+                  ReadExactly(hFile, &ih, sizeof ih) && CheckPageHeaders(fh, ih, dwFileSize, &cbPixels) &&
                   SetFilePointer(hFile, static_cast<LONG>(fh.bfOffBits), nullptr, FILE_BEGIN) == fh.bfOffBits &&
                   buffer.Allocate(cbPixels) && ReadExactly(hFile, buffer.Data(), cbPixels);
   if (!ok) ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsPath.c_str());
@@ -195,7 +194,7 @@ HRESULT AdjustTheBmpRasterPage(DWORD nPageKind, const std::u16string& wsSource, 
   DWORD cbPixels = 0;
   if (!file.OpenForReading(wsSource) || !file.Size(&cbFile) || cbFile < kHeadersSize || cbFile > 0xFFFFFFFFull ||
       !file.ReadExactly(&fh, sizeof fh) || !file.ReadExactly(&ih, sizeof ih) ||
-      !CheckedPixelBytes(fh, ih, static_cast<DWORD>(cbFile), &cbPixels) || !file.Seek(fh.bfOffBits)) {
+      !CheckPageHeaders(fh, ih, static_cast<DWORD>(cbFile), &cbPixels) || !file.Seek(fh.bfOffBits)) {
     ZU_LOG(ZuLogging::kLogError, u"not a readable 24-bit page bitmap: %s", wsSource.c_str());
     return zuLog.SetResult(ZU_E_FAX_INPUT);
   }

@@ -36,6 +36,8 @@ class CBmpPixels {
 // The padded size of one row of 24-bit pixels.
 constexpr DWORD Stride24(DWORD dwWidth) { return (dwWidth * 3 + 3) & ~3u; }
 
+// The checks above on a page file's headers and its size; gives the bytes of its pixel rows.
+bool CheckPageHeaders(const BITMAPFILEHEADER& fh, const BITMAPINFOHEADER& ih, DWORD dwFileSize, DWORD* pcbPixels);
 // The checks above on the page file's headers and size, without reading its rows: S_OK, or ZU_E_FAX_INPUT for a
 // file that cannot be opened or is not a page bitmap.
 HRESULT CheckPageBitmap(const std::u16string& wsPath);

@@ -3,6 +3,7 @@
 #include "foundation/logging/Logging.h"
 #include "printpath/faxmanager/ImageFileHelpers.h"
 #include "printpath/faxmanager/PageBitmap.h"
+#include "printpath/faxmanager/StageOnePage.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -20,6 +21,9 @@ class CPageFileSteps : public IPageFileSteps {
   }
   bool ResizeImageToBmp(CPageImage& source, CPageImage& destination, DWORD nWidth, DWORD nHeight) override {
     return ZuFax::ResizePageImage(source, destination, nWidth, nHeight);
+  }
+  bool OpenStageOnePage(const std::u16string& wsSource, DWORD nWidth, DWORD nHeight, CPageImage& target) override {
+    return ZuFax::OpenStageOnePage(wsSource, nWidth, nHeight, target);
   }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     return ZuFax::DitherToBilevelBmp(wsInput, wsOutput);

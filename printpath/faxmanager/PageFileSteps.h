@@ -22,6 +22,13 @@ class IPageFileSteps {
   // 0xFFFFFFFF in one of the sizes keeps the image's own. On success destination holds the resized file's bytes
   // (the source's may have been taken); on failure the source stays.
   virtual bool ResizeImageToBmp(CPageImage& source, CPageImage& destination, DWORD nWidth, DWORD nHeight) = 0;
+  // Stage 1 when its files are not kept: the page that AdjustTheBmpRasterPage and the two resize passes (to
+  // nWidth, then to nHeight) give, made as it is read (a streamed image). False (target unchanged) where there is
+  // no such form or the page does not take it: the conversion then runs the steps one by one.
+  virtual bool OpenStageOnePage(const std::u16string& wsSource, DWORD nWidth, DWORD nHeight, CPageImage& target) {
+    (void)wsSource, (void)nWidth, (void)nHeight, (void)target;
+    return false;
+  }
   // wsOutput: in the stage-2 name, out the written name.
   virtual HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) = 0;
   virtual HRESULT RemovePBMHeader(const std::u16string& wsSource, std::u16string& wsTarget, DWORD nHeight,

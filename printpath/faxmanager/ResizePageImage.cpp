@@ -13,6 +13,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "printpath/faxmanager/ImageFileHelpers.h"
 #include "printpath/faxmanager/PageBitmap.h"
+#include "printpath/faxmanager/ResizeRows.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::FaxManagerLib);
 
@@ -23,58 +24,6 @@ constexpr size_t kHeadersSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEAD
 constexpr LONG kMaxSide = 65535;                     // what GDI+ makes a bitmap of
 constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;
 constexpr LONG kPixelsPerMetre = 3780;               // 96 dpi, as a new GDI+ bitmap saves
-
-struct Tap {
-  LONG index;
-  float weight;
-};
-
-// The bilinear taps of every destination position along one axis, as the GDI+ scaler builds them.
-struct Axis {
-  std::vector<size_t> first;  // per position, into taps; one more at the end
-  std::vector<Tap> taps;
-  bool identity = true;       // every position takes its own source position whole
-};
-
-Axis MakeAxis(LONG srcSize, LONG dstSize) {
-  Axis axis;
-  axis.first.reserve(static_cast<size_t>(dstSize) + 1);
-  axis.taps.reserve(2 * static_cast<size_t>(dstSize));
-  const double scale = static_cast<double>(srcSize) / dstSize;
-  for (LONG i = 0; i < dstSize; ++i) {
-    axis.first.push_back(axis.taps.size());
-    const double centre = (i + 0.5) * scale - 0.5;
-    const LONG lo = static_cast<LONG>(std::floor(centre - 1.0)) + 1;
-    const LONG hi = static_cast<LONG>(std::ceil(centre + 1.0)) - 1;
-    const size_t start = axis.taps.size();
-    double sum = 0;
-    for (LONG j = lo; j <= hi; ++j) {
-      const double x = std::fabs((j - centre) / 1.0);
-      const double w = x < 1 ? 1 - x : 0;
-      if (w == 0) continue;
-      axis.taps.push_back(Tap{std::clamp<LONG>(j, 0, srcSize - 1), static_cast<float>(w)});
-      sum += w;
-    }
-    if (axis.taps.size() == start || sum == 0) {
-      axis.taps.resize(start);
-      axis.taps.push_back(Tap{std::clamp<LONG>(static_cast<LONG>(std::lround(centre)), 0, srcSize - 1), 1.0f});
-    } else {
-      for (size_t t = start; t < axis.taps.size(); ++t)
-        axis.taps[t].weight = static_cast<float>(axis.taps[t].weight / sum);
-    }
-    if (axis.taps.size() - start != 1 || axis.taps[start].index != i || axis.taps[start].weight != 1.0f)
-      axis.identity = false;
-  }
-  axis.first.push_back(axis.taps.size());
-  return axis;
-}
-
-// The GDI+ rounding (0 at or below 0, 255 at or above 255, else v + 0.5 cut), clamped after the cut so that the row
-// loops vectorise: for the sums of a filter (never beyond a few times 255) the result is the same.
-inline BYTE Clamp8(float v) {
-  const int i = static_cast<int>(v + 0.5f);
-  return static_cast<BYTE>(i < 0 ? 0 : (i > 255 ? 255 : i));
-}
 
 // The source's 24-bit rows in the scaler's order, top row first.
 struct SourceRows {
@@ -124,46 +73,9 @@ void WriteHeaders(BYTE* pb, LONG width, LONG height, DWORD cbImage) {
   std::memcpy(pb + sizeof fh, &ih, sizeof ih);
 }
 
-// The bilinear filter gives every position one or two taps; as pairs (a lone tap padded with weight 0, which
-// adds exactly nothing) the horizontal pass has no inner loop.
-struct TapPair {
-  size_t at0, at1;  // byte offsets of the two source pixels
-  float w0, w1;
-};
-
-std::vector<TapPair> PairsOf(const Axis& axis) {
-  std::vector<TapPair> pairs;
-  pairs.reserve(axis.first.size());
-  for (size_t i = 0; i + 1 < axis.first.size(); ++i) {
-    const size_t n = axis.first[i + 1] - axis.first[i];
-    if (n > 2) return {};
-    const Tap& t0 = axis.taps[axis.first[i]];
-    const Tap& t1 = n == 2 ? axis.taps[axis.first[i] + 1] : t0;
-    pairs.push_back(TapPair{3 * static_cast<size_t>(t0.index), 3 * static_cast<size_t>(t1.index), t0.weight,
-                            n == 2 ? t1.weight : 0.0f});
-  }
-  return pairs;
-}
-
-// One destination row through the horizontal taps, from the vertical sums or from one source row taken whole.
-// Drawn over black, so what a pixel lets through of the destination adds nothing.
-template <class T>
-void HorizontalPass(const std::vector<TapPair>& pairs, const T* __restrict src, BYTE* __restrict dst) {
-  const TapPair* __restrict p = pairs.data();
-  const size_t n = pairs.size();
-  for (size_t x = 0; x < n; ++x, dst += 3) {
-    const T* a = src + p[x].at0;
-    const T* b = src + p[x].at1;
-    const float w0 = p[x].w0, w1 = p[x].w1;
-    dst[0] = Clamp8(w0 * static_cast<float>(a[0]) + w1 * static_cast<float>(b[0]));
-    dst[1] = Clamp8(w0 * static_cast<float>(a[1]) + w1 * static_cast<float>(b[1]));
-    dst[2] = Clamp8(w0 * static_cast<float>(a[2]) + w1 * static_cast<float>(b[2]));
-  }
-}
-
 // The general form, for taps of any count.
-void HorizontalPassTaps(const Axis& xs, const float* sums, const BYTE* single, BYTE* dst, LONG width) {
-  const Tap* taps = xs.taps.data();
+void HorizontalPassTaps(const ResizeAxis& xs, const float* sums, const BYTE* single, BYTE* dst, LONG width) {
+  const ResizeTap* taps = xs.taps.data();
   const size_t* first = xs.first.data();
   for (LONG x = 0; x < width; ++x, dst += 3) {
     float p0 = 0, p1 = 0, p2 = 0;
@@ -174,9 +86,9 @@ void HorizontalPassTaps(const Axis& xs, const float* sums, const BYTE* single, B
       p1 += w * (single != nullptr ? static_cast<float>(single[at + 1]) : sums[at + 1]);
       p2 += w * (single != nullptr ? static_cast<float>(single[at + 2]) : sums[at + 2]);
     }
-    dst[0] = Clamp8(p0);
-    dst[1] = Clamp8(p1);
-    dst[2] = Clamp8(p2);
+    dst[0] = ClampToByte(p0);
+    dst[1] = ClampToByte(p1);
+    dst[2] = ClampToByte(p2);
   }
 }
 
@@ -185,12 +97,12 @@ void AccumulateRow(const BYTE* __restrict row, float w, float* __restrict acc, s
 }
 
 void ClampRow(const float* __restrict in, BYTE* __restrict out, size_t n) {
-  for (size_t k = 0; k < n; ++k) out[k] = Clamp8(in[k]);
+  for (size_t k = 0; k < n; ++k) out[k] = ClampToByte(in[k]);
 }
 
 // Writing file row g of the result over the source clobbers its bytes up to (g + 1) * stride; every later row's
 // taps must lie beyond them. Bottom-up sources with the pixels right after the headers, results no larger.
-bool InPlaceFits(const CPageImage& source, const SourceRows& rows, const Axis& ys, size_t stride, LONG height) {
+bool InPlaceFits(const CPageImage& source, const SourceRows& rows, const ResizeAxis& ys, size_t stride, LONG height) {
   if (!rows.bottomUp || rows.pixels != source.Data() + kHeadersSize || stride > rows.stride ||
       static_cast<size_t>(height) > static_cast<size_t>(rows.height))
     return false;
@@ -219,8 +131,8 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
   const ULONGLONG cbImage = static_cast<ULONGLONG>(stride) * static_cast<ULONGLONG>(height);
   if (cbImage > kMaxBitmapBytes) return zuLog.Return(false);
   try {
-    const Axis xs = MakeAxis(srcWidth, width);
-    const Axis ys = MakeAxis(rows.height, height);
+    const ResizeAxis xs = MakeResizeAxis(srcWidth, width);
+    const ResizeAxis ys = MakeResizeAxis(rows.height, height);
     if (xs.identity && ys.identity && rows.bottomUp && rows.pixels == source.Data() + kHeadersSize &&
         PaddingIsZero(rows, width)) {
       // Same size, rows already in the order the BMP is saved in: only the headers change.
@@ -241,7 +153,8 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
     const bool bKeepRows = bInPlace || !xs.identity;
     std::vector<BYTE> copies[2] = {std::vector<BYTE>(bKeepRows ? cbRow : 0), std::vector<BYTE>(bKeepRows ? cbRow : 0)};
     bool bPreviousSingle = false;
-    const std::vector<TapPair> pairs = xs.identity ? std::vector<TapPair>() : PairsOf(xs);
+    CRowScaler scaler;
+    const bool bPairs = !xs.identity && scaler.Init(xs, cbRow);
     BYTE* const pixels = out.Data() + kHeadersSize;
     // Saved bottom row first: file row g is the scaler's row height - 1 - g, written from the top of the file.
     for (LONG g = 0; g < height; ++g) {
@@ -262,6 +175,14 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
             continue;
           }
         }
+      } else if (!bInPlace && xs.identity && tapEnd - tapFirst == 2 && IntegerWeight(ys.taps[tapFirst].weight) >= 0 &&
+                 IntegerWeight(ys.taps[tapFirst + 1].weight) >= 0) {
+        // Weights whose float sums are exact: the integer blend gives the same bytes (its rows apart from dst).
+        bPreviousSingle = false;
+        BlendRows(rows.Row(ys.taps[tapFirst].index), rows.Row(ys.taps[tapFirst + 1].index),
+                  IntegerWeight(ys.taps[tapFirst].weight), IntegerWeight(ys.taps[tapFirst + 1].weight), dst, cbOut);
+        std::memset(dst + cbOut, 0, stride - cbOut);
+        continue;
       } else {
         bPreviousSingle = false;
         std::fill(sums.begin(), sums.end(), 0.0f);
@@ -274,12 +195,12 @@ bool ResizePageImage(CPageImage& source, CPageImage& destination, DWORD dwWidth,
         } else {
           ClampRow(sums.data(), dst, cbOut);
         }
-      } else if (pairs.empty()) {
+      } else if (!bPairs) {
         HorizontalPassTaps(xs, sums.data(), single, dst, width);
       } else if (single != nullptr) {
-        HorizontalPass(pairs, single, dst);
+        scaler.Run(single, dst);
       } else {
-        HorizontalPass(pairs, sums.data(), dst);
+        scaler.RunSums(sums.data(), dst);
       }
       std::memset(dst + cbOut, 0, stride - cbOut);
     }

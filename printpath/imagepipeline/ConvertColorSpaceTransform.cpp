@@ -1,5 +1,6 @@
 #include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -64,11 +65,24 @@ int FastChroma(int d, int mul) {
 }
 
 bool FindChromaMultiplier(const BYTE* table, int* mul) {
-  // The slope of the table's rise from the dead zone's edge to the clamp.
+  // The slope of the table's rise from the dead zone's edge to the clamp: tried first near the slope of the
+  // table's last entry below the clamp (any multiplier that gives every entry will do), then everywhere.
+  auto fits = [table](int m) {
+    for (int d = -255; d <= 255; ++d)
+      if (FastChroma(d, m) != table[d + 255]) return false;
+    return true;
+  };
+  int top = 255;
+  while (top > 0 && table[top + 255] >= 255) --top;
+  const int guess = top > 0 ? ((table[top + 255] - 128) << FastYCbCr::kCShift) / top : 0;
+  for (int m = std::max(1, guess - 1024); m <= guess + 1024 && m < (1 << FastYCbCr::kCShift); ++m) {
+    if (fits(m)) {
+      *mul = m;
+      return true;
+    }
+  }
   for (int m = 1; m < (1 << FastYCbCr::kCShift); ++m) {
-    bool all = true;
-    for (int d = -255; d <= 255 && all; ++d) all = FastChroma(d, m) == table[d + 255];
-    if (all) {
+    if (fits(m)) {
       *mul = m;
       return true;
     }

@@ -150,6 +150,15 @@ class CTestSteps : public ZuFax::IPageFileSteps {
     if (m_bRealScaler) return m_pReal->ResizeImageToBmp(source, destination, nWidth, nHeight);
     return ScaleBmp(source, destination, nWidth, nHeight);
   }
+  // Streamed only when asked for, so that the other tests see every step; the source cut short on request.
+  bool OpenStageOnePage(const std::u16string& wsSource, DWORD nWidth, DWORD nHeight,
+                        ZuFax::CPageImage& target) override {
+    if (!bStreamStageOne) return false;
+    m_calls.push_back("stream");
+    if (!m_pReal->OpenStageOnePage(wsSource, nWidth, nHeight, target)) return false;
+    if (bCutSourceWhenStreamed) std::filesystem::resize_file(zu::ToLinuxPath(wsSource), 1000);
+    return true;
+  }
   HRESULT DitherToBilevelBmp(const std::u16string& wsInput, std::u16string& wsOutput) override {
     m_calls.push_back("dither");
     return m_pReal->DitherToBilevelBmp(wsInput, wsOutput);
@@ -169,6 +178,7 @@ class CTestSteps : public ZuFax::IPageFileSteps {
 
   std::vector<std::string> m_calls;
   bool bFailWidthPass = false, bFailHeightPass = false, bFailRemoveHeader = false, bFailT6 = false;
+  bool bStreamStageOne = false, bCutSourceWhenStreamed = false;
 
  private:
   std::unique_ptr<ZuFax::IPageFileSteps> m_pReal;

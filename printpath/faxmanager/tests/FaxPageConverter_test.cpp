@@ -67,6 +67,8 @@ class FaxPageConverterTest : public ConversionTest {
     auto pSteps = std::make_unique<CTestSteps>(bRealScaler);
     m_pSteps = pSteps.get();
     for (CTestSteps* p : {m_pSteps}) {
+      p->bStreamStageOne = m_bStream;
+      p->bCutSourceWhenStreamed = m_bCutSource;
       p->bFailWidthPass = m_bFailWidthPass;
       p->bFailRemoveHeader = m_bFailRemoveHeader;
       p->bFailT6 = m_bFailT6;
@@ -88,6 +90,7 @@ class FaxPageConverterTest : public ConversionTest {
   CFaxPageConverter* m_pConverter = nullptr;
   CTestSteps* m_pSteps = nullptr;
   bool m_bFailWidthPass = false, m_bFailRemoveHeader = false, m_bFailT6 = false;
+  bool m_bStream = false, m_bCutSource = false;
 };
 
 TEST_F(FaxPageConverterTest, AStoreWithoutPagesFailsAndWritesNothing) {
@@ -442,6 +445,60 @@ TEST_F(FaxPageConverterTest, FailingStepsEndTheConversionWithTheirCode) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Linux(page.m_strFileName))) << "the page's newest file is there";
     for (const char* name : c.absent) EXPECT_EQ(FolderFiles().count(name), 0u) << name;
   }
+}
+
+// Without kept files stage 1 is made as stage 2 reads it: the same page files as step by step, no stage-1 file on
+// the way; with them, every step runs and leaves its file. A source cut short under the streamed page fails stage 2
+// in words, and leaves neither a stage-2 file nor a stage-1 file cut short; the source stays.
+TEST_F(FaxPageConverterTest, AStreamedStageOneGivesTheStepsPagesAndFailsCleanlyOnASourceCutShort) {
+  struct Case {
+    const char* name;
+    const char16_t* pipe;
+    DWORD resolution;
+  } cases[] = {{"MH fine", kPipeQdBW, 2}, {"colour fine", kPipeQdColor, 2}, {"MH 300 dpi", kPipeQdBW, 3},
+               {"gray standard", kPipeQdGray, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes files[2];
+    for (bool bStream : {false, true}) {
+      m_folder = zu::testing::MakeTempDir("job");
+      m_nPages = 0;
+      SetUpQueue();
+      m_bStream = bStream;
+      ASSERT_EQ(S_OK, Run({Page(c.pipe, c.resolution, kMediaLetter, 1700, 220)}, true));
+      const std::vector<std::string> expected =
+          bStream ? std::vector<std::string>{"stream"} : std::vector<std::string>{"adjust", "width pass", "height pass"};
+      EXPECT_EQ(std::vector<std::string>(m_pSteps->m_calls.begin(), m_pSteps->m_calls.begin() + expected.size()),
+                expected);
+      files[bStream] = ReadBytes(Linux(Record(1).m_strFileName));
+      EXPECT_EQ(FolderFiles().size(), 1u) << "only the page file is left";
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[1], files[0]);
+  }
+  m_folder = zu::testing::MakeTempDir("job");
+  m_nPages = 0;
+  SetUpQueue();
+  m_bStream = m_bCutSource = true;
+  EXPECT_EQ(ZU_E_FAX_INPUT, Run({Page(kPipeQdBW, 2, kMediaLetter, 1700, 2200)}, true));
+  EXPECT_EQ(FolderFiles(), std::set<std::string>{"CL2PG001.bmp"});
+  // A stage 2 that cannot write leaves the page at stage 1: the streamed page is written out whole.
+  m_bCutSource = false;
+  Bytes stageOne[2];
+  for (bool bStream : {false, true}) {
+    m_folder = zu::testing::MakeTempDir("job");
+    m_nPages = 0;
+    SetUpQueue();
+    m_bStream = bStream;
+    std::filesystem::create_directory(m_folder + "/CL2PG001_stage2.pcx");
+    EXPECT_EQ(ZU_E_FAX_OUTPUT, Run({Page(kPipeQdBW, 2, kMediaLetter, 1700, 330)}, true));
+    EXPECT_EQ(NameOf(Record(1).m_strFileName), "CL2PG001_stage1ReducedY.bmp");
+    stageOne[bStream] = ReadBytes(Linux(Record(1).m_strFileName));
+    EXPECT_EQ(FolderFiles().count("CL2PG001.bmp"), 0u) << "the source went once its stage-1 file was there";
+  }
+  EXPECT_EQ(stageOne[0].size(), 54u + 5184u * 2200u);
+  EXPECT_EQ(stageOne[1], stageOne[0]);
+  m_bStream = false;
 }
 
 TEST_F(FaxPageConverterTest, ChainBuildingRefusesOtherStagesAndUnknownPages) {
