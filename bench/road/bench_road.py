@@ -56,6 +56,14 @@ def drain_waits(span):
     return waits, kept
 
 
+def split_span(span):
+    """The span's time with the device at work on a request (arrival to answer) and each gap between an answer
+    and the next request's arrival (the client's share: its own work, the connect, the drain)."""
+    serving = sum(r["answered"] - r["arrived"] for r in span)
+    between = [max(0.0, r["arrived"] - before["answered"]) for before, r in zip(span, span[1:])]
+    return serving, between
+
+
 def replay_with_curl(span, device_dir, fax_dir, work, connection):
     """The span's requests once more, with one curl, to a fresh emulator of the same kind; their span there."""
     out = os.path.join(work, "replay")
@@ -93,9 +101,8 @@ def replay_with_curl(span, device_dir, fax_dir, work, connection):
                          base + uri]
                 k += 1
         subprocess.run(args, check=True)
-        log = log_of(out)
-        pages_at = [i for i, r in enumerate(log) if r["method"] == "POST" and "/Pages/" in r["uri"]]
-        return log[pages_at[-1]]["answered"] - log[pages_at[0]]["arrived"]
+        _, replayed, theirs = page_span(log_of(out))
+        return replayed, theirs
     finally:
         p.terminate()
         p.wait()
@@ -127,7 +134,10 @@ def road(args, connection):
     stored = os.path.getmtime(os.path.join(fax, "fax.json"))
     _, span, ours = page_span(log_of(device))
     with tempfile.TemporaryDirectory() as work:
-        theirs = replay_with_curl(span, device, fax, work, connection)
+        replayed, theirs = replay_with_curl(span, device, fax, work, connection)
+    if [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in replayed] != \
+            [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in span]:
+        sys.exit("bench_road: curl's replay did not make the same requests with the same bodies")
     pages = args.pages
     waits, kept = drain_waits(span)
     connections = len({r.get("connection") for r in span})
@@ -135,6 +145,10 @@ def road(args, connection):
           % (connection, pages, len(span), connections))
     print("  XML job: %.3f s, %.1f pages/s" % (ours, pages / ours))
     print("  curl, the same requests: %.3f s, %.1f pages/s" % (theirs, pages / theirs))
+    for who, log in (("job", span), ("curl", replayed)):
+        serving, between = split_span(log)
+        print("    %s: the device serving %.3f s, between an answer and the next request %.3f s (median %.2f ms)"
+              % (who, serving, sum(between), sorted(between)[len(between) // 2] * 1000))
     print("  ratio (job / curl): %.2f (goal >= 0.8%s)" % (theirs / ours, " on the closing device"
                                                           if connection == "keep-alive" else ""))
     if connection == "keep-alive":
