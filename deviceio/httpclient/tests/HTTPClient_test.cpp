@@ -463,6 +463,31 @@ TEST(HTTPClientResponse, HostileBytesEndWithACode) {
 
 namespace {
 
+// A small body leaves in the head's write (one segment, one wake-up of the device); a large one after it.
+TEST(HTTPClientRequest, HeadAndASmallBodyGoInOneWrite) {
+  const struct {
+    size_t size;
+    int writes;
+  } cases[] = {{10, 1}, {64 * 1024, 1}, {64 * 1024 + 1, 2}};
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.connection->reads = {"HTTP/1.1 204 No Content\r\n\r\n"};
+    const std::string body(c.size, 'b');
+    CHTTPNavigateParams params;
+    params.SetHTTPRequestMethod(kHttpPost);
+    params.SetURI(u"/p");
+    params.SetDataType(u"application/octet-stream");
+    params.SetDataLength(static_cast<DWORD>(body.size()), false);
+    params.SetData(reinterpret_cast<const unsigned char*>(body.data()));
+    ASSERT_EQ(rig.client->Navigate(&params, nullptr), 0) << c.size;
+    EXPECT_EQ(rig.connection->writes, c.writes) << c.size;
+    EXPECT_EQ(rig.connection->written, "POST /p HTTP/1.1\r\nContent-Length: " + std::to_string(c.size) +
+                                           "\r\nContent-Type: application/octet-stream\r\nHOST: 127.0.0.1:80\r\n\r\n" +
+                                           body)
+        << c.size;
+  }
+}
+
 TEST(HTTPClientRequest, PartialWritesContinueAndAWriteOfNothingTimesOut) {
   Rig rig;
   rig.connection->writeLimit = 7;
