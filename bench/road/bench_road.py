@@ -7,9 +7,12 @@ For each device, from the emulator's request log (arrival and answer times, the 
   against curl replaying the same requests and bodies to a fresh emulator of the same kind;
 - on the keep-alive device, the same span outside the client's drain waits: before each request on a kept
   connection the client reads what may be left of an earlier answer (a 50 ms read, then the read's 100 ms before
-  it is cancelled); of each gap between an answer and the next request on its connection, up to 150 ms counts
-  as that wait;
+  it is cancelled; 151 ms in all, as the wait is the time left plus one millisecond); of each gap between an
+  answer and the next request on its connection, up to that much counts as that wait;
+- for each side, the span split into the device at work (each request's arrival to its answer) and the gaps
+  between an answer and the next request (the client's own work, its connect and its drain);
 - the whole road, zu-print's start to the stored fax, in pages per second.
+The replay must make the same requests with the same bodies (method, resource, body digest), or the bench stops.
 Usage: bench/road/bench_road.py [--build DIR] [--pages N] [--device close|keep-alive|both]
 (the build as it is; nothing is built)
 """
@@ -41,8 +44,9 @@ def page_span(log):
     return job, log[first:last + 1], log[last]["answered"] - log[first]["arrived"]
 
 
-# The client's drain before a request on a kept connection: a 50 ms read, then 100 ms before the read is cancelled.
-DRAIN_SECONDS = 0.150
+# The client's drain before a request on a kept connection: a read with a 50 ms time-out, whose wait is the time
+# left before its deadline plus one millisecond (51 ms), then 100 ms before the read is cancelled.
+DRAIN_SECONDS = 0.151
 
 
 def drain_waits(span):
