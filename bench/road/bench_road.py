@@ -4,7 +4,8 @@ ends its connection) and on a keep-alive device (one connection serves request a
 
 For each device, from the emulator's request log (arrival and answer times, the connection of each request):
 - the XML job's pages per second from the first page configuration's arrival to the last image's answer,
-  against curl replaying the same requests and bodies to a fresh emulator of the same kind;
+  against curl replaying the same requests and bodies to a fresh emulator of the same kind (several replays,
+  their median);
 - on the keep-alive device, the same span outside the client's drain waits: before each request on a kept
   connection the client reads what may be left of an earlier answer (a 50 ms read, then the read's 100 ms before
   it is cancelled; 151 ms in all, as the wait is the time left plus one millisecond); of each gap between an
@@ -13,7 +14,7 @@ For each device, from the emulator's request log (arrival and answer times, the 
   between an answer and the next request (the client's own work, its connect and its drain);
 - the whole road, zu-print's start to the stored fax, in pages per second.
 The replay must make the same requests with the same bodies (method, resource, body digest), or the bench stops.
-Usage: bench/road/bench_road.py [--build DIR] [--pages N] [--device close|keep-alive|both]
+Usage: bench/road/bench_road.py [--build DIR] [--pages N] [--device close|keep-alive|both] [--replays N]
 (the build as it is; nothing is built)
 """
 
@@ -137,8 +138,14 @@ def road(args, connection):
     device = os.path.dirname(fax)
     stored = os.path.getmtime(os.path.join(fax, "fax.json"))
     _, span, ours = page_span(log_of(device))
-    with tempfile.TemporaryDirectory() as work:
-        replayed, theirs = replay_with_curl(span, device, fax, work, connection)
+    # The machine's load moves between the road and its replay: the replay runs several times, each to a fresh
+    # emulator, and its median stands against the road.
+    replays = []
+    for _ in range(args.replays):
+        with tempfile.TemporaryDirectory() as work:
+            replays.append(replay_with_curl(span, device, fax, work, connection))
+    replays.sort(key=lambda r: r[1])
+    replayed, theirs = replays[len(replays) // 2]
     if [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in replayed] != \
             [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in span]:
         sys.exit("bench_road: curl's replay did not make the same requests with the same bodies")
@@ -148,7 +155,8 @@ def road(args, connection):
     print("%s device: pages: %d, requests from the first configuration to the last image: %d on %d connections"
           % (connection, pages, len(span), connections))
     print("  XML job: %.3f s, %.1f pages/s" % (ours, pages / ours))
-    print("  curl, the same requests: %.3f s, %.1f pages/s" % (theirs, pages / theirs))
+    print("  curl, the same requests: %.3f s, %.1f pages/s (median of %d replays, %.3f-%.3f s)"
+          % (theirs, pages / theirs, len(replays), replays[0][1], replays[-1][1]))
     for who, log in (("job", span), ("curl", replayed)):
         serving, between = split_span(log)
         print("    %s: the device serving %.3f s, between an answer and the next request %.3f s (median %.2f ms)"
@@ -168,7 +176,10 @@ def main():
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
     ap.add_argument("--pages", type=int, default=20)
     ap.add_argument("--device", choices=("close", "keep-alive", "both"), default="both")
+    ap.add_argument("--replays", type=int, default=3, help="curl replays per road; their median counts")
     args = ap.parse_args()
+    if args.replays < 1:
+        ap.error("--replays is at least 1")
     for connection in ("close", "keep-alive"):
         if args.device in (connection, "both"):
             road(args, connection)
