@@ -360,11 +360,11 @@ TEST(HTTPClientRenewal, ConnectionCloseRenewsToTheSameHostAndPortWithoutTheDevic
 }
 
 TEST(HTTPClientRenewal, WithoutANewConnectionTheOldOneStays) {
+  FakeMaker maker;
   SetNetworkConnectionMaker([](bool) -> IDeviceConnection* { return nullptr; });
   Rig rig(u"127.0.0.1", u"8081");
   rig.connection->reads = {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx"};
   EXPECT_EQ(rig.client->Navigate(u"/", kHttpGet, nullptr), 0);
-  SetNetworkConnectionMaker(&CreateNetworkConnection);
   EXPECT_EQ(rig.client->GetDeviceConnection(), rig.connection);
   EXPECT_FALSE(rig.connection->GetReconnectionState());
   EXPECT_EQ(rig.connection->Sessions(), 0);
