@@ -4,13 +4,17 @@ ends its connection) and on a keep-alive device (one connection serves request a
 
 For each device, from the emulator's request log (arrival and answer times, the connection of each request):
 - the XML job's pages per second from the first page configuration's arrival to the last image's answer,
-  against curl replaying the same requests and bodies to a fresh emulator of the same kind;
+  against curl replaying the same requests and bodies to a fresh emulator of the same kind (several replays,
+  their median);
 - on the keep-alive device, the same span outside the client's drain waits: before each request on a kept
   connection the client reads what may be left of an earlier answer (a 50 ms read, then the read's 100 ms before
-  it is cancelled); of each gap between an answer and the next request on its connection, up to 150 ms counts
-  as that wait;
+  it is cancelled; 151 ms in all, as the wait is the time left plus one millisecond); of each gap between an
+  answer and the next request on its connection, up to that much counts as that wait;
+- for each side, the span split into the device at work (each request's arrival to its answer) and the gaps
+  between an answer and the next request (the client's own work, its connect and its drain);
 - the whole road, zu-print's start to the stored fax, in pages per second.
-Usage: bench/road/bench_road.py [--build DIR] [--pages N] [--device close|keep-alive|both]
+The replay must make the same requests with the same bodies (method, resource, body digest), or the bench stops.
+Usage: bench/road/bench_road.py [--build DIR] [--pages N] [--device close|keep-alive|both] [--replays N]
 (the build as it is; nothing is built)
 """
 
@@ -41,8 +45,9 @@ def page_span(log):
     return job, log[first:last + 1], log[last]["answered"] - log[first]["arrived"]
 
 
-# The client's drain before a request on a kept connection: a 50 ms read, then 100 ms before the read is cancelled.
-DRAIN_SECONDS = 0.150
+# The client's drain before a request on a kept connection: a read with a 50 ms time-out, whose wait is the time
+# left before its deadline plus one millisecond (51 ms), then 100 ms before the read is cancelled.
+DRAIN_SECONDS = 0.151
 
 
 def drain_waits(span):
@@ -54,6 +59,14 @@ def drain_waits(span):
             kept += 1
             waits += min(max(0.0, r["arrived"] - before["answered"]), DRAIN_SECONDS)
     return waits, kept
+
+
+def split_span(span):
+    """The span's time with the device at work on a request (arrival to answer) and each gap between an answer
+    and the next request's arrival (the client's share: its own work, the connect, the drain)."""
+    serving = sum(r["answered"] - r["arrived"] for r in span)
+    between = [max(0.0, r["arrived"] - before["answered"]) for before, r in zip(span, span[1:])]
+    return serving, between
 
 
 def replay_with_curl(span, device_dir, fax_dir, work, connection):
@@ -93,9 +106,8 @@ def replay_with_curl(span, device_dir, fax_dir, work, connection):
                          base + uri]
                 k += 1
         subprocess.run(args, check=True)
-        log = log_of(out)
-        pages_at = [i for i, r in enumerate(log) if r["method"] == "POST" and "/Pages/" in r["uri"]]
-        return log[pages_at[-1]]["answered"] - log[pages_at[0]]["arrived"]
+        _, replayed, theirs = page_span(log_of(out))
+        return replayed, theirs
     finally:
         p.terminate()
         p.wait()
@@ -126,15 +138,29 @@ def road(args, connection):
     device = os.path.dirname(fax)
     stored = os.path.getmtime(os.path.join(fax, "fax.json"))
     _, span, ours = page_span(log_of(device))
-    with tempfile.TemporaryDirectory() as work:
-        theirs = replay_with_curl(span, device, fax, work, connection)
+    # The machine's load moves between the road and its replay: the replay runs several times, each to a fresh
+    # emulator, and its median stands against the road.
+    replays = []
+    for _ in range(args.replays):
+        with tempfile.TemporaryDirectory() as work:
+            replays.append(replay_with_curl(span, device, fax, work, connection))
+    replays.sort(key=lambda r: r[1])
+    replayed, theirs = replays[len(replays) // 2]
+    if [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in replayed] != \
+            [(r["method"], r["uri"].rsplit("/", 1)[-1], r.get("body_md5")) for r in span]:
+        sys.exit("bench_road: curl's replay did not make the same requests with the same bodies")
     pages = args.pages
     waits, kept = drain_waits(span)
     connections = len({r.get("connection") for r in span})
     print("%s device: pages: %d, requests from the first configuration to the last image: %d on %d connections"
           % (connection, pages, len(span), connections))
     print("  XML job: %.3f s, %.1f pages/s" % (ours, pages / ours))
-    print("  curl, the same requests: %.3f s, %.1f pages/s" % (theirs, pages / theirs))
+    print("  curl, the same requests: %.3f s, %.1f pages/s (median of %d replays, %.3f-%.3f s)"
+          % (theirs, pages / theirs, len(replays), replays[0][1], replays[-1][1]))
+    for who, log in (("job", span), ("curl", replayed)):
+        serving, between = split_span(log)
+        print("    %s: the device serving %.3f s, between an answer and the next request %.3f s (median %.2f ms)"
+              % (who, serving, sum(between), sorted(between)[len(between) // 2] * 1000))
     print("  ratio (job / curl): %.2f (goal >= 0.8%s)" % (theirs / ours, " on the closing device"
                                                           if connection == "keep-alive" else ""))
     if connection == "keep-alive":
@@ -150,7 +176,10 @@ def main():
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
     ap.add_argument("--pages", type=int, default=20)
     ap.add_argument("--device", choices=("close", "keep-alive", "both"), default="both")
+    ap.add_argument("--replays", type=int, default=3, help="curl replays per road; their median counts")
     args = ap.parse_args()
+    if args.replays < 1:
+        ap.error("--replays is at least 1")
     for connection in ("close", "keep-alive"):
         if args.device in (connection, "both"):
             road(args, connection)

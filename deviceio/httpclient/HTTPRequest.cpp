@@ -1,5 +1,6 @@
 // Writing a request: the request line and headers built by hand, sent in code page 1252, the body unchanged.
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "deviceio/httpclient/HTTPClient.h"
@@ -17,6 +18,10 @@ namespace {
 
 constexpr DWORD kDrainTimeout = 50;
 constexpr DWORD kDrainBlock = 4096;
+// A body up to this size goes out in the head's write: one segment and one wake-up of the device instead of two
+// (and no wait on the device's delayed acknowledgement where the socket delays small writes). Larger ones are
+// not worth the copy.
+constexpr DWORD kBodyInHeadWrite = 64 * 1024;
 
 }  // namespace
 
@@ -86,9 +91,17 @@ HRESULT CHTTPClient::SendData(const unsigned char* pBytes, DWORD ulCount, DWORD*
 }
 
 HRESULT CHTTPClient::SendRequest(ZuUtils::IProgress* pProgress) {
-  const std::string sHeader = zu::Utf16ToCp1252(m_wsRequest);
-  const DWORD ulData = m_pCurrentParams->GetData() ? m_pCurrentParams->GetDataLength(nullptr) : 0;
+  std::string sHeader = zu::Utf16ToCp1252(m_wsRequest);
+  DWORD ulData = m_pCurrentParams->GetData() ? m_pCurrentParams->GetDataLength(nullptr) : 0;
   ZuUtils::CProgressAggregator progress(pProgress, static_cast<DWORD>(sHeader.size()) + ulData);
+  if (ulData && ulData <= kBodyInHeadWrite) {
+    try {
+      sHeader.append(reinterpret_cast<const char*>(m_pCurrentParams->GetData()), ulData);
+      ulData = 0;
+    } catch (const std::bad_alloc&) {
+      // Sent apart, then.
+    }
+  }
   const auto sendAll = [&](const unsigned char* pBytes, DWORD ulCount) -> HRESULT {
     DWORD ulSent = 0;
     while (ulSent < ulCount) {

@@ -43,8 +43,13 @@ void CHTTPClient::RenewConnection() {
   ZU_LOG_FUNCTION(u"ZuIOStack::CHTTPClient::RenewConnection");
   if (m_bRenewed) return;
   IDeviceConnection* pOld = m_pIDeviceConnection;
-  // A copy of the same kind to the same device, host and port.
-  IDeviceConnection* pNew = pOld->Clone(IsSecureConnection());
+  // A connection of the same kind to the host and port that just answered, bound to that address and not to the
+  // device: the device was reached there a moment ago, so connecting again need not find it again (a connection
+  // bound to a discovered device looks for it before every connect).
+  std::u16string wsAddress(pOld->GetAddress());
+  if (ZuUtils::CNetworkUtils::IsIPv6Address(wsAddress)) wsAddress = u"[" + wsAddress + u"]";
+  if (LPCWSTR pszPort = pOld->GetPort(); pszPort && *pszPort) wsAddress += u":" + std::u16string(pszPort);
+  IDeviceConnection* pNew = CreateNewConnection(IsSecureConnection(), wsAddress);
   if (!pNew) {
     ZU_LOG(ZuLogging::kLogWarning, u"the connection could not be renewed; the old one stays");
     return;

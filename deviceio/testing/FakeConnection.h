@@ -38,9 +38,18 @@ class CFakeConnection : public CIOCommon, public IDisposableImpl {
     return p;
   }
   CFakeConnection* LastClone() { return m_pLastClone; }
-  HRESULT Initialize(LPCWSTR, bool) override { return 0; }
-  HRESULT Initialize(ZuDeviceManager::IDevice*, const std::vector<DWORD>&) override { return 0; }
-  HRESULT Initialize(LPCWSTR) override { return 0; }
+  // The address given to an Initialize, and whether one bound the connection to a device.
+  std::u16string initializedWith;
+  bool boundToDevice = false;
+  HRESULT Initialize(LPCWSTR pszAddress, bool) override { return Initialize(pszAddress); }
+  HRESULT Initialize(ZuDeviceManager::IDevice*, const std::vector<DWORD>&) override {
+    boundToDevice = true;
+    return 0;
+  }
+  HRESULT Initialize(LPCWSTR pszAddress) override {
+    initializedWith = pszAddress ? pszAddress : u"";
+    return 0;
+  }
   bool IsHTTPCapable() override { return false; }
   HRESULT Navigate(IHTTPNavigateParams*, IHTTPClient*, ZuUtils::IProgress*) override { return IOError_Fail; }
   HRESULT Open(ZuUtils::IProgress*) override {

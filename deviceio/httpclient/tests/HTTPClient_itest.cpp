@@ -140,6 +140,27 @@ TEST(HTTPClientPeers, HostileRedirectionsOverASocket) {
   }
 }
 
+// A device that ends every connection after its answer: each next request goes out on a renewed connection to
+// the same port.
+TEST(HTTPClientPeers, AClosingDeviceIsReachedAgainOnItsPortOverASocket) {
+  peers::TempDir dir;
+  const std::string capture = (dir.path / "capture").string();
+  peers::PythonPeer peer(ZU_HTTP_PEERS, "closing", {"--capture", capture});
+  IDeviceConnection* pConnection = CreateNewConnection(false, zu::ToUtf16("127.0.0.1:" + std::to_string(peer.Port())));
+  ASSERT_NE(pConnection, nullptr);
+  auto* pClient = static_cast<CHTTPClient*>(CHTTPClientFactory::CreateHTTPClient(pConnection));
+  pConnection->Dispose();
+  for (int i = 0; i < 3; ++i) {
+    IDeviceConnection* pBefore = pClient->GetDeviceConnection();
+    ASSERT_EQ(pClient->Navigate(u"/a", kHttpGet, nullptr), 0) << i;
+    EXPECT_EQ(pClient->GetStatusCode(), 200u) << i;
+    EXPECT_NE(pClient->GetDeviceConnection(), pBefore) << i;
+    EXPECT_EQ(zu::ToUtf8(pClient->GetDeviceConnection()->GetPort()), std::to_string(peer.Port())) << i;
+  }
+  EXPECT_EQ(Requests(FileText(capture)), 3u);
+  pClient->Dispose();
+}
+
 // A device that sends one byte every 1.5 s holds a request with a read time-out of 2 s no longer than the
 // time-out allows: the header must come whole within it, the body at a KiB per time-out.
 TEST(HTTPClientPeers, ATricklingDeviceTimesOutOverASocket) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "deviceio/iocommon/ConnectionMaker.h"
+#include "deviceio/iofactory/IOFactory.h"
 #include "deviceio/testing/FakeConnection.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
@@ -313,18 +315,58 @@ TEST(HTTPClientRedirect, WithoutUsableLocation) {
   }
 }
 
-TEST(HTTPClientRenewal, ConnectionCloseRenewsWithACloneOfTheSameAddress) {
+// The connections a renewal makes, in place of the network ones, for as long as it lives.
+struct FakeMaker {
+  static inline std::vector<CFakeConnection*> made;
+  static inline std::vector<bool> secure;
+  static IDeviceConnection* Make(bool bSecure) {
+    made.push_back(new CFakeConnection(u"", u""));
+    secure.push_back(bSecure);
+    return made.back();
+  }
+  FakeMaker() {
+    made.clear();
+    secure.clear();
+    SetNetworkConnectionMaker(&Make);
+  }
+  ~FakeMaker() { SetNetworkConnectionMaker(&CreateNetworkConnection); }
+};
+
+TEST(HTTPClientRenewal, ConnectionCloseRenewsToTheSameHostAndPortWithoutTheDevice) {
+  const struct {
+    const char16_t *host, *port, *address;
+  } cases[] = {{u"127.0.0.1", u"8081", u"127.0.0.1:8081"},
+               {u"fe80::1", u"8081", u"[fe80::1]:8081"},
+               {u"127.0.0.1", u"", u"127.0.0.1"}};
+  for (const auto& c : cases) {
+    FakeMaker maker;
+    Rig rig(c.host, c.port);
+    rig.connection->SetReadTimeout(1234);
+    rig.connection->reads = {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx"};
+    ASSERT_EQ(rig.client->Navigate(u"/", kHttpGet, nullptr), 0);
+    ASSERT_EQ(maker.made.size(), 1u);
+    CFakeConnection* pNow = maker.made[0];
+    ASSERT_EQ(rig.client->GetDeviceConnection(), pNow);
+    // Bound to the address that answered, so that its connect does not look for the device again.
+    EXPECT_EQ(Text(pNow->initializedWith.c_str()), Text(c.address));
+    EXPECT_FALSE(pNow->boundToDevice);
+    EXPECT_FALSE(maker.secure[0]);
+    EXPECT_EQ(rig.connection->clones, 0);
+    EXPECT_TRUE(pNow->GetReconnectionState());
+    EXPECT_TRUE(rig.connection->GetReconnectionState());
+    EXPECT_EQ(pNow->GetReadTimeout(), 1234u);
+    EXPECT_EQ(rig.connection->Sessions(), 0);
+  }
+}
+
+TEST(HTTPClientRenewal, WithoutANewConnectionTheOldOneStays) {
+  FakeMaker maker;
+  SetNetworkConnectionMaker([](bool) -> IDeviceConnection* { return nullptr; });
   Rig rig(u"127.0.0.1", u"8081");
-  rig.connection->SetReadTimeout(1234);
   rig.connection->reads = {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx"};
-  ASSERT_EQ(rig.client->Navigate(u"/", kHttpGet, nullptr), 0);
-  EXPECT_EQ(rig.connection->clones, 1);
-  IDeviceConnection* pNow = rig.client->GetDeviceConnection();
-  ASSERT_EQ(pNow, rig.connection->LastClone());
-  EXPECT_TRUE(pNow->GetReconnectionState());
-  EXPECT_TRUE(rig.connection->GetReconnectionState());
-  EXPECT_EQ(Text(pNow->GetPort()), "8081");
-  EXPECT_EQ(pNow->GetReadTimeout(), 1234u);
+  EXPECT_EQ(rig.client->Navigate(u"/", kHttpGet, nullptr), 0);
+  EXPECT_EQ(rig.client->GetDeviceConnection(), rig.connection);
+  EXPECT_FALSE(rig.connection->GetReconnectionState());
   EXPECT_EQ(rig.connection->Sessions(), 0);
 }
 
@@ -420,6 +462,31 @@ TEST(HTTPClientResponse, HostileBytesEndWithACode) {
 }  // namespace
 
 namespace {
+
+// A small body leaves in the head's write (one segment, one wake-up of the device); a large one after it.
+TEST(HTTPClientRequest, HeadAndASmallBodyGoInOneWrite) {
+  const struct {
+    size_t size;
+    int writes;
+  } cases[] = {{10, 1}, {64 * 1024, 1}, {64 * 1024 + 1, 2}};
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.connection->reads = {"HTTP/1.1 204 No Content\r\n\r\n"};
+    const std::string body(c.size, 'b');
+    CHTTPNavigateParams params;
+    params.SetHTTPRequestMethod(kHttpPost);
+    params.SetURI(u"/p");
+    params.SetDataType(u"application/octet-stream");
+    params.SetDataLength(static_cast<DWORD>(body.size()), false);
+    params.SetData(reinterpret_cast<const unsigned char*>(body.data()));
+    ASSERT_EQ(rig.client->Navigate(&params, nullptr), 0) << c.size;
+    EXPECT_EQ(rig.connection->writes, c.writes) << c.size;
+    EXPECT_EQ(rig.connection->written, "POST /p HTTP/1.1\r\nContent-Length: " + std::to_string(c.size) +
+                                           "\r\nContent-Type: application/octet-stream\r\nHOST: 127.0.0.1:80\r\n\r\n" +
+                                           body)
+        << c.size;
+  }
+}
 
 TEST(HTTPClientRequest, PartialWritesContinueAndAWriteOfNothingTimesOut) {
   Rig rig;

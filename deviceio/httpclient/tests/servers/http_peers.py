@@ -10,6 +10,7 @@ redirect: a 301 to the location TEXT (--header, "{port}" replaced by the server'
     which gets a 200.
 trickleheader, tricklebody: the header, or the body of 3072 bytes after a whole header, one byte every S
     seconds (--interval, default 1.5).
+closing: every connection answers one request with "Connection: close" and ends.
 flood: a body of N bytes (--size) framed by its length, as one chunk, or until the server closes (--framing
     length, chunked, close), made as it is sent.
 --tls: every connection speaks TLS with the certificate and key.
@@ -38,6 +39,8 @@ RESPONSES = {
     "longchunkline": [b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + b"e" * 5000 + b"\r\nx\r\n0\r\n\r\n"],
     "ninedigit": [b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n123456789\r\n" + b"y" * 100],
     "nocontent": [b"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\nnever"],
+    # one answer a connection, which it announces and then ends
+    "closing": [b"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok"],
     "silent": [],
 }
 
@@ -126,6 +129,8 @@ def serve_requests(conn, mode, capture, lock, steps, options):
                     conn.sendall(step)
             if mode == "silent":
                 time.sleep(60)
+                return
+            if mode == "closing":
                 return
 
 
