@@ -22,6 +22,10 @@ void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker) {
   }
 }
 
+NetworkConnectionMaker ReplaceNetworkConnectionMaker(NetworkConnectionMaker pfnMaker) {
+  return g_pfnMaker.exchange(pfnMaker);
+}
+
 IDeviceConnection* MakeNetworkConnection(bool bSecure) {
   NetworkConnectionMaker pfnMaker = g_pfnMaker;
   return pfnMaker ? pfnMaker(bSecure) : nullptr;

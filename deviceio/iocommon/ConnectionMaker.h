@@ -9,8 +9,11 @@ namespace ZuIOStack {
 // A new, uninitialised network connection without a reference, secure (HTTPS) or not; null when it cannot be made.
 using NetworkConnectionMaker = IDeviceConnection* (*)(bool bSecure);
 
-// Set once per program; a second, different maker ends the program with a message.
+// Set once per program, before main; a second, different maker ends the program with a message.
 void SetNetworkConnectionMaker(NetworkConnectionMaker pfnMaker);
+
+// Puts a maker in place of the one set, on purpose (a test's stand-in for a while); answers the one it replaced.
+NetworkConnectionMaker ReplaceNetworkConnectionMaker(NetworkConnectionMaker pfnMaker);
 
 // The maker's connection; null when no maker is set or it made none.
 IDeviceConnection* MakeNetworkConnection(bool bSecure);

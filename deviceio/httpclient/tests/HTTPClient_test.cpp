@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "deviceio/iocommon/ConnectionMaker.h"
-#include "deviceio/iofactory/IOFactory.h"
 #include "deviceio/testing/FakeConnection.h"
 #include "platform/base/Utf.h"
 #include "platform/kernel/Clock.h"
@@ -324,12 +323,12 @@ struct FakeMaker {
     secure.push_back(bSecure);
     return made.back();
   }
-  FakeMaker() {
+  FakeMaker() : pfnEarlier(ReplaceNetworkConnectionMaker(&Make)) {
     made.clear();
     secure.clear();
-    SetNetworkConnectionMaker(&Make);
   }
-  ~FakeMaker() { SetNetworkConnectionMaker(&CreateNetworkConnection); }
+  ~FakeMaker() { ReplaceNetworkConnectionMaker(pfnEarlier); }
+  NetworkConnectionMaker pfnEarlier;
 };
 
 TEST(HTTPClientRenewal, ConnectionCloseRenewsToTheSameHostAndPortWithoutTheDevice) {
@@ -361,7 +360,7 @@ TEST(HTTPClientRenewal, ConnectionCloseRenewsToTheSameHostAndPortWithoutTheDevic
 
 TEST(HTTPClientRenewal, WithoutANewConnectionTheOldOneStays) {
   FakeMaker maker;
-  SetNetworkConnectionMaker([](bool) -> IDeviceConnection* { return nullptr; });
+  ReplaceNetworkConnectionMaker([](bool) -> IDeviceConnection* { return nullptr; });
   Rig rig(u"127.0.0.1", u"8081");
   rig.connection->reads = {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx"};
   EXPECT_EQ(rig.client->Navigate(u"/", kHttpGet, nullptr), 0);
