@@ -32,7 +32,9 @@ class FaxSoapJobTest : public ::testing::Test {
     m_job->AddRef();
     ASSERT_EQ(m_job->Initialize(nullptr, nullptr, nullptr), S_OK);
   }
-  void TearDown() override { m_job->Dispose(); }
+  void TearDown() override {
+    if (m_job) m_job->Dispose();
+  }
 
   std::string m_address;
   std::unique_ptr<CSoapPeer> m_peer;
