@@ -493,4 +493,82 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   return JpegBlockResult::kOk;
 }
 
+void JpegInterleaveHalfChromaScalar(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
+  DWORD x = 0;
+  // Four pixels (twelve bytes) a step, built in two words.
+  for (; x + 3 < width; x += 4, out += 12) {
+    const uint64_t y0 = y[x], y1 = y[x + 1], y2 = y[x + 2], y3 = y[x + 3];
+    const uint64_t b0 = cb[x >> 1], b1 = cb[(x >> 1) + 1], r0 = cr[x >> 1], r1 = cr[(x >> 1) + 1];
+    const uint64_t w0 = y0 | b0 << 8 | r0 << 16 | y1 << 24 | b0 << 32 | r0 << 40 | y2 << 48 | b1 << 56;
+    const uint32_t w1 = static_cast<uint32_t>(r1 | y3 << 8 | b1 << 16 | r1 << 24);
+    std::memcpy(out, &w0, 8);
+    std::memcpy(out + 8, &w1, 4);
+  }
+  for (; x + 1 < width; x += 2, out += 6) {
+    const BYTE b = cb[x >> 1], r = cr[x >> 1];
+    out[0] = y[x];
+    out[1] = b;
+    out[2] = r;
+    out[3] = y[x + 1];
+    out[4] = b;
+    out[5] = r;
+  }
+  if (x < width) {
+    out[0] = y[x];
+    out[1] = cb[x >> 1];
+    out[2] = cr[x >> 1];
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Byte shuffles that build the three 16-byte parts of 16 pixels from their 16 Y samples (masks[part][0]) and from
+// their 8 Cb and 8 Cr samples, Cb in the low half (masks[part][1]).
+struct InterleaveMasks {
+  alignas(16) BYTE ab[3][2][16];
+  InterleaveMasks() {
+    for (int part = 0; part < 3; ++part) {
+      for (int j = 0; j < 16; ++j) {
+        const int n = 16 * part + j, pixel = n / 3, comp = n % 3;
+        ab[part][0][j] = comp == 0 ? static_cast<BYTE>(pixel) : 0x80;
+        ab[part][1][j] = comp == 0 ? 0x80 : static_cast<BYTE>((comp == 1 ? 0 : 8) + pixel / 2);
+      }
+    }
+  }
+};
+
+// Sixteen pixels a step; returns the pixels done, the rest left to the caller.
+__attribute__((target("ssse3"))) DWORD InterleaveHalfChromaSsse3(const BYTE* y, const BYTE* cb, const BYTE* cr,
+                                                                 DWORD width, BYTE* out) {
+  static const InterleaveMasks masks;
+  __m128i m[3][2];
+  for (int part = 0; part < 3; ++part) {
+    for (int k = 0; k < 2; ++k) m[part][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.ab[part][k]));
+  }
+  DWORD x = 0;
+  for (; x + 16 <= width; x += 16, out += 48) {
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    const __m128i cs = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + (x >> 1))),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + (x >> 1))));
+    for (int part = 0; part < 3; ++part) {
+      const __m128i v = _mm_or_si128(_mm_shuffle_epi8(ys, m[part][0]), _mm_shuffle_epi8(cs, m[part][1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), v);
+    }
+  }
+  return x;
+}
+
+}  // namespace
+#endif
+
+void JpegInterleaveHalfChroma(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
+  DWORD x = 0;
+#if defined(__x86_64__)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3) x = InterleaveHalfChromaSsse3(y, cb, cr, width, out);
+#endif
+  if (x < width) JpegInterleaveHalfChromaScalar(y + x, cb + (x >> 1), cr + (x >> 1), width - x, out + 3 * x);
+}
+
 }  // namespace ZuImagePipeline

@@ -117,4 +117,9 @@ void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwS
 // shortfall on the near-white and near-black pixels.
 void JpegClipLightness(const int32_t aiValues[64], BYTE abOut[64]);
 
+// A row of 4:2:0 or 4:2:2 samples with the components interleaved, each chrominance sample given to two pixels.
+void JpegInterleaveHalfChroma(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth, BYTE* pbOut);
+// The same without vector instructions: the reference the vector form must match.
+void JpegInterleaveHalfChromaScalar(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth, BYTE* pbOut);
+
 }  // namespace ZuImagePipeline

@@ -1,5 +1,5 @@
 // The vector transforms of the JPEG coders against their one-lane forms: every coefficient and sample the same,
-// over random blocks and the blocks at the edges of the sample range.
+// over random blocks and the blocks at the edges of the sample range; the decoder's row interleaving likewise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +134,28 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
         coef[9] = moderate(rng) / 4;
     }
     ExpectSameSamples(coef, "random", i);
+  }
+}
+
+// The row interleaving of half-width chrominance: the vector form and its tail against the one-lane form, at every
+// width around its step, nothing written past the row.
+TEST(JpegDctTest, HalfChromaInterleavingMatchesTheScalarForm) {
+  std::mt19937 rng(341);
+  for (DWORD width = 1; width <= 70; ++width) {
+    std::vector<BYTE> y(width + 16), cb(width / 2 + 16), cr(width / 2 + 16);
+    for (BYTE& b : y) b = BYTE(rng());
+    for (BYTE& b : cb) b = BYTE(rng());
+    for (BYTE& b : cr) b = BYTE(rng());
+    std::vector<BYTE> scalar(3 * width + 16, 0x5A), vector(3 * width + 16, 0x5A);
+    JpegInterleaveHalfChromaScalar(y.data(), cb.data(), cr.data(), width, scalar.data());
+    JpegInterleaveHalfChroma(y.data(), cb.data(), cr.data(), width, vector.data());
+    ASSERT_EQ(scalar, vector) << "width " << width;
+    for (DWORD x = 0; x < width; ++x) {
+      ASSERT_EQ(scalar[3 * x], y[x]) << width;
+      ASSERT_EQ(scalar[3 * x + 1], cb[x / 2]) << width;
+      ASSERT_EQ(scalar[3 * x + 2], cr[x / 2]) << width;
+    }
+    for (size_t i = 3 * width; i < scalar.size(); ++i) ASSERT_EQ(scalar[i], 0x5A) << "width " << width;
   }
 }
 
