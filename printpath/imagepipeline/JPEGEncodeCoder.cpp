@@ -46,54 +46,84 @@ inline void Fdct8(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int32_t d4, in
 }
 
 
-#if defined(ZU_JPEG_AVX2)
-#define ZU_AVX2 __attribute__((target("avx2")))
+#if defined(__x86_64__)
+#define ZU_SSSE3 __attribute__((target("ssse3")))
 
-ZU_AVX2 inline __m256i MulAvx2(__m256i x, int32_t c) { return jpegsimd::MulRound<14>(x, c); }
+// On 8-bit samples no value of either pass leaves 16 bits (the largest, bounded by intervals, is 21930), so the flow
+// graph runs on sixteen-bit lanes and gives the scalar form's values. Mul() becomes a rounding high multiply:
+// (x 2c + 2^14) >> 15 is (x c + 2^13) >> 14; for 2c beyond 16 bits, c = 2^14 + c' and Mul(x) = x + Mul'(x).
+ZU_SSSE3 inline __m128i MulSsse3(__m128i x, int32_t c) {
+  if (2 * c <= 32767) return _mm_mulhrs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(2 * c)));
+  return _mm_add_epi16(x, _mm_mulhrs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(2 * (c - 16384)))));
+}
 
 // Fdct8() on eight lanes at once: d[i] holds input i of every lane, out[k] output k.
-ZU_AVX2 inline void Fdct8Avx2(const __m256i d[8], __m256i out[8]) {
-  const __m256i t0 = _mm256_add_epi32(d[0], d[7]), t7 = _mm256_sub_epi32(d[0], d[7]);
-  const __m256i t1 = _mm256_add_epi32(d[1], d[6]), t6 = _mm256_sub_epi32(d[1], d[6]);
-  const __m256i t2 = _mm256_add_epi32(d[2], d[5]), t5 = _mm256_sub_epi32(d[2], d[5]);
-  const __m256i t3 = _mm256_add_epi32(d[3], d[4]), t4 = _mm256_sub_epi32(d[3], d[4]);
+ZU_SSSE3 inline void Fdct8Ssse3(const __m128i d[8], __m128i out[8]) {
+  const __m128i t0 = _mm_add_epi16(d[0], d[7]), t7 = _mm_sub_epi16(d[0], d[7]);
+  const __m128i t1 = _mm_add_epi16(d[1], d[6]), t6 = _mm_sub_epi16(d[1], d[6]);
+  const __m128i t2 = _mm_add_epi16(d[2], d[5]), t5 = _mm_sub_epi16(d[2], d[5]);
+  const __m128i t3 = _mm_add_epi16(d[3], d[4]), t4 = _mm_sub_epi16(d[3], d[4]);
 
-  const __m256i e10 = _mm256_add_epi32(t0, t3), e13 = _mm256_sub_epi32(t0, t3);
-  const __m256i e11 = _mm256_add_epi32(t1, t2), e12 = _mm256_sub_epi32(t1, t2);
-  out[0] = _mm256_add_epi32(e10, e11);
-  out[4] = _mm256_sub_epi32(e10, e11);
-  const __m256i z1 = MulAvx2(_mm256_add_epi32(e12, e13), kC4);
-  out[2] = _mm256_add_epi32(e13, z1);
-  out[6] = _mm256_sub_epi32(e13, z1);
+  const __m128i e10 = _mm_add_epi16(t0, t3), e13 = _mm_sub_epi16(t0, t3);
+  const __m128i e11 = _mm_add_epi16(t1, t2), e12 = _mm_sub_epi16(t1, t2);
+  out[0] = _mm_add_epi16(e10, e11);
+  out[4] = _mm_sub_epi16(e10, e11);
+  const __m128i z1 = MulSsse3(_mm_add_epi16(e12, e13), kC4);
+  out[2] = _mm_add_epi16(e13, z1);
+  out[6] = _mm_sub_epi16(e13, z1);
 
-  const __m256i o10 = _mm256_add_epi32(t4, t5), o11 = _mm256_add_epi32(t5, t6), o12 = _mm256_add_epi32(t6, t7);
-  const __m256i z5 = MulAvx2(_mm256_sub_epi32(o10, o12), kC6);
-  const __m256i z2 = _mm256_add_epi32(MulAvx2(o10, kC2mC6), z5);
-  const __m256i z4 = _mm256_add_epi32(MulAvx2(o12, kC2pC6), z5);
-  const __m256i z3 = MulAvx2(o11, kC4);
-  const __m256i z11 = _mm256_add_epi32(t7, z3), z13 = _mm256_sub_epi32(t7, z3);
-  out[5] = _mm256_add_epi32(z13, z2);
-  out[3] = _mm256_sub_epi32(z13, z2);
-  out[1] = _mm256_add_epi32(z11, z4);
-  out[7] = _mm256_sub_epi32(z11, z4);
+  const __m128i o10 = _mm_add_epi16(t4, t5), o11 = _mm_add_epi16(t5, t6), o12 = _mm_add_epi16(t6, t7);
+  const __m128i z5 = MulSsse3(_mm_sub_epi16(o10, o12), kC6);
+  const __m128i z2 = _mm_add_epi16(MulSsse3(o10, kC2mC6), z5);
+  const __m128i z4 = _mm_add_epi16(MulSsse3(o12, kC2pC6), z5);
+  const __m128i z3 = MulSsse3(o11, kC4);
+  const __m128i z11 = _mm_add_epi16(t7, z3), z13 = _mm_sub_epi16(t7, z3);
+  out[5] = _mm_add_epi16(z13, z2);
+  out[3] = _mm_sub_epi16(z13, z2);
+  out[1] = _mm_add_epi16(z11, z4);
+  out[7] = _mm_sub_epi16(z11, z4);
+}
+
+// Rows become columns: r[i] lane j is r[j] lane i afterwards.
+inline void Transpose8x8Epi16(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 // The scalar passes with the lanes running along the other axis: rows are transposed so that a pass runs down
 // eight lines at once, and back.
-ZU_AVX2 void ForwardDctAvx2(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
-  const __m256i bias = _mm256_set1_epi32(128);
-  __m256i r[8], o[8];
+ZU_SSSE3 void ForwardDctSsse3(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
+  const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+  __m128i r[8], o[8];
   for (int y = 0; y < 8; ++y) {
     const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + y * dwStride));
-    r[y] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), bias);
+    r[y] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), bias);
   }
-  jpegsimd::Transpose8x8(r);
-  Fdct8Avx2(r, o);  // o[u], lane y: the row pass
-  jpegsimd::Transpose8x8(o);
-  Fdct8Avx2(o, r);  // r[v], lane u: the column pass
-  for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(aiOut + 8 * v), r[v]);
+  Transpose8x8Epi16(r);
+  Fdct8Ssse3(r, o);  // o[u], lane y: the row pass
+  Transpose8x8Epi16(o);
+  Fdct8Ssse3(o, r);  // r[v], lane u: the column pass
+  for (int v = 0; v < 8; ++v) {
+    const __m128i sign = _mm_srai_epi16(r[v], 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(aiOut + 8 * v), _mm_unpacklo_epi16(r[v], sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(aiOut + 8 * v + 4), _mm_unpackhi_epi16(r[v], sign));
+  }
 }
-#define ZU_HAVE_AVX2_DCT 1
+#define ZU_HAVE_SSSE3_DCT 1
 #endif
 
 inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
@@ -154,9 +184,10 @@ void JpegForwardDctScalar(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
 }
 
 void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
-#if defined(ZU_HAVE_AVX2_DCT)
-  if (jpegsimd::HasAvx2()) {
-    ForwardDctAvx2(pb, dwStride, aiOut);
+#if defined(ZU_HAVE_SSSE3_DCT)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3) {
+    ForwardDctSsse3(pb, dwStride, aiOut);
     return;
   }
 #endif
