@@ -194,13 +194,68 @@ void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
   JpegForwardDctScalar(pb, dwStride, aiOut);
 }
 
+void JpegQuantiseScalar(const int32_t aiCoef[64], const int32_t aiMultiplier[64], const int32_t aiThreshold[64],
+                        int16_t aiZigzag[64]) {
+  aiZigzag[0] = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int n = kJpegNaturalOrder[k];
+    const int32_t c = aiCoef[n];
+    const int32_t a = c < 0 ? -c : c;
+    int32_t v = (a * aiMultiplier[n] + 16384) >> 15;
+    v = a > aiThreshold[n] ? v : 0;
+    v = v > 1023 ? 1023 : v;  // the largest magnitude the AC tables can code
+    aiZigzag[k] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+}
+
+#if defined(ZU_JPEG_AVX2)
+namespace {
+
+// Eight coefficients a step in natural order, then gathered into zigzag order.
+__attribute__((target("avx2"))) void QuantiseAvx2(const int32_t aiCoef[64], const int32_t aiMultiplier[64],
+                                                  const int32_t aiThreshold[64], int16_t aiZigzag[64]) {
+  alignas(32) int16_t natural[64];
+  const __m256i half = _mm256_set1_epi32(16384), largest = _mm256_set1_epi32(1023);
+  for (int i = 0; i < 64; i += 16) {
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+      const int at = i + 8 * h;
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiCoef + at));
+      const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiMultiplier + at));
+      const __m256i thr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aiThreshold + at));
+      const __m256i a = _mm256_abs_epi32(c);
+      __m256i q = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, m), half), 15);
+      q = _mm256_and_si256(q, _mm256_cmpgt_epi32(a, thr));
+      v[h] = _mm256_sign_epi32(_mm256_min_epi32(q, largest), c);
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(natural + i), packed);
+  }
+  aiZigzag[0] = 0;
+  for (int k = 1; k < 64; ++k) aiZigzag[k] = natural[kJpegNaturalOrder[k]];
+}
+
+}  // namespace
+#endif
+
+void JpegQuantise(const int32_t aiCoef[64], const int32_t aiMultiplier[64], const int32_t aiThreshold[64],
+                  int16_t aiZigzag[64]) {
+#if defined(ZU_JPEG_AVX2)
+  if (jpegsimd::HasAvx2()) {
+    QuantiseAvx2(aiCoef, aiMultiplier, aiThreshold, aiZigzag);
+    return;
+  }
+#endif
+  JpegQuantiseScalar(aiCoef, aiMultiplier, aiThreshold, aiZigzag);
+}
+
 void CJPEGEncodeCoder::SetQuantTable(int t, const BYTE abZigzag[64]) {
   for (int n = 0; n < 64; ++n) {
     const double s = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
     const int32_t m = static_cast<int32_t>(std::floor(32768.0 * s / abZigzag[kJpegZigzagOrder[n]] + 0.5));
     const int k = kJpegZigzagOrder[n];
-    m_aiMultiplier[t][k] = m;
-    m_aiThreshold[t][k] = m == 0 ? 32767 : 16384 / m;
+    m_aiMultiplier[t][k] = m_aiMultiplierNatural[t][n] = m;
+    m_aiThresholdNatural[t][n] = m == 0 ? 32767 : 16384 / m;
   }
 }
 
@@ -263,7 +318,6 @@ void CJPEGEncodeCoder::Put(uint32_t dwBits, int cBits) {
 
 void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* piPrevDc) {
   const int32_t* mult = m_aiMultiplier[t];
-  const int32_t* thr = m_aiThreshold[t];
   BitSink sink{m_qwAcc, m_cBits, m_pbOut};
 
   // A flat block transforms to its DC term alone, 64 (sample - 128): no transform is needed to know it.
@@ -274,15 +328,7 @@ void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* 
     coef[0] = 64 * (static_cast<int32_t>(pb[0]) - 128);
   } else {
     JpegForwardDct(pb, dwStride, coef);
-    zz[0] = 0;
-    for (int k = 1; k < 64; ++k) {
-      const int32_t c = coef[kJpegNaturalOrder[k]];
-      const int32_t a = c < 0 ? -c : c;
-      int32_t v = (a * mult[k] + 16384) >> 15;
-      v = a > thr[k] ? v : 0;
-      v = v > 1023 ? 1023 : v;  // the largest magnitude the AC tables can code
-      zz[k] = static_cast<int16_t>(c < 0 ? -v : v);
-    }
+    JpegQuantise(coef, m_aiMultiplierNatural[t], m_aiThresholdNatural[t], zz);
     mask = NonZeroMask(zz);
   }
 

@@ -46,7 +46,8 @@ class CJPEGEncodeCoder {
   void Put(uint32_t dwBits, int cBits);
 
   int32_t m_aiMultiplier[2][64] = {};  // zigzag order
-  int32_t m_aiThreshold[2][64] = {};
+  int32_t m_aiMultiplierNatural[2][64] = {};
+  int32_t m_aiThresholdNatural[2][64] = {};
   const JpegHuffmanCodes* m_apDc[2] = {};
   const JpegHuffmanCodes* m_apAc[2] = {};
   bool m_bEobAlways = false;
@@ -62,5 +63,13 @@ class CJPEGEncodeCoder {
 void JpegForwardDct(const BYTE* pb, size_t dwStride, int32_t aiOut[64]);
 // The same one lane at a time: the reference the vector form must match.
 void JpegForwardDctScalar(const BYTE* pb, size_t dwStride, int32_t aiOut[64]);
+
+// Quantisation of the AC terms (exposed for tests): coefficients, multipliers and thresholds in natural order,
+// magnitudes rounded and limited to what the AC tables code, zigzag order out with a zero DC term.
+void JpegQuantise(const int32_t aiCoef[64], const int32_t aiMultiplier[64], const int32_t aiThreshold[64],
+                  int16_t aiZigzag[64]);
+// The same one coefficient at a time: the reference the vector form must match.
+void JpegQuantiseScalar(const int32_t aiCoef[64], const int32_t aiMultiplier[64], const int32_t aiThreshold[64],
+                        int16_t aiZigzag[64]);
 
 }  // namespace ZuImagePipeline

@@ -137,6 +137,27 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
   }
 }
 
+// Quantisation: multipliers of every quantiser value from 1 to 255 at every position (the largest 1 gives), and
+// the coefficients the forward DCT can give, the extremes included.
+TEST(JpegDctTest, QuantisationMatchesTheScalarForm) {
+  std::mt19937 rng(342);
+  std::uniform_int_distribution<int32_t> coefficient(-21930, 21930), small(-300, 300), quantiser(1, 255);
+  for (int i = 0; i < 20000; ++i) {
+    int32_t coef[64], mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      coef[n] = i % 2 ? coefficient(rng) : small(rng);
+      if (i % 97 == 0) coef[n] = n % 2 ? 21930 : -21930;
+      const int q = i % 89 == 0 ? 1 : quantiser(rng);
+      mult[n] = static_cast<int32_t>(32768.0 * 1.7 / q + 0.5) >> (n % 3);
+      thr[n] = mult[n] == 0 ? 32767 : 16384 / mult[n];
+    }
+    int16_t scalar[64], vector[64];
+    JpegQuantiseScalar(coef, mult, thr, scalar);
+    JpegQuantise(coef, mult, thr, vector);
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(scalar[k], vector[k]) << "block " << i << " term " << k;
+  }
+}
+
 // The row interleaving of half-width chrominance: the vector form and its tail against the one-lane form, at every
 // width around its step, nothing written past the row.
 TEST(JpegDctTest, HalfChromaInterleavingMatchesTheScalarForm) {
