@@ -211,10 +211,38 @@ void JpegQuantiseScalar(const int32_t aiCoef[64], const int32_t aiMultiplier[64]
 #if defined(ZU_JPEG_AVX2)
 namespace {
 
-// Eight coefficients a step in natural order, then gathered into zigzag order.
+// Byte shuffles that gather zigzag order from rows of natural order: group g (zigzag terms 8g..8g+7) is the
+// union of aab[g][i] applied to row abRow[g][i] for the cRows[g] rows it draws on.
+struct ZigzagShuffles {
+  alignas(16) BYTE aab[8][8][16];
+  BYTE abRow[8][8];
+  int cRows[8];
+  ZigzagShuffles() {
+    for (int g = 0; g < 8; ++g) {
+      cRows[g] = 0;
+      for (int r = 0; r < 8; ++r) {
+        BYTE mask[16];
+        bool used = false;
+        for (int j = 0; j < 8; ++j) {
+          const int n = kJpegNaturalOrder[8 * g + j];
+          const bool here = n / 8 == r;
+          mask[2 * j] = here ? static_cast<BYTE>(2 * (n % 8)) : 0x80;
+          mask[2 * j + 1] = here ? static_cast<BYTE>(2 * (n % 8) + 1) : 0x80;
+          used |= here;
+        }
+        if (!used) continue;
+        std::memcpy(aab[g][cRows[g]], mask, 16);
+        abRow[g][cRows[g]++] = static_cast<BYTE>(r);
+      }
+    }
+  }
+};
+
+// Eight coefficients a step in natural order, then shuffled into zigzag order.
 __attribute__((target("avx2"))) void QuantiseAvx2(const int32_t aiCoef[64], const int32_t aiMultiplier[64],
                                                   const int32_t aiThreshold[64], int16_t aiZigzag[64]) {
-  alignas(32) int16_t natural[64];
+  static const ZigzagShuffles shuffles;
+  __m128i rows[8];
   const __m256i half = _mm256_set1_epi32(16384), largest = _mm256_set1_epi32(1023);
   for (int i = 0; i < 64; i += 16) {
     __m256i v[2];
@@ -229,10 +257,18 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const int32_t aiCoef[64], cons
       v[h] = _mm256_sign_epi32(_mm256_min_epi32(q, largest), c);
     }
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(natural + i), packed);
+    rows[i / 8] = _mm256_castsi256_si128(packed);
+    rows[i / 8 + 1] = _mm256_extracti128_si256(packed, 1);
   }
-  aiZigzag[0] = 0;
-  for (int k = 1; k < 64; ++k) aiZigzag[k] = natural[kJpegNaturalOrder[k]];
+  rows[0] = _mm_insert_epi16(rows[0], 0, 0);  // the DC term is coded apart
+  for (int g = 0; g < 8; ++g) {
+    __m128i out = _mm_setzero_si128();
+    for (int i = 0; i < shuffles.cRows[g]; ++i) {
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.aab[g][i]));
+      out = _mm_or_si128(out, _mm_shuffle_epi8(rows[shuffles.abRow[g][i]], mask));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(aiZigzag + 8 * g), out);
+  }
 }
 
 }  // namespace
