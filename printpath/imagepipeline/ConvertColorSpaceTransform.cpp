@@ -32,15 +32,17 @@ void RgbToYCbCr(const ColorTables& t, int r, int g, int b, BYTE* out) {
   out[2] = t.abCrFromDiff[r - y + 255];
 }
 
-// RgbToYCbCr eight pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
+// RgbToYCbCr sixteen pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
 // is a multiply and a shift (luminance) or a rounded multiply, a dead zone and a clamp (chrominance), with
 // constants searched for at first use and accepted only if they give every entry of the tables exactly; without
-// such constants the scalar loop runs. A step reads past its eighth pixel, so the last two pixels of a row are
-// left to the scalar loop; all of a step's pixels are read before any is written (a row may be converted in place).
+// such constants the scalar loop runs. The products fit sixteen-bit lanes: a luminance multiplier splits into
+// whole and fraction ((v m) >> 16 = v (m >> 16) + high half of v (m & 0xFFFF)), and an even chrominance one is
+// 2^16 + 2h, so that (d m + 2^15) >> 16 = d + (d h + 2^14) >> 15, a rounding high multiply. All of a step's pixels
+// are read before any is written (a row may be converted in place).
 struct FastYCbCr {
   bool usable = false;
   int yMul[3] = {};  // R, G, B: entry = (v * yMul) >> kYShift
-  int cMul[2] = {};  // Cb, Cr: c = (d * cMul + kCHalf) >> kCShift, 0 inside -4..4, then 128 + c clamped
+  int cMul[2] = {};  // Cb, Cr: c = (d * cMul + kCHalf) >> kCShift, 0 inside -4..4, then 128 + c clamped; even
   static constexpr int kYShift = 16, kCShift = 16, kCHalf = 1 << (kCShift - 1);
 };
 
@@ -64,8 +66,9 @@ int FastChroma(int d, int mul) {
 }
 
 bool FindChromaMultiplier(const BYTE* table, int* mul) {
-  // The slope of the table's rise from the dead zone's edge to the clamp.
-  for (int m = 1; m < (1 << FastYCbCr::kCShift); ++m) {
+  // The slope of the table's rise from the dead zone's edge to the clamp; the vector form wants it even and
+  // within 2^15 of 2^16.
+  for (int m = 2 * (1 << (FastYCbCr::kCShift - 2)); m < 3 * (1 << (FastYCbCr::kCShift - 1)); m += 2) {
     bool all = true;
     for (int d = -255; d <= 255 && all; ++d) all = FastChroma(d, m) == table[d + 255];
     if (all) {
@@ -82,57 +85,87 @@ const FastYCbCr& GetFastYCbCr(const ColorTables& t) {
     f.usable = __builtin_cpu_supports("avx2") && FindLumaMultiplier(t.aiYFromR, &f.yMul[0]) &&
                FindLumaMultiplier(t.aiYFromG, &f.yMul[1]) && FindLumaMultiplier(t.aiYFromB, &f.yMul[2]) &&
                FindChromaMultiplier(t.abCbFromDiff, &f.cMul[0]) && FindChromaMultiplier(t.abCrFromDiff, &f.cMul[1]);
+    for (int m : f.yMul) f.usable = f.usable && (m >> 16) < 32768;
     return f;
   }();
   return fast;
 }
 
-__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i mul) {
-  __m256i c = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, mul), _mm256_set1_epi32(FastYCbCr::kCHalf)),
-                                FastYCbCr::kCShift);
-  const __m256i dead = _mm256_cmpgt_epi32(_mm256_set1_epi32(5), _mm256_abs_epi32(c));
-  c = _mm256_andnot_si256(dead, c);
-  c = _mm256_add_epi32(c, _mm256_set1_epi32(128));
-  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// Byte shuffles between three-byte pixels and planes, sixteen pixels (three 16-byte parts) at a time:
+// abSplit[part][k] gathers component k's bytes of a part, abJoin[part][k] places plane k's bytes in a part.
+struct PixelShuffles {
+  alignas(16) BYTE abSplit[3][3][16];
+  alignas(16) BYTE abJoin[3][3][16];
+  PixelShuffles() {
+    for (int part = 0; part < 3; ++part) {
+      for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 16; ++j) {
+          const int at = 3 * j + k - 16 * part;
+          abSplit[part][k][j] = at >= 0 && at < 16 ? static_cast<BYTE>(at) : 0x80;
+          const int n = 16 * part + j;
+          abJoin[part][k][j] = n % 3 == k ? static_cast<BYTE>(n / 3) : 0x80;
+        }
+      }
+    }
+  }
+};
+
+__attribute__((target("avx2"))) void SplitPixels16(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
+  const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32))};
+  for (int k = 0; k < 3; ++k) {
+    __m128i v = _mm_setzero_si128();
+    for (int part = 0; part < 3; ++part) {
+      v = _mm_or_si128(v, _mm_shuffle_epi8(parts[part], _mm_load_si128(reinterpret_cast<const __m128i*>(s.abSplit[part][k]))));
+    }
+    planes[k] = _mm256_cvtepu8_epi16(v);
+  }
+}
+
+// Sixteen-bit lanes already within 0..255 (or clamped to it by the pack) back to three-byte pixels.
+__attribute__((target("avx2"))) void JoinPixels16(const PixelShuffles& s, const __m256i planes[3], BYTE* out) {
+  __m128i bytes[3];
+  for (int k = 0; k < 3; ++k) {
+    bytes[k] = _mm_packus_epi16(_mm256_castsi256_si128(planes[k]), _mm256_extracti128_si256(planes[k], 1));
+  }
+  for (int part = 0; part < 3; ++part) {
+    __m128i v = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+      v = _mm_or_si128(v, _mm_shuffle_epi8(bytes[k], _mm_load_si128(reinterpret_cast<const __m128i*>(s.abJoin[part][k]))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), v);
+  }
+}
+
+__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i half) {
+  __m256i c = _mm256_add_epi16(d, _mm256_mulhrs_epi16(d, half));
+  const __m256i dead = _mm256_cmpgt_epi16(_mm256_set1_epi16(5), _mm256_abs_epi16(c));
+  return _mm256_add_epi16(_mm256_andnot_si256(dead, c), _mm256_set1_epi16(128));
 }
 
 __attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, const BYTE* in, BYTE* out,
                                                          DWORD width) {
-  // Per 128-bit half (four pixels in its low 12 bytes): one channel into the low byte of each 32-bit lane, and
-  // back: bytes 0-2 of each lane packed into the low 12 bytes.
-  const __m256i red = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
-                                       -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-  const __m256i one = _mm256_set1_epi8(1);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
-                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
-  // Stepping the red indexes by one gives green, by two blue; the -1 entries stay negative (high bit set).
-  const __m256i green = _mm256_add_epi8(red, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
-  const __m256i blue = _mm256_add_epi8(green, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
-  const __m256i mr = _mm256_set1_epi32(f.yMul[0]), mg = _mm256_set1_epi32(f.yMul[1]), mb = _mm256_set1_epi32(f.yMul[2]);
-  const __m256i mcb = _mm256_set1_epi32(f.cMul[0]), mcr = _mm256_set1_epi32(f.cMul[1]);
-  const __m256i eight = _mm256_set1_epi32(8);
+  static const PixelShuffles shuffles;
+  __m256i whole[3], fraction[3];
+  for (int k = 0; k < 3; ++k) {
+    whole[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] >> 16));
+    fraction[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] & 0xFFFF));
+  }
+  const __m256i hCb = _mm256_set1_epi16(static_cast<int16_t>((f.cMul[0] - 65536) / 2));
+  const __m256i hCr = _mm256_set1_epi16(static_cast<int16_t>((f.cMul[1] - 65536) / 2));
+  const __m256i eight = _mm256_set1_epi16(8), max = _mm256_set1_epi16(255);
   DWORD x = 0;
-  for (; x + 10 <= width; x += 8, in += 24, out += 24) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    const __m256i r = _mm256_shuffle_epi8(v, red), g = _mm256_shuffle_epi8(v, green), b = _mm256_shuffle_epi8(v, blue);
-    __m256i y = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(r, mr), FastYCbCr::kYShift),
-                                 _mm256_srai_epi32(_mm256_mullo_epi32(g, mg), FastYCbCr::kYShift));
-    y = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_mullo_epi32(b, mb), FastYCbCr::kYShift));
-    y = _mm256_srai_epi32(_mm256_add_epi32(y, eight), 4);
-    y = _mm256_min_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-    const __m256i cb = ChromaAvx2(_mm256_sub_epi32(b, y), mcb);
-    const __m256i cr = ChromaAvx2(_mm256_sub_epi32(r, y), mcr);
-    const __m256i ycc = _mm256_or_si256(y, _mm256_or_si256(_mm256_slli_epi32(cb, 8), _mm256_slli_epi32(cr, 16)));
-    const __m256i packed = _mm256_shuffle_epi8(ycc, pack);
-    const __m128i plo = _mm256_castsi256_si128(packed), phi = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), plo);
-    const INT loTail = _mm_cvtsi128_si32(_mm_srli_si128(plo, 8));
-    std::memcpy(out + 8, &loTail, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), phi);
-    const INT hiTail = _mm_cvtsi128_si32(_mm_srli_si128(phi, 8));
-    std::memcpy(out + 20, &hiTail, 4);
+  for (; x + 16 <= width; x += 16, in += 48, out += 48) {
+    __m256i p[3];
+    SplitPixels16(shuffles, in, p);
+    __m256i y = eight;
+    for (int k = 0; k < 3; ++k) {
+      y = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_mullo_epi16(p[k], whole[k]), _mm256_mulhi_epu16(p[k], fraction[k])));
+    }
+    y = _mm256_min_epi16(_mm256_srli_epi16(y, 4), max);
+    const __m256i ycc[3] = {y, ChromaAvx2(_mm256_sub_epi16(p[2], y), hCb), ChromaAvx2(_mm256_sub_epi16(p[0], y), hCr)};
+    JoinPixels16(shuffles, ycc, out);
   }
   return x;
 }
