@@ -176,13 +176,14 @@ void RgbRowToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width)
   for (in += 3 * x, out += 3 * x; x < width; ++x, in += 3, out += 3) RgbToYCbCr(t, in[0], in[1], in[2], out);
 }
 
-// YCbCrToRgb eight pixels a step where the processor has AVX2, with the same provisos: each offset table becomes
-// a multiply of (c - 128), rounded (red, blue) or cut towards zero (the two green terms), with constants accepted
-// only if they give every entry exactly.
+// YCbCrToRgb sixteen pixels a step where the processor has AVX2, with the same provisos: each offset table becomes
+// a multiply of d = c - 128, rounded (red, blue) or cut towards zero (the two green terms), with constants accepted
+// only if they give every entry exactly. On sixteen-bit lanes a rounded multiplier is W 2^16 + 2h (even), giving
+// W d + (d h + 2^14) >> 15; a cut one, negative, is -(W 2^16 + f), giving -sign(d) (W |d| + (|d| f) >> 16).
 struct FastRgb {
   bool usable = false;
-  int rMul = 0, bMul = 0;    // entry = ((c - 128) * mul + 2^15) >> 16
-  int gbMul = 0, grMul = 0;  // entry = (c - 128) * mul / 2^16, cut towards zero
+  int rMul = 0, bMul = 0;    // entry = (d * mul + 2^15) >> 16
+  int gbMul = 0, grMul = 0;  // entry = d * mul / 2^16, cut towards zero
 };
 
 int RoundedEntry(int d, long long m) { return static_cast<int>((d * m + 32768) >> 16); }
@@ -194,6 +195,7 @@ int CutEntry(int d, long long m) {
 bool FindOffsetMultiplier(const INT* table, bool bRounded, int* mul) {
   const long long guess = (static_cast<long long>(table[255] - table[0]) << 16) / 255;
   for (long long m = guess - 512; m <= guess + 512; ++m) {
+    if (bRounded && m % 2 != 0) continue;
     bool all = true;
     for (int c = 0; c < 256 && all; ++c) all = (bRounded ? RoundedEntry(c - 128, m) : CutEntry(c - 128, m)) == table[c];
     if (all) {
@@ -204,59 +206,57 @@ bool FindOffsetMultiplier(const INT* table, bool bRounded, int* mul) {
   return false;
 }
 
+// W and h of a rounded multiplier; false when h leaves 16 bits.
+bool SplitRounded(int m, int* w, int* h) {
+  *w = (m + 32768) >> 16;
+  *h = (m - *w * 65536) / 2;
+  return *h >= -16384 && *h < 16384;
+}
+
 const FastRgb& GetFastRgb(const ColorTables& t) {
   static const FastRgb fast = [&t] {
     FastRgb f;
+    int w, h;
     f.usable = __builtin_cpu_supports("avx2") && FindOffsetMultiplier(t.aiRFromCr, true, &f.rMul) &&
                FindOffsetMultiplier(t.aiBFromCb, true, &f.bMul) && FindOffsetMultiplier(t.aiGFromCb, false, &f.gbMul) &&
-               FindOffsetMultiplier(t.aiGFromCr, false, &f.grMul);
+               FindOffsetMultiplier(t.aiGFromCr, false, &f.grMul) && SplitRounded(f.rMul, &w, &h) &&
+               SplitRounded(f.bMul, &w, &h) && f.gbMul < 0 && f.grMul < 0 && -f.gbMul < (1 << 22) &&
+               -f.grMul < (1 << 22);
     return f;
   }();
   return fast;
 }
 
-__attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, __m256i mul) {
-  const __m256i t = _mm256_mullo_epi32(d, mul);
-  return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_abs_epi32(t), 16), t);
+__attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i d, int m) {
+  int w, h;
+  SplitRounded(m, &w, &h);
+  return _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_set1_epi16(static_cast<int16_t>(w))),
+                          _mm256_mulhrs_epi16(d, _mm256_set1_epi16(static_cast<int16_t>(h))));
+}
+
+__attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, __m256i absD, int m) {
+  const int a = -m;
+  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(absD, _mm256_set1_epi16(static_cast<int16_t>(a >> 16))),
+                                     _mm256_mulhi_epu16(absD, _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF))));
+  return _mm256_sign_epi16(v, _mm256_sub_epi16(_mm256_setzero_si256(), d));
 }
 
 __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const BYTE* in, BYTE* out, DWORD width) {
-  const __m256i first = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1,
-                                         3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-  const __m256i one = _mm256_set1_epi8(1);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
-                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i step = _mm256_and_si256(one, _mm256_cmpgt_epi8(first, _mm256_set1_epi8(-1)));
-  const __m256i second = _mm256_add_epi8(first, step);
-  const __m256i third = _mm256_add_epi8(second, step);
-  const __m256i mr = _mm256_set1_epi32(f.rMul), mb = _mm256_set1_epi32(f.bMul);
-  const __m256i mgb = _mm256_set1_epi32(f.gbMul), mgr = _mm256_set1_epi32(f.grMul);
-  const __m256i half = _mm256_set1_epi32(32768), eight = _mm256_set1_epi32(8), c128 = _mm256_set1_epi32(128);
-  const __m256i zero = _mm256_setzero_si256(), max = _mm256_set1_epi32(255);
+  static const PixelShuffles shuffles;
+  const __m256i c128 = _mm256_set1_epi16(128), eight = _mm256_set1_epi16(8);
   DWORD x = 0;
-  for (; x + 10 <= width; x += 8, in += 24, out += 24) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    const __m256i y = _mm256_shuffle_epi8(v, first);
-    const __m256i cb = _mm256_sub_epi32(_mm256_shuffle_epi8(v, second), c128);
-    const __m256i cr = _mm256_sub_epi32(_mm256_shuffle_epi8(v, third), c128);
-    __m256i r = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cr, mr), half), 16));
-    __m256i b = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cb, mb), half), 16));
-    __m256i g = _mm256_add_epi32(_mm256_add_epi32(CutAvx2(cb, mgb), CutAvx2(cr, mgr)), eight);
-    g = _mm256_add_epi32(y, _mm256_srai_epi32(g, 4));
-    r = _mm256_min_epi32(_mm256_max_epi32(r, zero), max);
-    g = _mm256_min_epi32(_mm256_max_epi32(g, zero), max);
-    b = _mm256_min_epi32(_mm256_max_epi32(b, zero), max);
-    const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-    const __m256i packed = _mm256_shuffle_epi8(rgb, pack);
-    const __m128i plo = _mm256_castsi256_si128(packed), phi = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), plo);
-    const INT loTail = _mm_cvtsi128_si32(_mm_srli_si128(plo, 8));
-    std::memcpy(out + 8, &loTail, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), phi);
-    const INT hiTail = _mm_cvtsi128_si32(_mm_srli_si128(phi, 8));
-    std::memcpy(out + 20, &hiTail, 4);
+  for (; x + 16 <= width; x += 16, in += 48, out += 48) {
+    __m256i p[3];
+    SplitPixels16(shuffles, in, p);
+    const __m256i cb = _mm256_sub_epi16(p[1], c128), cr = _mm256_sub_epi16(p[2], c128);
+    const __m256i g = _mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, _mm256_abs_epi16(cb), f.gbMul),
+                                                        CutAvx2(cr, _mm256_abs_epi16(cr), f.grMul)),
+                                       eight);
+    // Below 0 and above 255 the pack clamps.
+    const __m256i rgb[3] = {_mm256_add_epi16(p[0], RoundedAvx2(cr, f.rMul)),
+                            _mm256_add_epi16(p[0], _mm256_srai_epi16(g, 4)),
+                            _mm256_add_epi16(p[0], RoundedAvx2(cb, f.bMul))};
+    JoinPixels16(shuffles, rgb, out);
   }
   return x;
 }
