@@ -32,7 +32,7 @@ void RgbToYCbCr(const ColorTables& t, int r, int g, int b, BYTE* out) {
   out[2] = t.abCrFromDiff[r - y + 255];
 }
 
-// RgbToYCbCr sixteen pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
+// RgbToYCbCr thirty-two pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
 // is a multiply and a shift (luminance) or a rounded multiply, a dead zone and a clamp (chrominance), with
 // constants searched for at first use and accepted only if they give every entry of the tables exactly; without
 // such constants the scalar loop runs. The products fit sixteen-bit lanes: a luminance multiplier splits into
@@ -110,31 +110,40 @@ struct PixelShuffles {
   }
 };
 
-__attribute__((target("avx2"))) void SplitPixels16(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
-  const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32))};
+// Thirty-two pixels into three planes of sixteen-bit lanes, each in two halves; the 128-bit lanes hold pixels
+// 0-15 and 16-31, so that one 256-bit shuffle serves both.
+__attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
+                                                    __m256i hi[3]) {
+  __m256i parts[3];
+  for (int part = 0; part < 3; ++part) {
+    parts[part] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 48 + 16 * part),
+                                      reinterpret_cast<const __m128i*>(in + 16 * part));
+  }
+  const __m256i zero = _mm256_setzero_si256();
   for (int k = 0; k < 3; ++k) {
-    __m128i v = _mm_setzero_si128();
+    __m256i v = zero;
     for (int part = 0; part < 3; ++part) {
-      v = _mm_or_si128(v, _mm_shuffle_epi8(parts[part], _mm_load_si128(reinterpret_cast<const __m128i*>(s.abSplit[part][k]))));
+      v = _mm256_or_si256(v, _mm256_shuffle_epi8(parts[part], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                                  reinterpret_cast<const __m128i*>(s.abSplit[part][k])))));
     }
-    planes[k] = _mm256_cvtepu8_epi16(v);
+    lo[k] = _mm256_unpacklo_epi8(v, zero);
+    hi[k] = _mm256_unpackhi_epi8(v, zero);
   }
 }
 
-// Sixteen-bit lanes already within 0..255 (or clamped to it by the pack) back to three-byte pixels.
-__attribute__((target("avx2"))) void JoinPixels16(const PixelShuffles& s, const __m256i planes[3], BYTE* out) {
-  __m128i bytes[3];
-  for (int k = 0; k < 3; ++k) {
-    bytes[k] = _mm_packus_epi16(_mm256_castsi256_si128(planes[k]), _mm256_extracti128_si256(planes[k], 1));
-  }
+// The planes back to three-byte pixels; sixteen-bit lanes outside 0..255 are clamped by the pack.
+__attribute__((target("avx2"))) void JoinPixels32(const PixelShuffles& s, const __m256i lo[3], const __m256i hi[3],
+                                                   BYTE* out) {
+  __m256i bytes[3];
+  for (int k = 0; k < 3; ++k) bytes[k] = _mm256_packus_epi16(lo[k], hi[k]);
   for (int part = 0; part < 3; ++part) {
-    __m128i v = _mm_setzero_si128();
+    __m256i v = _mm256_setzero_si256();
     for (int k = 0; k < 3; ++k) {
-      v = _mm_or_si128(v, _mm_shuffle_epi8(bytes[k], _mm_load_si128(reinterpret_cast<const __m128i*>(s.abJoin[part][k]))));
+      v = _mm256_or_si256(v, _mm256_shuffle_epi8(bytes[k], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                               reinterpret_cast<const __m128i*>(s.abJoin[part][k])))));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), v);
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 48 + 16 * part), reinterpret_cast<__m128i*>(out + 16 * part),
+                         v);
   }
 }
 
@@ -156,16 +165,23 @@ __attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, cons
   const __m256i hCr = _mm256_set1_epi16(static_cast<int16_t>((f.cMul[1] - 65536) / 2));
   const __m256i eight = _mm256_set1_epi16(8), max = _mm256_set1_epi16(255);
   DWORD x = 0;
-  for (; x + 16 <= width; x += 16, in += 48, out += 48) {
-    __m256i p[3];
-    SplitPixels16(shuffles, in, p);
+  auto convert = [&](__m256i p[3]) __attribute__((target("avx2"))) {
     __m256i y = eight;
     for (int k = 0; k < 3; ++k) {
       y = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_mullo_epi16(p[k], whole[k]), _mm256_mulhi_epu16(p[k], fraction[k])));
     }
     y = _mm256_min_epi16(_mm256_srli_epi16(y, 4), max);
-    const __m256i ycc[3] = {y, ChromaAvx2(_mm256_sub_epi16(p[2], y), hCb), ChromaAvx2(_mm256_sub_epi16(p[0], y), hCr)};
-    JoinPixels16(shuffles, ycc, out);
+    const __m256i cb = ChromaAvx2(_mm256_sub_epi16(p[2], y), hCb), cr = ChromaAvx2(_mm256_sub_epi16(p[0], y), hCr);
+    p[0] = y;
+    p[1] = cb;
+    p[2] = cr;
+  };
+  for (; x + 32 <= width; x += 32, in += 96, out += 96) {
+    __m256i lo[3], hi[3];
+    SplitPixels32(shuffles, in, lo, hi);
+    convert(lo);
+    convert(hi);
+    JoinPixels32(shuffles, lo, hi, out);
   }
   return x;
 }
@@ -176,7 +192,7 @@ void RgbRowToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width)
   for (in += 3 * x, out += 3 * x; x < width; ++x, in += 3, out += 3) RgbToYCbCr(t, in[0], in[1], in[2], out);
 }
 
-// YCbCrToRgb sixteen pixels a step where the processor has AVX2, with the same provisos: each offset table becomes
+// YCbCrToRgb thirty-two pixels a step where the processor has AVX2, with the same provisos: each offset table becomes
 // a multiply of d = c - 128, rounded (red, blue) or cut towards zero (the two green terms), with constants accepted
 // only if they give every entry exactly. On sixteen-bit lanes a rounded multiplier is W 2^16 + 2h (even), giving
 // W d + (d h + 2^14) >> 15; a cut one, negative, is -(W 2^16 + f), giving -sign(d) (W |d| + (|d| f) >> 16).
@@ -227,36 +243,54 @@ const FastRgb& GetFastRgb(const ColorTables& t) {
   return fast;
 }
 
-__attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i d, int m) {
+// The two sixteen-bit factors of a rounded multiplier (W, h) or of a cut one (W, f), loaded once a row: the
+// output row may alias the constants as far as the compiler knows.
+struct OffsetFactors {
+  __m256i whole, part;
+};
+
+__attribute__((target("avx2"))) OffsetFactors RoundedFactors(int m) {
   int w, h;
   SplitRounded(m, &w, &h);
-  return _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_set1_epi16(static_cast<int16_t>(w))),
-                          _mm256_mulhrs_epi16(d, _mm256_set1_epi16(static_cast<int16_t>(h))));
+  return {_mm256_set1_epi16(static_cast<int16_t>(w)), _mm256_set1_epi16(static_cast<int16_t>(h))};
 }
 
-__attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, __m256i absD, int m) {
+__attribute__((target("avx2"))) OffsetFactors CutFactors(int m) {
   const int a = -m;
-  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(absD, _mm256_set1_epi16(static_cast<int16_t>(a >> 16))),
-                                     _mm256_mulhi_epu16(absD, _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF))));
+  return {_mm256_set1_epi16(static_cast<int16_t>(a >> 16)), _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF))};
+}
+
+__attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i d, const OffsetFactors& m) {
+  return _mm256_add_epi16(_mm256_mullo_epi16(d, m.whole), _mm256_mulhrs_epi16(d, m.part));
+}
+
+__attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, const OffsetFactors& m) {
+  const __m256i absD = _mm256_abs_epi16(d);
+  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(absD, m.whole), _mm256_mulhi_epu16(absD, m.part));
   return _mm256_sign_epi16(v, _mm256_sub_epi16(_mm256_setzero_si256(), d));
 }
 
 __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const BYTE* in, BYTE* out, DWORD width) {
   static const PixelShuffles shuffles;
   const __m256i c128 = _mm256_set1_epi16(128), eight = _mm256_set1_epi16(8);
+  const OffsetFactors r = RoundedFactors(f.rMul), b = RoundedFactors(f.bMul);
+  const OffsetFactors gb = CutFactors(f.gbMul), gr = CutFactors(f.grMul);
   DWORD x = 0;
-  for (; x + 16 <= width; x += 16, in += 48, out += 48) {
-    __m256i p[3];
-    SplitPixels16(shuffles, in, p);
+  auto convert = [&](__m256i p[3]) __attribute__((target("avx2"))) {
     const __m256i cb = _mm256_sub_epi16(p[1], c128), cr = _mm256_sub_epi16(p[2], c128);
-    const __m256i g = _mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, _mm256_abs_epi16(cb), f.gbMul),
-                                                        CutAvx2(cr, _mm256_abs_epi16(cr), f.grMul)),
-                                       eight);
+    const __m256i g = _mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight);
     // Below 0 and above 255 the pack clamps.
-    const __m256i rgb[3] = {_mm256_add_epi16(p[0], RoundedAvx2(cr, f.rMul)),
-                            _mm256_add_epi16(p[0], _mm256_srai_epi16(g, 4)),
-                            _mm256_add_epi16(p[0], RoundedAvx2(cb, f.bMul))};
-    JoinPixels16(shuffles, rgb, out);
+    const __m256i y = p[0];
+    p[0] = _mm256_add_epi16(y, RoundedAvx2(cr, r));
+    p[1] = _mm256_add_epi16(y, _mm256_srai_epi16(g, 4));
+    p[2] = _mm256_add_epi16(y, RoundedAvx2(cb, b));
+  };
+  for (; x + 32 <= width; x += 32, in += 96, out += 96) {
+    __m256i lo[3], hi[3];
+    SplitPixels32(shuffles, in, lo, hi);
+    convert(lo);
+    convert(hi);
+    JoinPixels32(shuffles, lo, hi, out);
   }
   return x;
 }
