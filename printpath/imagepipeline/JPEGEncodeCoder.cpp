@@ -212,27 +212,20 @@ void JpegQuantiseScalar(const int32_t aiCoef[64], const int32_t aiMultiplier[64]
 namespace {
 
 // Byte shuffles that gather zigzag order from rows of natural order: group g (zigzag terms 8g..8g+7) is the
-// union of aab[g][i] applied to row abRow[g][i] for the cRows[g] rows it draws on.
+// union of aab[g][r] applied to row r, for the rows r of kRowsUsed[g].
+constexpr BYTE kRowsUsed[8] = {0x07, 0x1F, 0x7E, 0x0F, 0xF0, 0x7E, 0xF8, 0xE0};
+
 struct ZigzagShuffles {
   alignas(16) BYTE aab[8][8][16];
-  BYTE abRow[8][8];
-  int cRows[8];
   ZigzagShuffles() {
     for (int g = 0; g < 8; ++g) {
-      cRows[g] = 0;
       for (int r = 0; r < 8; ++r) {
-        BYTE mask[16];
-        bool used = false;
         for (int j = 0; j < 8; ++j) {
           const int n = kJpegNaturalOrder[8 * g + j];
           const bool here = n / 8 == r;
-          mask[2 * j] = here ? static_cast<BYTE>(2 * (n % 8)) : 0x80;
-          mask[2 * j + 1] = here ? static_cast<BYTE>(2 * (n % 8) + 1) : 0x80;
-          used |= here;
+          aab[g][r][2 * j] = here ? static_cast<BYTE>(2 * (n % 8)) : 0x80;
+          aab[g][r][2 * j + 1] = here ? static_cast<BYTE>(2 * (n % 8) + 1) : 0x80;
         }
-        if (!used) continue;
-        std::memcpy(aab[g][cRows[g]], mask, 16);
-        abRow[g][cRows[g]++] = static_cast<BYTE>(r);
       }
     }
   }
@@ -261,11 +254,14 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const int32_t aiCoef[64], cons
     rows[i / 8 + 1] = _mm256_extracti128_si256(packed, 1);
   }
   rows[0] = _mm_insert_epi16(rows[0], 0, 0);  // the DC term is coded apart
+#pragma GCC unroll 8
   for (int g = 0; g < 8; ++g) {
     __m128i out = _mm_setzero_si128();
-    for (int i = 0; i < shuffles.cRows[g]; ++i) {
-      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.aab[g][i]));
-      out = _mm_or_si128(out, _mm_shuffle_epi8(rows[shuffles.abRow[g][i]], mask));
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+      if ((kRowsUsed[g] >> r & 1) == 0) continue;
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.aab[g][r]));
+      out = _mm_or_si128(out, _mm_shuffle_epi8(rows[r], mask));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(aiZigzag + 8 * g), out);
   }
