@@ -112,6 +112,88 @@ ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t d
 #define ZU_HAVE_AVX2_IDCT 1
 #endif
 
+#if defined(__x86_64__)
+#define ZU_SSSE3 __attribute__((target("ssse3")))
+
+// The flow graph on sixteen-bit lanes gives the 32-bit form's values while no value leaves 16 bits. Every value of
+// a pass is a sum of its inputs with weights of at most 5.03, plus rounding, so inputs whose magnitudes sum to at
+// most kSafeSum per lane keep every value, and the output's rounding term, within 16 bits. Mul() becomes a
+// rounding high multiply: (x 4c + 2^14) >> 15 is (x c + 2^12) >> 13; c = w 2^13 + c' for 4c beyond 16 bits.
+constexpr int kSafeSum = 6400;
+
+ZU_SSSE3 inline __m128i MulSsse3(__m128i x, int32_t c) {
+  const int whole = c >> 13;
+  const __m128i part = _mm_mulhrs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(4 * (c - (whole << 13)))));
+  if (whole == 0) return part;
+  if (whole == 1) return _mm_add_epi16(x, part);
+  return _mm_add_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(whole))), part);
+}
+
+// Idct8() on eight lanes at once: in[k] holds input k of every lane, out[n] output n.
+ZU_SSSE3 inline void Idct8Ssse3(const __m128i in[8], __m128i out[8]) {
+  const __m128i t10 = _mm_add_epi16(in[0], in[4]), t11 = _mm_sub_epi16(in[0], in[4]);
+  const __m128i t13 = _mm_add_epi16(in[2], in[6]);
+  const __m128i t12 = _mm_sub_epi16(MulSsse3(_mm_sub_epi16(in[2], in[6]), kSqrt2), t13);
+  const __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  const __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+
+  const __m128i z13 = _mm_add_epi16(in[5], in[3]), z10 = _mm_sub_epi16(in[5], in[3]);
+  const __m128i z11 = _mm_add_epi16(in[1], in[7]), z12 = _mm_sub_epi16(in[1], in[7]);
+  const __m128i o7 = _mm_add_epi16(z11, z13);
+  const __m128i o11 = MulSsse3(_mm_sub_epi16(z11, z13), kSqrt2);
+  const __m128i w = MulSsse3(_mm_add_epi16(z10, z12), kR0765);
+  const __m128i o10 = _mm_sub_epi16(_mm_sub_epi16(_mm_setzero_si128(), w), MulSsse3(z10, kR1082));
+  const __m128i o12 = _mm_sub_epi16(MulSsse3(z12, kR2613), w);
+  const __m128i o6 = _mm_sub_epi16(o12, o7);
+  const __m128i o5 = _mm_sub_epi16(o11, o6);
+  const __m128i o4 = _mm_add_epi16(o10, o5);
+
+  out[0] = _mm_add_epi16(e0, o7);
+  out[7] = _mm_sub_epi16(e0, o7);
+  out[1] = _mm_add_epi16(e1, o6);
+  out[6] = _mm_sub_epi16(e1, o6);
+  out[2] = _mm_add_epi16(e2, o5);
+  out[5] = _mm_sub_epi16(e2, o5);
+  out[4] = _mm_add_epi16(e3, o4);
+  out[3] = _mm_sub_epi16(e3, o4);
+}
+
+// True when every lane's magnitudes over v[0..7] sum to at most kSafeSum.
+ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
+  __m128i sum = _mm_abs_epi16(v[0]);
+  for (int i = 1; i < 8; ++i) sum = _mm_adds_epu16(sum, _mm_abs_epi16(v[i]));
+  const __m128i over = _mm_subs_epu16(sum, _mm_set1_epi16(kSafeSum));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Both passes in full on sixteen-bit lanes; false, with nothing stored, for a block whose inputs could leave them.
+ZU_SSSE3 bool InverseDctStoreSsse3(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  __m128i a[8], b[8];
+  for (int y = 0; y < 8; ++y) {
+    // The coefficients are within 16 bits: the pack does not saturate.
+    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4)));
+  }
+  if (!WithinSafeSum(a)) return false;  // per column
+  Idct8Ssse3(a, b);  // b[y], lane x: the column pass
+  jpegsimd::Transpose8x8Epi16(b);
+  if (!WithinSafeSum(b)) return false;  // per row
+  Idct8Ssse3(b, a);  // a[x], lane y: the row pass
+  jpegsimd::Transpose8x8Epi16(a);
+  // (v + 4112) >> 5 is ((v + 16) >> 5) + 128, which keeps within 16 bits; the pack clamps to 0..255.
+  const __m128i round = _mm_set1_epi16(16), level = _mm_set1_epi16(128);
+  for (int y = 0; y < 8; y += 2) {
+    const __m128i r0 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(a[y], round), 5), level);
+    const __m128i r1 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(a[y + 1], round), 5), level);
+    const __m128i bytes = _mm_packus_epi16(r0, r1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbOut + y * dwStride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbOut + (y + 1) * dwStride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return true;
+}
+#define ZU_HAVE_SSSE3_IDCT 1
+#endif
+
 inline int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 inline BYTE ClampSample(int32_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -336,6 +418,10 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 }
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+#if defined(ZU_HAVE_SSSE3_IDCT)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3 && InverseDctStoreSsse3(aiCoef, pbOut, dwStride)) return;
+#endif
 #if defined(ZU_HAVE_AVX2_IDCT)
   if (jpegsimd::HasAvx2()) {
     InverseDctStoreAvx2(aiCoef, pbOut, dwStride);

@@ -84,26 +84,6 @@ ZU_SSSE3 inline void Fdct8Ssse3(const __m128i d[8], __m128i out[8]) {
   out[7] = _mm_sub_epi16(z11, z4);
 }
 
-// Rows become columns: r[i] lane j is r[j] lane i afterwards.
-inline void Transpose8x8Epi16(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // The scalar passes with the lanes running along the other axis: rows are transposed so that a pass runs down
 // eight lines at once, and back.
 ZU_SSSE3 void ForwardDctSsse3(const BYTE* pb, size_t dwStride, int32_t aiOut[64]) {
@@ -113,9 +93,9 @@ ZU_SSSE3 void ForwardDctSsse3(const BYTE* pb, size_t dwStride, int32_t aiOut[64]
     const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + y * dwStride));
     r[y] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), bias);
   }
-  Transpose8x8Epi16(r);
+  jpegsimd::Transpose8x8Epi16(r);
   Fdct8Ssse3(r, o);  // o[u], lane y: the row pass
-  Transpose8x8Epi16(o);
+  jpegsimd::Transpose8x8Epi16(o);
   Fdct8Ssse3(o, r);  // r[v], lane u: the column pass
   for (int v = 0; v < 8; ++v) {
     const __m128i sign = _mm_srai_epi16(r[v], 15);

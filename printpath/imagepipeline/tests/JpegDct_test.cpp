@@ -115,6 +115,49 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
   }
 }
 
+// The vector form runs on sixteen-bit lanes while the magnitudes of a column's terms, and then of a row's values,
+// sum to at most 6400, and falls back to 32-bit lanes above: blocks at that line and just past it, the whole sum on
+// one term or spread over a column with every pattern of signs.
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormAtTheSixteenBitLine) {
+  int i = 0;
+  for (int32_t sum : {6399, 6400, 6401, 6500}) {
+    for (int at = 0; at < 64; ++at) {
+      for (int32_t sign : {1, -1}) {
+        int32_t coef[64] = {};
+        coef[at] = sign * sum;
+        ExpectSameSamples(coef, "one term at the line", i++);
+      }
+    }
+    for (int x = 0; x < 8; ++x) {
+      for (int signs = 0; signs < 256; ++signs) {
+        int32_t coef[64] = {};
+        for (int y = 0; y < 8; ++y) coef[8 * y + x] = (signs >> y & 1 ? -1 : 1) * (sum / 8 + (y < sum % 8 ? 1 : 0));
+        ExpectSameSamples(coef, "a column at the line", i++);
+        int32_t row[64] = {};
+        for (int k = 0; k < 8; ++k) row[8 * x + k] = (signs >> k & 1 ? -1 : 1) * (sum / 8 + (k < sum % 8 ? 1 : 0));
+        ExpectSameSamples(row, "a row at the line", i++);
+      }
+    }
+  }
+  std::mt19937 rng(343);
+  std::uniform_int_distribution<int32_t> share(0, 1000), sign(0, 1);
+  for (int n = 0; n < 100000; ++n) {
+    // Every column's magnitudes scaled to sum to the line.
+    int32_t coef[64];
+    for (int x = 0; x < 8; ++x) {
+      int32_t parts[8], total = 0;
+      for (int32_t& p : parts) total += p = share(rng) + 1;
+      int32_t left = 6400;
+      for (int y = 0; y < 8; ++y) {
+        const int32_t m = y == 7 ? left : parts[y] * 6400 / total;
+        left -= m;
+        coef[8 * y + x] = sign(rng) ? m : -m;
+      }
+    }
+    ExpectSameSamples(coef, "columns at the line", i++);
+  }
+}
+
 TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
   std::mt19937 rng(340);
   std::uniform_int_distribution<int32_t> full(-32768, 32767), moderate(-2048, 2047), count(1, 64), at(0, 63);
