@@ -212,7 +212,40 @@ inline int32_t Extend(uint32_t v, int s) {
   return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
 }
 
-int DecodeLongSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+// The reader's bits in locals for the length of one block, so that they stay in registers while coefficients are
+// stored; handed back to the reader to refill and at the end.
+class CLocalBits {
+ public:
+  explicit CLocalBits(CJpegBitReader& r) : m_r(r), m_qwAcc(r.Accumulator()), m_cBits(r.BitsHeld()) {}
+  ~CLocalBits() { m_r.SetHeld(m_qwAcc, m_cBits); }
+  CLocalBits(const CLocalBits&) = delete;
+  CLocalBits& operator=(const CLocalBits&) = delete;
+
+  void Refill() {
+    if (m_cBits >= 32) return;
+    m_r.SetHeld(m_qwAcc, m_cBits);
+    m_r.Refill();
+    m_qwAcc = m_r.Accumulator();
+    m_cBits = m_r.BitsHeld();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(m_qwAcc >> (64 - n)); }
+  void Skip(int n) {
+    m_qwAcc <<= n;
+    m_cBits -= n;
+  }
+  uint32_t Bits(int n) {
+    const uint32_t v = Peek(n);
+    Skip(n);
+    return v;
+  }
+
+ private:
+  CJpegBitReader& m_r;
+  uint64_t m_qwAcc;
+  int m_cBits;
+};
+
+int DecodeLongSymbol(CLocalBits& r, const JpegHuffmanDecodeTable& t) {
   const uint32_t code = r.Peek(16);
   for (int len = t.cLookupBits + 1; len <= 16; ++len) {
     if (code < t.adwLimit[len]) {
@@ -225,7 +258,7 @@ int DecodeLongSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
   return -1;
 }
 
-inline int DecodeSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+inline int DecodeSymbol(CLocalBits& r, const JpegHuffmanDecodeTable& t) {
   const uint16_t e = t.awLookup[r.Peek(t.cLookupBits)];
   if (e != 0) {
     r.Skip(e >> 8);
@@ -506,11 +539,12 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   const int32_t* mult = tables.piMultipliers;
   int32_t* coef = ws.aiCoef;
   CWrittenCoefficients written(coef);
+  CLocalBits bits(reader);
 
-  if (reader.BitsHeld() < 32) reader.Refill();
-  const int s = DecodeSymbol(reader, *tables.pDc);
+  bits.Refill();
+  const int s = DecodeSymbol(bits, *tables.pDc);
   if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
-  const int32_t diff = s == 0 ? 0 : Extend(reader.Bits(s), s);
+  const int32_t diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
   *piPredictor = static_cast<int32_t>(static_cast<uint32_t>(*piPredictor) + static_cast<uint32_t>(diff));
   coef[0] = Clamp16((static_cast<int64_t>(mult[0]) * *piPredictor) >> 11);
   written.Note(0);
@@ -519,10 +553,10 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   int k = 1;
   const JpegHuffmanDecodeTable& acTable = *tables.pAc;
   while (k < 64) {
-    if (reader.BitsHeld() < 32) reader.Refill();
-    const uint32_t fast = acTable.adwFast[reader.Peek(JpegHuffmanDecodeTable::kFastBits)];
+    bits.Refill();
+    const uint32_t fast = acTable.adwFast[bits.Peek(JpegHuffmanDecodeTable::kFastBits)];
     if (fast & 31) {
-      reader.Skip(fast & 31);
+      bits.Skip(fast & 31);
       const int run = (fast >> 5) & 15;
       if (fast & (1u << 9)) {
         if (run != 15) break;  // EOB
@@ -539,13 +573,13 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       ++k;
       continue;
     }
-    const int sym = DecodeSymbol(reader, acTable);
+    const int sym = DecodeSymbol(bits, acTable);
     if (sym < 0) return JpegBlockResult::kBadCode;
     const int run = sym >> 4, size = sym & 15;
     if (size != 0) {
       k += run;
       if (k > 63) return JpegBlockResult::kBadCoefficients;
-      const int32_t v = Extend(reader.Bits(size), size);
+      const int32_t v = Extend(bits.Bits(size), size);
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * v) >> 11);
       written.Note(at);
@@ -559,8 +593,8 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
     }
   }
   if (k >= 64 && bEobAfter63) {
-    if (reader.BitsHeld() < 32) reader.Refill();
-    if (DecodeSymbol(reader, *tables.pAc) != 0) return JpegBlockResult::kBadCoefficients;
+    bits.Refill();
+    if (DecodeSymbol(bits, *tables.pAc) != 0) return JpegBlockResult::kBadCoefficients;
   }
 
   if (!ac) {

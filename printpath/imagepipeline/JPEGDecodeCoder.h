@@ -57,6 +57,12 @@ class CJpegBitReader {
     return v;
   }
   int BitsHeld() const { return m_cBits; }
+  // The bits held, for a decoder that keeps them in registers for a while and gives them back.
+  uint64_t Accumulator() const { return m_qwAcc; }
+  void SetHeld(uint64_t qwAcc, int cBits) {
+    m_qwAcc = qwAcc;
+    m_cBits = cBits;
+  }
 
   // True when bits past the data were used.
   bool Overrun() const { return m_bOverrun || m_cBits < m_cVirtual; }
