@@ -222,7 +222,7 @@ class CLocalBits {
   CLocalBits& operator=(const CLocalBits&) = delete;
 
   void Refill() {
-    if (m_cBits >= 32) return;
+    if (m_cBits >= 32 || m_r.RefillFast(m_qwAcc, m_cBits)) return;
     m_r.SetHeld(m_qwAcc, m_cBits);
     m_r.Refill();
     m_qwAcc = m_r.Accumulator();

@@ -57,6 +57,22 @@ class CJpegBitReader {
     return v;
   }
   int BitsHeld() const { return m_cBits; }
+  // Tops up bits held elsewhere (qwAcc clear below its cBits) from eight bytes without stuffing or a marker; false,
+  // with nothing changed, where the bytes need the byte-at-a-time path.
+  bool RefillFast(uint64_t& qwAcc, int& cBits) {
+    if (m_bStuck || m_pEnd - m_p < 8) return false;
+    uint64_t w;
+    __builtin_memcpy(&w, m_p, 8);
+    w = __builtin_bswap64(w);
+    const uint64_t inv = ~w;
+    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0) return false;  // a 0xFF byte
+    const int k = (63 - cBits) >> 3;
+    qwAcc |= w >> cBits;
+    cBits += 8 * k;
+    m_p += k;
+    qwAcc &= ~(~0ull >> cBits);
+    return true;
+  }
   // The bits held, for a decoder that keeps them in registers for a while and gives them back.
   uint64_t Accumulator() const { return m_qwAcc; }
   void SetHeld(uint64_t qwAcc, int cBits) {
