@@ -247,21 +247,26 @@ const FastRgb& GetFastRgb(const ColorTables& t) {
 // output row may alias the constants as far as the compiler knows.
 struct OffsetFactors {
   __m256i whole, part;
+  int w;
 };
 
 __attribute__((target("avx2"))) OffsetFactors RoundedFactors(int m) {
   int w, h;
   SplitRounded(m, &w, &h);
-  return {_mm256_set1_epi16(static_cast<int16_t>(w)), _mm256_set1_epi16(static_cast<int16_t>(h))};
+  return {_mm256_set1_epi16(static_cast<int16_t>(w)), _mm256_set1_epi16(static_cast<int16_t>(h)), w};
 }
 
 __attribute__((target("avx2"))) OffsetFactors CutFactors(int m) {
   const int a = -m;
-  return {_mm256_set1_epi16(static_cast<int16_t>(a >> 16)), _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF))};
+  return {_mm256_set1_epi16(static_cast<int16_t>(a >> 16)), _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF)),
+          a >> 16};
 }
 
 __attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i d, const OffsetFactors& m) {
-  return _mm256_add_epi16(_mm256_mullo_epi16(d, m.whole), _mm256_mulhrs_epi16(d, m.part));
+  const __m256i part = _mm256_mulhrs_epi16(d, m.part);
+  if (m.w == 1) return _mm256_add_epi16(d, part);  // red and blue: no multiply for the whole
+  if (m.w == 2) return _mm256_add_epi16(_mm256_add_epi16(d, d), part);
+  return _mm256_add_epi16(_mm256_mullo_epi16(d, m.whole), part);
 }
 
 __attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, const OffsetFactors& m) {
