@@ -261,6 +261,88 @@ void JpegQuantise(const int32_t aiCoef[64], const int32_t aiMultiplier[64], cons
   JpegQuantiseScalar(aiCoef, aiMultiplier, aiThreshold, aiZigzag);
 }
 
+JpegQuant16 MakeJpegQuant16(const int32_t aiMultiplier[64], const int32_t aiThreshold[64]) {
+  JpegQuant16 q;
+  q.bUsable = true;
+  for (int n = 0; n < 64; ++n) {
+    const int32_t m = aiMultiplier[n];
+    q.aiLow[n] = static_cast<int16_t>(m >= 32768 ? m - 32768 : m);
+    q.aiWhole[n] = static_cast<int16_t>(m >= 32768 ? -1 : 0);
+    q.aiThreshold[n] = static_cast<int16_t>(aiThreshold[n]);
+    q.bUsable = q.bUsable && m >= 0 && m < 65536 && aiThreshold[n] >= 0 && aiThreshold[n] <= 32767;
+  }
+  return q;
+}
+
+#if defined(ZU_HAVE_SSSE3_DCT)
+namespace {
+
+// The forward DCT's sixteen-bit rows quantised where they are: (a m + 2^14) >> 15 is a rounding high multiply
+// by m, or a plus one by m - 2^15 for m from 2^15 up; the DCT's values (at most 21930) keep every step within
+// 16 bits. Then zigzag order by byte shuffles, and the mask of non-zero terms.
+ZU_SSSE3 int32_t ForwardDctQuantiseSsse3(const BYTE* pb, size_t dwStride, const JpegQuant16& q, int16_t aiZigzag[64],
+                                         uint64_t* pqwMask) {
+  static const ZigzagShuffles shuffles;
+  const __m128i bias = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+  __m128i r[8], o[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + y * dwStride));
+    r[y] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), bias);
+  }
+  jpegsimd::Transpose8x8Epi16(r);
+  Fdct8Ssse3(r, o);
+  jpegsimd::Transpose8x8Epi16(o);
+  Fdct8Ssse3(o, r);  // r[v], lane u: coefficient (u, v)
+  const int32_t dc = static_cast<int16_t>(_mm_cvtsi128_si32(r[0]));
+  const __m128i largest = _mm_set1_epi16(1023);
+  for (int v = 0; v < 8; ++v) {
+    const __m128i a = _mm_abs_epi16(r[v]);
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(q.aiLow + 8 * v));
+    const __m128i whole = _mm_load_si128(reinterpret_cast<const __m128i*>(q.aiWhole + 8 * v));
+    const __m128i thr = _mm_load_si128(reinterpret_cast<const __m128i*>(q.aiThreshold + 8 * v));
+    __m128i m = _mm_add_epi16(_mm_mulhrs_epi16(a, low), _mm_and_si128(a, whole));
+    m = _mm_and_si128(m, _mm_cmpgt_epi16(a, thr));
+    r[v] = _mm_sign_epi16(_mm_min_epi16(m, largest), r[v]);
+  }
+  r[0] = _mm_insert_epi16(r[0], 0, 0);  // the DC term is coded apart
+  __m128i groups[8];
+#pragma GCC unroll 8
+  for (int g = 0; g < 8; ++g) {
+    __m128i out = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) {
+      if ((kRowsUsed[g] >> row & 1) == 0) continue;
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.aab[g][row]));
+      out = _mm_or_si128(out, _mm_shuffle_epi8(r[row], mask));
+    }
+    groups[g] = out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(aiZigzag + 8 * g), out);
+  }
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(groups[2 * i], zero), _mm_cmpeq_epi16(groups[2 * i + 1], zero));
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(eq))) << (16 * i);
+  }
+  *pqwMask = mask;
+  return dc;
+}
+
+}  // namespace
+#endif
+
+int32_t JpegForwardDctQuantise(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
+                               const int32_t aiThreshold[64], int16_t aiZigzag[64], uint64_t* pqwMask) {
+#if defined(ZU_HAVE_SSSE3_DCT)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3 && q.bUsable) return ForwardDctQuantiseSsse3(pb, dwStride, q, aiZigzag, pqwMask);
+#endif
+  int32_t coef[64];
+  JpegForwardDct(pb, dwStride, coef);
+  JpegQuantise(coef, aiMultiplier, aiThreshold, aiZigzag);
+  *pqwMask = NonZeroMask(aiZigzag);
+  return coef[0];
+}
+
 void CJPEGEncodeCoder::SetQuantTable(int t, const BYTE abZigzag[64]) {
   for (int n = 0; n < 64; ++n) {
     const double s = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
@@ -269,6 +351,7 @@ void CJPEGEncodeCoder::SetQuantTable(int t, const BYTE abZigzag[64]) {
     m_aiMultiplier[t][k] = m_aiMultiplierNatural[t][n] = m;
     m_aiThresholdNatural[t][n] = m == 0 ? 32767 : 16384 / m;
   }
+  m_aQuant16[t] = MakeJpegQuant16(m_aiMultiplierNatural[t], m_aiThresholdNatural[t]);
 }
 
 namespace {
@@ -339,9 +422,8 @@ void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* 
   if (IsFlat(pb, dwStride)) {
     coef[0] = 64 * (static_cast<int32_t>(pb[0]) - 128);
   } else {
-    JpegForwardDct(pb, dwStride, coef);
-    JpegQuantise(coef, m_aiMultiplierNatural[t], m_aiThresholdNatural[t], zz);
-    mask = NonZeroMask(zz);
+    coef[0] = JpegForwardDctQuantise(pb, dwStride, m_aQuant16[t], m_aiMultiplierNatural[t], m_aiThresholdNatural[t],
+                                     zz, &mask);
   }
 
   // DC: rounded with the sign, as a difference to the component's previous block.

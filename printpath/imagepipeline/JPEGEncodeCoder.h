@@ -19,6 +19,22 @@ struct JpegHuffmanCodes {
 // Canonical codes from counts and symbols; false for a table whose counts overflow the code space.
 bool BuildJpegHuffmanCodes(const JpegHuffmanDefinition& def, JpegHuffmanCodes* pCodes);
 
+// A quantisation table on sixteen-bit lanes, natural order: multipliers below 2^15 in aiLow, others as 2^15 (all
+// ones in aiWhole) plus aiLow. Not usable for tables outside those ranges.
+struct alignas(16) JpegQuant16 {
+  int16_t aiLow[64];
+  int16_t aiWhole[64];
+  int16_t aiThreshold[64];
+  bool bUsable;
+};
+JpegQuant16 MakeJpegQuant16(const int32_t aiMultiplier[64], const int32_t aiThreshold[64]);
+
+// The forward DCT and quantisation of one block (multipliers and thresholds in natural order, q made from them):
+// the AC terms in zigzag order, bit k of *pqwMask set for a non-zero term k, and the DC coefficient returned. The
+// same values as JpegForwardDct() then JpegQuantise(), in one pass on sixteen-bit lanes where the processor allows.
+int32_t JpegForwardDctQuantise(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
+                               const int32_t aiThreshold[64], int16_t aiZigzag[64], uint64_t* pqwMask);
+
 class CJPEGEncodeCoder {
  public:
   // Most bytes one block can add to the output, byte stuffing included, plus what the accumulator may flush.
@@ -48,6 +64,7 @@ class CJPEGEncodeCoder {
   int32_t m_aiMultiplier[2][64] = {};  // zigzag order
   int32_t m_aiMultiplierNatural[2][64] = {};
   int32_t m_aiThresholdNatural[2][64] = {};
+  JpegQuant16 m_aQuant16[2] = {};
   const JpegHuffmanCodes* m_apDc[2] = {};
   const JpegHuffmanCodes* m_apAc[2] = {};
   bool m_bEobAlways = false;

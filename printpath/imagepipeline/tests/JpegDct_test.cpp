@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "printpath/imagepipeline/JPEGDecodeCoder.h"
 #include "printpath/imagepipeline/JPEGEncodeCoder.h"
+#include "printpath/imagepipeline/JPEGTables.h"
 
 namespace ZuImagePipeline {
 namespace {
@@ -198,6 +200,39 @@ TEST(JpegDctTest, QuantisationMatchesTheScalarForm) {
     JpegQuantiseScalar(coef, mult, thr, scalar);
     JpegQuantise(coef, mult, thr, vector);
     for (int k = 0; k < 64; ++k) ASSERT_EQ(scalar[k], vector[k]) << "block " << i << " term " << k;
+  }
+}
+
+// The forward DCT and quantisation in one pass against the two steps one lane at a time, with the encoder's
+// multipliers for quantisers over the whole range (1 included) and the blocks of the DCT tests.
+TEST(JpegDctTest, ForwardTransformAndQuantisationInOnePassMatchTheScalarForms) {
+  std::mt19937 rng(344);
+  std::uniform_int_distribution<int> quantiser(1, 255), any(0, 255), pick(0, 2);
+  std::vector<Block> blocks = EdgeBlocks();
+  for (int i = 0; i < 30000; ++i) {
+    blocks.push_back(i % 2 ? MakeBlock([&](int, int) { return BYTE(any(rng)); })
+                           : MakeBlock([&](int, int) { return BYTE(pick(rng) == 0 ? 0 : 255); }));
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    int32_t mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      const int q = i % 7 == 0 ? 1 : quantiser(rng);
+      const double scale = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
+      mult[n] = static_cast<int32_t>(std::floor(32768.0 * scale / q + 0.5));
+      thr[n] = mult[n] == 0 ? 32767 : 16384 / mult[n];
+    }
+    const JpegQuant16 q16 = MakeJpegQuant16(mult, thr);
+    ASSERT_TRUE(q16.bUsable);
+    int32_t coef[64];
+    int16_t scalar[64], fused[64];
+    JpegForwardDctScalar(blocks[i].data(), kStride, coef);
+    JpegQuantiseScalar(coef, mult, thr, scalar);
+    uint64_t mask = 0;
+    ASSERT_EQ(JpegForwardDctQuantise(blocks[i].data(), kStride, q16, mult, thr, fused, &mask), coef[0]) << i;
+    for (int k = 0; k < 64; ++k) {
+      ASSERT_EQ(scalar[k], fused[k]) << "block " << i << " term " << k;
+      ASSERT_EQ((mask >> k & 1) != 0, fused[k] != 0) << "block " << i << " term " << k;
+    }
   }
 }
 
