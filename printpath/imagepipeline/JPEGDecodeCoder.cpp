@@ -116,10 +116,12 @@ ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t d
 #define ZU_SSSE3 __attribute__((target("ssse3")))
 
 // The flow graph on sixteen-bit lanes gives the 32-bit form's values while no value leaves 16 bits. Every value of
-// a pass is a sum of its inputs with weights of at most 5.03, plus rounding, so inputs whose magnitudes sum to at
+// a pass is a sum of its inputs k with weights of at most kWeight[k] / 8192 (the largest weight each input gets
+// anywhere in the graph, rounded up), plus rounding of at most 64, so inputs with sum(kWeight[k] |x[k]|) / 65536 at
 // most kSafeSum per lane keep every value, and the output's rounding term, within 16 bits. Mul() becomes a
 // rounding high multiply: (x 4c + 2^14) >> 15 is (x c + 2^12) >> 13; c = w 2^13 + c' for 4c beyond 16 bits.
-constexpr int kSafeSum = 6400;
+constexpr uint16_t kWeight[8] = {8201, 21429, 11598, 15152, 8201, 15152, 19798, 41226};
+constexpr int kSafeSum = 4032;
 
 ZU_SSSE3 inline __m128i MulSsse3(__m128i x, int32_t c) {
   const int whole = c >> 13;
@@ -158,10 +160,13 @@ ZU_SSSE3 inline void Idct8Ssse3(const __m128i in[8], __m128i out[8]) {
   out[3] = _mm_sub_epi16(e3, o4);
 }
 
-// True when every lane's magnitudes over v[0..7] sum to at most kSafeSum.
+// True when every lane's weighted magnitudes over v[0..7] sum to at most kSafeSum.
 ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
-  __m128i sum = _mm_abs_epi16(v[0]);
-  for (int i = 1; i < 8; ++i) sum = _mm_adds_epu16(sum, _mm_abs_epi16(v[i]));
+  __m128i sum = _mm_setzero_si128();
+  for (int k = 0; k < 8; ++k) {
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(kWeight[k]));
+    sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(_mm_abs_epi16(v[k]), weight));
+  }
   const __m128i over = _mm_subs_epu16(sum, _mm_set1_epi16(kSafeSum));
   return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
 }

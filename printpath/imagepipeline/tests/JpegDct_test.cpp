@@ -117,43 +117,47 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
   }
 }
 
-// The vector form runs on sixteen-bit lanes while the magnitudes of a column's terms, and then of a row's values,
-// sum to at most 6400, and falls back to 32-bit lanes above: blocks at that line and just past it, the whole sum on
-// one term or spread over a column with every pattern of signs.
+// The vector form runs on sixteen-bit lanes while a column's terms, and then a row's values, weighted by the most
+// the graph gives each input, sum to at most 8 x 4032 (about 32256), and falls back to 32-bit lanes above: blocks at
+// that line and just past it, the whole sum on one term or spread over a column or a row with every pattern of
+// signs, and random columns scaled to it.
 TEST(JpegDctTest, InverseTransformMatchesTheScalarFormAtTheSixteenBitLine) {
+  const double kWeights[8] = {1.0, 2.6131, 1.4142, 1.8478, 1.0, 1.8478, 2.4142, 5.0273};
+  auto atLine = [&](int k, double scale) { return static_cast<int32_t>(32256 * scale / kWeights[k] / 8); };
   int i = 0;
-  for (int32_t sum : {6399, 6400, 6401, 6500}) {
+  for (double scale : {0.98, 1.0, 1.002, 1.05}) {
     for (int at = 0; at < 64; ++at) {
       for (int32_t sign : {1, -1}) {
         int32_t coef[64] = {};
-        coef[at] = sign * sum;
+        coef[at] = sign * std::min(32767, atLine(at / 8, scale) * 8);
         ExpectSameSamples(coef, "one term at the line", i++);
+        coef[at] = sign * std::min(32767, atLine(at % 8, scale) * 8);
+        ExpectSameSamples(coef, "one term at the row line", i++);
       }
     }
     for (int x = 0; x < 8; ++x) {
       for (int signs = 0; signs < 256; ++signs) {
-        int32_t coef[64] = {};
-        for (int y = 0; y < 8; ++y) coef[8 * y + x] = (signs >> y & 1 ? -1 : 1) * (sum / 8 + (y < sum % 8 ? 1 : 0));
-        ExpectSameSamples(coef, "a column at the line", i++);
-        int32_t row[64] = {};
-        for (int k = 0; k < 8; ++k) row[8 * x + k] = (signs >> k & 1 ? -1 : 1) * (sum / 8 + (k < sum % 8 ? 1 : 0));
+        int32_t column[64] = {}, row[64] = {};
+        for (int k = 0; k < 8; ++k) {
+          column[8 * k + x] = (signs >> k & 1 ? -1 : 1) * atLine(k, scale);
+          row[8 * x + k] = (signs >> k & 1 ? -1 : 1) * atLine(k, scale);
+        }
+        ExpectSameSamples(column, "a column at the line", i++);
         ExpectSameSamples(row, "a row at the line", i++);
       }
     }
   }
   std::mt19937 rng(343);
-  std::uniform_int_distribution<int32_t> share(0, 1000), sign(0, 1);
+  std::uniform_int_distribution<int32_t> share(0, 1000), sign(0, 1), pickScale(0, 3);
   for (int n = 0; n < 100000; ++n) {
-    // Every column's magnitudes scaled to sum to the line.
+    const double scale = 0.97 + 0.01 * pickScale(rng);
     int32_t coef[64];
     for (int x = 0; x < 8; ++x) {
-      int32_t parts[8], total = 0;
-      for (int32_t& p : parts) total += p = share(rng) + 1;
-      int32_t left = 6400;
-      for (int y = 0; y < 8; ++y) {
-        const int32_t m = y == 7 ? left : parts[y] * 6400 / total;
-        left -= m;
-        coef[8 * y + x] = sign(rng) ? m : -m;
+      double parts[8], total = 0;
+      for (double& p : parts) total += p = share(rng) + 1;
+      for (int k = 0; k < 8; ++k) {
+        const int32_t m = static_cast<int32_t>(8 * atLine(k, scale) * parts[k] / total);
+        coef[8 * k + x] = sign(rng) ? m : -m;
       }
     }
     ExpectSameSamples(coef, "columns at the line", i++);
