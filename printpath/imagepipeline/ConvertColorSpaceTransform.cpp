@@ -110,24 +110,33 @@ struct PixelShuffles {
   }
 };
 
-// Thirty-two pixels into three planes of sixteen-bit lanes, each in two halves; the 128-bit lanes hold pixels
-// 0-15 and 16-31, so that one 256-bit shuffle serves both.
-__attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
-                                                    __m256i hi[3]) {
+// Thirty-two pixels into three planes of bytes; the 128-bit lanes hold pixels 0-15 and 16-31, so that one 256-bit
+// shuffle serves both.
+__attribute__((target("avx2"))) void SplitBytes32(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
   __m256i parts[3];
   for (int part = 0; part < 3; ++part) {
     parts[part] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 48 + 16 * part),
                                       reinterpret_cast<const __m128i*>(in + 16 * part));
   }
-  const __m256i zero = _mm256_setzero_si256();
   for (int k = 0; k < 3; ++k) {
-    __m256i v = zero;
+    __m256i v = _mm256_setzero_si256();
     for (int part = 0; part < 3; ++part) {
       v = _mm256_or_si256(v, _mm256_shuffle_epi8(parts[part], _mm256_broadcastsi128_si256(_mm_load_si128(
                                                                   reinterpret_cast<const __m128i*>(s.abSplit[part][k])))));
     }
-    lo[k] = _mm256_unpacklo_epi8(v, zero);
-    hi[k] = _mm256_unpackhi_epi8(v, zero);
+    planes[k] = v;
+  }
+}
+
+// The same as sixteen-bit lanes in two halves: pixels 0-7 and 16-23 in lo, 8-15 and 24-31 in hi.
+__attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
+                                                    __m256i hi[3]) {
+  __m256i planes[3];
+  SplitBytes32(s, in, planes);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = _mm256_unpacklo_epi8(planes[k], zero);
+    hi[k] = _mm256_unpackhi_epi8(planes[k], zero);
   }
 }
 
@@ -281,20 +290,43 @@ __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const 
   const OffsetFactors r = RoundedFactors(f.rMul), b = RoundedFactors(f.bMul);
   const OffsetFactors gb = CutFactors(f.gbMul), gr = CutFactors(f.grMul);
   DWORD x = 0;
-  auto convert = [&](__m256i p[3]) __attribute__((target("avx2"))) {
-    const __m256i cb = _mm256_sub_epi16(p[1], c128), cr = _mm256_sub_epi16(p[2], c128);
-    const __m256i g = _mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight);
-    // Below 0 and above 255 the pack clamps.
-    const __m256i y = p[0];
-    p[0] = _mm256_add_epi16(y, RoundedAvx2(cr, r));
-    p[1] = _mm256_add_epi16(y, _mm256_srai_epi16(g, 4));
-    p[2] = _mm256_add_epi16(y, RoundedAvx2(cb, b));
+  // The offsets of chrominance c (sixteen-bit lanes) for red, green and blue.
+  auto offsets = [&](__m256i cb, __m256i cr, __m256i o[3]) __attribute__((target("avx2"))) {
+    cb = _mm256_sub_epi16(cb, c128);
+    cr = _mm256_sub_epi16(cr, c128);
+    o[0] = RoundedAvx2(cr, r);
+    o[1] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight), 4);
+    o[2] = RoundedAvx2(cb, b);
   };
+  // Pixels in pairs with the same chrominance, as rows of horizontally subsampled images come, take the offsets
+  // once a pair.
+  const __m256i evens = _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2, 2, 4, 4, 6, 6,
+                                         8, 8, 10, 10, 12, 12, 14, 14);
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
   for (; x + 32 <= width; x += 32, in += 96, out += 96) {
+    __m256i planes[3];
+    SplitBytes32(shuffles, in, planes);
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(planes[1], _mm256_shuffle_epi8(planes[1], evens)),
+                                          _mm256_cmpeq_epi8(planes[2], _mm256_shuffle_epi8(planes[2], evens)));
+    const __m256i yLo = _mm256_unpacklo_epi8(planes[0], zero), yHi = _mm256_unpackhi_epi8(planes[0], zero);
     __m256i lo[3], hi[3];
-    SplitPixels32(shuffles, in, lo, hi);
-    convert(lo);
-    convert(hi);
+    if (_mm256_movemask_epi8(same) == -1) {
+      __m256i o[3];  // pair j of each 16 pixels in lane j
+      offsets(_mm256_and_si256(planes[1], lowBytes), _mm256_and_si256(planes[2], lowBytes), o);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = _mm256_add_epi16(yLo, _mm256_unpacklo_epi16(o[k], o[k]));
+        hi[k] = _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(o[k], o[k]));
+      }
+    } else {
+      __m256i oLo[3], oHi[3];
+      offsets(_mm256_unpacklo_epi8(planes[1], zero), _mm256_unpacklo_epi8(planes[2], zero), oLo);
+      offsets(_mm256_unpackhi_epi8(planes[1], zero), _mm256_unpackhi_epi8(planes[2], zero), oHi);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = _mm256_add_epi16(yLo, oLo[k]);
+        hi[k] = _mm256_add_epi16(yHi, oHi[k]);
+      }
+    }
+    // Below 0 and above 255 the pack clamps.
     JoinPixels32(shuffles, lo, hi, out);
   }
   return x;

@@ -59,6 +59,28 @@ TEST(ColourRows, EveryColourAsThePixelConversionGivesIt) {
   }
 }
 
+// Rows of horizontally subsampled images repeat each chrominance for two pixels, which the row loop may take once a
+// pair: every chrominance so, with pairs of different lightness, and a pair broken now and then.
+TEST(ColourRows, ChrominanceInPairsAsThePixelConversionGivesIt) {
+  constexpr LONG kWidth = 512;
+  Rows rows(CConvertColorSpaceTransform::kYCbCrToRgb, kWidth);
+  std::vector<BYTE> in(3 * kWidth), out(3 * kWidth);
+  for (DWORD cb = 0; cb < 256; ++cb) {
+    for (DWORD x = 0; x < kWidth; ++x) {
+      in[3 * x] = static_cast<BYTE>(x * 37 + cb);
+      in[3 * x + 1] = static_cast<BYTE>(cb);
+      in[3 * x + 2] = static_cast<BYTE>(x / 2);
+    }
+    if (cb % 8 == 0) in[3 * (cb + 1) + 2] ^= 1;
+    rows.Row(in.data(), out.data(), 3 * kWidth);
+    for (DWORD x = 0; x < kWidth; ++x) {
+      BYTE want[3];
+      ASSERT_TRUE(rows.m_t.ConvertPixel(&in[3 * x], want));
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(out[3 * x + k], want[k]) << "cb " << cb << " pixel " << x << " byte " << k;
+    }
+  }
+}
+
 TEST(ColourRows, ShortRowsAndTheirEnds) {
   for (DWORD mode :
        {DWORD{CConvertColorSpaceTransform::kRgbToYCbCr}, DWORD{CConvertColorSpaceTransform::kYCbCrToRgb}}) {
