@@ -330,6 +330,113 @@ ZU_SSSE3 int32_t ForwardDctQuantiseSsse3(const BYTE* pb, size_t dwStride, const 
 }  // namespace
 #endif
 
+#if defined(ZU_HAVE_SSSE3_DCT) && defined(ZU_JPEG_AVX2)
+namespace {
+
+#define ZU_AVX2_16 __attribute__((target("avx2")))
+
+ZU_AVX2_16 inline __m256i MulAvx2x16(__m256i x, int32_t c) {
+  if (2 * c <= 32767) return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(static_cast<int16_t>(2 * c)));
+  return _mm256_add_epi16(x, _mm256_mulhrs_epi16(x, _mm256_set1_epi16(static_cast<int16_t>(2 * (c - 16384)))));
+}
+
+// Fdct8Ssse3() on both halves.
+ZU_AVX2_16 inline void Fdct8Avx2x16(const __m256i d[8], __m256i out[8]) {
+  const __m256i t0 = _mm256_add_epi16(d[0], d[7]), t7 = _mm256_sub_epi16(d[0], d[7]);
+  const __m256i t1 = _mm256_add_epi16(d[1], d[6]), t6 = _mm256_sub_epi16(d[1], d[6]);
+  const __m256i t2 = _mm256_add_epi16(d[2], d[5]), t5 = _mm256_sub_epi16(d[2], d[5]);
+  const __m256i t3 = _mm256_add_epi16(d[3], d[4]), t4 = _mm256_sub_epi16(d[3], d[4]);
+
+  const __m256i e10 = _mm256_add_epi16(t0, t3), e13 = _mm256_sub_epi16(t0, t3);
+  const __m256i e11 = _mm256_add_epi16(t1, t2), e12 = _mm256_sub_epi16(t1, t2);
+  out[0] = _mm256_add_epi16(e10, e11);
+  out[4] = _mm256_sub_epi16(e10, e11);
+  const __m256i z1 = MulAvx2x16(_mm256_add_epi16(e12, e13), kC4);
+  out[2] = _mm256_add_epi16(e13, z1);
+  out[6] = _mm256_sub_epi16(e13, z1);
+
+  const __m256i o10 = _mm256_add_epi16(t4, t5), o11 = _mm256_add_epi16(t5, t6), o12 = _mm256_add_epi16(t6, t7);
+  const __m256i z5 = MulAvx2x16(_mm256_sub_epi16(o10, o12), kC6);
+  const __m256i z2 = _mm256_add_epi16(MulAvx2x16(o10, kC2mC6), z5);
+  const __m256i z4 = _mm256_add_epi16(MulAvx2x16(o12, kC2pC6), z5);
+  const __m256i z3 = MulAvx2x16(o11, kC4);
+  const __m256i z11 = _mm256_add_epi16(t7, z3), z13 = _mm256_sub_epi16(t7, z3);
+  out[5] = _mm256_add_epi16(z13, z2);
+  out[3] = _mm256_sub_epi16(z13, z2);
+  out[1] = _mm256_add_epi16(z11, z4);
+  out[7] = _mm256_sub_epi16(z11, z4);
+}
+
+ZU_AVX2_16 inline __m256i Both(const int16_t* p) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// ForwardDctQuantiseSsse3() on the block at pb and the one right of it, one in each 128-bit half.
+ZU_AVX2_16 void ForwardDctQuantisePairAvx2(const BYTE* pb, size_t dwStride, const JpegQuant16& q, int16_t aiZigzag[2][64],
+                                         uint64_t aqwMask[2], int32_t aiDc[2]) {
+  static const ZigzagShuffles shuffles;
+  const __m256i bias = _mm256_set1_epi16(128);
+  __m256i r[8], o[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + y * dwStride));
+    r[y] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(row), bias);  // left block's row | right block's row
+  }
+  jpegsimd::Transpose8x8Epi16x2(r);
+  Fdct8Avx2x16(r, o);
+  jpegsimd::Transpose8x8Epi16x2(o);
+  Fdct8Avx2x16(o, r);
+  aiDc[0] = static_cast<int16_t>(_mm256_extract_epi16(r[0], 0));
+  aiDc[1] = static_cast<int16_t>(_mm256_extract_epi16(r[0], 8));
+  const __m256i largest = _mm256_set1_epi16(1023);
+  for (int v = 0; v < 8; ++v) {
+    const __m256i a = _mm256_abs_epi16(r[v]);
+    __m256i m = _mm256_add_epi16(_mm256_mulhrs_epi16(a, Both(q.aiLow + 8 * v)), _mm256_and_si256(a, Both(q.aiWhole + 8 * v)));
+    m = _mm256_and_si256(m, _mm256_cmpgt_epi16(a, Both(q.aiThreshold + 8 * v)));
+    r[v] = _mm256_sign_epi16(_mm256_min_epi16(m, largest), r[v]);
+  }
+  r[0] = _mm256_insert_epi16(_mm256_insert_epi16(r[0], 0, 0), 0, 8);  // the DC terms are coded apart
+  __m256i groups[8];
+  const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 8
+  for (int g = 0; g < 8; ++g) {
+    __m256i out = zero;
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) {
+      if ((kRowsUsed[g] >> row & 1) == 0) continue;
+      out = _mm256_or_si256(out, _mm256_shuffle_epi8(r[row], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                                 reinterpret_cast<const __m128i*>(shuffles.aab[g][row])))));
+    }
+    groups[g] = out;
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(aiZigzag[1] + 8 * g), reinterpret_cast<__m128i*>(aiZigzag[0] + 8 * g),
+                         out);
+  }
+  aqwMask[0] = aqwMask[1] = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m256i eq = _mm256_packs_epi16(_mm256_cmpeq_epi16(groups[2 * i], zero), _mm256_cmpeq_epi16(groups[2 * i + 1], zero));
+    const uint32_t bits = ~static_cast<uint32_t>(_mm256_movemask_epi8(eq));
+    aqwMask[0] |= static_cast<uint64_t>(bits & 0xFFFF) << (16 * i);
+    aqwMask[1] |= static_cast<uint64_t>(bits >> 16) << (16 * i);
+  }
+}
+
+}  // namespace
+#define ZU_HAVE_AVX2_DCT_PAIR 1
+#endif
+
+void JpegForwardDctQuantisePair(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
+                                const int32_t aiThreshold[64], int16_t aiZigzag[2][64], uint64_t aqwMask[2],
+                                int32_t aiDc[2]) {
+#if defined(ZU_HAVE_AVX2_DCT_PAIR)
+  if (jpegsimd::HasAvx2() && q.bUsable) {
+    ForwardDctQuantisePairAvx2(pb, dwStride, q, aiZigzag, aqwMask, aiDc);
+    return;
+  }
+#endif
+  for (int i = 0; i < 2; ++i) {
+    aiDc[i] = JpegForwardDctQuantise(pb + 8 * i, dwStride, q, aiMultiplier, aiThreshold, aiZigzag[i], &aqwMask[i]);
+  }
+}
+
 int32_t JpegForwardDctQuantise(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
                                const int32_t aiThreshold[64], int16_t aiZigzag[64], uint64_t* pqwMask) {
 #if defined(ZU_HAVE_SSSE3_DCT)
@@ -412,23 +519,41 @@ void CJPEGEncodeCoder::Put(uint32_t dwBits, int cBits) {
 }
 
 void CJPEGEncodeCoder::EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* piPrevDc) {
-  const int32_t* mult = m_aiMultiplier[t];
-  BitSink sink{m_qwAcc, m_cBits, m_pbOut};
-
   // A flat block transforms to its DC term alone, 64 (sample - 128): no transform is needed to know it.
-  int32_t coef[64];
+  int32_t dcCoef;
   int16_t zz[64];
   uint64_t mask = 0;
   if (IsFlat(pb, dwStride)) {
-    coef[0] = 64 * (static_cast<int32_t>(pb[0]) - 128);
+    dcCoef = 64 * (static_cast<int32_t>(pb[0]) - 128);
   } else {
-    coef[0] = JpegForwardDctQuantise(pb, dwStride, m_aQuant16[t], m_aiMultiplierNatural[t], m_aiThresholdNatural[t],
-                                     zz, &mask);
+    dcCoef = JpegForwardDctQuantise(pb, dwStride, m_aQuant16[t], m_aiMultiplierNatural[t], m_aiThresholdNatural[t],
+                                    zz, &mask);
   }
+  CodeBlock(t, dcCoef, zz, mask, piPrevDc);
+}
+
+void CJPEGEncodeCoder::EncodeBlockPair(const BYTE* pb, size_t dwStride, int t, int* piPrevDc) {
+  if (IsFlat(pb, dwStride) || IsFlat(pb + 8, dwStride)) {
+    EncodeBlock(pb, dwStride, t, piPrevDc);
+    EncodeBlock(pb + 8, dwStride, t, piPrevDc);
+    return;
+  }
+  int16_t zz[2][64];
+  uint64_t mask[2];
+  int32_t dcCoef[2];
+  JpegForwardDctQuantisePair(pb, dwStride, m_aQuant16[t], m_aiMultiplierNatural[t], m_aiThresholdNatural[t], zz, mask,
+                             dcCoef);
+  CodeBlock(t, dcCoef[0], zz[0], mask[0], piPrevDc);
+  CodeBlock(t, dcCoef[1], zz[1], mask[1], piPrevDc);
+}
+
+void CJPEGEncodeCoder::CodeBlock(int t, int32_t dcCoef, const int16_t zz[64], uint64_t mask, int* piPrevDc) {
+  const int32_t* mult = m_aiMultiplier[t];
+  BitSink sink{m_qwAcc, m_cBits, m_pbOut};
 
   // DC: rounded with the sign, as a difference to the component's previous block.
   const JpegHuffmanCodes& dcCodes = *m_apDc[t];
-  const int32_t dc = (coef[0] * mult[0] + 16384) >> 15;
+  const int32_t dc = (dcCoef * mult[0] + 16384) >> 15;
   int32_t diff = dc - *piPrevDc;
   *piPrevDc = dc;
   diff = diff > 2047 ? 2047 : (diff < -2047 ? -2047 : diff);

@@ -35,6 +35,11 @@ JpegQuant16 MakeJpegQuant16(const int32_t aiMultiplier[64], const int32_t aiThre
 int32_t JpegForwardDctQuantise(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
                                const int32_t aiThreshold[64], int16_t aiZigzag[64], uint64_t* pqwMask);
 
+// Two horizontally adjacent blocks (pb and pb + 8) at once: each block's result as JpegForwardDctQuantise() gives it.
+void JpegForwardDctQuantisePair(const BYTE* pb, size_t dwStride, const JpegQuant16& q, const int32_t aiMultiplier[64],
+                                const int32_t aiThreshold[64], int16_t aiZigzag[2][64], uint64_t aqwMask[2],
+                                int32_t aiDc[2]);
+
 class CJPEGEncodeCoder {
  public:
   // Most bytes one block can add to the output, byte stuffing included, plus what the accumulator may flush.
@@ -55,11 +60,15 @@ class CJPEGEncodeCoder {
 
   // Codes the block whose top-left sample is at pb (lines dwStride apart) with table set t.
   void EncodeBlock(const BYTE* pb, size_t dwStride, int t, int* piPrevDc);
+  // The same for the block at pb and the one right of it, in that order (their transforms run together).
+  void EncodeBlockPair(const BYTE* pb, size_t dwStride, int t, int* piPrevDc);
   // Pads with 1 bits to a byte boundary and writes every bit held.
   void Flush();
 
  private:
   void Put(uint32_t dwBits, int cBits);
+  // Huffman codes one block's quantised terms.
+  void CodeBlock(int t, int32_t dcCoef, const int16_t zz[64], uint64_t mask, int* piPrevDc);
 
   int32_t m_aiMultiplier[2][64] = {};  // zigzag order
   int32_t m_aiMultiplierNatural[2][64] = {};

@@ -240,6 +240,41 @@ TEST(JpegDctTest, ForwardTransformAndQuantisationInOnePassMatchTheScalarForms) {
   }
 }
 
+// Two adjacent blocks transformed and quantised together give what each gives alone.
+TEST(JpegDctTest, AdjacentBlocksInOnePassMatchEachAlone) {
+  constexpr size_t kPairStride = 21;
+  std::mt19937 rng(346);
+  std::uniform_int_distribution<int> quantiser(1, 255), any(0, 255), pick(0, 2);
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<BYTE> pair(8 * kPairStride, 0xA5);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        pair[y * kPairStride + x] = i % 3 == 0 ? BYTE(any(rng)) : i % 3 == 1 ? BYTE(pick(rng) == 0 ? 0 : 255)
+                                                                            : BYTE(std::clamp(x * 9 + y * 5 + pick(rng), 0, 255));
+      }
+    }
+    int32_t mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      const int q = i % 7 == 0 ? 1 : quantiser(rng);
+      const double scale = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
+      mult[n] = static_cast<int32_t>(std::floor(32768.0 * scale / q + 0.5));
+      thr[n] = 16384 / mult[n];
+    }
+    const JpegQuant16 q16 = MakeJpegQuant16(mult, thr);
+    int16_t together[2][64];
+    uint64_t masks[2];
+    int32_t dcs[2];
+    JpegForwardDctQuantisePair(pair.data(), kPairStride, q16, mult, thr, together, masks, dcs);
+    for (int b = 0; b < 2; ++b) {
+      int16_t alone[64];
+      uint64_t mask = 0;
+      ASSERT_EQ(JpegForwardDctQuantise(pair.data() + 8 * b, kPairStride, q16, mult, thr, alone, &mask), dcs[b]) << i;
+      ASSERT_EQ(mask, masks[b]) << "pair " << i << " block " << b;
+      for (int k = 0; k < 64; ++k) ASSERT_EQ(alone[k], together[b][k]) << "pair " << i << " block " << b << " term " << k;
+    }
+  }
+}
+
 // The row interleaving of half-width chrominance: the vector form and its tail against the one-lane form, at every
 // width around its step, nothing written past the row.
 TEST(JpegDctTest, HalfChromaInterleavingMatchesTheScalarForm) {
