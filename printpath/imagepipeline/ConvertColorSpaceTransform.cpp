@@ -33,15 +33,17 @@ void RgbToYCbCr(const ColorTables& t, int r, int g, int b, BYTE* out) {
   out[2] = t.abCrFromDiff[r - y + 255];
 }
 
-// RgbToYCbCr eight pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
+// RgbToYCbCr thirty-two pixels a step where the processor has AVX2. The lookups become arithmetic: every table entry
 // is a multiply and a shift (luminance) or a rounded multiply, a dead zone and a clamp (chrominance), with
 // constants searched for at first use and accepted only if they give every entry of the tables exactly; without
-// such constants the scalar loop runs. A step reads past its eighth pixel, so the last two pixels of a row are
-// left to the scalar loop; all of a step's pixels are read before any is written (a row may be converted in place).
+// such constants the scalar loop runs. The products fit sixteen-bit lanes: a luminance multiplier splits into
+// whole and fraction ((v m) >> 16 = v (m >> 16) + high half of v (m & 0xFFFF)), and an even chrominance one is
+// 2^16 + 2h, so that (d m + 2^15) >> 16 = d + (d h + 2^14) >> 15, a rounding high multiply. All of a step's pixels
+// are read before any is written (a row may be converted in place).
 struct FastYCbCr {
   bool usable = false;
   int yMul[3] = {};  // R, G, B: entry = (v * yMul) >> kYShift
-  int cMul[2] = {};  // Cb, Cr: c = (d * cMul + kCHalf) >> kCShift, 0 inside -4..4, then 128 + c clamped
+  int cMul[2] = {};  // Cb, Cr: c = (d * cMul + kCHalf) >> kCShift, 0 inside -4..4, then 128 + c clamped; even
   static constexpr int kYShift = 16, kCShift = 16, kCHalf = 1 << (kCShift - 1);
 };
 
@@ -65,8 +67,10 @@ int FastChroma(int d, int mul) {
 }
 
 bool FindChromaMultiplier(const BYTE* table, int* mul) {
-  // The slope of the table's rise from the dead zone's edge to the clamp: tried first near the slope of the
-  // table's last entry below the clamp (any multiplier that gives every entry will do), then everywhere.
+  // The slope of the table's rise from the dead zone's edge to the clamp; the vector form wants it even and
+  // within 2^15 of 2^16. Tried first near the slope of the table's last entry below the clamp (any multiplier
+  // that gives every entry will do), then over the whole range.
+  const int lo = 2 * (1 << (FastYCbCr::kCShift - 2)), hi = 3 * (1 << (FastYCbCr::kCShift - 1));
   auto fits = [table](int m) {
     for (int d = -255; d <= 255; ++d)
       if (FastChroma(d, m) != table[d + 255]) return false;
@@ -74,14 +78,14 @@ bool FindChromaMultiplier(const BYTE* table, int* mul) {
   };
   int top = 255;
   while (top > 0 && table[top + 255] >= 255) --top;
-  const int guess = top > 0 ? ((table[top + 255] - 128) << FastYCbCr::kCShift) / top : 0;
-  for (int m = std::max(1, guess - 1024); m <= guess + 1024 && m < (1 << FastYCbCr::kCShift); ++m) {
+  const int guess = top > 0 ? ((table[top + 255] - 128) << FastYCbCr::kCShift) / top : lo;
+  for (int m = std::max(lo, (guess - 1024) & ~1); m <= guess + 1024 && m < hi; m += 2) {
     if (fits(m)) {
       *mul = m;
       return true;
     }
   }
-  for (int m = 1; m < (1 << FastYCbCr::kCShift); ++m) {
+  for (int m = lo; m < hi; m += 2) {
     if (fits(m)) {
       *mul = m;
       return true;
@@ -96,57 +100,112 @@ const FastYCbCr& GetFastYCbCr(const ColorTables& t) {
     f.usable = __builtin_cpu_supports("avx2") && FindLumaMultiplier(t.aiYFromR, &f.yMul[0]) &&
                FindLumaMultiplier(t.aiYFromG, &f.yMul[1]) && FindLumaMultiplier(t.aiYFromB, &f.yMul[2]) &&
                FindChromaMultiplier(t.abCbFromDiff, &f.cMul[0]) && FindChromaMultiplier(t.abCrFromDiff, &f.cMul[1]);
+    for (int m : f.yMul) f.usable = f.usable && (m >> 16) < 32768;
     return f;
   }();
   return fast;
 }
 
-__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i mul) {
-  __m256i c = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, mul), _mm256_set1_epi32(FastYCbCr::kCHalf)),
-                                FastYCbCr::kCShift);
-  const __m256i dead = _mm256_cmpgt_epi32(_mm256_set1_epi32(5), _mm256_abs_epi32(c));
-  c = _mm256_andnot_si256(dead, c);
-  c = _mm256_add_epi32(c, _mm256_set1_epi32(128));
-  return _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// Byte shuffles between three-byte pixels and planes, sixteen pixels (three 16-byte parts) at a time:
+// abSplit[part][k] gathers component k's bytes of a part, abJoin[part][k] places plane k's bytes in a part.
+struct PixelShuffles {
+  alignas(16) BYTE abSplit[3][3][16];
+  alignas(16) BYTE abJoin[3][3][16];
+  PixelShuffles() {
+    for (int part = 0; part < 3; ++part) {
+      for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 16; ++j) {
+          const int at = 3 * j + k - 16 * part;
+          abSplit[part][k][j] = at >= 0 && at < 16 ? static_cast<BYTE>(at) : 0x80;
+          const int n = 16 * part + j;
+          abJoin[part][k][j] = n % 3 == k ? static_cast<BYTE>(n / 3) : 0x80;
+        }
+      }
+    }
+  }
+};
+
+// Thirty-two pixels into three planes of bytes; the 128-bit lanes hold pixels 0-15 and 16-31, so that one 256-bit
+// shuffle serves both.
+__attribute__((target("avx2"))) void SplitBytes32(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
+  __m256i parts[3];
+  for (int part = 0; part < 3; ++part) {
+    parts[part] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 48 + 16 * part),
+                                      reinterpret_cast<const __m128i*>(in + 16 * part));
+  }
+  for (int k = 0; k < 3; ++k) {
+    __m256i v = _mm256_setzero_si256();
+    for (int part = 0; part < 3; ++part) {
+      v = _mm256_or_si256(v, _mm256_shuffle_epi8(parts[part], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                                  reinterpret_cast<const __m128i*>(s.abSplit[part][k])))));
+    }
+    planes[k] = v;
+  }
+}
+
+// The same as sixteen-bit lanes in two halves: pixels 0-7 and 16-23 in lo, 8-15 and 24-31 in hi.
+__attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
+                                                    __m256i hi[3]) {
+  __m256i planes[3];
+  SplitBytes32(s, in, planes);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = _mm256_unpacklo_epi8(planes[k], zero);
+    hi[k] = _mm256_unpackhi_epi8(planes[k], zero);
+  }
+}
+
+// The planes back to three-byte pixels; sixteen-bit lanes outside 0..255 are clamped by the pack.
+__attribute__((target("avx2"))) void JoinPixels32(const PixelShuffles& s, const __m256i lo[3], const __m256i hi[3],
+                                                   BYTE* out) {
+  __m256i bytes[3];
+  for (int k = 0; k < 3; ++k) bytes[k] = _mm256_packus_epi16(lo[k], hi[k]);
+  for (int part = 0; part < 3; ++part) {
+    __m256i v = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+      v = _mm256_or_si256(v, _mm256_shuffle_epi8(bytes[k], _mm256_broadcastsi128_si256(_mm_load_si128(
+                                                               reinterpret_cast<const __m128i*>(s.abJoin[part][k])))));
+    }
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 48 + 16 * part), reinterpret_cast<__m128i*>(out + 16 * part),
+                         v);
+  }
+}
+
+__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i half) {
+  __m256i c = _mm256_add_epi16(d, _mm256_mulhrs_epi16(d, half));
+  const __m256i dead = _mm256_cmpgt_epi16(_mm256_set1_epi16(5), _mm256_abs_epi16(c));
+  return _mm256_add_epi16(_mm256_andnot_si256(dead, c), _mm256_set1_epi16(128));
 }
 
 __attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, const BYTE* in, BYTE* out,
                                                          DWORD width) {
-  // Per 128-bit half (four pixels in its low 12 bytes): one channel into the low byte of each 32-bit lane, and
-  // back: bytes 0-2 of each lane packed into the low 12 bytes.
-  const __m256i red = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
-                                       -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-  const __m256i one = _mm256_set1_epi8(1);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
-                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
-  // Stepping the red indexes by one gives green, by two blue; the -1 entries stay negative (high bit set).
-  const __m256i green = _mm256_add_epi8(red, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
-  const __m256i blue = _mm256_add_epi8(green, _mm256_and_si256(one, _mm256_cmpgt_epi8(red, _mm256_set1_epi8(-1))));
-  const __m256i mr = _mm256_set1_epi32(f.yMul[0]), mg = _mm256_set1_epi32(f.yMul[1]), mb = _mm256_set1_epi32(f.yMul[2]);
-  const __m256i mcb = _mm256_set1_epi32(f.cMul[0]), mcr = _mm256_set1_epi32(f.cMul[1]);
-  const __m256i eight = _mm256_set1_epi32(8);
+  static const PixelShuffles shuffles;
+  __m256i whole[3], fraction[3];
+  for (int k = 0; k < 3; ++k) {
+    whole[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] >> 16));
+    fraction[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] & 0xFFFF));
+  }
+  const __m256i hCb = _mm256_set1_epi16(static_cast<int16_t>((f.cMul[0] - 65536) / 2));
+  const __m256i hCr = _mm256_set1_epi16(static_cast<int16_t>((f.cMul[1] - 65536) / 2));
+  const __m256i eight = _mm256_set1_epi16(8), max = _mm256_set1_epi16(255);
   DWORD x = 0;
-  for (; x + 10 <= width; x += 8, in += 24, out += 24) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    const __m256i r = _mm256_shuffle_epi8(v, red), g = _mm256_shuffle_epi8(v, green), b = _mm256_shuffle_epi8(v, blue);
-    __m256i y = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(r, mr), FastYCbCr::kYShift),
-                                 _mm256_srai_epi32(_mm256_mullo_epi32(g, mg), FastYCbCr::kYShift));
-    y = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_mullo_epi32(b, mb), FastYCbCr::kYShift));
-    y = _mm256_srai_epi32(_mm256_add_epi32(y, eight), 4);
-    y = _mm256_min_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-    const __m256i cb = ChromaAvx2(_mm256_sub_epi32(b, y), mcb);
-    const __m256i cr = ChromaAvx2(_mm256_sub_epi32(r, y), mcr);
-    const __m256i ycc = _mm256_or_si256(y, _mm256_or_si256(_mm256_slli_epi32(cb, 8), _mm256_slli_epi32(cr, 16)));
-    const __m256i packed = _mm256_shuffle_epi8(ycc, pack);
-    const __m128i plo = _mm256_castsi256_si128(packed), phi = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), plo);
-    const INT loTail = _mm_cvtsi128_si32(_mm_srli_si128(plo, 8));
-    std::memcpy(out + 8, &loTail, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), phi);
-    const INT hiTail = _mm_cvtsi128_si32(_mm_srli_si128(phi, 8));
-    std::memcpy(out + 20, &hiTail, 4);
+  auto convert = [&](__m256i p[3]) __attribute__((target("avx2"))) {
+    __m256i y = eight;
+    for (int k = 0; k < 3; ++k) {
+      y = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_mullo_epi16(p[k], whole[k]), _mm256_mulhi_epu16(p[k], fraction[k])));
+    }
+    y = _mm256_min_epi16(_mm256_srli_epi16(y, 4), max);
+    const __m256i cb = ChromaAvx2(_mm256_sub_epi16(p[2], y), hCb), cr = ChromaAvx2(_mm256_sub_epi16(p[0], y), hCr);
+    p[0] = y;
+    p[1] = cb;
+    p[2] = cr;
+  };
+  for (; x + 32 <= width; x += 32, in += 96, out += 96) {
+    __m256i lo[3], hi[3];
+    SplitPixels32(shuffles, in, lo, hi);
+    convert(lo);
+    convert(hi);
+    JoinPixels32(shuffles, lo, hi, out);
   }
   return x;
 }
@@ -155,6 +214,147 @@ void RgbRowToYCbCr(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width)
   const FastYCbCr& fast = GetFastYCbCr(t);
   DWORD x = fast.usable ? RgbRowToYCbCrAvx2(fast, in, out, width) : 0;
   for (in += 3 * x, out += 3 * x; x < width; ++x, in += 3, out += 3) RgbToYCbCr(t, in[0], in[1], in[2], out);
+}
+
+// YCbCrToRgb thirty-two pixels a step where the processor has AVX2, with the same provisos: each offset table becomes
+// a multiply of d = c - 128, rounded (red, blue) or cut towards zero (the two green terms), with constants accepted
+// only if they give every entry exactly. On sixteen-bit lanes a rounded multiplier is W 2^16 + 2h (even), giving
+// W d + (d h + 2^14) >> 15; a cut one, negative, is -(W 2^16 + f), giving -sign(d) (W |d| + (|d| f) >> 16).
+struct FastRgb {
+  bool usable = false;
+  int rMul = 0, bMul = 0;    // entry = (d * mul + 2^15) >> 16
+  int gbMul = 0, grMul = 0;  // entry = d * mul / 2^16, cut towards zero
+};
+
+int RoundedEntry(int d, long long m) { return static_cast<int>((d * m + 32768) >> 16); }
+int CutEntry(int d, long long m) {
+  const long long t = d * m;
+  return static_cast<int>(t < 0 ? -((-t) >> 16) : t >> 16);
+}
+
+bool FindOffsetMultiplier(const INT* table, bool bRounded, int* mul) {
+  const long long guess = (static_cast<long long>(table[255] - table[0]) << 16) / 255;
+  for (long long m = guess - 512; m <= guess + 512; ++m) {
+    if (bRounded && m % 2 != 0) continue;
+    bool all = true;
+    for (int c = 0; c < 256 && all; ++c) all = (bRounded ? RoundedEntry(c - 128, m) : CutEntry(c - 128, m)) == table[c];
+    if (all) {
+      *mul = static_cast<int>(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+// W and h of a rounded multiplier; false when h leaves 16 bits.
+bool SplitRounded(int m, int* w, int* h) {
+  *w = (m + 32768) >> 16;
+  *h = (m - *w * 65536) / 2;
+  return *h >= -16384 && *h < 16384;
+}
+
+const FastRgb& GetFastRgb(const ColorTables& t) {
+  static const FastRgb fast = [&t] {
+    FastRgb f;
+    int w, h;
+    f.usable = __builtin_cpu_supports("avx2") && FindOffsetMultiplier(t.aiRFromCr, true, &f.rMul) &&
+               FindOffsetMultiplier(t.aiBFromCb, true, &f.bMul) && FindOffsetMultiplier(t.aiGFromCb, false, &f.gbMul) &&
+               FindOffsetMultiplier(t.aiGFromCr, false, &f.grMul) && SplitRounded(f.rMul, &w, &h) &&
+               SplitRounded(f.bMul, &w, &h) && f.gbMul < 0 && f.grMul < 0 && -f.gbMul < (1 << 22) &&
+               -f.grMul < (1 << 22);
+    return f;
+  }();
+  return fast;
+}
+
+// The two sixteen-bit factors of a rounded multiplier (W, h) or of a cut one (W, f), loaded once a row: the
+// output row may alias the constants as far as the compiler knows.
+struct OffsetFactors {
+  __m256i whole, part;
+  int w;
+};
+
+__attribute__((target("avx2"))) OffsetFactors RoundedFactors(int m) {
+  int w, h;
+  SplitRounded(m, &w, &h);
+  return {_mm256_set1_epi16(static_cast<int16_t>(w)), _mm256_set1_epi16(static_cast<int16_t>(h)), w};
+}
+
+__attribute__((target("avx2"))) OffsetFactors CutFactors(int m) {
+  const int a = -m;
+  return {_mm256_set1_epi16(static_cast<int16_t>(a >> 16)), _mm256_set1_epi16(static_cast<int16_t>(a & 0xFFFF)),
+          a >> 16};
+}
+
+__attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i d, const OffsetFactors& m) {
+  const __m256i part = _mm256_mulhrs_epi16(d, m.part);
+  if (m.w == 1) return _mm256_add_epi16(d, part);  // red and blue: no multiply for the whole
+  if (m.w == 2) return _mm256_add_epi16(_mm256_add_epi16(d, d), part);
+  return _mm256_add_epi16(_mm256_mullo_epi16(d, m.whole), part);
+}
+
+__attribute__((target("avx2"))) inline __m256i CutAvx2(__m256i d, const OffsetFactors& m) {
+  const __m256i absD = _mm256_abs_epi16(d);
+  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(absD, m.whole), _mm256_mulhi_epu16(absD, m.part));
+  return _mm256_sign_epi16(v, _mm256_sub_epi16(_mm256_setzero_si256(), d));
+}
+
+__attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const BYTE* in, BYTE* out, DWORD width) {
+  static const PixelShuffles shuffles;
+  const __m256i c128 = _mm256_set1_epi16(128), eight = _mm256_set1_epi16(8);
+  const OffsetFactors r = RoundedFactors(f.rMul), b = RoundedFactors(f.bMul);
+  const OffsetFactors gb = CutFactors(f.gbMul), gr = CutFactors(f.grMul);
+  DWORD x = 0;
+  // The offsets of chrominance c (sixteen-bit lanes) for red, green and blue.
+  auto offsets = [&](__m256i cb, __m256i cr, __m256i o[3]) __attribute__((target("avx2"))) {
+    cb = _mm256_sub_epi16(cb, c128);
+    cr = _mm256_sub_epi16(cr, c128);
+    o[0] = RoundedAvx2(cr, r);
+    o[1] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight), 4);
+    o[2] = RoundedAvx2(cb, b);
+  };
+  // Pixels in pairs with the same chrominance, as rows of horizontally subsampled images come, take the offsets
+  // once a pair.
+  const __m256i evens = _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2, 2, 4, 4, 6, 6,
+                                         8, 8, 10, 10, 12, 12, 14, 14);
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
+  for (; x + 32 <= width; x += 32, in += 96, out += 96) {
+    __m256i planes[3];
+    SplitBytes32(shuffles, in, planes);
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(planes[1], _mm256_shuffle_epi8(planes[1], evens)),
+                                          _mm256_cmpeq_epi8(planes[2], _mm256_shuffle_epi8(planes[2], evens)));
+    const __m256i yLo = _mm256_unpacklo_epi8(planes[0], zero), yHi = _mm256_unpackhi_epi8(planes[0], zero);
+    __m256i lo[3], hi[3];
+    if (_mm256_movemask_epi8(same) == -1) {
+      __m256i o[3];  // pair j of each 16 pixels in lane j
+      offsets(_mm256_and_si256(planes[1], lowBytes), _mm256_and_si256(planes[2], lowBytes), o);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = _mm256_add_epi16(yLo, _mm256_unpacklo_epi16(o[k], o[k]));
+        hi[k] = _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(o[k], o[k]));
+      }
+    } else {
+      __m256i oLo[3], oHi[3];
+      offsets(_mm256_unpacklo_epi8(planes[1], zero), _mm256_unpacklo_epi8(planes[2], zero), oLo);
+      offsets(_mm256_unpackhi_epi8(planes[1], zero), _mm256_unpackhi_epi8(planes[2], zero), oHi);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = _mm256_add_epi16(yLo, oLo[k]);
+        hi[k] = _mm256_add_epi16(yHi, oHi[k]);
+      }
+    }
+    // Below 0 and above 255 the pack clamps.
+    JoinPixels32(shuffles, lo, hi, out);
+  }
+  return x;
+}
+
+void YCbCrRowToRgb(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width) {
+  const FastRgb& fast = GetFastRgb(t);
+  DWORD x = fast.usable ? YCbCrRowToRgbAvx2(fast, in, out, width) : 0;
+  for (in += 3 * x, out += 3 * x; x < width; ++x, in += 3, out += 3) {
+    int rgb[3];
+    YCbCrToRgb(t, in[0], in[1], in[2], rgb);
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>(rgb[c]);
+  }
 }
 
 void MultiplyMatrix(const INT (&m)[3][3], const int* v, int* out) {
@@ -343,6 +543,9 @@ bool CConvertColorSpaceTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
   switch (m_dwMode) {
     case kRgbToYCbCr:
       RgbRowToYCbCr(t, pbIn, pbOut, width);
+      return true;
+    case kYCbCrToRgb:
+      YCbCrRowToRgb(t, pbIn, pbOut, width);
       return true;
     case kYCbCrToLab: {
       // A page holds far fewer colours than pixels (paper, text, smooth areas): each colour's result is kept in a

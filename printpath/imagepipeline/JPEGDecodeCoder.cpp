@@ -112,6 +112,93 @@ ZU_AVX2 void InverseDctStoreAvx2(const int32_t aiCoef[64], BYTE* pbOut, size_t d
 #define ZU_HAVE_AVX2_IDCT 1
 #endif
 
+#if defined(__x86_64__)
+#define ZU_SSSE3 __attribute__((target("ssse3")))
+
+// The flow graph on sixteen-bit lanes gives the 32-bit form's values while no value leaves 16 bits. Every value of
+// a pass is a sum of its inputs k with weights of at most kWeight[k] / 8192 (the largest weight each input gets
+// anywhere in the graph, rounded up), plus rounding of at most 64, so inputs with sum(kWeight[k] |x[k]|) / 65536 at
+// most kSafeSum per lane keep every value, and the output's rounding term, within 16 bits. Mul() becomes a
+// rounding high multiply: (x 4c + 2^14) >> 15 is (x c + 2^12) >> 13; c = w 2^13 + c' for 4c beyond 16 bits.
+constexpr uint16_t kWeight[8] = {8201, 21429, 11598, 15152, 8201, 15152, 19798, 41226};
+constexpr int kSafeSum = 4032;
+
+ZU_SSSE3 inline __m128i MulSsse3(__m128i x, int32_t c) {
+  const int whole = c >> 13;
+  const __m128i part = _mm_mulhrs_epi16(x, _mm_set1_epi16(static_cast<int16_t>(4 * (c - (whole << 13)))));
+  if (whole == 0) return part;
+  if (whole == 1) return _mm_add_epi16(x, part);
+  return _mm_add_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(whole))), part);
+}
+
+// Idct8() on eight lanes at once: in[k] holds input k of every lane, out[n] output n.
+ZU_SSSE3 inline void Idct8Ssse3(const __m128i in[8], __m128i out[8]) {
+  const __m128i t10 = _mm_add_epi16(in[0], in[4]), t11 = _mm_sub_epi16(in[0], in[4]);
+  const __m128i t13 = _mm_add_epi16(in[2], in[6]);
+  const __m128i t12 = _mm_sub_epi16(MulSsse3(_mm_sub_epi16(in[2], in[6]), kSqrt2), t13);
+  const __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  const __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+
+  const __m128i z13 = _mm_add_epi16(in[5], in[3]), z10 = _mm_sub_epi16(in[5], in[3]);
+  const __m128i z11 = _mm_add_epi16(in[1], in[7]), z12 = _mm_sub_epi16(in[1], in[7]);
+  const __m128i o7 = _mm_add_epi16(z11, z13);
+  const __m128i o11 = MulSsse3(_mm_sub_epi16(z11, z13), kSqrt2);
+  const __m128i w = MulSsse3(_mm_add_epi16(z10, z12), kR0765);
+  const __m128i o10 = _mm_sub_epi16(_mm_sub_epi16(_mm_setzero_si128(), w), MulSsse3(z10, kR1082));
+  const __m128i o12 = _mm_sub_epi16(MulSsse3(z12, kR2613), w);
+  const __m128i o6 = _mm_sub_epi16(o12, o7);
+  const __m128i o5 = _mm_sub_epi16(o11, o6);
+  const __m128i o4 = _mm_add_epi16(o10, o5);
+
+  out[0] = _mm_add_epi16(e0, o7);
+  out[7] = _mm_sub_epi16(e0, o7);
+  out[1] = _mm_add_epi16(e1, o6);
+  out[6] = _mm_sub_epi16(e1, o6);
+  out[2] = _mm_add_epi16(e2, o5);
+  out[5] = _mm_sub_epi16(e2, o5);
+  out[4] = _mm_add_epi16(e3, o4);
+  out[3] = _mm_sub_epi16(e3, o4);
+}
+
+// True when every lane's weighted magnitudes over v[0..7] sum to at most kSafeSum.
+ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
+  __m128i sum = _mm_setzero_si128();
+  for (int k = 0; k < 8; ++k) {
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(kWeight[k]));
+    sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(_mm_abs_epi16(v[k]), weight));
+  }
+  const __m128i over = _mm_subs_epu16(sum, _mm_set1_epi16(kSafeSum));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Both passes in full on sixteen-bit lanes; false, with nothing stored, for a block whose inputs could leave them.
+ZU_SSSE3 bool InverseDctStoreSsse3(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  __m128i a[8], b[8];
+  for (int y = 0; y < 8; ++y) {
+    // The coefficients are within 16 bits: the pack does not saturate.
+    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4)));
+  }
+  if (!WithinSafeSum(a)) return false;  // per column
+  Idct8Ssse3(a, b);  // b[y], lane x: the column pass
+  jpegsimd::Transpose8x8Epi16(b);
+  if (!WithinSafeSum(b)) return false;  // per row
+  Idct8Ssse3(b, a);  // a[x], lane y: the row pass
+  jpegsimd::Transpose8x8Epi16(a);
+  // (v + 4112) >> 5 is ((v + 16) >> 5) + 128, which keeps within 16 bits; the pack clamps to 0..255.
+  const __m128i round = _mm_set1_epi16(16), level = _mm_set1_epi16(128);
+  for (int y = 0; y < 8; y += 2) {
+    const __m128i r0 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(a[y], round), 5), level);
+    const __m128i r1 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(a[y + 1], round), 5), level);
+    const __m128i bytes = _mm_packus_epi16(r0, r1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbOut + y * dwStride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbOut + (y + 1) * dwStride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return true;
+}
+#define ZU_HAVE_SSSE3_IDCT 1
+#endif
+
 inline int32_t Clamp16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 inline BYTE ClampSample(int32_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -130,7 +217,40 @@ inline int32_t Extend(uint32_t v, int s) {
   return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
 }
 
-int DecodeLongSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+// The reader's bits in locals for the length of one block, so that they stay in registers while coefficients are
+// stored; handed back to the reader to refill and at the end.
+class CLocalBits {
+ public:
+  explicit CLocalBits(CJpegBitReader& r) : m_r(r), m_qwAcc(r.Accumulator()), m_cBits(r.BitsHeld()) {}
+  ~CLocalBits() { m_r.SetHeld(m_qwAcc, m_cBits); }
+  CLocalBits(const CLocalBits&) = delete;
+  CLocalBits& operator=(const CLocalBits&) = delete;
+
+  void Refill() {
+    if (m_cBits >= 32 || m_r.RefillFast(m_qwAcc, m_cBits)) return;
+    m_r.SetHeld(m_qwAcc, m_cBits);
+    m_r.Refill();
+    m_qwAcc = m_r.Accumulator();
+    m_cBits = m_r.BitsHeld();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(m_qwAcc >> (64 - n)); }
+  void Skip(int n) {
+    m_qwAcc <<= n;
+    m_cBits -= n;
+  }
+  uint32_t Bits(int n) {
+    const uint32_t v = Peek(n);
+    Skip(n);
+    return v;
+  }
+
+ private:
+  CJpegBitReader& m_r;
+  uint64_t m_qwAcc;
+  int m_cBits;
+};
+
+int DecodeLongSymbol(CLocalBits& r, const JpegHuffmanDecodeTable& t) {
   const uint32_t code = r.Peek(16);
   for (int len = t.cLookupBits + 1; len <= 16; ++len) {
     if (code < t.adwLimit[len]) {
@@ -143,7 +263,7 @@ int DecodeLongSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
   return -1;
 }
 
-inline int DecodeSymbol(CJpegBitReader& r, const JpegHuffmanDecodeTable& t) {
+inline int DecodeSymbol(CLocalBits& r, const JpegHuffmanDecodeTable& t) {
   const uint16_t e = t.awLookup[r.Peek(t.cLookupBits)];
   if (e != 0) {
     r.Skip(e >> 8);
@@ -336,6 +456,10 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
 }
 
 void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+#if defined(ZU_HAVE_SSSE3_IDCT)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3 && InverseDctStoreSsse3(aiCoef, pbOut, dwStride)) return;
+#endif
 #if defined(ZU_HAVE_AVX2_IDCT)
   if (jpegsimd::HasAvx2()) {
     InverseDctStoreAvx2(aiCoef, pbOut, dwStride);
@@ -420,11 +544,12 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   const int32_t* mult = tables.piMultipliers;
   int32_t* coef = ws.aiCoef;
   CWrittenCoefficients written(coef);
+  CLocalBits bits(reader);
 
-  if (reader.BitsHeld() < 32) reader.Refill();
-  const int s = DecodeSymbol(reader, *tables.pDc);
+  bits.Refill();
+  const int s = DecodeSymbol(bits, *tables.pDc);
   if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
-  const int32_t diff = s == 0 ? 0 : Extend(reader.Bits(s), s);
+  const int32_t diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
   *piPredictor = static_cast<int32_t>(static_cast<uint32_t>(*piPredictor) + static_cast<uint32_t>(diff));
   coef[0] = Clamp16((static_cast<int64_t>(mult[0]) * *piPredictor) >> 11);
   written.Note(0);
@@ -433,10 +558,10 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   int k = 1;
   const JpegHuffmanDecodeTable& acTable = *tables.pAc;
   while (k < 64) {
-    if (reader.BitsHeld() < 32) reader.Refill();
-    const uint32_t fast = acTable.adwFast[reader.Peek(JpegHuffmanDecodeTable::kFastBits)];
+    bits.Refill();
+    const uint32_t fast = acTable.adwFast[bits.Peek(JpegHuffmanDecodeTable::kFastBits)];
     if (fast & 31) {
-      reader.Skip(fast & 31);
+      bits.Skip(fast & 31);
       const int run = (fast >> 5) & 15;
       if (fast & (1u << 9)) {
         if (run != 15) break;  // EOB
@@ -453,13 +578,13 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       ++k;
       continue;
     }
-    const int sym = DecodeSymbol(reader, acTable);
+    const int sym = DecodeSymbol(bits, acTable);
     if (sym < 0) return JpegBlockResult::kBadCode;
     const int run = sym >> 4, size = sym & 15;
     if (size != 0) {
       k += run;
       if (k > 63) return JpegBlockResult::kBadCoefficients;
-      const int32_t v = Extend(reader.Bits(size), size);
+      const int32_t v = Extend(bits.Bits(size), size);
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * v) >> 11);
       written.Note(at);
@@ -473,8 +598,8 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
     }
   }
   if (k >= 64 && bEobAfter63) {
-    if (reader.BitsHeld() < 32) reader.Refill();
-    if (DecodeSymbol(reader, *tables.pAc) != 0) return JpegBlockResult::kBadCoefficients;
+    bits.Refill();
+    if (DecodeSymbol(bits, *tables.pAc) != 0) return JpegBlockResult::kBadCoefficients;
   }
 
   if (!ac) {
@@ -491,6 +616,84 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   JpegClipLightness(values, clipped);
   for (int y = 0; y < 8; ++y) std::memcpy(pbOut + y * dwStride, clipped + 8 * y, 8);
   return JpegBlockResult::kOk;
+}
+
+void JpegInterleaveHalfChromaScalar(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
+  DWORD x = 0;
+  // Four pixels (twelve bytes) a step, built in two words.
+  for (; x + 3 < width; x += 4, out += 12) {
+    const uint64_t y0 = y[x], y1 = y[x + 1], y2 = y[x + 2], y3 = y[x + 3];
+    const uint64_t b0 = cb[x >> 1], b1 = cb[(x >> 1) + 1], r0 = cr[x >> 1], r1 = cr[(x >> 1) + 1];
+    const uint64_t w0 = y0 | b0 << 8 | r0 << 16 | y1 << 24 | b0 << 32 | r0 << 40 | y2 << 48 | b1 << 56;
+    const uint32_t w1 = static_cast<uint32_t>(r1 | y3 << 8 | b1 << 16 | r1 << 24);
+    std::memcpy(out, &w0, 8);
+    std::memcpy(out + 8, &w1, 4);
+  }
+  for (; x + 1 < width; x += 2, out += 6) {
+    const BYTE b = cb[x >> 1], r = cr[x >> 1];
+    out[0] = y[x];
+    out[1] = b;
+    out[2] = r;
+    out[3] = y[x + 1];
+    out[4] = b;
+    out[5] = r;
+  }
+  if (x < width) {
+    out[0] = y[x];
+    out[1] = cb[x >> 1];
+    out[2] = cr[x >> 1];
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Byte shuffles that build the three 16-byte parts of 16 pixels from their 16 Y samples (masks[part][0]) and from
+// their 8 Cb and 8 Cr samples, Cb in the low half (masks[part][1]).
+struct InterleaveMasks {
+  alignas(16) BYTE ab[3][2][16];
+  InterleaveMasks() {
+    for (int part = 0; part < 3; ++part) {
+      for (int j = 0; j < 16; ++j) {
+        const int n = 16 * part + j, pixel = n / 3, comp = n % 3;
+        ab[part][0][j] = comp == 0 ? static_cast<BYTE>(pixel) : 0x80;
+        ab[part][1][j] = comp == 0 ? 0x80 : static_cast<BYTE>((comp == 1 ? 0 : 8) + pixel / 2);
+      }
+    }
+  }
+};
+
+// Sixteen pixels a step; returns the pixels done, the rest left to the caller.
+__attribute__((target("ssse3"))) DWORD InterleaveHalfChromaSsse3(const BYTE* y, const BYTE* cb, const BYTE* cr,
+                                                                 DWORD width, BYTE* out) {
+  static const InterleaveMasks masks;
+  __m128i m[3][2];
+  for (int part = 0; part < 3; ++part) {
+    for (int k = 0; k < 2; ++k) m[part][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.ab[part][k]));
+  }
+  DWORD x = 0;
+  for (; x + 16 <= width; x += 16, out += 48) {
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    const __m128i cs = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + (x >> 1))),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + (x >> 1))));
+    for (int part = 0; part < 3; ++part) {
+      const __m128i v = _mm_or_si128(_mm_shuffle_epi8(ys, m[part][0]), _mm_shuffle_epi8(cs, m[part][1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), v);
+    }
+  }
+  return x;
+}
+
+}  // namespace
+#endif
+
+void JpegInterleaveHalfChroma(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
+  DWORD x = 0;
+#if defined(__x86_64__)
+  static const bool bSsse3 = __builtin_cpu_supports("ssse3");
+  if (bSsse3) x = InterleaveHalfChromaSsse3(y, cb, cr, width, out);
+#endif
+  if (x < width) JpegInterleaveHalfChromaScalar(y + x, cb + (x >> 1), cr + (x >> 1), width - x, out + 3 * x);
 }
 
 }  // namespace ZuImagePipeline

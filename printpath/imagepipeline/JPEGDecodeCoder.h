@@ -57,6 +57,28 @@ class CJpegBitReader {
     return v;
   }
   int BitsHeld() const { return m_cBits; }
+  // Tops up bits held elsewhere (qwAcc clear below its cBits) from eight bytes without stuffing or a marker; false,
+  // with nothing changed, where the bytes need the byte-at-a-time path.
+  bool RefillFast(uint64_t& qwAcc, int& cBits) {
+    if (m_bStuck || m_pEnd - m_p < 8) return false;
+    uint64_t w;
+    __builtin_memcpy(&w, m_p, 8);
+    w = __builtin_bswap64(w);
+    const uint64_t inv = ~w;
+    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0) return false;  // a 0xFF byte
+    const int k = (63 - cBits) >> 3;
+    qwAcc |= w >> cBits;
+    cBits += 8 * k;
+    m_p += k;
+    qwAcc &= ~(~0ull >> cBits);
+    return true;
+  }
+  // The bits held, for a decoder that keeps them in registers for a while and gives them back.
+  uint64_t Accumulator() const { return m_qwAcc; }
+  void SetHeld(uint64_t qwAcc, int cBits) {
+    m_qwAcc = qwAcc;
+    m_cBits = cBits;
+  }
 
   // True when bits past the data were used.
   bool Overrun() const { return m_bOverrun || m_cBits < m_cVirtual; }
@@ -116,5 +138,10 @@ void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwS
 // The lightness clipping of colour-fax blocks: clamps 64 values to 0..255 and spends the clipped excess and
 // shortfall on the near-white and near-black pixels.
 void JpegClipLightness(const int32_t aiValues[64], BYTE abOut[64]);
+
+// A row of 4:2:0 or 4:2:2 samples with the components interleaved, each chrominance sample given to two pixels.
+void JpegInterleaveHalfChroma(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth, BYTE* pbOut);
+// The same without vector instructions: the reference the vector form must match.
+void JpegInterleaveHalfChromaScalar(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth, BYTE* pbOut);
 
 }  // namespace ZuImagePipeline

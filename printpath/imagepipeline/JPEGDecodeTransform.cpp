@@ -446,34 +446,6 @@ TransformStatus CJPEGDecodeTransform::Decode(DWORD cbInput, const BYTE* pbInput,
 
 namespace {
 
-// Rows of the common layouts, components interleaved; chrominance at half width is repeated.
-void InterleaveHalfChroma(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
-  DWORD x = 0;
-  // Four pixels (twelve bytes) a step, built in two words.
-  for (; x + 3 < width; x += 4, out += 12) {
-    const uint64_t y0 = y[x], y1 = y[x + 1], y2 = y[x + 2], y3 = y[x + 3];
-    const uint64_t b0 = cb[x >> 1], b1 = cb[(x >> 1) + 1], r0 = cr[x >> 1], r1 = cr[(x >> 1) + 1];
-    const uint64_t w0 = y0 | b0 << 8 | r0 << 16 | y1 << 24 | b0 << 32 | r0 << 40 | y2 << 48 | b1 << 56;
-    const uint32_t w1 = static_cast<uint32_t>(r1 | y3 << 8 | b1 << 16 | r1 << 24);
-    std::memcpy(out, &w0, 8);
-    std::memcpy(out + 8, &w1, 4);
-  }
-  for (; x + 1 < width; x += 2, out += 6) {
-    const BYTE b = cb[x >> 1], r = cr[x >> 1];
-    out[0] = y[x];
-    out[1] = b;
-    out[2] = r;
-    out[3] = y[x + 1];
-    out[4] = b;
-    out[5] = r;
-  }
-  if (x < width) {
-    out[0] = y[x];
-    out[1] = cb[x >> 1];
-    out[2] = cr[x >> 1];
-  }
-}
-
 void InterleaveFull(const BYTE* y, const BYTE* cb, const BYTE* cr, DWORD width, BYTE* out) {
   for (DWORD x = 0; x < width; ++x, out += 3) {
     out[0] = y[x];
@@ -500,7 +472,7 @@ void CJPEGDecodeTransform::GiveRow(BYTE* pbOut, int r) const {
   if (comps == 3 && m_layout.aH[1] == m_layout.aH[2]) {
     if (m_layout.aH[0] == hMax && m_layout.aH[1] == hMax) return InterleaveFull(lines[0], lines[1], lines[2], width, pbOut);
     if (hMax == 2 && m_layout.aH[0] == 2 && m_layout.aH[1] == 1) {
-      return InterleaveHalfChroma(lines[0], lines[1], lines[2], width, pbOut);
+      return JpegInterleaveHalfChroma(lines[0], lines[1], lines[2], width, pbOut);
     }
   }
   for (int c = 0; c < comps; ++c) {

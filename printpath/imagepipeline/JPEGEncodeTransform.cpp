@@ -393,7 +393,9 @@ bool CJPEGEncodeTransform::CodeMcus(BYTE* pbOut, DWORD cbCapacity, DWORD* pcbWri
       const BYTE* mcu = m_aLines[c].Data() + static_cast<size_t>(m_dwMcuColumn) * 8 * h;
       const int table = c == 0 ? 0 : 1;
       for (int by = 0; by < v; ++by) {
-        for (int bx = 0; bx < h; ++bx) m_coder.EncodeBlock(mcu + 8 * by * lw + 8 * bx, lw, table, &m_aiPrevDc[c]);
+        int bx = 0;
+        for (; bx + 1 < h; bx += 2) m_coder.EncodeBlockPair(mcu + 8 * by * lw + 8 * bx, lw, table, &m_aiPrevDc[c]);
+        if (bx < h) m_coder.EncodeBlock(mcu + 8 * by * lw + 8 * bx, lw, table, &m_aiPrevDc[c]);
       }
     }
     ++m_dwMcuColumn;

@@ -32,7 +32,8 @@ class Rows {
 };
 
 TEST(ColourRows, EveryColourAsThePixelConversionGivesIt) {
-  for (DWORD mode : {DWORD{CConvertColorSpaceTransform::kRgbToYCbCr}, DWORD{CConvertColorSpaceTransform::kYCbCrToLab}}) {
+  for (DWORD mode : {DWORD{CConvertColorSpaceTransform::kRgbToYCbCr}, DWORD{CConvertColorSpaceTransform::kYCbCrToRgb},
+                     DWORD{CConvertColorSpaceTransform::kYCbCrToLab}}) {
     constexpr LONG kWidth = 4096;
     Rows rows(mode, kWidth);
     std::vector<BYTE> in(3 * kWidth), out(3 * kWidth), inPlace(3 * kWidth);
@@ -58,18 +59,43 @@ TEST(ColourRows, EveryColourAsThePixelConversionGivesIt) {
   }
 }
 
-TEST(ColourRows, ShortRowsAndTheirEnds) {
-  for (LONG width = 1; width <= 40; ++width) {
-    Rows rows(CConvertColorSpaceTransform::kRgbToYCbCr, width);
-    std::vector<BYTE> in(3 * width), out(3 * width + 16, 0xA5);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<BYTE>(i * 37 + width);
-    rows.Row(in.data(), out.data(), static_cast<DWORD>(in.size()));
-    for (LONG x = 0; x < width; ++x) {
-      BYTE want[3];
-      rows.m_t.ConvertPixel(&in[3 * x], want);
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(out[3 * x + k], want[k]) << "width " << width << " pixel " << x;
+// Rows of horizontally subsampled images repeat each chrominance for two pixels, which the row loop may take once a
+// pair: every chrominance so, with pairs of different lightness, and a pair broken now and then.
+TEST(ColourRows, ChrominanceInPairsAsThePixelConversionGivesIt) {
+  constexpr LONG kWidth = 512;
+  Rows rows(CConvertColorSpaceTransform::kYCbCrToRgb, kWidth);
+  std::vector<BYTE> in(3 * kWidth), out(3 * kWidth);
+  for (DWORD cb = 0; cb < 256; ++cb) {
+    for (DWORD x = 0; x < kWidth; ++x) {
+      in[3 * x] = static_cast<BYTE>(x * 37 + cb);
+      in[3 * x + 1] = static_cast<BYTE>(cb);
+      in[3 * x + 2] = static_cast<BYTE>(x / 2);
     }
-    for (size_t i = in.size(); i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << "width " << width << ": written past the row";
+    if (cb % 8 == 0) in[3 * (cb + 1) + 2] ^= 1;
+    rows.Row(in.data(), out.data(), 3 * kWidth);
+    for (DWORD x = 0; x < kWidth; ++x) {
+      BYTE want[3];
+      ASSERT_TRUE(rows.m_t.ConvertPixel(&in[3 * x], want));
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(out[3 * x + k], want[k]) << "cb " << cb << " pixel " << x << " byte " << k;
+    }
+  }
+}
+
+TEST(ColourRows, ShortRowsAndTheirEnds) {
+  for (DWORD mode :
+       {DWORD{CConvertColorSpaceTransform::kRgbToYCbCr}, DWORD{CConvertColorSpaceTransform::kYCbCrToRgb}}) {
+    for (LONG width = 1; width <= 40; ++width) {
+      Rows rows(mode, width);
+      std::vector<BYTE> in(3 * width), out(3 * width + 16, 0xA5);
+      for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<BYTE>(i * 37 + width);
+      rows.Row(in.data(), out.data(), static_cast<DWORD>(in.size()));
+      for (LONG x = 0; x < width; ++x) {
+        BYTE want[3];
+        rows.m_t.ConvertPixel(&in[3 * x], want);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(out[3 * x + k], want[k]) << "width " << width << " pixel " << x;
+      }
+      for (size_t i = in.size(); i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << "width " << width << ": written past the row";
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // The vector transforms of the JPEG coders against their one-lane forms: every coefficient and sample the same,
-// over random blocks and the blocks at the edges of the sample range.
+// over random blocks and the blocks at the edges of the sample range; the decoder's row interleaving likewise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "printpath/imagepipeline/JPEGDecodeCoder.h"
 #include "printpath/imagepipeline/JPEGEncodeCoder.h"
+#include "printpath/imagepipeline/JPEGTables.h"
 
 namespace ZuImagePipeline {
 namespace {
@@ -115,6 +117,53 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
   }
 }
 
+// The vector form runs on sixteen-bit lanes while a column's terms, and then a row's values, weighted by the most
+// the graph gives each input, sum to at most 8 x 4032 (about 32256), and falls back to 32-bit lanes above: blocks at
+// that line and just past it, the whole sum on one term or spread over a column or a row with every pattern of
+// signs, and random columns scaled to it.
+TEST(JpegDctTest, InverseTransformMatchesTheScalarFormAtTheSixteenBitLine) {
+  const double kWeights[8] = {1.0, 2.6131, 1.4142, 1.8478, 1.0, 1.8478, 2.4142, 5.0273};
+  auto atLine = [&](int k, double scale) { return static_cast<int32_t>(32256 * scale / kWeights[k] / 8); };
+  int i = 0;
+  for (double scale : {0.98, 1.0, 1.002, 1.05}) {
+    for (int at = 0; at < 64; ++at) {
+      for (int32_t sign : {1, -1}) {
+        int32_t coef[64] = {};
+        coef[at] = sign * std::min(32767, atLine(at / 8, scale) * 8);
+        ExpectSameSamples(coef, "one term at the line", i++);
+        coef[at] = sign * std::min(32767, atLine(at % 8, scale) * 8);
+        ExpectSameSamples(coef, "one term at the row line", i++);
+      }
+    }
+    for (int x = 0; x < 8; ++x) {
+      for (int signs = 0; signs < 256; ++signs) {
+        int32_t column[64] = {}, row[64] = {};
+        for (int k = 0; k < 8; ++k) {
+          column[8 * k + x] = (signs >> k & 1 ? -1 : 1) * atLine(k, scale);
+          row[8 * x + k] = (signs >> k & 1 ? -1 : 1) * atLine(k, scale);
+        }
+        ExpectSameSamples(column, "a column at the line", i++);
+        ExpectSameSamples(row, "a row at the line", i++);
+      }
+    }
+  }
+  std::mt19937 rng(343);
+  std::uniform_int_distribution<int32_t> share(0, 1000), sign(0, 1), pickScale(0, 3);
+  for (int n = 0; n < 100000; ++n) {
+    const double scale = 0.97 + 0.01 * pickScale(rng);
+    int32_t coef[64];
+    for (int x = 0; x < 8; ++x) {
+      double parts[8], total = 0;
+      for (double& p : parts) total += p = share(rng) + 1;
+      for (int k = 0; k < 8; ++k) {
+        const int32_t m = static_cast<int32_t>(8 * atLine(k, scale) * parts[k] / total);
+        coef[8 * k + x] = sign(rng) ? m : -m;
+      }
+    }
+    ExpectSameSamples(coef, "columns at the line", i++);
+  }
+}
+
 TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
   std::mt19937 rng(340);
   std::uniform_int_distribution<int32_t> full(-32768, 32767), moderate(-2048, 2047), count(1, 64), at(0, 63);
@@ -134,6 +183,117 @@ TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnRandomBlocks) {
         coef[9] = moderate(rng) / 4;
     }
     ExpectSameSamples(coef, "random", i);
+  }
+}
+
+// Quantisation: multipliers of every quantiser value from 1 to 255 at every position (the largest 1 gives), and
+// the coefficients the forward DCT can give, the extremes included.
+TEST(JpegDctTest, QuantisationMatchesTheScalarForm) {
+  std::mt19937 rng(342);
+  std::uniform_int_distribution<int32_t> coefficient(-21930, 21930), small(-300, 300), quantiser(1, 255);
+  for (int i = 0; i < 20000; ++i) {
+    int32_t coef[64], mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      coef[n] = i % 2 ? coefficient(rng) : small(rng);
+      if (i % 97 == 0) coef[n] = n % 2 ? 21930 : -21930;
+      const int q = i % 89 == 0 ? 1 : quantiser(rng);
+      mult[n] = static_cast<int32_t>(32768.0 * 1.7 / q + 0.5) >> (n % 3);
+      thr[n] = mult[n] == 0 ? 32767 : 16384 / mult[n];
+    }
+    int16_t scalar[64], vector[64];
+    JpegQuantiseScalar(coef, mult, thr, scalar);
+    JpegQuantise(coef, mult, thr, vector);
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(scalar[k], vector[k]) << "block " << i << " term " << k;
+  }
+}
+
+// The forward DCT and quantisation in one pass against the two steps one lane at a time, with the encoder's
+// multipliers for quantisers over the whole range (1 included) and the blocks of the DCT tests.
+TEST(JpegDctTest, ForwardTransformAndQuantisationInOnePassMatchTheScalarForms) {
+  std::mt19937 rng(344);
+  std::uniform_int_distribution<int> quantiser(1, 255), any(0, 255), pick(0, 2);
+  std::vector<Block> blocks = EdgeBlocks();
+  for (int i = 0; i < 30000; ++i) {
+    blocks.push_back(i % 2 ? MakeBlock([&](int, int) { return BYTE(any(rng)); })
+                           : MakeBlock([&](int, int) { return BYTE(pick(rng) == 0 ? 0 : 255); }));
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    int32_t mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      const int q = i % 7 == 0 ? 1 : quantiser(rng);
+      const double scale = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
+      mult[n] = static_cast<int32_t>(std::floor(32768.0 * scale / q + 0.5));
+      thr[n] = mult[n] == 0 ? 32767 : 16384 / mult[n];
+    }
+    const JpegQuant16 q16 = MakeJpegQuant16(mult, thr);
+    ASSERT_TRUE(q16.bUsable);
+    int32_t coef[64];
+    int16_t scalar[64], fused[64];
+    JpegForwardDctScalar(blocks[i].data(), kStride, coef);
+    JpegQuantiseScalar(coef, mult, thr, scalar);
+    uint64_t mask = 0;
+    ASSERT_EQ(JpegForwardDctQuantise(blocks[i].data(), kStride, q16, mult, thr, fused, &mask), coef[0]) << i;
+    for (int k = 0; k < 64; ++k) {
+      ASSERT_EQ(scalar[k], fused[k]) << "block " << i << " term " << k;
+      ASSERT_EQ((mask >> k & 1) != 0, fused[k] != 0) << "block " << i << " term " << k;
+    }
+  }
+}
+
+// Two adjacent blocks transformed and quantised together give what each gives alone.
+TEST(JpegDctTest, AdjacentBlocksInOnePassMatchEachAlone) {
+  constexpr size_t kPairStride = 21;
+  std::mt19937 rng(346);
+  std::uniform_int_distribution<int> quantiser(1, 255), any(0, 255), pick(0, 2);
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<BYTE> pair(8 * kPairStride, 0xA5);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        pair[y * kPairStride + x] = i % 3 == 0 ? BYTE(any(rng)) : i % 3 == 1 ? BYTE(pick(rng) == 0 ? 0 : 255)
+                                                                            : BYTE(std::clamp(x * 9 + y * 5 + pick(rng), 0, 255));
+      }
+    }
+    int32_t mult[64], thr[64];
+    for (int n = 0; n < 64; ++n) {
+      const int q = i % 7 == 0 ? 1 : quantiser(rng);
+      const double scale = 1.0 / (8.0 * JpegAanScale(n % 8) * JpegAanScale(n / 8));
+      mult[n] = static_cast<int32_t>(std::floor(32768.0 * scale / q + 0.5));
+      thr[n] = 16384 / mult[n];
+    }
+    const JpegQuant16 q16 = MakeJpegQuant16(mult, thr);
+    int16_t together[2][64];
+    uint64_t masks[2];
+    int32_t dcs[2];
+    JpegForwardDctQuantisePair(pair.data(), kPairStride, q16, mult, thr, together, masks, dcs);
+    for (int b = 0; b < 2; ++b) {
+      int16_t alone[64];
+      uint64_t mask = 0;
+      ASSERT_EQ(JpegForwardDctQuantise(pair.data() + 8 * b, kPairStride, q16, mult, thr, alone, &mask), dcs[b]) << i;
+      ASSERT_EQ(mask, masks[b]) << "pair " << i << " block " << b;
+      for (int k = 0; k < 64; ++k) ASSERT_EQ(alone[k], together[b][k]) << "pair " << i << " block " << b << " term " << k;
+    }
+  }
+}
+
+// The row interleaving of half-width chrominance: the vector form and its tail against the one-lane form, at every
+// width around its step, nothing written past the row.
+TEST(JpegDctTest, HalfChromaInterleavingMatchesTheScalarForm) {
+  std::mt19937 rng(341);
+  for (DWORD width = 1; width <= 70; ++width) {
+    std::vector<BYTE> y(width + 16), cb(width / 2 + 16), cr(width / 2 + 16);
+    for (BYTE& b : y) b = BYTE(rng());
+    for (BYTE& b : cb) b = BYTE(rng());
+    for (BYTE& b : cr) b = BYTE(rng());
+    std::vector<BYTE> scalar(3 * width + 16, 0x5A), vector(3 * width + 16, 0x5A);
+    JpegInterleaveHalfChromaScalar(y.data(), cb.data(), cr.data(), width, scalar.data());
+    JpegInterleaveHalfChroma(y.data(), cb.data(), cr.data(), width, vector.data());
+    ASSERT_EQ(scalar, vector) << "width " << width;
+    for (DWORD x = 0; x < width; ++x) {
+      ASSERT_EQ(scalar[3 * x], y[x]) << width;
+      ASSERT_EQ(scalar[3 * x + 1], cb[x / 2]) << width;
+      ASSERT_EQ(scalar[3 * x + 2], cr[x / 2]) << width;
+    }
+    for (size_t i = 3 * width; i < scalar.size(); ++i) ASSERT_EQ(scalar[i], 0x5A) << "width " << width;
   }
 }
 
