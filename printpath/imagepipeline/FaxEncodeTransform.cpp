@@ -54,7 +54,9 @@ bool CFaxEncodeTransform::SizeBuffers() {
   const ULONGLONG strip = std::max({nominal, worst, minimum, static_cast<ULONGLONG>(kEndOfPageBytes)});
   if (strip > 0xFFFFFFFFull) return false;
   m_cbOutStrip = static_cast<DWORD>(strip);
-  return m_coder.Init(m_dwWidth);
+  // Rows are coded here and copied out: the bit writer stores whole words past its last byte, and the caller's
+  // strip may end right behind a worst-case row.
+  return m_coder.Init(m_dwWidth) && m_scratch.Allocate(m_cbOutStrip + CFaxBitWriter::kSlackBytes);
 }
 
 TransformStatus CFaxEncodeTransform::Start(DWORD /*cbInput*/, const BYTE* /*pbInput*/, DWORD* pcbConsumed,
@@ -156,14 +158,15 @@ TransformStatus CFaxEncodeTransform::ProcessStrip(DWORD cbInput, const BYTE* pbI
   if (pbOutput == nullptr || cbOutputCapacity < cbNeeded) return kStatusFatal;
   if (!endOfPage && cbInput < m_cbInRow) return kStatusFatal;
 
-  m_writer.SetOutput(pbOutput);
+  m_writer.SetOutput(m_scratch.Data());
   if (endOfPage) {
     if (Codes()) EndPage();
   } else if (Codes()) {
     CodeRow(pbInput);
   }
-  const DWORD cbProduced = static_cast<DWORD>(m_writer.Output() - pbOutput);
+  const DWORD cbProduced = static_cast<DWORD>(m_writer.Output() - m_scratch.Data());
   m_writer.SetOutput(nullptr);
+  if (cbProduced != 0) std::memcpy(pbOutput, m_scratch.Data(), cbProduced);
   *pcbProduced = cbProduced;
   m_dwOutputPos += cbProduced;
   if (endOfPage) {

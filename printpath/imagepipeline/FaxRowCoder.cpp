@@ -10,34 +10,56 @@ namespace ZuImagePipeline {
 namespace {
 
 constexpr DWORD kSentinels = 3;  // the width closes a list three times, so b2 and a2 need no bound checks
+constexpr DWORD kScanSlack = 8;  // a byte's changes are stored eight at a time, whatever their count
 
-// Pixels arrive most significant bit first; the scan wants pixel i of a word at bit i, so that the changes come
-// out in order from the lowest set bit (count trailing zeros, clear lowest bit: no serial shift per change).
-inline uint64_t ReverseBitsInBytes(uint64_t v) {
-  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
-  v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
-  return ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+// For each byte of change marks (pixel 0 at the top bit), the offsets of its changes in pixel order, then
+// padding, and their count. A byte's changes cost one table row and two stores, with no branch on their number:
+// dithered rows change every pixel or two, and a loop over the changes would mispredict its exit on every word.
+struct ChangeOffsets {
+  DWORD at[256][8];  // as wide as the list, so that a row is two vector adds
+  BYTE count[256];
+};
+
+constexpr ChangeOffsets MakeChangeOffsets() {
+  ChangeOffsets t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    BYTE n = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (m & (0x80u >> i)) t.at[m][n++] = i;
+    }
+    for (unsigned i = n; i < 8; ++i) t.at[m][i] = 0;
+    t.count[m] = n;
+  }
+  return t;
 }
 
-inline uint64_t LoadLittleEndian64(const BYTE* pb) {
+constexpr ChangeOffsets kChangeOffsets = MakeChangeOffsets();
+
+inline uint64_t LoadBigEndian64(const BYTE* pb) {
   uint64_t v;
   std::memcpy(&v, pb, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
 
-// The bytes of a row's last, partial word; the rest zero.
+// The bytes of a row's last, partial word from the top; the rest zero.
 inline uint64_t LoadTail(const BYTE* pb, DWORD cb) {
   uint64_t v = 0;
-  for (DWORD i = 0; i < cb; ++i) v |= static_cast<uint64_t>(pb[i]) << (8 * i);
+  for (DWORD i = 0; i < cb; ++i) v |= static_cast<uint64_t>(pb[i]) << (56 - 8 * i);
   return v;
 }
 
-// Appends dwBase plus the index of every set bit of t, lowest first.
-inline DWORD* AppendChanges(uint64_t t, DWORD dwBase, DWORD* pdw) {
-  while (t != 0) {
-    *pdw++ = dwBase + static_cast<DWORD>(__builtin_ctzll(t));
-    t &= t - 1;
+// Appends dwBase plus the offset of every change marked in bMarks; writes eight entries whatever the count.
+inline DWORD* AppendByte(DWORD* pdw, unsigned bMarks, DWORD dwBase) {
+  const DWORD* at = kChangeOffsets.at[bMarks];
+  for (unsigned i = 0; i < 8; ++i) pdw[i] = dwBase + at[i];
+  return pdw + kChangeOffsets.count[bMarks];
+}
+
+// The changes marked in a word (pixel 0 at the top bit) of the first nBytes bytes.
+inline DWORD* AppendWord(DWORD* pdw, uint64_t marks, DWORD dwBase, unsigned nBytes) {
+  for (unsigned b = 0; b < nBytes; ++b) {
+    pdw = AppendByte(pdw, static_cast<unsigned>(marks >> (56 - 8 * b)) & 0xFF, dwBase + 8 * b);
   }
   return pdw;
 }
@@ -54,6 +76,11 @@ inline void PutRun(CFaxBitWriter& writer, const FaxRunCode* runs, DWORD dwRun) {
   writer.Put(code.dwBits, code.cBits);
 }
 
+// Two runs below kFaxRunTableSize as one code of at most 50 bits.
+inline void PutRunPair(CFaxBitWriter& writer, const FaxRunCode& first, const FaxRunCode& second) {
+  writer.Put((static_cast<uint64_t>(first.dwBits) << second.cBits) | second.dwBits, first.cBits + second.cBits);
+}
+
 inline void PutCode(CFaxBitWriter& writer, const FaxCode& code) {
   writer.Put(code.wBits, code.cBits);
 }
@@ -62,7 +89,7 @@ inline void PutCode(CFaxBitWriter& writer, const FaxCode& code) {
 
 bool CFaxRowCoder::Init(DWORD dwWidth) {
   if (dwWidth == 0 || dwWidth > kMaxWidth) return false;
-  const size_t cb = (static_cast<size_t>(dwWidth) + kSentinels) * sizeof(DWORD);
+  const size_t cb = (static_cast<size_t>(dwWidth) + kSentinels + kScanSlack) * sizeof(DWORD);
   if (!m_current.Allocate(cb) || !m_reference.Allocate(cb)) return false;
   m_dwWidth = dwWidth;
   m_pdwCurrent = reinterpret_cast<DWORD*>(m_current.Data());
@@ -81,40 +108,47 @@ void CFaxRowCoder::Scan(const BYTE* pbRow) {
   // white. Word by word: the row xor itself moved one pixel on marks every change. A word all of the colour
   // running into it has none, which text pages are mostly made of.
   DWORD* pdw = m_pdwCurrent;
-  uint64_t carry = 0;  // the previous word's last pixel, as bit 0
+  uint64_t carry = 0;  // the previous word's last pixel, as 0 or 1
   const DWORD dwFullWords = m_dwWidth / 64;
   for (DWORD w = 0; w < dwFullWords; ++w) {
     uint64_t raw;
     std::memcpy(&raw, pbRow + 8 * w, sizeof raw);
     if (raw == 0 - carry) continue;
-    const uint64_t v = ReverseBitsInBytes(LoadLittleEndian64(pbRow + 8 * w));
-    pdw = AppendChanges(v ^ ((v << 1) | carry), 64 * w, pdw);
-    carry = v >> 63;
+    const uint64_t v = LoadBigEndian64(pbRow + 8 * w);
+    pdw = AppendWord(pdw, v ^ ((v >> 1) | (carry << 63)), 64 * w, 8);
+    carry = v & 1;
   }
   const DWORD dwRest = m_dwWidth % 64;
   if (dwRest != 0) {
-    const uint64_t v = ReverseBitsInBytes(LoadTail(pbRow + 8 * dwFullWords, (dwRest + 7) / 8));
-    const uint64_t inRow = (1ull << dwRest) - 1;
-    pdw = AppendChanges((v ^ ((v << 1) | carry)) & inRow, 64 * dwFullWords, pdw);
+    const uint64_t v = LoadTail(pbRow + 8 * dwFullWords, (dwRest + 7) / 8);
+    const uint64_t inRow = ~0ull << (64 - dwRest);
+    pdw = AppendWord(pdw, (v ^ ((v >> 1) | (carry << 63))) & inRow, 64 * dwFullWords, (dwRest + 7) / 8);
   }
   for (DWORD i = 0; i < kSentinels; ++i) pdw[i] = m_dwWidth;
 }
 
 void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
+  // A white and a black run at a time, as one code; the row ends after a white run or a black one.
   CFaxBitWriter w = writer;
   const DWORD* pdw = m_pdwCurrent;
   const DWORD dwWidth = m_dwWidth;
   DWORD dwFrom = 0;
-  for (;;) {
-    DWORD dwTo = *pdw++;
-    PutRun(w, kFaxWhiteRuns.data(), dwTo - dwFrom);
-    if (dwTo >= dwWidth) break;
-    dwFrom = dwTo;
-    dwTo = *pdw++;
-    PutRun(w, kFaxBlackRuns.data(), dwTo - dwFrom);
-    if (dwTo >= dwWidth) break;
-    dwFrom = dwTo;
+  for (;; pdw += 2) {
+    const DWORD dwToWhite = pdw[0];
+    const DWORD dwToBlack = pdw[1];
+    if (dwToBlack >= dwWidth) break;
+    const DWORD dwWhite = dwToWhite - dwFrom;
+    const DWORD dwBlack = dwToBlack - dwToWhite;
+    if ((dwWhite | dwBlack) >= kFaxRunTableSize) [[unlikely]] {
+      PutRun(w, kFaxWhiteRuns.data(), dwWhite);
+      PutRun(w, kFaxBlackRuns.data(), dwBlack);
+    } else {
+      PutRunPair(w, kFaxWhiteRuns[dwWhite], kFaxBlackRuns[dwBlack]);
+    }
+    dwFrom = dwToBlack;
   }
+  PutRun(w, kFaxWhiteRuns.data(), pdw[0] - dwFrom);
+  if (pdw[0] < dwWidth) PutRun(w, kFaxBlackRuns.data(), dwWidth - pdw[0]);
   writer = w;
 }
 
@@ -147,11 +181,25 @@ void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
       a0 = a1;
       ++k;
     } else {
+      // The mode code and both runs as one code: 3 + 25 + 25 bits at most.
       const LONG a2 = static_cast<LONG>(cur[k + 1]);
       const bool black = (k & 1) != 0;
-      PutCode(w, kFaxHorizontal);
-      PutRun(w, black ? kFaxBlackRuns.data() : kFaxWhiteRuns.data(), static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0)));
-      PutRun(w, black ? kFaxWhiteRuns.data() : kFaxBlackRuns.data(), static_cast<DWORD>(a2 - a1));
+      const FaxRunCode* first = black ? kFaxBlackRuns.data() : kFaxWhiteRuns.data();
+      const FaxRunCode* second = black ? kFaxWhiteRuns.data() : kFaxBlackRuns.data();
+      const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
+      const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
+      if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
+        PutCode(w, kFaxHorizontal);
+        PutRun(w, first, dwFirst);
+        PutRun(w, second, dwSecond);
+      } else {
+        const FaxRunCode& r1 = first[dwFirst];
+        const FaxRunCode& r2 = second[dwSecond];
+        const uint64_t code = ((((static_cast<uint64_t>(kFaxHorizontal.wBits) << r1.cBits) | r1.dwBits)
+                                << r2.cBits) |
+                               r2.dwBits);
+        w.Put(code, kFaxHorizontal.cBits + r1.cBits + r2.cBits);
+      }
       a0 = a2;
       k += 2;
     }
