@@ -29,37 +29,38 @@ class CFaxBitWriter {
     m_cBits = 0;
   }
 
-  // cBits from 1 to kMaxPutBits, code right-aligned with no bits above it.
+  // cBits from 1 to kMaxPutBits, code right-aligned with no bits above it. The word takes the code from below,
+  // so a code costs the shift and the or on the word's chain; the store and the count are off it.
   void Put(uint64_t qwCode, DWORD cBits) {
-    m_qwBits |= qwCode << (64 - m_cBits - cBits);
+    m_qwBits = (m_qwBits << cBits) | qwCode;
     m_cBits += cBits;
-    uint64_t out = m_qwBits;
+    uint64_t out = m_qwBits << (64 - m_cBits);
     if constexpr (std::endian::native == std::endian::little) out = __builtin_bswap64(out);
     std::memcpy(m_pb, &out, sizeof out);
     m_pb += m_cBits >> 3;
-    m_qwBits <<= m_cBits & ~7u;
     m_cBits &= 7;
   }
 
   // Zero bits up to the next byte boundary, and every whole byte out.
   void Align() {
-    m_cBits = (m_cBits + 7) & ~7u;
+    const DWORD cPad = (8 - m_cBits) & 7;
+    m_qwBits <<= cPad;
+    m_cBits += cPad;
     FlushBytes();
   }
 
   // Moves every whole byte out; fewer than 8 bits stay.
   void FlushBytes() {
     while (m_cBits >= 8) {
-      *m_pb++ = static_cast<BYTE>(m_qwBits >> 56);
-      m_qwBits <<= 8;
       m_cBits -= 8;
+      *m_pb++ = static_cast<BYTE>(m_qwBits >> m_cBits);
     }
   }
 
   DWORD PendingBits() const { return m_cBits; }
 
  private:
-  uint64_t m_qwBits = 0;  // pending bits from the top
+  uint64_t m_qwBits = 0;  // the pending bits are the lowest m_cBits; those above are spent
   DWORD m_cBits = 0;
   BYTE* m_pb = nullptr;
 };
