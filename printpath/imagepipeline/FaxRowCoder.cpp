@@ -49,17 +49,27 @@ inline uint64_t LoadTail(const BYTE* pb, DWORD cb) {
   return v;
 }
 
-// Appends dwBase plus the offset of every change marked in bMarks; writes eight entries whatever the count.
-inline DWORD* AppendByte(DWORD* pdw, unsigned bMarks, DWORD dwBase) {
-  const DWORD* at = kChangeOffsets.at[bMarks];
-  for (unsigned i = 0; i < 8; ++i) pdw[i] = dwBase + at[i];
-  return pdw + kChangeOffsets.count[bMarks];
-}
+// Four list entries as one value; the compiler makes it a vector register where the machine has them.
+typedef DWORD Entries4 __attribute__((vector_size(16)));
 
-// The changes marked in a word (pixel 0 at the top bit) of the first nBytes bytes.
+// The changes marked in the first nBytes bytes of a word (pixel 0 at the top bit), a byte at a time; each byte
+// writes eight entries whatever its count.
 inline DWORD* AppendWord(DWORD* pdw, uint64_t marks, DWORD dwBase, unsigned nBytes) {
+  Entries4 base = {dwBase, dwBase, dwBase, dwBase};
+  const Entries4 step = {8, 8, 8, 8};
+#pragma GCC unroll 8
   for (unsigned b = 0; b < nBytes; ++b) {
-    pdw = AppendByte(pdw, static_cast<unsigned>(marks >> (56 - 8 * b)) & 0xFF, dwBase + 8 * b);
+    const unsigned m = static_cast<unsigned>(marks >> 56);
+    marks <<= 8;
+    Entries4 lo, hi;
+    std::memcpy(&lo, kChangeOffsets.at[m], sizeof lo);
+    std::memcpy(&hi, kChangeOffsets.at[m] + 4, sizeof hi);
+    lo += base;
+    hi += base;
+    std::memcpy(pdw, &lo, sizeof lo);
+    std::memcpy(pdw + 4, &hi, sizeof hi);
+    pdw += kChangeOffsets.count[m];
+    base += step;
   }
   return pdw;
 }
