@@ -91,6 +91,16 @@ inline void PutRunPair(CFaxBitWriter& writer, const FaxRunCode& first, const Fax
   writer.Put((static_cast<uint64_t>(first.dwBits) << second.cBits) | second.dwBits, first.cBits + second.cBits);
 }
 
+// n V0 codes: one bit each.
+inline void PutOnes(CFaxBitWriter& writer, DWORD n) {
+  constexpr DWORD kMost = CFaxBitWriter::kMaxPutBits;
+  while (n > kMost) [[unlikely]] {
+    writer.Put((1ull << kMost) - 1, kMost);
+    n -= kMost;
+  }
+  writer.Put((1ull << n) - 1, n);
+}
+
 inline void PutCode(CFaxBitWriter& writer, const FaxCode& code) {
   writer.Put(code.wBits, code.cBits);
 }
@@ -179,6 +189,22 @@ void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
     while (static_cast<LONG>(ref[j]) <= a0) ++j;
     const DWORD jb = j + ((j ^ k) & 1);
     const LONG b1 = static_cast<LONG>(ref[jb]);
+    if (a1 == b1) {
+      // V0, and as long as the rows keep agreeing, V0 again: with b1 on a1, b1 of the next step is the
+      // reference's next change. Text rows are mostly made of such steps.
+      DWORD n = 0;
+      LONG at;
+      do {
+        at = static_cast<LONG>(cur[k + n]);
+        ++n;
+      } while (at < lWidth && cur[k + n] == ref[jb + n]);
+      PutOnes(w, n);
+      if (at >= lWidth) break;
+      a0 = at;
+      k += n;
+      j = jb + n;
+      continue;
+    }
     const LONG b2 = static_cast<LONG>(ref[jb + 1]);
     if (b2 < a1) {
       PutCode(w, kFaxPass);
