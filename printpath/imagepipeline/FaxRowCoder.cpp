@@ -105,53 +105,13 @@ inline void PutCode(CFaxBitWriter& writer, const FaxCode& code) {
   writer.Put(code.wBits, code.cBits);
 }
 
-}  // namespace
+// A row of many changes (a dithered picture) is mostly short runs; a sparse one (text) mixes short and long
+// ones at random, where a branch between the two would be mispredicted. The loop is chosen once a row.
+enum class RowKind { kSparse, kDense };
 
-bool CFaxRowCoder::Init(DWORD dwWidth) {
-  if (dwWidth == 0 || dwWidth > kMaxWidth) return false;
-  const size_t cb = (static_cast<size_t>(dwWidth) + kSentinels + kScanSlack) * sizeof(DWORD);
-  if (!m_current.Allocate(cb) || !m_reference.Allocate(cb)) return false;
-  m_dwWidth = dwWidth;
-  m_pdwCurrent = reinterpret_cast<DWORD*>(m_current.Data());
-  m_pdwReference = reinterpret_cast<DWORD*>(m_reference.Data());
-  ClearReference();
-  for (DWORD i = 0; i < kSentinels; ++i) m_pdwCurrent[i] = dwWidth;
-  return true;
-}
-
-void CFaxRowCoder::ClearReference() {
-  for (DWORD i = 0; i < kSentinels; ++i) m_pdwReference[i] = m_dwWidth;
-}
-
-void CFaxRowCoder::Scan(const BYTE* pbRow) {
-  // A changing element is a pixel whose colour differs from the one before it; the pixel before the first is
-  // white. Word by word: the row xor itself moved one pixel on marks every change. A word all of the colour
-  // running into it has none, which text pages are mostly made of.
-  DWORD* pdw = m_pdwCurrent;
-  uint64_t carry = 0;  // the previous word's last pixel, as 0 or 1
-  const DWORD dwFullWords = m_dwWidth / 64;
-  for (DWORD w = 0; w < dwFullWords; ++w) {
-    uint64_t raw;
-    std::memcpy(&raw, pbRow + 8 * w, sizeof raw);
-    if (raw == 0 - carry) continue;
-    const uint64_t v = LoadBigEndian64(pbRow + 8 * w);
-    pdw = AppendWord(pdw, v ^ ((v >> 1) | (carry << 63)), 64 * w, 8);
-    carry = v & 1;
-  }
-  const DWORD dwRest = m_dwWidth % 64;
-  if (dwRest != 0) {
-    const uint64_t v = LoadTail(pbRow + 8 * dwFullWords, (dwRest + 7) / 8);
-    const uint64_t inRow = ~0ull << (64 - dwRest);
-    pdw = AppendWord(pdw, (v ^ ((v >> 1) | (carry << 63))) & inRow, 64 * dwFullWords, (dwRest + 7) / 8);
-  }
-  for (DWORD i = 0; i < kSentinels; ++i) pdw[i] = m_dwWidth;
-}
-
-void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
+template <RowKind kKind>
+void Code1DRow(const DWORD* pdw, DWORD dwWidth, CFaxBitWriter& w) {
   // A white and a black run at a time, as one code; the row ends after a white run or a black one.
-  CFaxBitWriter w = writer;
-  const DWORD* pdw = m_pdwCurrent;
-  const DWORD dwWidth = m_dwWidth;
   DWORD dwFrom = 0;
   for (;; pdw += 2) {
     const DWORD dwToWhite = pdw[0];
@@ -159,7 +119,10 @@ void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
     if (dwToBlack >= dwWidth) break;
     const DWORD dwWhite = dwToWhite - dwFrom;
     const DWORD dwBlack = dwToBlack - dwToWhite;
-    if ((dwWhite | dwBlack) >= kFaxRunTableSize) [[unlikely]] {
+    if (kKind == RowKind::kDense && (dwWhite | dwBlack) < kFaxShortRun) {
+      const FaxRunCode& pair = kFaxShortWhiteBlack[dwWhite * kFaxShortRun + dwBlack];
+      w.Put(pair.dwBits, pair.cBits);
+    } else if ((dwWhite | dwBlack) >= kFaxRunTableSize) [[unlikely]] {
       PutRun(w, kFaxWhiteRuns.data(), dwWhite);
       PutRun(w, kFaxBlackRuns.data(), dwBlack);
     } else {
@@ -169,18 +132,15 @@ void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
   }
   PutRun(w, kFaxWhiteRuns.data(), pdw[0] - dwFrom);
   if (pdw[0] < dwWidth) PutRun(w, kFaxBlackRuns.data(), dwWidth - pdw[0]);
-  writer = w;
 }
 
-void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
+template <RowKind kKind>
+void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter& w) {
   // a0 starts as an imaginary white element before the first pixel. k counts the current row's changes at or
   // before a0, so its parity is a0's colour; j is the first reference change right of a0. b1 is the first
   // reference change right of a0 of the colour opposite a0's, which is j or j + 1 by parity (reference changes
   // alternate, the first to black).
-  CFaxBitWriter w = writer;
-  const DWORD* cur = m_pdwCurrent;
-  const DWORD* ref = m_pdwReference;
-  const LONG lWidth = static_cast<LONG>(m_dwWidth);
+  const LONG lWidth = static_cast<LONG>(dwWidth);
   LONG a0 = -1;
   DWORD k = 0;
   DWORD j = 0;
@@ -224,7 +184,11 @@ void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
       const FaxRunCode* second = black ? kFaxWhiteRuns.data() : kFaxBlackRuns.data();
       const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
       const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
-      if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
+      if (kKind == RowKind::kDense && (dwFirst | dwSecond) < kFaxShortRun) {
+        const FaxRunCode& pair = (black ? kFaxShortBlackWhite : kFaxShortWhiteBlack)[dwFirst * kFaxShortRun + dwSecond];
+        w.Put((static_cast<uint64_t>(kFaxHorizontal.wBits) << pair.cBits) | pair.dwBits,
+              kFaxHorizontal.cBits + pair.cBits);
+      } else if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
         PutCode(w, kFaxHorizontal);
         PutRun(w, first, dwFirst);
         PutRun(w, second, dwSecond);
@@ -240,6 +204,68 @@ void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
       k += 2;
     }
     if (a0 >= lWidth) break;
+  }
+}
+
+}  // namespace
+
+bool CFaxRowCoder::Init(DWORD dwWidth) {
+  if (dwWidth == 0 || dwWidth > kMaxWidth) return false;
+  const size_t cb = (static_cast<size_t>(dwWidth) + kSentinels + kScanSlack) * sizeof(DWORD);
+  if (!m_current.Allocate(cb) || !m_reference.Allocate(cb)) return false;
+  m_dwWidth = dwWidth;
+  m_pdwCurrent = reinterpret_cast<DWORD*>(m_current.Data());
+  m_pdwReference = reinterpret_cast<DWORD*>(m_reference.Data());
+  ClearReference();
+  for (DWORD i = 0; i < kSentinels; ++i) m_pdwCurrent[i] = dwWidth;
+  return true;
+}
+
+void CFaxRowCoder::ClearReference() {
+  for (DWORD i = 0; i < kSentinels; ++i) m_pdwReference[i] = m_dwWidth;
+}
+
+void CFaxRowCoder::Scan(const BYTE* pbRow) {
+  // A changing element is a pixel whose colour differs from the one before it; the pixel before the first is
+  // white. Word by word: the row xor itself moved one pixel on marks every change. A word all of the colour
+  // running into it has none, which text pages are mostly made of.
+  DWORD* pdw = m_pdwCurrent;
+  uint64_t carry = 0;  // the previous word's last pixel, as 0 or 1
+  const DWORD dwFullWords = m_dwWidth / 64;
+  for (DWORD w = 0; w < dwFullWords; ++w) {
+    uint64_t raw;
+    std::memcpy(&raw, pbRow + 8 * w, sizeof raw);
+    if (raw == 0 - carry) continue;
+    const uint64_t v = LoadBigEndian64(pbRow + 8 * w);
+    pdw = AppendWord(pdw, v ^ ((v >> 1) | (carry << 63)), 64 * w, 8);
+    carry = v & 1;
+  }
+  const DWORD dwRest = m_dwWidth % 64;
+  if (dwRest != 0) {
+    const uint64_t v = LoadTail(pbRow + 8 * dwFullWords, (dwRest + 7) / 8);
+    const uint64_t inRow = ~0ull << (64 - dwRest);
+    pdw = AppendWord(pdw, (v ^ ((v >> 1) | (carry << 63))) & inRow, 64 * dwFullWords, (dwRest + 7) / 8);
+  }
+  m_dwChanges = static_cast<DWORD>(pdw - m_pdwCurrent);
+  for (DWORD i = 0; i < kSentinels; ++i) pdw[i] = m_dwWidth;
+}
+
+void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
+  CFaxBitWriter w = writer;
+  if (Dense()) {
+    Code1DRow<RowKind::kDense>(m_pdwCurrent, m_dwWidth, w);
+  } else {
+    Code1DRow<RowKind::kSparse>(m_pdwCurrent, m_dwWidth, w);
+  }
+  writer = w;
+}
+
+void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
+  CFaxBitWriter w = writer;
+  if (Dense()) {
+    Code2DRow<RowKind::kDense>(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
+  } else {
+    Code2DRow<RowKind::kSparse>(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
   }
   writer = w;
 }
