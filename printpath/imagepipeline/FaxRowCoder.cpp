@@ -59,8 +59,8 @@ inline DWORD* AppendWord(DWORD* pdw, uint64_t marks, DWORD dwBase, unsigned nByt
   const Entries4 step = {8, 8, 8, 8};
 #pragma GCC unroll 8
   for (unsigned b = 0; b < nBytes; ++b) {
-    const unsigned m = static_cast<unsigned>(marks >> 56);
-    marks <<= 8;
+    marks = std::rotl(marks, 8);
+    const unsigned m = static_cast<unsigned>(marks) & 0xFF;
     Entries4 lo, hi;
     std::memcpy(&lo, kChangeOffsets.at[m], sizeof lo);
     std::memcpy(&hi, kChangeOffsets.at[m] + 4, sizeof hi);
