@@ -92,7 +92,8 @@ ImageInfo PageInfo(LONG yResolution) {
   return info;
 }
 
-// Our encoder, called row by row as the driver calls it; the page's bytes are summed into `out`.
+// Our encoder, called row by row as the driver calls it, into a strip sized as the chain sizes its last stage's;
+// the page's bytes are summed into `out`.
 size_t EncodeOurs(const Page& page, Coding coding, std::vector<BYTE>& out) {
   CFaxEncodeTransform t;
   // MR at 200 dpi (K = 4), as libtiff's 2-D coding uses K = 4 at fine resolution.
@@ -103,6 +104,7 @@ size_t EncodeOurs(const Page& page, Coding coding, std::vector<BYTE>& out) {
   t.SetParameters(params);
   t.Start(0, nullptr, &consumed, &next, &in, &outInfo);
   t.GetBufferSizes(&cbIn, &cbOut);
+  cbOut = std::max(cbOut, kMinStagingSize);
   if (out.size() < cbOut) out.resize(cbOut);
   size_t total = 0;
   for (uint32_t y = 0; y < page.height; ++y) {
