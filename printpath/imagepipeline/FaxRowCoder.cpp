@@ -94,7 +94,7 @@ inline void PutRunPair(CFaxBitWriter& writer, const FaxRunCode& first, const Fax
 // n V0 codes: one bit each.
 inline void PutOnes(CFaxBitWriter& writer, DWORD n) {
   constexpr DWORD kMost = CFaxBitWriter::kMaxPutBits;
-  while (n > kMost) [[unlikely]] {
+  while (n > kMost) {
     writer.Put((1ull << kMost) - 1, kMost);
     n -= kMost;
   }
@@ -185,7 +185,8 @@ void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter&
       const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
       const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
       if (kKind == RowKind::kDense && (dwFirst | dwSecond) < kFaxShortRun) {
-        const FaxRunCode& pair = (black ? kFaxShortBlackWhite : kFaxShortWhiteBlack)[dwFirst * kFaxShortRun + dwSecond];
+        const FaxRunCode& pair =
+            (black ? kFaxShortBlackWhite : kFaxShortWhiteBlack)[dwFirst * kFaxShortRun + dwSecond];
         w.Put((static_cast<uint64_t>(kFaxHorizontal.wBits) << pair.cBits) | pair.dwBits,
               kFaxHorizontal.cBits + pair.cBits);
       } else if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
@@ -195,9 +196,8 @@ void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter&
       } else {
         const FaxRunCode& r1 = first[dwFirst];
         const FaxRunCode& r2 = second[dwSecond];
-        const uint64_t code = ((((static_cast<uint64_t>(kFaxHorizontal.wBits) << r1.cBits) | r1.dwBits)
-                                << r2.cBits) |
-                               r2.dwBits);
+        const uint64_t code =
+            ((((static_cast<uint64_t>(kFaxHorizontal.wBits) << r1.cBits) | r1.dwBits) << r2.cBits) | r2.dwBits);
         w.Put(code, kFaxHorizontal.cBits + r1.cBits + r2.cBits);
       }
       a0 = a2;
