@@ -11,6 +11,7 @@ namespace {
 
 constexpr DWORD kSentinels = 3;  // the width closes a list three times, so b2 and a2 need no bound checks
 constexpr DWORD kScanSlack = 8;  // a byte's changes are stored eight at a time, whatever their count
+constexpr DWORD kLead = 1;       // a 0 before a list: the change before the first is right of no pixel
 
 // For each byte of change marks (pixel 0 at the top bit), the offsets of its changes in pixel order, then
 // padding, and their count. A byte's changes cost one table row and two stores, with no branch on their number:
@@ -134,8 +135,31 @@ void Code1DRow(const DWORD* pdw, DWORD dwWidth, CFaxBitWriter& w) {
   if (pdw[0] < dwWidth) PutRun(w, kFaxBlackRuns.data(), dwWidth - pdw[0]);
 }
 
-template <RowKind kKind>
-void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter& w) {
+// A horizontal step: the mode code and both runs as one code, 3 + 25 + 25 bits at most; from the table of short
+// pairs when the row is dense (where most pairs are short, so the branch is mostly taken).
+inline void PutHorizontal(CFaxBitWriter& w, bool black, DWORD dwFirst, DWORD dwSecond, bool shortPairs) {
+  const FaxRunCode* first = black ? kFaxBlackRuns.data() : kFaxWhiteRuns.data();
+  const FaxRunCode* second = black ? kFaxWhiteRuns.data() : kFaxBlackRuns.data();
+  if (shortPairs && (dwFirst | dwSecond) < kFaxShortRun) {
+    const FaxRunCode& pair = (black ? kFaxShortBlackWhite : kFaxShortWhiteBlack)[dwFirst * kFaxShortRun + dwSecond];
+    w.Put((static_cast<uint64_t>(kFaxHorizontal.wBits) << pair.cBits) | pair.dwBits,
+          kFaxHorizontal.cBits + pair.cBits);
+  } else if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
+    PutCode(w, kFaxHorizontal);
+    PutRun(w, first, dwFirst);
+    PutRun(w, second, dwSecond);
+  } else {
+    const FaxRunCode& r1 = first[dwFirst];
+    const FaxRunCode& r2 = second[dwSecond];
+    const uint64_t code =
+        ((((static_cast<uint64_t>(kFaxHorizontal.wBits) << r1.cBits) | r1.dwBits) << r2.cBits) | r2.dwBits);
+    w.Put(code, kFaxHorizontal.cBits + r1.cBits + r2.cBits);
+  }
+}
+
+// A sparse row (text): mostly V0 steps, many in a row, and searches for b1 that go one change on, which the
+// branch predictor learns.
+void Code2DSparse(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter& w) {
   // a0 starts as an imaginary white element before the first pixel. k counts the current row's changes at or
   // before a0, so its parity is a0's colour; j is the first reference change right of a0. b1 is the first
   // reference change right of a0 of the colour opposite a0's, which is j or j + 1 by parity (reference changes
@@ -177,31 +201,78 @@ void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter&
       a0 = a1;
       ++k;
     } else {
-      // The mode code and both runs as one code: 3 + 25 + 25 bits at most.
       const LONG a2 = static_cast<LONG>(cur[k + 1]);
       const bool black = (k & 1) != 0;
-      const FaxRunCode* first = black ? kFaxBlackRuns.data() : kFaxWhiteRuns.data();
-      const FaxRunCode* second = black ? kFaxWhiteRuns.data() : kFaxBlackRuns.data();
       const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
       const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
-      if (kKind == RowKind::kDense && (dwFirst | dwSecond) < kFaxShortRun) {
-        const FaxRunCode& pair =
-            (black ? kFaxShortBlackWhite : kFaxShortWhiteBlack)[dwFirst * kFaxShortRun + dwSecond];
-        w.Put((static_cast<uint64_t>(kFaxHorizontal.wBits) << pair.cBits) | pair.dwBits,
-              kFaxHorizontal.cBits + pair.cBits);
-      } else if ((dwFirst | dwSecond) >= kFaxRunTableSize) [[unlikely]] {
-        PutCode(w, kFaxHorizontal);
-        PutRun(w, first, dwFirst);
-        PutRun(w, second, dwSecond);
-      } else {
-        const FaxRunCode& r1 = first[dwFirst];
-        const FaxRunCode& r2 = second[dwSecond];
-        const uint64_t code =
-            ((((static_cast<uint64_t>(kFaxHorizontal.wBits) << r1.cBits) | r1.dwBits) << r2.cBits) | r2.dwBits);
-        w.Put(code, kFaxHorizontal.cBits + r1.cBits + r2.cBits);
-      }
+      PutHorizontal(w, black, dwFirst, dwSecond, false);
       a0 = a2;
       k += 2;
+    }
+    if (a0 >= lWidth) break;
+  }
+}
+
+// A dense row (a dithered picture): the modes mix without a pattern, and a search for b1 would mispredict its
+// exit on most steps. After a pass or a vertical step the next b1 follows from what the step saw, by branches
+// taken far less evenly.
+void Code2DDense(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter& w) {
+  // As in the general loop, with jb, the index of b1, kept instead of j.
+  const LONG lWidth = static_cast<LONG>(dwWidth);
+  LONG a0 = -1;
+  DWORD k = 0;
+  DWORD jb = 0;
+  for (;;) {
+    const LONG a1 = static_cast<LONG>(cur[k]);
+    const LONG b1 = static_cast<LONG>(ref[jb]);
+    if (a1 == b1) {
+      DWORD n = 0;
+      LONG at;
+      do {
+        at = static_cast<LONG>(cur[k + n]);
+        ++n;
+      } while (at < lWidth && cur[k + n] == ref[jb + n]);
+      PutOnes(w, n);
+      if (at >= lWidth) break;
+      a0 = at;
+      k += n;
+      jb += n;
+      continue;
+    }
+    const LONG b2 = static_cast<LONG>(ref[jb + 1]);
+    if (b2 < a1) {
+      PutCode(w, kFaxPass);
+      a0 = b2;
+      jb += 2;  // the change after b2 lies right of it and has b1's colour
+      continue;
+    }
+    const LONG d = a1 - b1;
+    if (d >= -3 && d <= 3) {
+      PutCode(w, kFaxVertical[d + 3]);
+      // The colour flips, so b1 moves one change on, unless b2 is on a1 (then the first change right of a1 is
+      // the one after b2, and b1 the one after that), or a1 lies left of b1 with the change before b1 right of
+      // it (then that change is b1).
+      if (b2 == a1) {
+        jb += 3;
+      } else if (static_cast<LONG>((ref + jb)[-1]) > a1) {
+        jb -= 1;
+      } else {
+        jb += 1;
+      }
+      a0 = a1;
+      ++k;
+    } else {
+      const LONG a2 = static_cast<LONG>(cur[k + 1]);
+      const bool black = (k & 1) != 0;
+      const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
+      const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
+      PutHorizontal(w, black, dwFirst, dwSecond, true);
+      a0 = a2;
+      k += 2;
+      // The first change right of a0 was at jb - 1 or later, and so is the first right of a2.
+      DWORD j = jb == 0 ? 0 : jb - 1;
+      while (static_cast<LONG>(ref[j]) <= a0) ++j;
+      jb = j + ((j ^ k) & 1);
     }
     if (a0 >= lWidth) break;
   }
@@ -211,11 +282,11 @@ void Code2DRow(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter&
 
 bool CFaxRowCoder::Init(DWORD dwWidth) {
   if (dwWidth == 0 || dwWidth > kMaxWidth) return false;
-  const size_t cb = (static_cast<size_t>(dwWidth) + kSentinels + kScanSlack) * sizeof(DWORD);
+  const size_t cb = (kLead + static_cast<size_t>(dwWidth) + kSentinels + kScanSlack) * sizeof(DWORD);
   if (!m_current.Allocate(cb) || !m_reference.Allocate(cb)) return false;
   m_dwWidth = dwWidth;
-  m_pdwCurrent = reinterpret_cast<DWORD*>(m_current.Data());
-  m_pdwReference = reinterpret_cast<DWORD*>(m_reference.Data());
+  m_pdwCurrent = reinterpret_cast<DWORD*>(m_current.Data()) + kLead;  // the lead entry stays 0
+  m_pdwReference = reinterpret_cast<DWORD*>(m_reference.Data()) + kLead;
   ClearReference();
   for (DWORD i = 0; i < kSentinels; ++i) m_pdwCurrent[i] = dwWidth;
   return true;
@@ -263,9 +334,9 @@ void CFaxRowCoder::Code1D(CFaxBitWriter& writer) const {
 void CFaxRowCoder::Code2D(CFaxBitWriter& writer) const {
   CFaxBitWriter w = writer;
   if (Dense()) {
-    Code2DRow<RowKind::kDense>(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
+    Code2DDense(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
   } else {
-    Code2DRow<RowKind::kSparse>(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
+    Code2DSparse(m_pdwCurrent, m_pdwReference, m_dwWidth, w);
   }
   writer = w;
 }
