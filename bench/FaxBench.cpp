@@ -1,4 +1,4 @@
-// Fax coding speed: MH, MR and MMR of three 1728 × 2200 pages by our encoder and by libtiff (Group 3 1-D, 2-D and
+// Fax coding speed: MH, MR and MMR of four 1728 × 2200 pages by our encoder and by libtiff (Group 3 1-D, 2-D and
 // Group 4, into memory), and a whole one-bit bitmap → MH conversion through the chain driver. The table at the end
 // gives libtiff's time over ours per case.
 #include <benchmark/benchmark.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,43 @@ using faxtest::Page;
 constexpr uint32_t kWidth = 1728;
 constexpr uint32_t kHeight = 2200;
 
+// A photograph as the page conversion's error diffusion leaves it: a smooth grey field with hard-edged shapes and
+// a little grain, diffused to one bit (Floyd-Steinberg weights). Unlike the ordered dither its changes have no
+// period, so neither row coding nor the reference row finds a pattern.
+Page PhotoPage(const std::string& name, uint32_t width, uint32_t height) {
+  Page p = faxtest::BlankPage(name, width, height);
+  p.SetPadBits(false);
+  std::mt19937 rng(11);
+  std::vector<int> errors(width + 2, 0), next(width + 2, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::fill(next.begin(), next.end(), 0);
+    for (uint32_t x = 0; x < width; ++x) {
+      const double dx = x - 0.6 * width, dy = y - 0.4 * height;
+      const bool disc = dx * dx + dy * dy < 0.09 * width * width;
+      const bool band = (x + y / 2) % 700 < 90;
+      double level = 128 + 70 * std::sin(x * 0.006) * std::cos(y * 0.004) + (disc ? 60 : 0) - (band ? 50 : 0);
+      level += static_cast<int>(rng() % 17) - 8;
+      const int want = static_cast<int>(level) + errors[x + 1] / 16;
+      const bool black = want < 128;  // a dark level leaves more black pixels
+      const int err = want - (black ? 0 : 255);
+      errors[x + 2] += 7 * err;
+      next[x] += 3 * err;
+      next[x + 1] += 5 * err;
+      next[x + 2] += err;
+      p.Set(x, y, black);
+    }
+    errors.swap(next);
+  }
+  return p;
+}
+
 const std::vector<Page>& Pages() {
   static const std::vector<Page> pages = [] {
     std::vector<Page> p;
     p.push_back(faxtest::BlankPage("blank", kWidth, kHeight).Masked());
     p.push_back(faxtest::TextPage("text", kWidth, kHeight).Masked());
     p.push_back(faxtest::HalftonePage("halftone", kWidth, kHeight).Masked());
+    p.push_back(PhotoPage("photo", kWidth, kHeight));
     return p;
   }();
   return pages;
@@ -60,7 +92,8 @@ ImageInfo PageInfo(LONG yResolution) {
   return info;
 }
 
-// Our encoder, called row by row as the driver calls it; the page's bytes are summed into `out`.
+// Our encoder, called row by row as the driver calls it, into a strip sized as the chain sizes its last stage's;
+// the page's bytes are summed into `out`.
 size_t EncodeOurs(const Page& page, Coding coding, std::vector<BYTE>& out) {
   CFaxEncodeTransform t;
   // MR at 200 dpi (K = 4), as libtiff's 2-D coding uses K = 4 at fine resolution.
@@ -71,6 +104,7 @@ size_t EncodeOurs(const Page& page, Coding coding, std::vector<BYTE>& out) {
   t.SetParameters(params);
   t.Start(0, nullptr, &consumed, &next, &in, &outInfo);
   t.GetBufferSizes(&cbIn, &cbOut);
+  cbOut = std::max(cbOut, kMinStagingSize);
   if (out.size() < cbOut) out.resize(cbOut);
   size_t total = 0;
   for (uint32_t y = 0; y < page.height; ++y) {

@@ -87,7 +87,20 @@ constexpr std::array<FaxRunCode, kFaxRunTableSize> BuildRuns(const FaxCode* term
   return runs;
 }
 
+constexpr std::array<FaxRunCode, kFaxShortPairCount> BuildShortPairs(const FaxCode* first, const FaxCode* second) {
+  std::array<FaxRunCode, kFaxShortPairCount> pairs{};
+  for (DWORD a = 0; a < kFaxShortRun; ++a) {
+    for (DWORD b = 0; b < kFaxShortRun; ++b) pairs[a * kFaxShortRun + b] = Join(first[a], second[b]);
+  }
+  return pairs;
+}
+
 }  // namespace
+
+constexpr std::array<FaxRunCode, kFaxShortPairCount> kFaxShortWhiteBlack =
+    BuildShortPairs(kFaxWhiteTerminating, kFaxBlackTerminating);
+constexpr std::array<FaxRunCode, kFaxShortPairCount> kFaxShortBlackWhite =
+    BuildShortPairs(kFaxBlackTerminating, kFaxWhiteTerminating);
 
 constexpr std::array<FaxRunCode, kFaxRunTableSize> kFaxWhiteRuns = BuildRuns(kFaxWhiteTerminating, kFaxWhiteMakeUp);
 constexpr std::array<FaxRunCode, kFaxRunTableSize> kFaxBlackRuns = BuildRuns(kFaxBlackTerminating, kFaxBlackMakeUp);

@@ -34,6 +34,13 @@ extern const FaxCode kFaxExtendedMakeUp[kFaxExtendedCount];  // index n: run 179
 extern const std::array<FaxRunCode, kFaxRunTableSize> kFaxWhiteRuns;
 extern const std::array<FaxRunCode, kFaxRunTableSize> kFaxBlackRuns;
 
+// Two runs below kFaxShortRun, as dithered pictures are made of, joined into one code: index first run ×
+// kFaxShortRun + second run. One table read instead of two, and no joining.
+constexpr DWORD kFaxShortRun = 16;
+constexpr DWORD kFaxShortPairCount = kFaxShortRun * kFaxShortRun;
+extern const std::array<FaxRunCode, kFaxShortPairCount> kFaxShortWhiteBlack;
+extern const std::array<FaxRunCode, kFaxShortPairCount> kFaxShortBlackWhite;
+
 constexpr FaxCode kFaxEol = {0x001, 12};      // 000000000001
 constexpr FaxCode kFaxPass = {0x1, 4};        // 0001
 constexpr FaxCode kFaxHorizontal = {0x1, 3};  // 001

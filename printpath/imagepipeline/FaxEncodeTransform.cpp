@@ -54,7 +54,7 @@ bool CFaxEncodeTransform::SizeBuffers() {
   const ULONGLONG strip = std::max({nominal, worst, minimum, static_cast<ULONGLONG>(kEndOfPageBytes)});
   if (strip > 0xFFFFFFFFull) return false;
   m_cbOutStrip = static_cast<DWORD>(strip);
-  return m_coder.Init(m_dwWidth);
+  return m_coder.Init(m_dwWidth) && m_scratch.Allocate(m_cbOutStrip + CFaxBitWriter::kSlackBytes);
 }
 
 TransformStatus CFaxEncodeTransform::Start(DWORD /*cbInput*/, const BYTE* /*pbInput*/, DWORD* pcbConsumed,
@@ -156,14 +156,19 @@ TransformStatus CFaxEncodeTransform::ProcessStrip(DWORD cbInput, const BYTE* pbI
   if (pbOutput == nullptr || cbOutputCapacity < cbNeeded) return kStatusFatal;
   if (!endOfPage && cbInput < m_cbInRow) return kStatusFatal;
 
-  m_writer.SetOutput(pbOutput);
+  // The bit writer stores whole words past its last byte: a strip without that room behind the worst case is
+  // coded aside and copied.
+  const bool direct = cbOutputCapacity - cbNeeded >= CFaxBitWriter::kSlackBytes;
+  BYTE* const pbCoded = direct ? pbOutput : m_scratch.Data();
+  m_writer.SetOutput(pbCoded);
   if (endOfPage) {
     if (Codes()) EndPage();
   } else if (Codes()) {
     CodeRow(pbInput);
   }
-  const DWORD cbProduced = static_cast<DWORD>(m_writer.Output() - pbOutput);
+  const DWORD cbProduced = static_cast<DWORD>(m_writer.Output() - pbCoded);
   m_writer.SetOutput(nullptr);
+  if (!direct && cbProduced != 0) std::memcpy(pbOutput, pbCoded, cbProduced);
   *pcbProduced = cbProduced;
   m_dwOutputPos += cbProduced;
   if (endOfPage) {

@@ -51,6 +51,7 @@ class CFaxEncodeTransform : public CTransform {
   DWORD m_dwOutputPos = 0;
   CFaxRowCoder m_coder;
   CFaxBitWriter m_writer;
+  CHeapBuffer m_scratch;  // a row's codes when the caller's strip has no room for the writer's slack
 };
 
 }  // namespace ZuImagePipeline

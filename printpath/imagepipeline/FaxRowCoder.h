@@ -42,11 +42,15 @@ class CFaxRowCoder {
   DWORD Width() const { return m_dwWidth; }
 
  private:
+  // The current row changes colour more than every fourth pixel on average.
+  bool Dense() const { return m_dwChanges > m_dwWidth / 4; }
+
   DWORD* m_pdwCurrent = nullptr;  // changing elements, then the width three times
   DWORD* m_pdwReference = nullptr;
   CHeapBuffer m_current;
   CHeapBuffer m_reference;
   DWORD m_dwWidth = 0;
+  DWORD m_dwChanges = 0;  // in the current list
 };
 
 }  // namespace ZuImagePipeline

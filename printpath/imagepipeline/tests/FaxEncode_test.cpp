@@ -61,27 +61,33 @@ std::unique_ptr<CFaxEncodeTransform> Started(uint32_t width, BYTE coding, LONG y
   return t;
 }
 
-// Codes a page row by row, calling the transform as the driver does, and checks every call's contract.
+// Codes a page row by row, calling the transform as the driver does, and checks every call's contract: nothing
+// is written past the capacity given, which is the strip it asked for plus cbRoom.
 ::testing::AssertionResult Encode(const Page& page, BYTE coding, Bytes* pStream, LONG yResolution = k200Dpi,
-                                  WORD minLineBits = 16) {
+                                  WORD minLineBits = 16, DWORD cbRoom = 0) {
   auto t = Started(page.width, coding, yResolution, minLineBits);
   if (!t) return ::testing::AssertionFailure() << "configuration refused";
   DWORD cbIn = 0, cbOut = 0;
   if (t->GetBufferSizes(&cbIn, &cbOut) != kStatusDone || cbIn != page.RowBytes()) {
     return ::testing::AssertionFailure() << "buffer sizes";
   }
-  Bytes out(cbOut);
+  constexpr size_t kGuard = 16;
+  const DWORD cbCapacity = cbOut + cbRoom;
+  Bytes out(cbCapacity + kGuard, 0xA5);
   pStream->clear();
   for (uint32_t y = 0; y <= page.height; ++y) {
     const bool end = y == page.height;
     DWORD consumed = 0, next = 0, produced = 0, pos = 0;
     const TransformStatus status = t->ProcessStrip(end ? 0 : cbIn, end ? nullptr : page.Row(y), &consumed, &next,
-                                                   cbOut, out.data(), &produced, &pos);
+                                                   cbCapacity, out.data(), &produced, &pos);
     const TransformStatus want = end ? kStatusDone : kStatusRow;
     if (status != want) return ::testing::AssertionFailure() << "row " << y << ": status " << status;
     if (pos != pStream->size()) return ::testing::AssertionFailure() << "row " << y << ": output position " << pos;
     if (consumed != (end ? 0 : cbIn) || next != (end ? y : y + 1) * cbIn) {
       return ::testing::AssertionFailure() << "row " << y << ": consumed " << consumed << " next " << next;
+    }
+    if (Bytes(out.end() - kGuard, out.end()) != Bytes(kGuard, 0xA5)) {
+      return ::testing::AssertionFailure() << "row " << y << ": written past the capacity";
     }
     pStream->insert(pStream->end(), out.begin(), out.begin() + produced);
   }
@@ -137,6 +143,23 @@ TEST(FaxEncodePeer, LibtiffDecodesEveryPageToTheSourceBits) {
   for (size_t m = 0; m < std::size(modes); ++m) {
     EXPECT_EQ(modes[m].md5, sums[m].Hex()) << faxtest::CodingName(modes[m].coding) << " at "
                                            << modes[m].yResolution / kOneDpi << " dpi";
+  }
+}
+
+// The coder writes in place when the strip has room behind the worst case for its word stores, and aside
+// otherwise: both give the same bytes, with the strip exactly as asked, a little larger, or larger still.
+TEST(FaxEncodePeer, TheStreamDoesNotDependOnTheRoomInTheStrip) {
+  for (const Page& page : PeerPages()) {
+    for (Coding coding : {Coding::kMH, Coding::kMR, Coding::kMMR}) {
+      SCOPED_TRACE(page.name + " " + faxtest::CodingName(coding));
+      Bytes exact;
+      ASSERT_TRUE(Encode(page, CodingValue(coding), &exact));
+      for (DWORD room : {7u, 8u, 4096u}) {
+        Bytes roomy;
+        ASSERT_TRUE(Encode(page, CodingValue(coding), &roomy, k200Dpi, 16, room));
+        EXPECT_TRUE(roomy == exact) << "with " << room << " bytes of room";
+      }
+    }
   }
 }
 
