@@ -52,7 +52,7 @@ zu_layer(foundation
   testing)
 
 zu_layer(devicemanager
-  discoverylibproxy
+  "discoverylist discoverylibproxy"
   devicemanagerlib
   testing)
 

@@ -52,7 +52,7 @@ inline std::u16string HostOf(const std::u16string& wsAddress, std::u16string* pw
 // The demonstration's device CN12345 as the discovery stand-in reports it, at that address (its host; a port given
 // with it is the device file's [ConfigInfo] PortNumber, see WriteDemoFile).
 inline void ReportDemoDevice(const std::u16string& wsIPAddress, const char16_t* pszIdentifier = kGuid) {
-  ZuDeviceManager::testing::ReportedDevice reported;
+  ZuDiscoveryList::ReportedDevice reported;
   reported.wsIdentifier = pszIdentifier;
   reported.wsIPAddress = HostOf(wsIPAddress);
   reported.wsSerialNumber = u"CN12345";
@@ -77,8 +77,8 @@ class NetworkDeviceTest : public ::testing::Test {
     m_wsFolder = ZuDeviceManager::GetNetworkDevicesFolder();
     ASSERT_FALSE(m_wsFolder.empty());
     ZuUtils::CFileUtils::DeleteDirectory(m_wsFolder, true);
-    ZuDeviceManager::testing::ClearReportedDevices();
-    ZuDeviceManager::testing::ClearRecordedSearches();
+    ZuDiscoveryList::RemoveDeviceList();
+    ZuDiscoveryList::RemoveSearchLog();
     std::u16string wsPorts = ZuDeviceManager::kTcpPortsKey;
     wsPorts.pop_back();
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, wsPorts.c_str());
@@ -172,9 +172,8 @@ class NetworkDeviceTest : public ::testing::Test {
   std::u16string m_wsFolder;
 };
 
-inline ZuDeviceManager::testing::ReportedDevice Reported(const std::u16string& wsSerial,
-                                                          const std::u16string& wsIPAddress) {
-  ZuDeviceManager::testing::ReportedDevice d;
+inline ZuDiscoveryList::ReportedDevice Reported(const std::u16string& wsSerial, const std::u16string& wsIPAddress) {
+  ZuDiscoveryList::ReportedDevice d;
   d.wsIdentifier = kGuid;
   d.wsMAC = u"00:11:22:33:44:55";
   d.wsHostName = u"corvo-z100";

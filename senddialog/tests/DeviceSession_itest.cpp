@@ -58,7 +58,7 @@ class DeviceSessionDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
   void NameDevice(const std::string& hostPort) {
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
-    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDiscoveryList::RemoveDeviceList();
     ASSERT_TRUE(ZuDeviceManager::testing::AddReportedDevice(
         ZuDeviceManagerTest::Reported(u"CN12345", zu::ToUtf16(hostPort))));
   }

@@ -34,7 +34,7 @@ class ScanDeviceTest : public ZuDeviceManagerTest::NetworkDeviceTest {
     WriteDemoFile(zu::ToUtf16(hostPort));
     Write(u"CN12345", u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1)));
     // The connection finds the device again through the discovery stand-in.
-    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDiscoveryList::RemoveDeviceList();
     ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort));
   }
   void TearDown() override {

@@ -1,7 +1,7 @@
 // The COM discovery server stand-in, an in-process class registered under HKEY_CLASSES_ROOT: searches answer
-// from the device list (DeviceList.h) and fire the five events to the advised sinks before they return, the
-// devices as 80-byte records laid out by offset. Its searches are logged with the class identifier the object
-// was created as.
+// from the device list (devicemanager/discoverylist/DeviceList.h) and fire the five events to the advised sinks
+// before they return, the devices as 80-byte records laid out by offset. Its searches are logged with the class
+// identifier the object was created as.
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -10,8 +10,8 @@
 #include "platform/base/Export.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComObject.h"
-#include "platform/com/Guid.h"
 #include "platform/com/DispatchStub.h"
+#include "platform/com/Guid.h"
 #include "sim/discovery/Searcher.h"
 
 namespace {
@@ -22,7 +22,7 @@ using namespace ZuDiscoveryProxyCom;
 // The record's BSTRs live as long as the record.
 class EventRecord {
  public:
-  explicit EventRecord(const sim::Device& d) {
+  explicit EventRecord(const ZuDiscoveryList::ReportedDevice& d) {
     PutU32(kEventFunctions, d.dwFunctions);
     PutU32(kEventNetworkType, d.dwNetworkType);
     PutText(kEventExtra, u"sim");
@@ -70,11 +70,13 @@ class DiscoveryServer final
  public:
   DiscoveryServer() : class_(ClassText(t_requestedClass)) {}
 
-  HRESULT STDMETHODCALLTYPE SearchById(BSTR id) override { return Search(sim::SearchKind::ById, id); }
+  HRESULT STDMETHODCALLTYPE SearchById(BSTR id) override { return Search(ZuDiscoveryList::SearchKind::ById, id); }
   HRESULT STDMETHODCALLTYPE SearchByAddress(BSTR address) override {
-    return Search(sim::SearchKind::ByAddress, address);
+    return Search(ZuDiscoveryList::SearchKind::ByAddress, address);
   }
-  HRESULT STDMETHODCALLTYPE SearchByType(BSTR type) override { return Search(sim::SearchKind::ByType, type); }
+  HRESULT STDMETHODCALLTYPE SearchByType(BSTR type) override {
+    return Search(ZuDiscoveryList::SearchKind::ByType, type);
+  }
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override {
     if (ppEnum) *ppEnum = nullptr;
@@ -92,7 +94,7 @@ class DiscoveryServer final
  private:
   ~DiscoveryServer() = default;
 
-  HRESULT Search(sim::SearchKind kind, BSTR text) {
+  HRESULT Search(ZuDiscoveryList::SearchKind kind, BSTR text) {
     return sim::RunSearch("server", kind, text, *this, class_) == 0 ? S_OK : E_FAIL;
   }
   // Fires one event at every advised sink; the result of the last sink that answered.
@@ -108,7 +110,7 @@ class DiscoveryServer final
     }
     return goOn;
   }
-  void FireRecord(DISPID dispid, const sim::Device& d) {
+  void FireRecord(DISPID dispid, const ZuDiscoveryList::ReportedDevice& d) {
     EventRecord record(d);
     VARIANT arg;
     VariantInit(&arg);
@@ -117,8 +119,8 @@ class DiscoveryServer final
     arg.brecVal.pRecInfo = nullptr;
     Fire(dispid, &arg, nullptr);
   }
-  void Add(const sim::Device& d) override { FireRecord(kDispidAdd, d); }
-  void Remove(const sim::Device& d) override { FireRecord(kDispidRemove, d); }
+  void Add(const ZuDiscoveryList::ReportedDevice& d) override { FireRecord(kDispidAdd, d); }
+  void Remove(const ZuDiscoveryList::ReportedDevice& d) override { FireRecord(kDispidRemove, d); }
   void Complete() override { Fire(kDispidSearchComplete, nullptr, nullptr); }
   void Failed(DWORD value) override {
     VARIANT arg;
@@ -150,4 +152,6 @@ ZU_ENTRY HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return g_factory.QueryInterface(riid, ppv);
 }
 
-ZU_ENTRY HRESULT DllCanUnloadNow() { return S_FALSE; }
+ZU_ENTRY HRESULT DllCanUnloadNow() {
+  return S_FALSE;
+}

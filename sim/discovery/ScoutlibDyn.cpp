@@ -1,5 +1,5 @@
-// The fallback discovery library: servers that answer from the device list (DeviceList.h) and call their
-// registered clients before a search returns.
+// The fallback discovery library: servers that answer from the device list (devicemanager/discoverylist/
+// DeviceList.h) and call their registered clients before a search returns.
 #include <mutex>
 #include <set>
 
@@ -26,18 +26,18 @@ class ScoutServer final : public ZuDiscovery::IDiscoveryServer, private sim::Eve
   }
   DWORD SearchById(const WCHAR* id, DWORD) override {
     if (!id) return ZuDiscovery::kDiscoveryNoSearchText;
-    return sim::RunSearch("ScoutlibDyn", sim::SearchKind::ById, id, *this);
+    return sim::RunSearch("ScoutlibDyn", ZuDiscoveryList::SearchKind::ById, id, *this);
   }
   DWORD SearchByAddress(const WCHAR* address, DWORD) override {
     if (!address) return ZuDiscovery::kDiscoveryNoSearchText;
-    return sim::RunSearch("ScoutlibDyn", sim::SearchKind::ByAddress, address, *this);
+    return sim::RunSearch("ScoutlibDyn", ZuDiscoveryList::SearchKind::ByAddress, address, *this);
   }
   DWORD SearchByType(const WCHAR* type, DWORD) override {
-    return sim::RunSearch("ScoutlibDyn", sim::SearchKind::ByType, type, *this);
+    return sim::RunSearch("ScoutlibDyn", ZuDiscoveryList::SearchKind::ByType, type, *this);
   }
 
  private:
-  static ZuDiscovery::CDiscoveredDevice Reported(const sim::Device& d) {
+  static ZuDiscovery::CDiscoveredDevice Reported(const ZuDiscoveryList::ReportedDevice& d) {
     return ZuDiscovery::CDiscoveredDevice(d.wsIdentifier, d.wsMAC, d.wsHostName, d.wsIPAddress, d.wsManufacturer,
                                           d.wsModelName, d.wsSerialNumber, d.dwFunctions, d.dwNetworkType);
   }
@@ -48,11 +48,11 @@ class ScoutServer final : public ZuDiscovery::IDiscoveryServer, private sim::Eve
       if (!call(client)) return false;
     return true;
   }
-  void Add(const sim::Device& d) override {
+  void Add(const ZuDiscoveryList::ReportedDevice& d) override {
     ZuDiscovery::CDiscoveredDevice device = Reported(d);
     Each([&](IDiscoveryClient* c) { return c->Add(&device), true; });
   }
-  void Remove(const sim::Device& d) override {
+  void Remove(const ZuDiscoveryList::ReportedDevice& d) override {
     ZuDiscovery::CDiscoveredDevice device = Reported(d);
     Each([&](IDiscoveryClient* c) { return c->Remove(&device), true; });
   }
@@ -77,7 +77,7 @@ std::set<ZuDiscovery::IDiscoveryServer*> g_servers;
 }  // namespace
 
 ZU_ENTRY DWORD InitDiscoveryLib() {
-  const DWORD result = sim::ReadFixture().script.init;
+  const DWORD result = ZuDiscoveryList::ReadDeviceList().script.init;
   if (result == 0) {
     std::lock_guard lock(g_mutex);
     ++g_initCount;
@@ -98,7 +98,7 @@ ZU_ENTRY DWORD TermDiscoveryLib() {
 ZU_ENTRY DWORD CreateDiscoveryServer(DWORD, ZuDiscovery::IDiscoveryServer** server) {
   if (!server) return ZuDiscovery::kDiscoveryInvalidArg;
   *server = nullptr;
-  const DWORD scripted = sim::ReadFixture().script.create;
+  const DWORD scripted = ZuDiscoveryList::ReadDeviceList().script.create;
   if (scripted != 0) return scripted;
   std::lock_guard lock(g_mutex);
   if (g_initCount == 0) return ZuDiscovery::kDiscoveryNotAvailable;

@@ -6,6 +6,10 @@
 namespace zu::sim::discovery {
 namespace {
 
+using ZuDiscoveryList::DeviceList;
+using ZuDiscoveryList::ReportedDevice;
+using ZuDiscoveryList::SearchKind;
+
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -13,19 +17,19 @@ bool SameText(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
-void Deliver(const Fixture& fixture, SearchKind kind, const WCHAR* text, EventSink& sink) {
-  const Script& script = fixture.script;
+void Deliver(const DeviceList& list, SearchKind kind, const WCHAR* text, EventSink& sink) {
+  const ZuDiscoveryList::DiscoveryScript& script = list.script;
   for (BYTE percent : script.progress)
     if (!sink.Progress(percent)) return sink.Complete();
   // A search that fails at once reports no device.
   if (script.failed != 0 && script.failedBefore) return sink.Failed(script.failed);
-  const std::vector<Device> found = Matching(fixture, kind, text);
-  for (const Device& d : found) {
+  const std::vector<ReportedDevice> found = ZuDiscoveryList::Matching(list, kind, text);
+  for (const ReportedDevice& d : found) {
     sink.Add(d);
     if (script.duplicates) sink.Add(d);
   }
   for (const std::u16string& id : script.removed)
-    for (const Device& d : fixture.devices)
+    for (const ReportedDevice& d : list.devices)
       if (SameText(d.wsIdentifier, id)) sink.Remove(d);
   if (script.failed != 0)
     sink.Failed(script.failed);
@@ -37,14 +41,14 @@ void Deliver(const Fixture& fixture, SearchKind kind, const WCHAR* text, EventSi
 
 DWORD RunSearch(const char* component, SearchKind kind, const WCHAR* text, EventSink& sink,
                 const std::u16string& wsClass) {
-  LogSearch(component, kind, text, wsClass);
-  const Fixture fixture = ReadFixture();
-  if (fixture.script.search != 0) return fixture.script.search;
-  if (fixture.script.thread) {
-    std::thread events([&] { Deliver(fixture, kind, text, sink); });
+  ZuDiscoveryList::LogSearch(component, kind, text, wsClass);
+  const DeviceList list = ZuDiscoveryList::ReadDeviceList();
+  if (list.script.search != 0) return list.script.search;
+  if (list.script.thread) {
+    std::thread events([&] { Deliver(list, kind, text, sink); });
     events.join();
   } else {
-    Deliver(fixture, kind, text, sink);
+    Deliver(list, kind, text, sink);
   }
   return 0;
 }

@@ -12,9 +12,9 @@
 #include "devicemanager/devicemanagerlib/DeviceDiscovery.h"
 #include "devicemanager/devicemanagerlib/DeviceManager.h"
 #include "devicemanager/devicemanagerlib/NetworkDevice.h"
-#include "sim/discovery/DeviceList.h"
 #include "devicemanager/devicemanagerlib/PrintUtil.h"
 #include "devicemanager/devicemanagerlib/SearchDevice.h"
+#include "devicemanager/discoverylist/DeviceList.h"
 #include "foundation/utils/StringUtils.h"
 #include "platform/com/Com.h"
 #include "platform/kernel/Time.h"
@@ -227,16 +227,16 @@ int Run(IDeviceManager* pManager, const std::vector<std::string>& a) {
     return FAILED(hr) ? Failed("uninstall", hr) : 0;
   }
   if (cmd == "report" && (a.size() == 5 || a.size() == 6)) {
-    zu::sim::discovery::Device d;
+    ZuDiscoveryList::ReportedDevice d;
     d.wsIdentifier = zu::ToUtf16(a[1]);
     d.wsIPAddress = zu::ToUtf16(a[2]);
     d.wsSerialNumber = zu::ToUtf16(a[3]);
     d.wsModelName = zu::ToUtf16(a[4]);
     d.dwNetworkType = 1;
     if (a.size() == 6 && !Number(a[5], d.dwFunctions)) return Usage("FUNCTIONS is a number");
-    zu::sim::discovery::Fixture list = zu::sim::discovery::ReadFixture();
+    ZuDiscoveryList::DeviceList list = ZuDiscoveryList::ReadDeviceList();
     list.devices.push_back(d);
-    if (!zu::sim::discovery::WriteFixture(list)) return Failed("report", E_FAIL);
+    if (!ZuDiscoveryList::WriteDeviceList(list)) return Failed("report", E_FAIL);
     return 0;
   }
   const bool bFind = cmd == "find" && a.size() >= 2 &&

@@ -43,10 +43,12 @@ class DeviceSearchTest : public NetworkDeviceTest {
     SetConfig(u"ModelName", u"Corvo Z 100");
     SetConfig(u"SupportedMDLs", u"Corvo Z 100");
   }
-  static void Script(const testing::DiscoveryScript& script) { ASSERT_TRUE(testing::SetDiscoveryScript(script)); }
+  static void Script(const ZuDiscoveryList::DiscoveryScript& script) {
+    ASSERT_TRUE(testing::SetDiscoveryScript(script));
+  }
   static std::vector<std::u16string> Searched() {
     std::vector<std::u16string> out;
-    for (const auto& s : testing::RecordedSearches()) out.push_back(s.wsKind + u" " + s.wsText);
+    for (const auto& s : ZuDiscoveryList::ReadSearchLog()) out.push_back(s.wsKind + u" " + s.wsText);
     return out;
   }
   CDeviceManager m_Manager;
@@ -66,7 +68,7 @@ TEST_F(DeviceSearchTest, ByIdentifierWithOrWithoutPrefixAndByAddress) {
       {u"CORVO-Z100", false, u"address CORVO-Z100"},
   };
   for (const auto& c : cases) {
-    testing::ClearRecordedSearches();
+    ZuDiscoveryList::RemoveSearchLog();
     IDevice* pDevice = nullptr;
     Callback callback;
     ASSERT_EQ(m_Manager.FindNetworkDevice(c.text, &pDevice, &callback, c.byId), S_OK) << zu::ToUtf8(c.text);
@@ -80,17 +82,17 @@ TEST_F(DeviceSearchTest, ByIdentifierWithOrWithoutPrefixAndByAddress) {
   EXPECT_EQ(m_Manager.FindNetworkDevice(u"127.0.0.99", &pDevice, &callback, false), ZU_E_DM_NOT_FOUND);
   EXPECT_EQ(callback.hrFailed, ZU_E_DM_NOT_FOUND);
   EXPECT_EQ(pDevice, nullptr);
-  testing::ClearRecordedSearches();
+  ZuDiscoveryList::RemoveSearchLog();
   EXPECT_EQ(m_Manager.FindNetworkDevice(u"", &pDevice, nullptr, true), ZU_E_DM_INVALID_ARG);
   EXPECT_EQ(m_Manager.FindNetworkDevice(u"127.0.0.5", nullptr, nullptr, false), ZU_E_DM_INVALID_ARG);
   EXPECT_TRUE(Searched().empty()) << "no search for invalid arguments";
 }
 
 TEST_F(DeviceSearchTest, AddressSearchTakesOnlyTheTargetsGuid) {
-  testing::ReportedDevice other = Reported(u"CN999", u"127.0.0.5");
+  ZuDiscoveryList::ReportedDevice other = Reported(u"CN999", u"127.0.0.5");
   other.wsIdentifier = kOtherGuid;
   ASSERT_TRUE(testing::AddReportedDevice(other));
-  testing::ReportedDevice ours = Reported(u"CN12345", u"127.0.0.5");
+  ZuDiscoveryList::ReportedDevice ours = Reported(u"CN12345", u"127.0.0.5");
   ours.wsIdentifier = u"URN:UUID:12345678-1234-1234-1234-123456789ABC";
   ASSERT_TRUE(testing::AddReportedDevice(ours));
   CNetworkDevice target;
@@ -105,7 +107,7 @@ TEST_F(DeviceSearchTest, AddressSearchTakesOnlyTheTargetsGuid) {
 
 TEST_F(DeviceSearchTest, AllDevicesDuplicatesAndUnsupportedModels) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.duplicates = true;
   Script(script);
   CNetworkDevices found;
@@ -116,8 +118,8 @@ TEST_F(DeviceSearchTest, AllDevicesDuplicatesAndUnsupportedModels) {
   EXPECT_EQ(Searched(), std::vector<std::u16string>{u"type -"}) << "a null type reaches the component";
 
   // The only device is of a model the product does not support.
-  testing::ClearReportedDevices();
-  testing::ReportedDevice other = Reported(u"CN999", u"127.0.0.9");
+  ZuDiscoveryList::RemoveDeviceList();
+  ZuDiscoveryList::ReportedDevice other = Reported(u"CN999", u"127.0.0.9");
   other.wsIdentifier = kOtherGuid;
   other.wsModelName = u"Q 1";
   ASSERT_TRUE(testing::AddReportedDevice(other));
@@ -154,7 +156,7 @@ TEST_F(DeviceSearchTest, ManagerCollectionsOfEveryDevice) {
 
 TEST_F(DeviceSearchTest, SearchFailedBeforeAndAfterADevice) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.failed = 11;
   script.failedBefore = true;
   Script(script);
@@ -191,7 +193,7 @@ TEST_F(DeviceSearchTest, ComponentResultsAreMapped) {
                {0, 0, 9, ZU_E_DM_NOT_INITIALIZED},
                {0, 0, 10, ZU_E_DM_NOT_INITIALIZED}};
   for (const auto& s : steps) {
-    testing::DiscoveryScript script;
+    ZuDiscoveryList::DiscoveryScript script;
     script.init = s.init;
     script.create = s.create;
     script.search = s.search;
@@ -204,7 +206,7 @@ TEST_F(DeviceSearchTest, ComponentResultsAreMapped) {
 
 TEST_F(DeviceSearchTest, RemovalAndProgress) {
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.5")));
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.progress = {30};
   script.removed = {kGuid};
   Script(script);
@@ -247,10 +249,10 @@ class ScannerSearchTest : public DeviceSearchTest {
 
 TEST_F(ScannerSearchTest, ScannerNodeFindsItsDeviceByMACThenAddress) {
   AddScanner(u"ROOT\\IMAGE\\0000", u"001122AABBCC");
-  testing::ReportedDevice other = Reported(u"CN999", u"127.0.0.9");
+  ZuDiscoveryList::ReportedDevice other = Reported(u"CN999", u"127.0.0.9");
   other.wsIdentifier = kOtherGuid;
   ASSERT_TRUE(testing::AddReportedDevice(other));
-  testing::ReportedDevice scanner = Reported(u"CN12345", u"127.0.0.7");
+  ZuDiscoveryList::ReportedDevice scanner = Reported(u"CN12345", u"127.0.0.7");
   scanner.wsMAC = u"00:11:22:aa:bb:cc";
   ASSERT_TRUE(testing::AddReportedDevice(scanner));
   IDevice* pDevice = nullptr;
@@ -267,7 +269,7 @@ TEST_F(ScannerSearchTest, NoAddressLearntGivesNotFound) {
   IDevice* pDevice = nullptr;
   EXPECT_EQ(m_Manager.FindTQScanNetworkDevice(u"ROOT\\IMAGE\\0000", &pDevice, nullptr), ZU_E_DM_NOT_FOUND);
   EXPECT_EQ(Searched(), std::vector<std::u16string>{u"type -"}) << "returns once the search has ended";
-  testing::ClearRecordedSearches();
+  ZuDiscoveryList::RemoveSearchLog();
   EXPECT_EQ(m_Manager.FindTQScanNetworkDevice(u"ROOT\\IMAGE\\0001", &pDevice, nullptr), ZU_E_DM_NOT_FOUND);
   EXPECT_EQ(m_Manager.FindTQScanNetworkDevice(u"USB\\VID_1234&PID_5678\\0", &pDevice, nullptr), ZU_E_DM_NOT_FOUND);
   EXPECT_EQ(m_Manager.FindTQScanNetworkDevice(u"", &pDevice, nullptr), ZU_E_DM_INVALID_ARG);
@@ -279,12 +281,12 @@ TEST_F(ScannerSearchTest, OnlyTheFirstMatchIsWritten) {
   // Two devices report the MAC address, from the stand-in's own thread: the caller keeps the first address, and
   // the second match writes nothing into the caller's string (which is gone by then).
   for (const char16_t* ip : {u"127.0.0.7", u"127.0.0.8"}) {
-    testing::ReportedDevice d = Reported(u"CN12345", ip);
+    ZuDiscoveryList::ReportedDevice d = Reported(u"CN12345", ip);
     d.wsIdentifier = ip == std::u16string(u"127.0.0.7") ? kGuid : kOtherGuid;
     d.wsMAC = u"00:11:22:AA:BB:CC";
     ASSERT_TRUE(testing::AddReportedDevice(d));
   }
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.thread = true;
   Script(script);
   for (int i = 0; i < 5; ++i) {

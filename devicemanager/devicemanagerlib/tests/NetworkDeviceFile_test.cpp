@@ -27,7 +27,7 @@ TEST_F(NetworkDeviceTest, InitFromItsFileTouchesNeitherPortsNorNetwork) {
 
   CNetworkDevice device;
   ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK);
-  EXPECT_TRUE(testing::RecordedSearches().empty()) << "nothing searched";
+  EXPECT_TRUE(ZuDiscoveryList::ReadSearchLog().empty()) << "nothing searched";
   EXPECT_TRUE(device.IsInstalled());
   EXPECT_FALSE(device.IsOnline()) << "a file alone is no sign of life";
   EXPECT_EQ(device.GetSerialNumber(), u"CN12345");

@@ -53,7 +53,7 @@ TEST_F(NetworkDeviceTest, PortWithoutAReportIsSetUpByHand) {
   EXPECT_FALSE(device.IsDiscovered());
   EXPECT_TRUE(device.GetForceSearchByAddress());
   EXPECT_FALSE(device.IsInstalled());
-  const auto searches = testing::RecordedSearches();
+  const auto searches = ZuDiscoveryList::ReadSearchLog();
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_FALSE(searches[0].bById);
   EXPECT_EQ(searches[0].wsText, u"127.0.0.9");
@@ -92,7 +92,7 @@ TEST_F(NetworkDeviceTest, DiscoveryPortLeadsToTheSerialNumbersFile) {
   EXPECT_EQ(device.GetSerialNumber(), u"CN12345");
   EXPECT_TRUE(device.IsInstalled());
   EXPECT_EQ(device.GetIPAddress(), u"127.0.0.5");
-  EXPECT_TRUE(testing::RecordedSearches().empty());
+  EXPECT_TRUE(ZuDiscoveryList::ReadSearchLog().empty());
 }
 
 TEST_F(NetworkDeviceTest, DiscoveryPortSerialThatNamesNoFile) {
@@ -195,7 +195,7 @@ TEST_F(NetworkDeviceTest, RefreshOffTheSubnetSearchesByAddress) {
   ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK);
   ASSERT_TRUE(device.GetMulticastEnabled());
   EXPECT_EQ(device.Refresh(nullptr), ZU_E_DM_NOT_FOUND);
-  auto searches = testing::RecordedSearches();
+  auto searches = ZuDiscoveryList::ReadSearchLog();
   ASSERT_EQ(searches.size(), 2u);
   EXPECT_FALSE(searches[0].bById);
   EXPECT_EQ(searches[0].wsText, u"127.0.0.5") << "the IP address first";
@@ -207,9 +207,9 @@ TEST_F(NetworkDeviceTest, RefreshOffTheSubnetSearchesByAddress) {
   Write(u"CN12345", u"DeviceInfo", u"OffSubNet", u"false");
   ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK);
   ASSERT_TRUE(testing::AddReportedDevice(Reported(u"CN12345", u"127.0.0.6")));
-  testing::ClearRecordedSearches();
+  ZuDiscoveryList::RemoveSearchLog();
   EXPECT_EQ(device.Refresh(nullptr), S_OK);
-  searches = testing::RecordedSearches();
+  searches = ZuDiscoveryList::ReadSearchLog();
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_TRUE(searches[0].bById);
   EXPECT_EQ(searches[0].wsText, kGuid) << "urn: is passed on unchanged";
@@ -224,7 +224,7 @@ TEST_F(NetworkDeviceTest, ReportOfAnotherGuidIsNotTaken) {
   CNetworkDevice device;
   ASSERT_EQ(device.Init(u"CN12345", nullptr, false), S_OK);
   device.SetForceSearchByAddress(true);
-  testing::ReportedDevice other = Reported(u"CN12345", u"127.0.0.5");
+  ZuDiscoveryList::ReportedDevice other = Reported(u"CN12345", u"127.0.0.5");
   other.wsIdentifier = u"urn:uuid:00000000-0000-0000-0000-000000000000";
   ASSERT_TRUE(testing::AddReportedDevice(other));
   EXPECT_EQ(device.Refresh(nullptr), ZU_E_DM_NOT_INITIALIZED) << "reported, but not taken";

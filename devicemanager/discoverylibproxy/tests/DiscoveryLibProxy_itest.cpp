@@ -11,7 +11,7 @@ TEST(NoDiscoveryComponent, InitAnswersNotAvailable) {
   ZuDiscovery::IDiscoveryServer* pServer = nullptr;
   EXPECT_EQ(ZuDiscovery::CreateDiscoveryServer(0, &pServer), ZuDiscovery::kDiscoveryNotAvailable);
   EXPECT_EQ(ZuDiscovery::TermDiscoveryLib(), ZuDiscovery::kDiscoveryOK);
-  EXPECT_TRUE(ZuDeviceManager::testing::RecordedSearches().empty());
+  EXPECT_TRUE(ZuDiscoveryList::ReadSearchLog().empty());
   CoUninitialize();
 }
 

@@ -31,8 +31,8 @@ class DiscoveryLibTest : public ::testing::Test {
     EXPECT_EQ(pServer->UnregisterClient(&client), kDiscoveryOK);
     EXPECT_EQ(DestroyDiscoveryServer(pServer), kDiscoveryOK);
     EXPECT_EQ(TermDiscoveryLib(), kDiscoveryOK);
-    for (const auto& s : testing::RecordedSearches()) components.push_back(s.wsComponent + u" " + s.wsText);
-    testing::ClearRecordedSearches();
+    for (const auto& s : ZuDiscoveryList::ReadSearchLog()) components.push_back(s.wsComponent + u" " + s.wsText);
+    ZuDiscoveryList::RemoveSearchLog();
     return components;
   }
 };
@@ -72,7 +72,7 @@ TEST_F(DiscoveryLibTest, UnknownProgIdFallsBackToTheLibraryNamedLikeTheModule) {
   EXPECT_EQ(SearchAll(client), std::vector<std::u16string>{u"ScoutlibDyn -"});
   EXPECT_EQ(client.events, (std::vector<std::u16string>{u"add uuid:1 127.0.0.21", u"complete"}));
 
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.init = kDiscoveryComponentError;
   ASSERT_TRUE(testing::SetDiscoveryScript(script));
   EXPECT_EQ(InitDiscoveryLib(), kDiscoveryComponentError) << "the fallback's own answer";
@@ -104,7 +104,7 @@ TEST_F(DiscoveryLibTest, LibraryCallsOutOfOrder) {
   EXPECT_EQ(DestroyDiscoveryServer(pServer), kDiscoveryInvalidArg);
   // The server's failing search call.
   ASSERT_EQ(CreateDiscoveryServer(0, &pServer), kDiscoveryOK);
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.search = kDiscoveryNetworkError;
   ASSERT_TRUE(testing::SetDiscoveryScript(script));
   EXPECT_EQ(pServer->SearchByAddress(u"127.0.0.21", 0), kDiscoveryNotAvailable);
@@ -115,7 +115,7 @@ TEST_F(DiscoveryLibTest, LibraryCallsOutOfOrder) {
 TEST_F(DiscoveryLibTest, EventsReachEveryClientWithTheRecordsValues) {
   ASSERT_TRUE(testing::AddReportedDevice(Device(u"uuid:1", u"127.0.0.21")));
   ASSERT_TRUE(testing::AddReportedDevice(Device(u"uuid:2", u"127.0.0.22")));
-  testing::DiscoveryScript script;
+  ZuDiscoveryList::DiscoveryScript script;
   script.progress = {40};
   script.removed = {u"uuid:2"};
   script.failed = kDiscoverySearchFailed;

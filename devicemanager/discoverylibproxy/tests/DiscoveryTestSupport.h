@@ -51,8 +51,8 @@ class RecordingClient : public ZuDiscovery::IDiscoveryClient {
   bool goOn = true;
 };
 
-inline ZuDeviceManager::testing::ReportedDevice Device(const std::u16string& id, const std::u16string& ip) {
-  ZuDeviceManager::testing::ReportedDevice d;
+inline ZuDiscoveryList::ReportedDevice Device(const std::u16string& id, const std::u16string& ip) {
+  ZuDiscoveryList::ReportedDevice d;
   d.wsIdentifier = id;
   d.wsMAC = u"00:11:22:aa:bb:cc";
   d.wsHostName = u"corvo-q1";
@@ -70,8 +70,8 @@ inline void UseProduct() {
   ZuUtils::CSxSConfig::ResetForTesting();
   ZuUtils::CSxSConfig::SetProductFolder(kProduct);
   ASSERT_EQ(ZuUtils::CPathUtils::CreatePathHierarchy(kProduct), S_OK);
-  ZuDeviceManager::testing::ClearReportedDevices();
-  ZuDeviceManager::testing::ClearRecordedSearches();
+  ZuDiscoveryList::RemoveDeviceList();
+  ZuDiscoveryList::RemoveSearchLog();
 }
 
 inline void SetLinkwright(const char16_t* pszKey, const std::u16string& wsValue) {

@@ -115,7 +115,7 @@ class FaxJobDeviceTest : public testing::EmulatedDeviceTest {
   IFaxJob* Restart(const std::string& address, const std::string& script = "", const std::string& model = "xml") {
     CloseJob();
     device.reset();
-    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDiscoveryList::RemoveDeviceList();
     std::string path;
     if (!script.empty()) {
       path = zu::testing::MakeTempDir("script") + "/script.json";

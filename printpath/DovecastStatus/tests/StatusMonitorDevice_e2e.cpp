@@ -155,7 +155,7 @@ class StatusMonitorDeviceTest : public ::testing::Test {
     ASSERT_EQ(zu::devtree::SetDeviceParameter(kFaxNode, u"PortName", u"CN12345_FAX"), 0u);
     zu::spool::testing::AddPrinterNamed(u"Office Fax");
     SetText(u"Office Fax", u"DeviceInstanceId", kFaxNode, u"PnPData");
-    ZuDeviceManager::testing::ReportedDevice reported;
+    ZuDiscoveryList::ReportedDevice reported;
     reported.wsIdentifier = kGuid;
     reported.wsIPAddress = zu::ToUtf16(hostPort);
     reported.wsSerialNumber = u"CN12345";
@@ -233,7 +233,7 @@ TEST_F(StatusMonitorDeviceTest, ADeviceThatCannotBeReachedIsReportedByItsKind) {
   m_device.reset();
   std::string log = RunMonitor();
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> " + Hex(0x83E8FFFB) + " name=\"Fax\" serial=\"\"")) << log;
-  ZuDeviceManager::testing::ClearReportedDevices();
+  ZuDiscoveryList::RemoveDeviceList();
   std::filesystem::remove(m_log);
   log = RunMonitor();
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> " + Hex(0x83E8FFFB) + " name=\"Fax\" serial=\"\"")) << log;
@@ -284,7 +284,7 @@ TEST_F(StatusMonitorDeviceTest, TheMonitorUsesThePortMonitorsClasses) {
   const std::string server = zu::testing::Root() + "/c/ZuStandIns/CommServer";
   std::filesystem::create_directories(server);
   std::ofstream(server + "/script.json") << "{\"device\": \"" << m_device->HostPort() << "\"}";
-  ZuDeviceManager::testing::ClearRecordedSearches();
+  ZuDiscoveryList::RemoveSearchLog();
   const std::string log = RunMonitor();
   EXPECT_TRUE(Has(log, "exe DeviceInfo -> 0x00000000 name=\"Office Fax\" serial=\"CN12345\"")) << log;
 
@@ -293,7 +293,7 @@ TEST_F(StatusMonitorDeviceTest, TheMonitorUsesThePortMonitorsClasses) {
                             " process=RunDLL32.exe"))
       << trace;
   EXPECT_FALSE(Has(trace, zu::ToUtf8(ClassText(CLSID_DesktopCommunication)))) << trace;
-  for (const auto& search : ZuDeviceManager::testing::RecordedSearches())
+  for (const auto& search : ZuDiscoveryList::ReadSearchLog())
     EXPECT_EQ(zu::ToUtf8(search.wsComponent + u" " + search.wsClass + u" " + search.wsProcess),
               zu::ToUtf8(u"server " + ClassText(CLSID_PortMonitorDiscovery) + u" RunDLL32.exe"));
 }

@@ -192,7 +192,7 @@ class ZuPrintDialogDevice : public ZuPrintDialog {
         {u"MulticastEnabled", u"true"}, {u"DefaultToSearchByIP", u"true"}};
     for (const auto& [key, value] : info) ASSERT_TRUE(ini.WriteString(u"DeviceInfo", key, value));
     ASSERT_TRUE(ini.WriteString(u"ConfigInfo", u"PortNumber", zu::ToUtf16(hostPort.substr(hostPort.find(':') + 1))));
-    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDiscoveryList::RemoveDeviceList();
     ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort), kGuid);
   }
   void TearDown() override {

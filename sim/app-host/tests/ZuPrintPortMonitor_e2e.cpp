@@ -70,7 +70,7 @@ ClassesByProgram CommunicationClasses() {
 
 ClassesByProgram DiscoveryClasses() {
   ClassesByProgram out;
-  for (const auto& search : ZuDeviceManager::testing::RecordedSearches())
+  for (const auto& search : ZuDiscoveryList::ReadSearchLog())
     out[zu::ToUtf8(search.wsProcess)].insert(zu::ToUtf8(search.wsClass));
   return out;
 }
@@ -106,7 +106,7 @@ class ZuPrintPortMonitor : public ::testing::Test {
     // The queue's node is the device's fax function too, whose friendly name the monitor shows.
     ASSERT_TRUE(ini.WriteString(u"FaxInfo", u"DeviceInstanceId", dialogtest::kPrinterNode));
     ASSERT_EQ(zu::devtree::SetDeviceParameter(dialogtest::kPrinterNode, u"PortName", u"CN12345_FAX"), 0u);
-    ZuDeviceManager::testing::ClearReportedDevices();
+    ZuDiscoveryList::RemoveDeviceList();
     ZuDeviceManagerTest::ReportDemoDevice(zu::ToUtf16(hostPort), kGuid);
 
     // Two classes of each stand-in, the product's configuration naming one for each mode.
@@ -134,7 +134,7 @@ class ZuPrintPortMonitor : public ::testing::Test {
     std::ofstream(m_dir + "/status.script")
         << "args Call : uint\non Call id=1 do exe Console 0 ; exe DeviceInfo ; exe WaitEntry 1 0 6 ; exe Close\n";
     setenv("ZU_UI_SCRIPT_DovecastStatusUI", (m_dir + "/status.script").c_str(), 1);
-    ZuDeviceManager::testing::ClearRecordedSearches();
+    ZuDiscoveryList::RemoveSearchLog();
   }
   void TearDown() override {
     // The window closes by itself (its wait gives up after 30 s): the monitor does not outlive a failed test.

@@ -96,7 +96,7 @@ TEST_F(ZuDevicesTest, ListOpenAndSetUp) {
 }
 
 TEST_F(ZuDevicesTest, FindThroughTheDiscoveryStandIn) {
-  testing::ReportedDevice d = Reported(u"CN12345", u"127.0.0.5");
+  ZuDiscoveryList::ReportedDevice d = Reported(u"CN12345", u"127.0.0.5");
   d.wsMAC = u"00:11:22:aa:bb:cc";
   ASSERT_TRUE(testing::AddReportedDevice(d));
   Output out = Tool({"find", "id", "12345678-1234-1234-1234-123456789abc"});

@@ -1,4 +1,4 @@
-#include "sim/discovery/DeviceList.h"
+#include "devicemanager/discoverylist/DeviceList.h"
 
 #include <errno.h>
 
@@ -6,26 +6,27 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/FileStore.h"
+#include "platform/base/Json.h"
 #include "platform/base/Utf.h"
 #include "platform/file/PathMap.h"
-#include "platform/base/Json.h"
 
-namespace zu::sim::discovery {
+namespace ZuDiscoveryList {
 namespace {
 
 using zu::JsonValue;
 
 std::string LinuxPath(const std::u16string& windowsPath) {
   std::string path;
-  return MapToLinuxPath(windowsPath, path) == 0 ? path : std::string();
+  return zu::MapToLinuxPath(windowsPath, path) == 0 ? path : std::string();
 }
 
 std::u16string Text(const JsonValue& object, const char* key) {
   const JsonValue* v = object.Find(key);
-  return v && v->kind == JsonValue::Kind::String ? ToUtf16(v->text) : std::u16string();
+  return v && v->kind == JsonValue::Kind::String ? zu::ToUtf16(v->text) : std::u16string();
 }
 
 DWORD Number(const JsonValue& object, const char* key) {
@@ -40,7 +41,7 @@ bool Flag(const JsonValue& object, const char* key) {
 
 std::string Quoted(const std::u16string& text) {
   std::string out = "\"";
-  for (char c : ToUtf8(text)) {
+  for (char c : zu::ToUtf8(text)) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -86,25 +87,25 @@ const std::u16string& SearchLogFile() {
   return s_path;
 }
 
-Fixture ReadFixture() {
-  Fixture fixture;
+DeviceList ReadDeviceList() {
+  DeviceList list;
   std::ifstream in(LinuxPath(DeviceListFile()), std::ios::binary);
-  if (!in) return fixture;
+  if (!in) return list;
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
   std::optional<JsonValue> root = zu::ParseJson(text.str(), &error);
-  if (!root || root->kind != JsonValue::Kind::Object) return fixture;
+  if (!root || root->kind != JsonValue::Kind::Object) return list;
   if (const JsonValue* devices = root->Find("devices"); devices && devices->kind == JsonValue::Kind::Array) {
     for (const JsonValue& d : devices->items) {
       if (d.kind != JsonValue::Kind::Object) continue;
-      fixture.devices.push_back({Text(d, "identifier"), Text(d, "mac"), Text(d, "hostName"), Text(d, "ipAddress"),
-                                 Text(d, "manufacturer"), Text(d, "modelName"), Text(d, "serialNumber"),
-                                 Number(d, "functions"), Number(d, "networkType")});
+      list.devices.push_back({Text(d, "identifier"), Text(d, "mac"), Text(d, "hostName"), Text(d, "ipAddress"),
+                              Text(d, "manufacturer"), Text(d, "modelName"), Text(d, "serialNumber"),
+                              Number(d, "functions"), Number(d, "networkType")});
     }
   }
   if (const JsonValue* s = root->Find("script"); s && s->kind == JsonValue::Kind::Object) {
-    Script& script = fixture.script;
+    DiscoveryScript& script = list.script;
     script.init = Number(*s, "init");
     script.create = Number(*s, "create");
     script.search = Number(*s, "search");
@@ -115,43 +116,47 @@ Fixture ReadFixture() {
     if (const JsonValue* p = s->Find("progress"); p && p->kind == JsonValue::Kind::Array)
       for (const JsonValue& n : p->items) script.progress.push_back(static_cast<BYTE>(n.number));
     if (const JsonValue* r = s->Find("removed"); r && r->kind == JsonValue::Kind::Array)
-      for (const JsonValue& id : r->items) script.removed.push_back(ToUtf16(id.text));
+      for (const JsonValue& id : r->items) script.removed.push_back(zu::ToUtf16(id.text));
   }
-  return fixture;
+  return list;
 }
 
-bool WriteFixture(const Fixture& fixture) {
+bool WriteDeviceList(const DeviceList& list) {
   const std::string path = LinuxPath(DeviceListFile());
   if (path.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ostringstream out;
   out << "{\"devices\": [";
-  for (size_t i = 0; i < fixture.devices.size(); ++i) {
-    const Device& d = fixture.devices[i];
+  for (size_t i = 0; i < list.devices.size(); ++i) {
+    const ReportedDevice& d = list.devices[i];
     out << (i ? ",\n  " : "\n  ") << "{\"identifier\": " << Quoted(d.wsIdentifier) << ", \"mac\": " << Quoted(d.wsMAC)
         << ", \"hostName\": " << Quoted(d.wsHostName) << ", \"ipAddress\": " << Quoted(d.wsIPAddress)
         << ", \"manufacturer\": " << Quoted(d.wsManufacturer) << ", \"modelName\": " << Quoted(d.wsModelName)
         << ", \"serialNumber\": " << Quoted(d.wsSerialNumber) << ", \"functions\": " << d.dwFunctions
         << ", \"networkType\": " << d.dwNetworkType << "}";
   }
-  const Script& s = fixture.script;
+  const DiscoveryScript& s = list.script;
   out << "],\n \"script\": {\"init\": " << s.init << ", \"create\": " << s.create << ", \"search\": " << s.search
       << ", \"failed\": " << s.failed << ", \"failedBefore\": " << (s.failedBefore ? "true" : "false")
-      << ", \"duplicates\": " << (s.duplicates ? "true" : "false") << ", \"thread\": " << (s.thread ? "true" : "false")
-      << ", \"progress\": [";
+      << ", \"duplicates\": " << (s.duplicates ? "true" : "false")
+      << ", \"thread\": " << (s.thread ? "true" : "false") << ", \"progress\": [";
   for (size_t i = 0; i < s.progress.size(); ++i) out << (i ? ", " : "") << static_cast<int>(s.progress[i]);
   out << "], \"removed\": [";
   for (size_t i = 0; i < s.removed.size(); ++i) out << (i ? ", " : "") << Quoted(s.removed[i]);
   out << "]}}\n";
-  // Replaced whole, so that a search never reads half a list.
+  // Replaced whole: a stand-in searching in another process never reads half a list.
   return zu::store::WriteFileWhole(path, out.str()) == 0;
 }
 
-std::vector<Device> Matching(const Fixture& fixture, SearchKind kind, const WCHAR* text) {
-  std::vector<Device> found;
+void RemoveDeviceList() {
+  std::remove(LinuxPath(DeviceListFile()).c_str());
+}
+
+std::vector<ReportedDevice> Matching(const DeviceList& list, SearchKind kind, const WCHAR* text) {
+  std::vector<ReportedDevice> found;
   const std::u16string wanted = text ? text : u"";
-  for (const Device& d : fixture.devices) {
+  for (const ReportedDevice& d : list.devices) {
     bool match = kind == SearchKind::ByType;
     if (kind == SearchKind::ById) match = SameText(WithoutPrefix(d.wsIdentifier), WithoutPrefix(wanted));
     if (kind == SearchKind::ByAddress)
@@ -167,9 +172,35 @@ void LogSearch(const char* component, SearchKind kind, const WCHAR* text, const 
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << component << '\t' << name << '\t' << (text ? ToUtf8(text) : std::string("-"));
-  if (!wsClass.empty()) out << '\t' << ToUtf8(wsClass) << '\t' << program_invocation_short_name;
+  out << component << '\t' << name << '\t' << (text ? zu::ToUtf8(text) : std::string("-"));
+  if (!wsClass.empty()) out << '\t' << zu::ToUtf8(wsClass) << '\t' << program_invocation_short_name;
   out << '\n';
 }
 
-}  // namespace zu::sim::discovery
+std::vector<RecordedSearch> ReadSearchLog() {
+  std::vector<RecordedSearch> searches;
+  std::ifstream in(LinuxPath(SearchLogFile()), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t');
+    const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    RecordedSearch r;
+    r.wsComponent = zu::ToUtf16(line.substr(0, a));
+    r.wsKind = zu::ToUtf16(line.substr(a + 1, b - a - 1));
+    const size_t c = line.find('\t', b + 1);
+    r.wsText = zu::ToUtf16(line.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1));
+    const size_t d = c == std::string::npos ? c : line.find('\t', c + 1);
+    if (c != std::string::npos) r.wsClass = zu::ToUtf16(line.substr(c + 1, d == std::string::npos ? d : d - c - 1));
+    if (d != std::string::npos) r.wsProcess = zu::ToUtf16(line.substr(d + 1));
+    r.bById = r.wsKind == u"id";
+    searches.push_back(std::move(r));
+  }
+  return searches;
+}
+
+void RemoveSearchLog() {
+  std::remove(LinuxPath(SearchLogFile()).c_str());
+}
+
+}  // namespace ZuDiscoveryList
