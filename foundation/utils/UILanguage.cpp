@@ -120,11 +120,15 @@ std::u16string ProductFolder(const std::u16string& wsDirectory) {
   return bin == std::u16string::npos ? wsDirectory : wsDirectory.substr(0, bin == 0 ? 0 : bin - 1);
 }
 
-// What a detection that found no group looked at: the current directory and the write times of the folders it
-// listed and of the configuration. The same again finds nothing again, so the listings are not repeated (each
-// status check asks for the language); a new folder, file or edit starts the detection afresh. A write time too
-// close to the detection is no proof (a file system's clock ticks coarsely; a file written in the same tick would
-// leave it unchanged): such a finding is not kept, as git treats a racy index entry.
+// Set by the detection's look-ups when they found a configuration or a package (on the detecting thread).
+thread_local bool t_bDetectionSawAFile = false;
+
+// What a detection that found neither a configuration nor a package looked at: the current directory and the
+// write times of the two folders it listed. While they stay the same it would find nothing again, so the listings
+// are not repeated (each status check asks for the language three times); a file that appears in either folder
+// changes its write time and starts the detection afresh. A write time too close to the detection is no proof (a
+// file system's clock ticks coarsely: a file made in the same tick would leave it unchanged), so such a finding is
+// not kept, as git treats a racy index entry.
 constexpr ULONGLONG kRacyWindow = 2 * 10000000ULL;  // 2 s in 100 ns units
 
 ULONGLONG Ticks(const FILETIME& time) {
@@ -133,23 +137,22 @@ ULONGLONG Ticks(const FILETIME& time) {
 
 struct DetectionInputs {
   std::u16string wsDirectory;
-  FILETIME times[3] = {};
+  FILETIME times[2] = {};
   bool operator==(const DetectionInputs& o) const {
     return wsDirectory == o.wsDirectory && std::memcmp(times, o.times, sizeof times) == 0;
   }
 };
 
-FILETIME WriteTime(const std::u16string& wsPath) {
+// Of a folder that exists (a missing name would be looked for by listing its parent); zero when it cannot be read.
+FILETIME WriteTime(const std::u16string& wsFolder) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  return GetFileAttributesExW(wsPath.c_str(), GetFileExInfoStandard, &data) ? data.ftLastWriteTime : FILETIME{};
+  return GetFileAttributesExW(wsFolder.c_str(), GetFileExInfoStandard, &data) ? data.ftLastWriteTime : FILETIME{};
 }
 
 bool ReadDetectionInputs(DetectionInputs& inputs) {
   if (!CurrentDirectory(inputs.wsDirectory)) return false;
-  const std::u16string wsBase = ProductFolder(inputs.wsDirectory);
   inputs.times[0] = WriteTime(inputs.wsDirectory);
-  inputs.times[1] = WriteTime(wsBase);
-  inputs.times[2] = WriteTime(wsBase + u"\\config.ini");
+  inputs.times[1] = WriteTime(ProductFolder(inputs.wsDirectory));
   return true;
 }
 
@@ -167,8 +170,9 @@ void DetectDeviceGroupOnce() {
     std::lock_guard<std::mutex> lock(g_FailedLock);
     if (bInputs && g_bFailedKnown && g_Failed == inputs) return;
   }
+  t_bDetectionSawAFile = false;
   DetectDeviceGroup();
-  if (DetectionDone() || !bInputs) return;
+  if (DetectionDone() || !bInputs || t_bDetectionSawAFile) return;
   for (const FILETIME& time : inputs.times)
     if (Ticks(time) + kRacyWindow > Ticks(now)) return;
   std::lock_guard<std::mutex> lock(g_FailedLock);
@@ -244,6 +248,7 @@ DWORD GetLocalConfigDeviceGroup() {
   const std::u16string wsBase = ProductFolder(wsDirectory);
   std::u16string wsFound;
   if (!FindFirst(wsBase + u"\\config.ini", wsFound)) return kNothingFound;
+  t_bDetectionSawAFile = true;
   CSxSConfig::SetProductFolder(wsBase);
   const DWORD dwGroup = CSxSConfig::GetDeviceGroupType();
   CSxSConfig::ClearCache();
@@ -259,6 +264,7 @@ DWORD GetInstallerDeviceGroup() {
   std::u16string wsPackage;
   if (!FindFirst(wsDirectory + u"\\/*x64.msi", wsPackage) && !FindFirst(wsDirectory + u"\\/*x86.msi", wsPackage))
     return kNothingFound;
+  t_bDetectionSawAFile = true;
   ReadPackageDeviceGroup(wsDirectory + u"\\" + wsPackage);
   return g_dwInstallerDeviceGroup;
 }
