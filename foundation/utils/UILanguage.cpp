@@ -1,16 +1,20 @@
 #include "foundation/utils/UILanguage.h"
 
 #include <atomic>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "foundation/logging/Logging.h"
 #include "foundation/utils/CommandLine.h"
 #include "foundation/utils/SxSConfig.h"
+#include "platform/file/FileSystem.h"
 #include "platform/file/Find.h"
 #include "platform/file/Paths.h"
 #include "platform/kernel/Handle.h"
 #include "platform/kernel/Locale.h"
+#include "platform/kernel/Time.h"
 #include "platform/msi/Msi.h"
 
 ZU_LOG_SOURCE_FILE(ZuLogging::Modules::Utils);
@@ -109,6 +113,73 @@ bool CurrentDirectory(std::u16string& wsDirectory) {
   return true;
 }
 
+// The product folder of a current directory: the one that holds "Bin"; at the very start there is no separator
+// to drop.
+std::u16string ProductFolder(const std::u16string& wsDirectory) {
+  const size_t bin = wsDirectory.find(u"Bin");
+  return bin == std::u16string::npos ? wsDirectory : wsDirectory.substr(0, bin == 0 ? 0 : bin - 1);
+}
+
+// Set by the detection's look-ups when they found a configuration or a package (on the detecting thread).
+thread_local bool t_bDetectionSawAFile = false;
+
+// What a detection that found neither a configuration nor a package looked at: the current directory and the
+// write times of the two folders it listed. While they stay the same it would find nothing again, so the listings
+// are not repeated (each status check asks for the language three times); a file that appears in either folder
+// changes its write time and starts the detection afresh. A write time too close to the detection is no proof (a
+// file system's clock ticks coarsely: a file made in the same tick would leave it unchanged), so such a finding is
+// not kept, as git treats a racy index entry.
+constexpr ULONGLONG kRacyWindow = 2 * 10000000ULL;  // 2 s in 100 ns units
+
+ULONGLONG Ticks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+struct DetectionInputs {
+  std::u16string wsDirectory;
+  FILETIME times[2] = {};
+  bool operator==(const DetectionInputs& o) const {
+    return wsDirectory == o.wsDirectory && std::memcmp(times, o.times, sizeof times) == 0;
+  }
+};
+
+// Of a folder that exists (a missing name would be looked for by listing its parent); zero when it cannot be read.
+FILETIME WriteTime(const std::u16string& wsFolder) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  return GetFileAttributesExW(wsFolder.c_str(), GetFileExInfoStandard, &data) ? data.ftLastWriteTime : FILETIME{};
+}
+
+bool ReadDetectionInputs(DetectionInputs& inputs) {
+  if (!CurrentDirectory(inputs.wsDirectory)) return false;
+  inputs.times[0] = WriteTime(inputs.wsDirectory);
+  inputs.times[1] = WriteTime(ProductFolder(inputs.wsDirectory));
+  return true;
+}
+
+std::mutex g_FailedLock;
+bool g_bFailedKnown = false;
+DetectionInputs g_Failed;
+
+// The detection, unless the last one found nothing in the same folders as they are now.
+void DetectDeviceGroupOnce() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  DetectionInputs inputs;
+  const bool bInputs = ReadDetectionInputs(inputs);
+  {
+    std::lock_guard<std::mutex> lock(g_FailedLock);
+    if (bInputs && g_bFailedKnown && g_Failed == inputs) return;
+  }
+  t_bDetectionSawAFile = false;
+  DetectDeviceGroup();
+  if (DetectionDone() || !bInputs || t_bDetectionSawAFile) return;
+  for (const FILETIME& time : inputs.times)
+    if (Ticks(time) + kRacyWindow > Ticks(now)) return;
+  std::lock_guard<std::mutex> lock(g_FailedLock);
+  g_Failed = std::move(inputs);
+  g_bFailedKnown = true;
+}
+
 bool FindFirst(const std::u16string& wsPattern, std::u16string& wsName) {
   WIN32_FIND_DATAW data = {};
   HANDLE hFind = FindFirstFileW(wsPattern.c_str(), &data);
@@ -160,7 +231,7 @@ bool LanguageOption(LANGID& wLanguage) {
 
 LANGID GetUserUILanguage(LANGID wRequested) {
   ZU_LOG_FUNCTION_ARGS(u"ZuUtils::GetUserUILanguage", u"wRequested = 0x%04X", wRequested);
-  if (!DetectionDone()) DetectDeviceGroup();
+  if (!DetectionDone()) DetectDeviceGroupOnce();
   const LanguageMap& languages = Languages();
   LANGID wLanguage = wRequested != 0 ? wRequested : GetUserDefaultUILanguage();
   LanguageOption(wLanguage);
@@ -174,12 +245,10 @@ DWORD GetLocalConfigDeviceGroup() {
   ZU_LOG_FUNCTION(u"ZuUtils::GetLocalConfigDeviceGroup");
   std::u16string wsDirectory;
   if (!CurrentDirectory(wsDirectory)) return kNoCurrentDirectory;
-  // The product folder is the one that holds "Bin"; at the very start there is no separator to drop.
-  const size_t bin = wsDirectory.find(u"Bin");
-  const std::u16string wsBase =
-      bin == std::u16string::npos ? wsDirectory : wsDirectory.substr(0, bin == 0 ? 0 : bin - 1);
+  const std::u16string wsBase = ProductFolder(wsDirectory);
   std::u16string wsFound;
   if (!FindFirst(wsBase + u"\\config.ini", wsFound)) return kNothingFound;
+  t_bDetectionSawAFile = true;
   CSxSConfig::SetProductFolder(wsBase);
   const DWORD dwGroup = CSxSConfig::GetDeviceGroupType();
   CSxSConfig::ClearCache();
@@ -195,6 +264,7 @@ DWORD GetInstallerDeviceGroup() {
   std::u16string wsPackage;
   if (!FindFirst(wsDirectory + u"\\/*x64.msi", wsPackage) && !FindFirst(wsDirectory + u"\\/*x86.msi", wsPackage))
     return kNothingFound;
+  t_bDetectionSawAFile = true;
   ReadPackageDeviceGroup(wsDirectory + u"\\" + wsPackage);
   return g_dwInstallerDeviceGroup;
 }

@@ -5,11 +5,16 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/auxv.h>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zu::file {
@@ -20,6 +25,27 @@ struct Id {
   WORD number = 0;
   std::u16string name;
   bool operator==(const Id& o) const { return number == o.number && name == o.name; }
+};
+
+size_t Mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashOf(const Id& id) { return Mix(std::hash<std::u16string>()(id.name), id.number); }
+
+// A module's resources of one type and name (any language), and a module's resources of one type.
+struct NameKey {
+  HMODULE module;
+  Id type, name;
+  bool operator==(const NameKey& o) const { return module == o.module && type == o.type && name == o.name; }
+};
+struct TypeKey {
+  HMODULE module;
+  Id type;
+  bool operator==(const TypeKey& o) const { return module == o.module && type == o.type; }
+};
+struct KeyHash {
+  size_t operator()(const NameKey& k) const {
+    return Mix(Mix(std::hash<const void*>()(k.module), HashOf(k.type)), HashOf(k.name));
+  }
+  size_t operator()(const TypeKey& k) const { return Mix(std::hash<const void*>()(k.module), HashOf(k.type)); }
 };
 
 Id MakeId(LPCWSTR r) {
@@ -42,6 +68,9 @@ struct Entry {
 struct Registry {
   std::mutex lock;
   std::list<Entry> entries;  // stable addresses: an HRSRC is an Entry*
+  // Lookups come with every string a status or a dialog loads: indexed, not scanned.
+  std::unordered_map<NameKey, std::vector<Entry*>, KeyHash> byName;
+  std::unordered_set<TypeKey, KeyHash> types;
   // Data replaced by a later registration stays alive for pointers handed out before.
   std::vector<std::shared_ptr<const std::vector<BYTE>>> retired;
   // String tables being built: (module, language, block) -> 16 strings.
@@ -50,7 +79,7 @@ struct Registry {
     WORD language, block;
     std::u16string strings[16];
   };
-  std::list<Table> tables;
+  std::map<std::tuple<HMODULE, WORD, WORD>, Table> tables;
 };
 
 Registry& Reg() {
@@ -59,34 +88,38 @@ Registry& Reg() {
 }
 
 HMODULE MainModule() {
-  Dl_info dl{};
-  void* phdr = reinterpret_cast<void*>(getauxval(AT_PHDR));
-  return phdr && dladdr(phdr, &dl) ? static_cast<HMODULE>(dl.dli_fbase) : nullptr;
+  static const HMODULE s_main = [] {
+    Dl_info dl{};
+    void* phdr = reinterpret_cast<void*>(getauxval(AT_PHDR));
+    return phdr && dladdr(phdr, &dl) ? static_cast<HMODULE>(dl.dli_fbase) : nullptr;
+  }();
+  return s_main;
 }
 
 void Put(HMODULE module, Id type, Id name, WORD language, std::vector<BYTE> bytes) {
   Registry& r = Reg();
   auto data = std::make_shared<const std::vector<BYTE>>(std::move(bytes));
-  for (auto& e : r.entries)
-    if (e.module == module && e.type == type && e.name == name && e.language == language) {
-      r.retired.push_back(e.data);
-      e.data = data;
+  std::vector<Entry*>& same = r.byName[NameKey{module, type, name}];
+  for (Entry* e : same)
+    if (e->language == language) {
+      r.retired.push_back(e->data);
+      e->data = data;
       return;
     }
-  r.entries.push_back({module, std::move(type), std::move(name), language, data});
+  r.types.insert(TypeKey{module, type});
+  same.push_back(&r.entries.emplace_back(Entry{module, std::move(type), std::move(name), language, data}));
 }
 
 const Entry* Find(HMODULE module, const Id& type, const Id& name, WORD language, bool anyLanguage) {
-  bool typeSeen = false, nameSeen = false;
+  const Registry& r = Reg();
   const Entry* best = nullptr;
   auto rank = [](WORD lang) { return lang == 0 ? 0 : lang == 0x0409 ? 1 : 2 + lang; };
-  for (const auto& e : Reg().entries) {
-    if (e.module != module || !(e.type == type)) continue;
-    typeSeen = true;
-    if (!(e.name == name)) continue;
-    nameSeen = true;
-    if (anyLanguage ? (!best || rank(e.language) < rank(best->language)) : e.language == language) best = &e;
-  }
+  auto it = r.byName.find(NameKey{module, type, name});
+  const bool nameSeen = it != r.byName.end();
+  const bool typeSeen = nameSeen || r.types.count(TypeKey{module, type}) != 0;
+  if (nameSeen)
+    for (const Entry* e : it->second)
+      if (anyLanguage ? (!best || rank(e->language) < rank(best->language)) : e->language == language) best = e;
   if (!best)
     SetLastError(!typeSeen ? ERROR_RESOURCE_TYPE_NOT_FOUND
                            : !nameSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_LANG_NOT_FOUND);
@@ -116,10 +149,8 @@ void RegisterString(const void* anchor, WORD language, UINT id, std::u16string_v
   const WORD block = static_cast<WORD>(id / 16 + 1);
   Registry& r = Reg();
   std::lock_guard<std::mutex> lock(r.lock);
-  Registry::Table* table = nullptr;
-  for (auto& t : r.tables)
-    if (t.module == module && t.language == language && t.block == block) table = &t;
-  if (!table) table = &r.tables.emplace_back(Registry::Table{module, language, block, {}});
+  auto found = r.tables.try_emplace(std::make_tuple(module, language, block), Registry::Table{module, language, block, {}});
+  Registry::Table* table = &found.first->second;
   table->strings[id % 16] = std::u16string(text.substr(0, 0xFFFF));
   // The block in the Windows layout: 16 times a WORD length and that many characters.
   std::vector<BYTE> bytes;

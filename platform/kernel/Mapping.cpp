@@ -25,6 +25,9 @@ class MappingObject : public KernelObject {
   int fd = -1;
   std::uint64_t size = 0;
   DWORD protect = 0;
+  // A mapping of a caller's file, whose flush must reach that file's disk. A section without one (memory or the
+  // root's named data file) has nothing a flush could owe: its MAP_SHARED views are coherent between processes.
+  bool ofFile = false;
   StateHolder holder;
 };
 
@@ -70,6 +73,22 @@ int OpenData(const std::string& path) {
   return fd;
 }
 
+// The named entry of a mapping of a file is a link to that file; a section's is its data file itself.
+bool NamedDataIsOfFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens an existing named mapping's data for another handle to it.
+DWORD OpenNamedData(const std::string& path, const NamedEntry& entry, MappingObject& m) {
+  m.fd = OpenData(path);
+  if (m.fd < 0) return zu::Win32FromErrno(errno);
+  m.size = entry.state.mappingSize;
+  m.protect = entry.state.protect;
+  m.ofFile = NamedDataIsOfFile(path);
+  return 0;
+}
+
 // The descriptor and size of a new mapping's data; 0 or the error.
 DWORD PrepareData(HANDLE file, DWORD protect, std::uint64_t requested, const std::string& namedPath,
                   MappingObject& m) {
@@ -101,6 +120,7 @@ DWORD PrepareData(HANDLE file, DWORD protect, std::uint64_t requested, const std
   m.fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
   if (m.fd < 0) return zu::Win32FromErrno(errno);
   m.size = requested ? requested : fileSize;
+  m.ofFile = true;
   if (!namedPath.empty()) {
     // Other processes of the root reach the file through a link beside the named entry.
     char link[64];
@@ -171,10 +191,7 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
       obj = std::make_shared<MappingObject>();
       DWORD err = 0;
       if (existed) {
-        obj->fd = OpenData(MappingDataPath(r.entry->serial));
-        obj->size = r.entry->state.mappingSize;
-        obj->protect = r.entry->state.protect;
-        if (obj->fd < 0) err = zu::Win32FromErrno(errno);
+        err = OpenNamedData(MappingDataPath(r.entry->serial), *r.entry, *obj);
       } else {
         obj->protect = protect;
         err = PrepareData(hFile, protect, requested, r.entry ? MappingDataPath(r.entry->serial) : std::string(), *obj);
@@ -215,11 +232,9 @@ HANDLE OpenFileMappingW(DWORD, BOOL bInheritHandle, LPCWSTR lpName) {
       obj = std::static_pointer_cast<MappingObject>(r.proxy);
     } else {
       obj = std::make_shared<MappingObject>();
-      obj->fd = OpenData(MappingDataPath(r.entry->serial));
-      obj->size = r.entry->state.mappingSize;
-      obj->protect = r.entry->state.protect;
-      if (obj->fd < 0 || !RegisterProxy(r.entry, obj)) {
-        SetLastError(obj->fd < 0 ? zu::Win32FromErrno(errno) : ERROR_NOT_ENOUGH_MEMORY);
+      DWORD err = OpenNamedData(MappingDataPath(r.entry->serial), *r.entry, *obj);
+      if (err || !RegisterProxy(r.entry, obj)) {
+        SetLastError(err ? err : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
       }
       obj->holder.Bind(r.entry);
@@ -272,17 +287,37 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
   return TRUE;
 }
 
+namespace {
+// The view holding the address and the end of that view (under the views' lock); null when none does.
+const View* ViewAt(Views& v, std::uintptr_t addr, std::uintptr_t* base) {
+  auto it = v.byBase.upper_bound(addr);
+  if (it == v.byBase.begin() || addr >= std::prev(it)->first + std::prev(it)->second.length) return nullptr;
+  --it;
+  *base = it->first;
+  return &it->second;
+}
+}  // namespace
+
+bool zu::kernel::FlushOfViewReachesAFile(LPCVOID address) {
+  Views& v = TheViews();
+  std::lock_guard<std::mutex> g(v.lock);
+  std::uintptr_t base = 0;
+  const View* view = ViewAt(v, reinterpret_cast<std::uintptr_t>(address), &base);
+  return view && view->mapping->ofFile;
+}
+
 BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush) {
   auto addr = reinterpret_cast<std::uintptr_t>(lpBaseAddress);
   Views& v = TheViews();
   std::lock_guard<std::mutex> g(v.lock);
-  auto it = v.byBase.upper_bound(addr);
-  if (it == v.byBase.begin() || addr >= std::prev(it)->first + std::prev(it)->second.length) {
+  std::uintptr_t base = 0;
+  const View* view = ViewAt(v, addr, &base);
+  if (!view) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  --it;
-  std::uintptr_t end = it->first + it->second.length;
+  if (!view->mapping->ofFile) return TRUE;
+  std::uintptr_t end = base + view->length;
   std::uintptr_t last = dwNumberOfBytesToFlush && dwNumberOfBytesToFlush < end - addr ? addr + dwNumberOfBytesToFlush : end;
   std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   std::uintptr_t start = addr / page * page;

@@ -39,5 +39,12 @@ ZU_WINAPI LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                                DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 // An address that is not the base of a view: ERROR_INVALID_ADDRESS.
 ZU_WINAPI BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
-// Any address inside a view; bytes 0 flushes to the end of the view.
+// Any address inside a view; bytes 0 flushes to the end of the view. Only a view of a mapped file writes to its
+// disk (and waits for that); a section's views share their memory with every other view already, as on Windows,
+// where a pagefile-backed section has nothing to flush.
 ZU_WINAPI BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
+
+namespace zu::kernel {
+// Whether a flush of the view holding this address writes to a file's disk; false for an address in no view.
+ZU_API bool FlushOfViewReachesAFile(LPCVOID address);
+}  // namespace zu::kernel

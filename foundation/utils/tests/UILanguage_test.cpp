@@ -61,6 +61,10 @@ TEST(UILanguageTest, RequestedLanguageWinsOverTheUsers) {
     unsetenv("LANG");
 }
 
+void WriteConfig(const std::filesystem::path& folder, const char* pszGroup) {
+  std::ofstream(folder / "config.ini") << "[DeviceInfo]\r\nModelName=Test\r\nDeviceGroup=" << pszGroup << "\r\n";
+}
+
 constexpr const char* kLaterDirectoryVariable = "ZU_TEST_LATER_DIRECTORY";
 
 void ExpectLanguages(std::initializer_list<std::pair<LANGID, LANGID>> pairs) {
@@ -212,11 +216,18 @@ const Scenario kScenarios[] = {
        ExpectConditionalLanguages(false);
        EXPECT_EQ(9u, CSxSConfig::GetDeviceGroupType()) << "the detection ran, too late for the map";
      }},
+    {"a configuration written after a detection that found none",
+     nullptr,
+     {},
+     Layout::Empty,
+     nullptr,
+     [] {
+       ExpectConditionalLanguages(false);
+       WriteConfig(std::filesystem::current_path(), "Beamcore");
+       ExpectConditionalLanguages(false);
+       EXPECT_EQ(9u, CSxSConfig::GetDeviceGroupType()) << "the new file is looked at, not the last finding";
+     }},
 };
-
-void WriteConfig(const std::filesystem::path& folder, const char* pszGroup) {
-  std::ofstream(folder / "config.ini") << "[DeviceInfo]\r\nModelName=Test\r\nDeviceGroup=" << pszGroup << "\r\n";
-}
 
 // Builds the case's folders below the given one and returns the current directory of the child.
 std::string LayOut(const Scenario& scenario, const std::filesystem::path& base) {

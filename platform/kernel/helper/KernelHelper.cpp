@@ -82,9 +82,27 @@ int ShareMapping(const std::u16string& name) {
       return 3;
     }
   for (int i = 0x8000; i < 0x10000; ++i) p[i] = static_cast<unsigned char>(i * 13);
+  if (zu::kernel::FlushOfViewReachesAFile(p)) return Fail("a section's flush would write to a disk;");
+  if (!FlushViewOfFile(p + 0x8000, 0x8000)) return Fail("FlushViewOfFile");
   UnmapViewOfFile(p);
   CloseHandle(m);
   return 0;
+}
+
+// Opens the test's named mapping of a file: its flush must reach the file, and the file must hold "mapped file".
+int FlushFileMapping(const std::u16string& name) {
+  HANDLE m = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+  if (!m) return Fail("OpenFileMappingW");
+  auto* p = static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  if (!p) return Fail("MapViewOfFile");
+  int r = 0;
+  if (std::strncmp(p, "mapped file", 11) != 0) r = Fail("the file's bytes expected;");
+  if (!zu::kernel::FlushOfViewReachesAFile(p + 3)) r = Fail("a mapped file's flush would not reach it;");
+  std::memcpy(p, "from helper", 11);
+  if (!FlushViewOfFile(p, 11)) r = Fail("FlushViewOfFile");
+  UnmapViewOfFile(p);
+  CloseHandle(m);
+  return r;
 }
 
 // In a root of its own the test's names must not exist, and creating one must make a new object.
@@ -139,6 +157,7 @@ int main(int argc, char** argv) {
   if (cmd == "wait-mutex") return WaitMutex(name, ms);
   if (cmd == "wait-event") return WaitEvent(name, ms);
   if (cmd == "share-mapping") return ShareMapping(name);
+  if (cmd == "flush-file-mapping") return FlushFileMapping(name);
   if (cmd == "expect-missing") return ExpectMissing(name);
   if (cmd == "hold-events") return HoldEvents(name, ms);
   if (cmd == "expect-open-error") return ExpectOpenError(name, ms);

@@ -1,9 +1,11 @@
 // Named kernel objects shared between two processes of one root, and kept apart between roots.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/base/Utf.h"
@@ -112,6 +114,31 @@ TEST(CrossProcess, NamedMappingIsSharedAndTheSecondCreatorGetsAlreadyExists) {
   EXPECT_EQ(wrong, 0) << "this process sees the helper's bytes";
   UnmapViewOfFile(p);
   CloseHandle(m);
+}
+
+// What the file family's CreateFileW puts in the table: an object with a descriptor.
+struct FakeFile : zu::kernel::KernelObject {
+  explicit FakeFile(int fd) : KernelObject(zu::kernel::ObjectKind::File), fd(fd) {}
+  ~FakeFile() override { ::close(fd); }
+  int FileDescriptor() override { return fd; }
+  int fd;
+};
+
+// Another process that opens a named mapping of a file by its name still flushes to the file.
+TEST(CrossProcess, NamedMappingOfAFileFlushesToItInAnotherProcess) {
+  std::string path = zu::testing::MakeTempDir("xp-map-file") + "/data.bin";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::pwrite(fd, "mapped file", 11, 0), 11);
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  HANDLE file = zu::kernel::InsertHandle(std::make_shared<FakeFile>(fd));
+  HANDLE m = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, u"zu-xp-map-file");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(RunHelper({"flush-file-mapping", "zu-xp-map-file"}), 0);
+  char back[12] = {};
+  ASSERT_EQ(::pread(fd, back, 11, 0), 11);
+  EXPECT_STREQ(back, "from helper");
+  CloseHandle(m);
+  CloseHandle(file);
 }
 
 TEST(CrossProcess, TheSameNamesUnderAnotherRootDoNotMeet) {

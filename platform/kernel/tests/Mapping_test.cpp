@@ -165,4 +165,50 @@ TEST(Mapping, FileMappingsMapTheFileAndGrowIt) {
   CloseHandle(emptyFile);
 }
 
+// A section's views (named or not) share their memory already: their flush succeeds without waiting for a disk.
+// A mapped file's flush writes to it. Addresses outside every view fail either way.
+TEST(Mapping, FlushWritesOnlyMappedFiles) {
+  std::string path = zu::testing::MakeTempDir("map-flush") + "/data.bin";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  HANDLE file = zu::kernel::InsertHandle(std::make_shared<FakeFile>(fd));
+  struct Case {
+    const char* what;
+    HANDLE mapping;
+    bool ofFile;
+  } cases[] = {
+      {"named section", CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, u"zu-map-flush"),
+       false},
+      {"unnamed section", CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, nullptr), false},
+      {"named file mapping", CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 8192, u"zu-map-flush-file"), true},
+      {"unnamed file mapping", CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 8192, nullptr), true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.mapping, nullptr) << c.what;
+    auto* p = static_cast<char*>(MapViewOfFile(c.mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(p, nullptr) << c.what;
+    std::strcpy(p + 4096, c.what);
+    EXPECT_EQ(zu::kernel::FlushOfViewReachesAFile(p + 4100), c.ofFile) << c.what;
+    EXPECT_TRUE(FlushViewOfFile(p + 4096, 32)) << c.what;
+    EXPECT_TRUE(FlushViewOfFile(p, 0)) << c.what << ": to the end of the view";
+    for (const char* outside : {p + 8192, p - 1, static_cast<char*>(nullptr)}) {
+      SetLastError(0xdeadbeef);
+      EXPECT_FALSE(FlushViewOfFile(outside, 1)) << c.what;
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS) << c.what;
+      EXPECT_FALSE(zu::kernel::FlushOfViewReachesAFile(outside)) << c.what;
+    }
+    if (c.ofFile) {
+      char back[32] = {};
+      ASSERT_GT(::pread(fd, back, sizeof back - 1, 4096), 0);
+      EXPECT_STREQ(back, c.what) << "the flushed bytes are in the file";
+    }
+    UnmapViewOfFile(p);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(FlushViewOfFile(p, 1)) << c.what << ": unmapped";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+    CloseHandle(c.mapping);
+  }
+  CloseHandle(file);
+}
+
 }  // namespace
