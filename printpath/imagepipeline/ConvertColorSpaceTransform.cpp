@@ -347,6 +347,37 @@ __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const 
   return x;
 }
 
+// The same from planes with chrominance at half the horizontal resolution, as a JPEG decoder holds 4:2:0 and
+// 4:2:2 rows: each pair's offsets are taken once, and no interleaved row is built and split again.
+__attribute__((target("avx2"))) DWORD YCbCrHalfChromaRowToRgbAvx2(const FastRgb& f, const BYTE* pbY, const BYTE* pbCb,
+                                                                   const BYTE* pbCr, BYTE* out, DWORD width) {
+  static const PixelShuffles shuffles;
+  const __m256i c128 = _mm256_set1_epi16(128), eight = _mm256_set1_epi16(8), zero = _mm256_setzero_si256();
+  const OffsetFactors r = RoundedFactors(f.rMul), b = RoundedFactors(f.bMul);
+  const OffsetFactors gb = CutFactors(f.gbMul), gr = CutFactors(f.grMul);
+  DWORD x = 0;
+  for (; x + 32 <= width; x += 32, out += 96) {
+    const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pbY + x));
+    // Pair j of each sixteen pixels in lane j, as the interleaved form has them.
+    const __m256i cb = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pbCb + (x >> 1)))), c128);
+    const __m256i cr = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pbCr + (x >> 1)))), c128);
+    __m256i o[3];
+    o[0] = RoundedAvx2(cr, r);
+    o[1] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight), 4);
+    o[2] = RoundedAvx2(cb, b);
+    const __m256i yLo = _mm256_unpacklo_epi8(ys, zero), yHi = _mm256_unpackhi_epi8(ys, zero);
+    __m256i lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = _mm256_add_epi16(yLo, _mm256_unpacklo_epi16(o[k], o[k]));
+      hi[k] = _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(o[k], o[k]));
+    }
+    JoinPixels32(shuffles, lo, hi, out);
+  }
+  return x;
+}
+
 void YCbCrRowToRgb(const ColorTables& t, const BYTE* in, BYTE* out, DWORD width) {
   const FastRgb& fast = GetFastRgb(t);
   DWORD x = fast.usable ? YCbCrRowToRgbAvx2(fast, in, out, width) : 0;
@@ -576,6 +607,30 @@ bool CConvertColorSpaceTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
         if (!ConvertPixel(pbIn, pbOut)) return false;
       }
       return true;
+  }
+}
+
+void ConvertYCbCrRowToRgb(const BYTE* pbIn, BYTE* pbOut, DWORD dwWidth) {
+  YCbCrRowToRgb(GetColorTables(), pbIn, pbOut, dwWidth);
+}
+
+void ConvertYCbCrHalfChromaRowToRgbScalar(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth,
+                                          BYTE* pbOut) {
+  const ColorTables& t = GetColorTables();
+  for (DWORD x = 0; x < dwWidth; ++x, pbOut += 3) {
+    int rgb[3];
+    YCbCrToRgb(t, pbY[x], pbCb[x >> 1], pbCr[x >> 1], rgb);
+    for (int c = 0; c < 3; ++c) pbOut[c] = static_cast<BYTE>(rgb[c]);
+  }
+}
+
+void ConvertYCbCrHalfChromaRowToRgb(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth,
+                                    BYTE* pbOut) {
+  const ColorTables& t = GetColorTables();
+  const FastRgb& fast = GetFastRgb(t);
+  const DWORD x = fast.usable ? YCbCrHalfChromaRowToRgbAvx2(fast, pbY, pbCb, pbCr, pbOut, dwWidth) : 0;
+  if (x < dwWidth) {
+    ConvertYCbCrHalfChromaRowToRgbScalar(pbY + x, pbCb + (x >> 1), pbCr + (x >> 1), dwWidth - x, pbOut + 3 * x);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
+
 namespace ZuImagePipeline {
 
 namespace {
@@ -52,6 +54,7 @@ TransformStatus CJPEGDecodeTransform::SetParameters(const ULONGLONG* paqwParamet
   if (paqwParameters == nullptr || m_phase != Phase::kNew) return kStatusFatal;
   m_bInterleavedOutput = static_cast<DWORD>(paqwParameters[kSlotInterleavedOutput]) != 0;
   m_bAlternativeAc = static_cast<DWORD>(paqwParameters[kSlotAlternativeAcTable]) != 0;
+  m_bRgbOutput = static_cast<DWORD>(paqwParameters[kSlotRgbOutput]) != 0;
   return kStatusDone;
 }
 
@@ -469,10 +472,17 @@ void CJPEGDecodeTransform::GiveRow(BYTE* pbOut, int r) const {
     std::memcpy(pbOut, lines[0], width);
     return;
   }
+  const bool rgb = m_bRgbOutput && comps == 3;
   if (comps == 3 && m_layout.aH[1] == m_layout.aH[2]) {
-    if (m_layout.aH[0] == hMax && m_layout.aH[1] == hMax) return InterleaveFull(lines[0], lines[1], lines[2], width, pbOut);
     if (hMax == 2 && m_layout.aH[0] == 2 && m_layout.aH[1] == 1) {
+      // Straight from the planes: the interleaved row is never built.
+      if (rgb) return ConvertYCbCrHalfChromaRowToRgb(lines[0], lines[1], lines[2], width, pbOut);
       return JpegInterleaveHalfChroma(lines[0], lines[1], lines[2], width, pbOut);
+    }
+    if (m_layout.aH[0] == hMax && m_layout.aH[1] == hMax) {
+      InterleaveFull(lines[0], lines[1], lines[2], width, pbOut);
+      if (rgb) ConvertYCbCrRowToRgb(pbOut, pbOut, width);
+      return;
     }
   }
   for (int c = 0; c < comps; ++c) {
@@ -490,6 +500,7 @@ void CJPEGDecodeTransform::GiveRow(BYTE* pbOut, int r) const {
       }
     }
   }
+  if (rgb) ConvertYCbCrRowToRgb(pbOut, pbOut, width);
 }
 
 void CJPEGDecodeTransform::GivePackedRows(BYTE* pbOut, int r) const {

@@ -21,6 +21,7 @@ class CJPEGDecodeTransform : public CTransform {
   enum Slot {
     kSlotInterleavedOutput = 0,
     kSlotAlternativeAcTable = 1,
+    kSlotRgbOutput = 2,  // rows of three components given as RGB, as kYCbCrToRgb converts them; not packed output
   };
 
   // Also receives the trace lines (the ignored frame height, the height taken from DNL) that go to the log.
@@ -79,6 +80,7 @@ class CJPEGDecodeTransform : public CTransform {
   ImageInfo m_image;
   bool m_bInterleavedOutput = false;
   bool m_bAlternativeAc = false;
+  bool m_bRgbOutput = false;
   TraceCallback m_pfnTrace = nullptr;
   void* m_pvTraceContext = nullptr;
 
