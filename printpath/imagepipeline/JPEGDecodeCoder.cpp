@@ -160,10 +160,11 @@ ZU_SSSE3 inline void Idct8Ssse3(const __m128i in[8], __m128i out[8]) {
   out[3] = _mm_sub_epi16(e3, o4);
 }
 
-// True when every lane's weighted magnitudes over v[0..7] sum to at most kSafeSum.
+// True when every lane's weighted magnitudes over v[0..kInputs-1] sum to at most kSafeSum.
+template <int kInputs>
 ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
   __m128i sum = _mm_setzero_si128();
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < kInputs; ++k) {
     const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(kWeight[k]));
     sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(_mm_abs_epi16(v[k]), weight));
   }
@@ -172,17 +173,27 @@ ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
 }
 
 // Both passes in full on sixteen-bit lanes; false, with nothing stored, for a block whose inputs could leave them.
+// kLowQuarter: only rows and columns 0..3 hold coefficients, so that inputs 4..7 of both passes are zero and the
+// terms they feed fall away (adding a zero changes no value).
+template <bool kLowQuarter>
 ZU_SSSE3 bool InverseDctStoreSsse3(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  constexpr int kInputs = kLowQuarter ? 4 : 8;
   __m128i a[8], b[8];
   for (int y = 0; y < 8; ++y) {
+    if (y >= kInputs) {
+      a[y] = _mm_setzero_si128();
+      continue;
+    }
     // The coefficients are within 16 bits: the pack does not saturate.
-    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4)));
+    const __m128i hi = kLowQuarter ? _mm_setzero_si128()
+                                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4));
+    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)), hi);
   }
-  if (!WithinSafeSum(a)) return false;  // per column
+  if (!WithinSafeSum<kInputs>(a)) return false;  // per column
   Idct8Ssse3(a, b);  // b[y], lane x: the column pass
   jpegsimd::Transpose8x8Epi16(b);
-  if (!WithinSafeSum(b)) return false;  // per row
+  for (int x = kInputs; x < 8; ++x) b[x] = _mm_setzero_si128();  // columns without coefficients
+  if (!WithinSafeSum<kInputs>(b)) return false;  // per row
   Idct8Ssse3(b, a);  // a[x], lane y: the row pass
   jpegsimd::Transpose8x8Epi16(a);
   // (v + 4112) >> 5 is ((v + 16) >> 5) + 128, which keeps within 16 bits; the pack clamps to 0..255.
@@ -455,10 +466,15 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
   }
 }
 
-void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowQuarter) {
 #if defined(ZU_HAVE_SSSE3_IDCT)
   static const bool bSsse3 = __builtin_cpu_supports("ssse3");
-  if (bSsse3 && InverseDctStoreSsse3(aiCoef, pbOut, dwStride)) return;
+  if (bSsse3 && (bLowQuarter ? InverseDctStoreSsse3<true>(aiCoef, pbOut, dwStride)
+                             : InverseDctStoreSsse3<false>(aiCoef, pbOut, dwStride))) {
+    return;
+  }
+#else
+  (void)bLowQuarter;
 #endif
 #if defined(ZU_HAVE_AVX2_IDCT)
   if (jpegsimd::HasAvx2()) {
@@ -555,6 +571,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   written.Note(0);
 
   bool ac = false;
+  int spread = 0;  // the natural positions written, or'ed: bits 2 and 5 tell of columns and rows 4..7
   int k = 1;
   const JpegHuffmanDecodeTable& acTable = *tables.pAc;
   while (k < 64) {
@@ -574,6 +591,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * static_cast<int16_t>(fast >> 16)) >> 11);
       written.Note(at);
+      spread |= at;
       ac = true;
       ++k;
       continue;
@@ -588,6 +606,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * v) >> 11);
       written.Note(at);
+      spread |= at;
       ac = true;
       ++k;
     } else if (run == 15) {
@@ -607,7 +626,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
     return JpegBlockResult::kOk;
   }
   if (!bClipLightness) {
-    JpegInverseDctStore(coef, pbOut, dwStride);
+    JpegInverseDctStore(coef, pbOut, dwStride, (spread & 0x24) == 0);
     return JpegBlockResult::kOk;
   }
   int32_t values[64];
