@@ -327,22 +327,28 @@ bool JpegHuffmanDecodeTable::Build(const BYTE abCounts[16], const BYTE* pbSymbol
     t.adwLimit[len] = code << (16 - len);
     code <<= 1;
   }
-  if (bAc) {
-    // Every fast-table probe whose code and value bits both fit.
-    for (uint32_t probe = 0; probe < (1u << kFastBits); ++probe) {
-      const uint16_t e = t.awLookup[probe << (kAcLookupBits - kFastBits)];
-      const int len = e >> 8, sym = e & 0xFF, run = sym >> 4, size = sym & 15;
-      if (len == 0 || len + size > kFastBits) continue;
-      if (size == 0) {
-        t.adwFast[probe] = static_cast<uint32_t>(len | run << 5 | 1 << 9);
-        continue;
-      }
-      const uint32_t bits = (probe >> (kFastBits - len - size)) & ((1u << size) - 1);
-      const int32_t v = bits < (1u << (size - 1)) ? static_cast<int32_t>(bits) - (1 << size) + 1
-                                                  : static_cast<int32_t>(bits);
-      t.adwFast[probe] = static_cast<uint32_t>(len + size) | static_cast<uint32_t>(run) << 5 |
-                         static_cast<uint32_t>(v) << 16;
+  // Every fast-table probe whose code and value bits both fit.
+  for (uint32_t probe = 0; probe < (1u << kFastBits); ++probe) {
+    const uint16_t e = t.awLookup[t.cLookupBits >= kFastBits ? probe << (t.cLookupBits - kFastBits)
+                                                               : probe >> (kFastBits - t.cLookupBits)];
+    const int len = e >> 8, sym = e & 0xFF, run = bAc ? sym >> 4 : 0, size = bAc ? sym & 15 : sym;
+    if (len == 0 || len + size > kFastBits) continue;
+    if (size == 0) {
+      t.adwFast[probe] = static_cast<uint32_t>(len | run << 5 | (bAc ? 1 << 9 : 0));
+      continue;
     }
+    const uint32_t bits = (probe >> (kFastBits - len - size)) & ((1u << size) - 1);
+    const int32_t v = bits < (1u << (size - 1)) ? static_cast<int32_t>(bits) - (1 << size) + 1
+                                                : static_cast<int32_t>(bits);
+    uint32_t entry = static_cast<uint32_t>(len + size) | static_cast<uint32_t>(run) << 5 | static_cast<uint32_t>(v) << 16;
+    // An end of block whose code fits in the bits that remain.
+    const int rest = kFastBits - len - size;
+    if (bAc && rest > 0) {
+      const uint32_t next = (probe << (len + size)) & ((1u << kFastBits) - 1);
+      const uint16_t n = t.awLookup[next << (kAcLookupBits - kFastBits)];
+      if (n != 0 && (n & 0xFF) == 0 && (n >> 8) <= rest) entry |= static_cast<uint32_t>(n >> 8) << 10;
+    }
+    t.adwFast[probe] = entry;
   }
   t.bDefined = true;
   *this = t;
@@ -563,9 +569,16 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   CLocalBits bits(reader);
 
   bits.Refill();
-  const int s = DecodeSymbol(bits, *tables.pDc);
-  if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
-  const int32_t diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
+  int32_t diff;
+  const uint32_t fastDc = tables.pDc->adwFast[bits.Peek(JpegHuffmanDecodeTable::kFastBits)];
+  if (fastDc != 0) {
+    bits.Skip(fastDc & 31);
+    diff = static_cast<int16_t>(fastDc >> 16);
+  } else {
+    const int s = DecodeSymbol(bits, *tables.pDc);
+    if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
+    diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
+  }
   *piPredictor = static_cast<int32_t>(static_cast<uint32_t>(*piPredictor) + static_cast<uint32_t>(diff));
   coef[0] = Clamp16((static_cast<int64_t>(mult[0]) * *piPredictor) >> 11);
   written.Note(0);
@@ -594,6 +607,12 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       spread |= at;
       ac = true;
       ++k;
+      // The end of block that follows in the same probe; after coefficient 63 none is coded.
+      const int eob = (fast >> 10) & 15;
+      if (eob != 0 && k < 64) {
+        bits.Skip(eob);
+        break;
+      }
       continue;
     }
     const int sym = DecodeSymbol(bits, acTable);

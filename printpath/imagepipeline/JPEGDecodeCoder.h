@@ -18,8 +18,10 @@ struct JpegHuffmanDecodeTable {
   bool bDefined = false;
   int cLookupBits = kAcLookupBits;
   uint16_t awLookup[1 << kAcLookupBits] = {};  // (length << 8) | symbol; 0: a longer code or none
-  // AC codes whose code and value bits both fit in kFastBits: the value (upper 16 bits), the run (bits 5..8), an
-  // end-of-block or sixteen-zeros flag (bit 9) and the bits used (bits 0..4; 0 sends the decoder the long way).
+  // Codes whose code and value bits both fit in kFastBits: the value, extended (upper 16 bits), the run (bits 5..8),
+  // for AC an end-of-block or sixteen-zeros flag (bit 9) and the length of an end-of-block code that follows a
+  // coefficient within the probe (bits 10..13, 0: none), and the bits used (bits 0..4; 0 sends the decoder the long
+  // way).
   uint32_t adwFast[1 << kFastBits] = {};
   uint32_t adwLimit[18] = {};                  // per length: first left-aligned code beyond it
   int aiOffset[17] = {};                       // per length: symbol index minus first code
