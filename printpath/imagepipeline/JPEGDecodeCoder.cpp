@@ -560,13 +560,16 @@ class CWrittenCoefficients {
 
 }  // namespace
 
-JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
-                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
-                                size_t dwStride) {
+namespace {
+
+// One block with the reader's bits held by the caller, inlined into both callers.
+__attribute__((always_inline)) inline JpegBlockResult DecodeBlock(CLocalBits& bits, const JpegBlockTables& tables,
+                                                                   int32_t* piPredictor, bool bEobAfter63,
+                                                                   bool bClipLightness, JpegBlockWorkspace& ws,
+                                                                   BYTE* pbOut, size_t dwStride) {
   const int32_t* mult = tables.piMultipliers;
   int32_t* coef = ws.aiCoef;
   CWrittenCoefficients written(coef);
-  CLocalBits bits(reader);
 
   bits.Refill();
   int32_t diff;
@@ -653,6 +656,27 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   BYTE clipped[64];
   JpegClipLightness(values, clipped);
   for (int y = 0; y < 8; ++y) std::memcpy(pbOut + y * dwStride, clipped + 8 * y, 8);
+  return JpegBlockResult::kOk;
+}
+
+}  // namespace
+
+JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
+                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
+                                size_t dwStride) {
+  CLocalBits bits(reader);
+  return DecodeBlock(bits, tables, piPredictor, bEobAfter63, bClipLightness, ws, pbOut, dwStride);
+}
+
+JpegBlockResult DecodeJpegMcu(CJpegBitReader& reader, const JpegMcuBlock* pBlocks, int cBlocks, DWORD dwColumn,
+                              bool bEobAfter63, JpegBlockWorkspace& ws) {
+  CLocalBits bits(reader);
+  for (int i = 0; i < cBlocks; ++i) {
+    const JpegMcuBlock& b = pBlocks[i];
+    const JpegBlockResult r = DecodeBlock(bits, *b.pTables, b.piPredictor, bEobAfter63, b.bClipLightness, ws,
+                                          b.pbOut + dwColumn * b.dwColumnStep, b.dwStride);
+    if (r != JpegBlockResult::kOk) return r;
+  }
   return JpegBlockResult::kOk;
 }
 

@@ -126,6 +126,22 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
                                 bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
                                 size_t dwStride);
 
+// One block of an MCU: its component's tables and predictor, where its samples go in MCU column 0, and how far
+// that moves a column.
+struct JpegMcuBlock {
+  const JpegBlockTables* pTables;
+  int32_t* piPredictor;
+  BYTE* pbOut;
+  size_t dwStride;
+  size_t dwColumnStep;
+  bool bClipLightness;
+};
+
+// The blocks of MCU column dwColumn in turn, as DecodeJpegBlock decodes each, the reader's bits held throughout;
+// the first result other than kOk ends it.
+JpegBlockResult DecodeJpegMcu(CJpegBitReader& reader, const JpegMcuBlock* pBlocks, int cBlocks, DWORD dwColumn,
+                              bool bEobAfter63, JpegBlockWorkspace& ws);
+
 // Dequantisation multipliers of 64 zigzag quantisation values.
 void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]);
 

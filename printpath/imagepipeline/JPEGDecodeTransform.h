@@ -95,6 +95,8 @@ class CJPEGDecodeTransform : public CTransform {
   int32_t m_aiMultipliers[4][64] = {};
   bool m_abQuantDefined[4] = {};
   JpegBlockTables m_aBlockTables[kJpegMaxComponents] = {};
+  JpegMcuBlock m_aMcuBlocks[kJpegMaxComponents * kJpegMaxSampling * kJpegMaxSampling] = {};
+  int m_cMcuBlocks = 0;
   DWORD m_dwRestartInterval = 0;
   bool m_bG3Fax = false;
 
