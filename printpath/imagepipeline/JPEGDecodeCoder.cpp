@@ -173,27 +173,27 @@ ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
 }
 
 // Both passes in full on sixteen-bit lanes; false, with nothing stored, for a block whose inputs could leave them.
-// kLowQuarter: only rows and columns 0..3 hold coefficients, so that inputs 4..7 of both passes are zero and the
-// terms they feed fall away (adding a zero changes no value).
-template <bool kLowQuarter>
+// kLowRows, kLowCols: only rows, or columns, 0..3 hold coefficients, so that inputs 4..7 of the column pass, or of
+// the row pass, are zero and the terms they feed fall away (adding a zero changes no value).
+template <bool kLowRows, bool kLowCols>
 ZU_SSSE3 bool InverseDctStoreSsse3(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
-  constexpr int kInputs = kLowQuarter ? 4 : 8;
+  constexpr int kRows = kLowRows ? 4 : 8, kCols = kLowCols ? 4 : 8;
   __m128i a[8], b[8];
   for (int y = 0; y < 8; ++y) {
-    if (y >= kInputs) {
+    if (y >= kRows) {
       a[y] = _mm_setzero_si128();
       continue;
     }
     // The coefficients are within 16 bits: the pack does not saturate.
-    const __m128i hi = kLowQuarter ? _mm_setzero_si128()
-                                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4));
+    const __m128i hi = kLowCols ? _mm_setzero_si128()
+                                : _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4));
     a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)), hi);
   }
-  if (!WithinSafeSum<kInputs>(a)) return false;  // per column
+  if (!WithinSafeSum<kRows>(a)) return false;  // per column
   Idct8Ssse3(a, b);  // b[y], lane x: the column pass
   jpegsimd::Transpose8x8Epi16(b);
-  for (int x = kInputs; x < 8; ++x) b[x] = _mm_setzero_si128();  // columns without coefficients
-  if (!WithinSafeSum<kInputs>(b)) return false;  // per row
+  for (int x = kCols; x < 8; ++x) b[x] = _mm_setzero_si128();  // columns without coefficients
+  if (!WithinSafeSum<kCols>(b)) return false;  // per row
   Idct8Ssse3(b, a);  // a[x], lane y: the row pass
   jpegsimd::Transpose8x8Epi16(a);
   // (v + 4112) >> 5 is ((v + 16) >> 5) + 128, which keeps within 16 bits; the pack clamps to 0..255.
@@ -472,15 +472,23 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
   }
 }
 
-void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowQuarter) {
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowRows, bool bLowCols) {
 #if defined(ZU_HAVE_SSSE3_IDCT)
   static const bool bSsse3 = __builtin_cpu_supports("ssse3");
-  if (bSsse3 && (bLowQuarter ? InverseDctStoreSsse3<true>(aiCoef, pbOut, dwStride)
-                             : InverseDctStoreSsse3<false>(aiCoef, pbOut, dwStride))) {
-    return;
+  if (bSsse3) {
+    bool done;
+    if (bLowRows) {
+      done = bLowCols ? InverseDctStoreSsse3<true, true>(aiCoef, pbOut, dwStride)
+                      : InverseDctStoreSsse3<true, false>(aiCoef, pbOut, dwStride);
+    } else {
+      done = bLowCols ? InverseDctStoreSsse3<false, true>(aiCoef, pbOut, dwStride)
+                      : InverseDctStoreSsse3<false, false>(aiCoef, pbOut, dwStride);
+    }
+    if (done) return;
   }
 #else
-  (void)bLowQuarter;
+  (void)bLowRows;
+  (void)bLowCols;
 #endif
 #if defined(ZU_HAVE_AVX2_IDCT)
   if (jpegsimd::HasAvx2()) {
@@ -587,7 +595,7 @@ __attribute__((always_inline)) inline JpegBlockResult DecodeBlock(CLocalBits& bi
   written.Note(0);
 
   bool ac = false;
-  int spread = 0;  // the natural positions written, or'ed: bits 2 and 5 tell of columns and rows 4..7
+  int spread = 0;  // the natural positions written, or'ed: bits 5 and 2 tell of rows and columns 4..7
   int k = 1;
   const JpegHuffmanDecodeTable& acTable = *tables.pAc;
   while (k < 64) {
@@ -648,7 +656,7 @@ __attribute__((always_inline)) inline JpegBlockResult DecodeBlock(CLocalBits& bi
     return JpegBlockResult::kOk;
   }
   if (!bClipLightness) {
-    JpegInverseDctStore(coef, pbOut, dwStride, (spread & 0x24) == 0);
+    JpegInverseDctStore(coef, pbOut, dwStride, (spread & 0x20) == 0, (spread & 0x04) == 0);
     return JpegBlockResult::kOk;
   }
   int32_t values[64];

@@ -148,9 +148,10 @@ void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]);
 // The inverse DCT (columns, then rows) of dequantised coefficients in natural order, giving unclamped sample
 // values (exposed for tests).
 void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]);
-// The same, clamped to 0..255 and stored as 8 lines dwStride apart. bLowQuarter: the caller knows that only rows
-// and columns 0..3 hold coefficients (the result is the same, sooner).
-void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowQuarter = false);
+// The same, clamped to 0..255 and stored as 8 lines dwStride apart. bLowRows, bLowCols: the caller knows that only
+// rows, or columns, 0..3 hold coefficients (the result is the same, sooner).
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowRows = false,
+                         bool bLowCols = false);
 // The same one lane at a time: the reference the vector form must match.
 void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
 

@@ -96,13 +96,19 @@ void ExpectSameSamples(const int32_t coef[64], const char* what, int i) {
   JpegInverseDctStoreScalar(coef, scalar.data(), kStride);
   JpegInverseDctStore(coef, vector.data(), kStride);
   ASSERT_EQ(scalar, vector) << what << " block " << i;  // the gaps between the lines included
-  // The block's rows and columns 0..3 alone, through the form for blocks known to hold no others.
-  int32_t quarter[64] = {};
-  for (int n = 0; n < 64; ++n) quarter[n] = n % 8 < 4 && n / 8 < 4 ? coef[n] : 0;
-  Block quarterScalar(8 * kStride, 0x5A), quarterVector(8 * kStride, 0x5A);
-  JpegInverseDctStoreScalar(quarter, quarterScalar.data(), kStride);
-  JpegInverseDctStore(quarter, quarterVector.data(), kStride, true);
-  ASSERT_EQ(quarterScalar, quarterVector) << what << ", rows and columns 0..3, block " << i;
+  // The block's rows, columns, or rows and columns 0..3 alone, through the forms for blocks known to hold no others.
+  for (const bool lowRows : {false, true}) {
+    for (const bool lowCols : {false, true}) {
+      if (!lowRows && !lowCols) continue;
+      int32_t part[64] = {};
+      for (int n = 0; n < 64; ++n) part[n] = (!lowCols || n % 8 < 4) && (!lowRows || n / 8 < 4) ? coef[n] : 0;
+      Block partScalar(8 * kStride, 0x5A), partVector(8 * kStride, 0x5A);
+      JpegInverseDctStoreScalar(part, partScalar.data(), kStride);
+      JpegInverseDctStore(part, partVector.data(), kStride, lowRows, lowCols);
+      ASSERT_EQ(partScalar, partVector) << what << (lowRows ? ", rows 0..3" : "") << (lowCols ? ", columns 0..3" : "")
+                                        << ", block " << i;
+    }
+  }
 }
 
 TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
