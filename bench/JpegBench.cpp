@@ -3,7 +3,8 @@
 //   Encode<Page>     YCbCr rows, as the pipeline gives them, into a file
 //   EncodeRgb<Page>  RGB rows: our RGB → YCbCr rows and encoder beside libjpeg-turbo's own conversion
 //   Decode<Page>     the file back to YCbCr rows, chrominance repeated (no fancy upsampling)
-//   DecodeRgb<Page>  the file to RGB rows: our decoder and YCbCr → RGB rows beside libjpeg-turbo's merged ones
+//   DecodeRgb<Page>  the file to RGB rows: our decoder converting straight from its planes (the colour-space
+//                    stage's YCbCr → RGB) beside libjpeg-turbo's merged upsampling and conversion
 // for a colour page (text, a gradient band, a photo patch), a photo (smooth gradients and noise all over) and a
 // text page (white paper, black glyph strokes). "<case>/libjpeg" uses libjpeg-turbo's accurate DCT, its default;
 // "<case>Ifast/libjpeg" its fast one, the AAN graph that ours is, against the same run of ours. Ours is driven as
@@ -204,12 +205,13 @@ Bytes EncodeOurs(const Bytes& page, bool bRgb) {
   return file;
 }
 
-// Our decoder driven as the pipeline drives it: 16 KB of input at a time, one row out per call; for RGB each row
-// then goes through the colour-space stage.
+// Our decoder driven as the pipeline drives it: 16 KB of input at a time, one row out per call; for RGB it gives
+// the rows converted.
 size_t DecodeOurs(const Bytes& file, bool bRgb, Bytes* rows) {
   CJPEGDecodeTransform t;
   t.SetInputImageInfo(PageInfo());
   ULONGLONG params[kParameterSlots] = {};
+  params[CJPEGDecodeTransform::kSlotRgbOutput] = bRgb ? 1 : 0;
   t.SetParameters(params);
   DWORD consumed, next, produced, pos, inStrip, outStrip;
   ImageInfo in, out;
@@ -217,17 +219,14 @@ size_t DecodeOurs(const Bytes& file, bool bRgb, Bytes* rows) {
     std::abort();
   }
   t.GetBufferSizes(&inStrip, &outStrip);
-  CRowConverter convert(CConvertColorSpaceTransform::kYCbCrToRgb);
-  Bytes row(outStrip + 64);
   size_t at = consumed, given = 0;
   for (;;) {
     const DWORD cb = static_cast<DWORD>(std::min<size_t>(file.size() - at, 16384));
-    BYTE* dst = bRgb ? row.data() : rows->data() + given;
+    BYTE* dst = rows->data() + given;
     const TransformStatus s = cb == 0 ? t.ProcessStrip(0, nullptr, &consumed, &next, outStrip, dst, &produced, &pos)
                                       : t.ProcessStrip(cb, file.data() + at, &consumed, &next, outStrip, dst,
                                                        &produced, &pos);
     if (s & (kStatusFatal | kStatusInputError)) std::abort();
-    if (bRgb && produced != 0) convert.Row(row.data(), rows->data() + given);
     at += consumed;
     given += produced;
     if (s & kStatusDone) break;

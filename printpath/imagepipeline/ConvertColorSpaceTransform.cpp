@@ -127,14 +127,17 @@ struct PixelShuffles {
 
 // Thirty-two pixels into three planes of bytes; the 128-bit lanes hold pixels 0-15 and 16-31, so that one 256-bit
 // shuffle serves both.
-__attribute__((target("avx2"))) void SplitBytes32(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
+__attribute__((target("avx2"), always_inline)) inline void SplitBytes32(const PixelShuffles& s, const BYTE* in, __m256i planes[3]) {
   __m256i parts[3];
+  #pragma GCC unroll 3
   for (int part = 0; part < 3; ++part) {
     parts[part] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 48 + 16 * part),
                                       reinterpret_cast<const __m128i*>(in + 16 * part));
   }
+  #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     __m256i v = _mm256_setzero_si256();
+    #pragma GCC unroll 3
     for (int part = 0; part < 3; ++part) {
       v = _mm256_or_si256(v, _mm256_shuffle_epi8(parts[part], _mm256_broadcastsi128_si256(_mm_load_si128(
                                                                   reinterpret_cast<const __m128i*>(s.abSplit[part][k])))));
@@ -144,11 +147,12 @@ __attribute__((target("avx2"))) void SplitBytes32(const PixelShuffles& s, const 
 }
 
 // The same as sixteen-bit lanes in two halves: pixels 0-7 and 16-23 in lo, 8-15 and 24-31 in hi.
-__attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
+__attribute__((target("avx2"), always_inline)) inline void SplitPixels32(const PixelShuffles& s, const BYTE* in, __m256i lo[3],
                                                     __m256i hi[3]) {
   __m256i planes[3];
   SplitBytes32(s, in, planes);
   const __m256i zero = _mm256_setzero_si256();
+  #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     lo[k] = _mm256_unpacklo_epi8(planes[k], zero);
     hi[k] = _mm256_unpackhi_epi8(planes[k], zero);
@@ -156,12 +160,15 @@ __attribute__((target("avx2"))) void SplitPixels32(const PixelShuffles& s, const
 }
 
 // The planes back to three-byte pixels; sixteen-bit lanes outside 0..255 are clamped by the pack.
-__attribute__((target("avx2"))) void JoinPixels32(const PixelShuffles& s, const __m256i lo[3], const __m256i hi[3],
+__attribute__((target("avx2"), always_inline)) inline void JoinPixels32(const PixelShuffles& s, const __m256i lo[3], const __m256i hi[3],
                                                    BYTE* out) {
   __m256i bytes[3];
+  #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) bytes[k] = _mm256_packus_epi16(lo[k], hi[k]);
+  #pragma GCC unroll 3
   for (int part = 0; part < 3; ++part) {
     __m256i v = _mm256_setzero_si256();
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       v = _mm256_or_si256(v, _mm256_shuffle_epi8(bytes[k], _mm256_broadcastsi128_si256(_mm_load_si128(
                                                                reinterpret_cast<const __m128i*>(s.abJoin[part][k])))));
@@ -171,7 +178,7 @@ __attribute__((target("avx2"))) void JoinPixels32(const PixelShuffles& s, const 
   }
 }
 
-__attribute__((target("avx2"))) __m256i ChromaAvx2(__m256i d, __m256i half) {
+__attribute__((target("avx2"), always_inline)) inline __m256i ChromaAvx2(__m256i d, __m256i half) {
   __m256i c = _mm256_add_epi16(d, _mm256_mulhrs_epi16(d, half));
   const __m256i dead = _mm256_cmpgt_epi16(_mm256_set1_epi16(5), _mm256_abs_epi16(c));
   return _mm256_add_epi16(_mm256_andnot_si256(dead, c), _mm256_set1_epi16(128));
@@ -181,6 +188,7 @@ __attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, cons
                                                          DWORD width) {
   static const PixelShuffles shuffles;
   __m256i whole[3], fraction[3];
+  #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     whole[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] >> 16));
     fraction[k] = _mm256_set1_epi16(static_cast<int16_t>(f.yMul[k] & 0xFFFF));
@@ -191,6 +199,7 @@ __attribute__((target("avx2"))) DWORD RgbRowToYCbCrAvx2(const FastYCbCr& f, cons
   DWORD x = 0;
   auto convert = [&](__m256i p[3]) __attribute__((target("avx2"))) {
     __m256i y = eight;
+    #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       y = _mm256_add_epi16(y, _mm256_add_epi16(_mm256_mullo_epi16(p[k], whole[k]), _mm256_mulhi_epu16(p[k], fraction[k])));
     }
@@ -328,6 +337,7 @@ __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const 
     if (_mm256_movemask_epi8(same) == -1) {
       __m256i o[3];  // pair j of each 16 pixels in lane j
       offsets(_mm256_and_si256(planes[1], lowBytes), _mm256_and_si256(planes[2], lowBytes), o);
+      #pragma GCC unroll 3
       for (int k = 0; k < 3; ++k) {
         lo[k] = _mm256_add_epi16(yLo, _mm256_unpacklo_epi16(o[k], o[k]));
         hi[k] = _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(o[k], o[k]));
@@ -336,12 +346,45 @@ __attribute__((target("avx2"))) DWORD YCbCrRowToRgbAvx2(const FastRgb& f, const 
       __m256i oLo[3], oHi[3];
       offsets(_mm256_unpacklo_epi8(planes[1], zero), _mm256_unpacklo_epi8(planes[2], zero), oLo);
       offsets(_mm256_unpackhi_epi8(planes[1], zero), _mm256_unpackhi_epi8(planes[2], zero), oHi);
+      #pragma GCC unroll 3
       for (int k = 0; k < 3; ++k) {
         lo[k] = _mm256_add_epi16(yLo, oLo[k]);
         hi[k] = _mm256_add_epi16(yHi, oHi[k]);
       }
     }
     // Below 0 and above 255 the pack clamps.
+    JoinPixels32(shuffles, lo, hi, out);
+  }
+  return x;
+}
+
+// The same from planes with chrominance at half the horizontal resolution, as a JPEG decoder holds 4:2:0 and
+// 4:2:2 rows: each pair's offsets are taken once, and no interleaved row is built and split again.
+__attribute__((target("avx2"))) DWORD YCbCrHalfChromaRowToRgbAvx2(const FastRgb& f, const BYTE* pbY, const BYTE* pbCb,
+                                                                   const BYTE* pbCr, BYTE* out, DWORD width) {
+  static const PixelShuffles shuffles;
+  const __m256i c128 = _mm256_set1_epi16(128), eight = _mm256_set1_epi16(8), zero = _mm256_setzero_si256();
+  const OffsetFactors r = RoundedFactors(f.rMul), b = RoundedFactors(f.bMul);
+  const OffsetFactors gb = CutFactors(f.gbMul), gr = CutFactors(f.grMul);
+  DWORD x = 0;
+  for (; x + 32 <= width; x += 32, out += 96) {
+    const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pbY + x));
+    // Pair j of each sixteen pixels in lane j, as the interleaved form has them.
+    const __m256i cb = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pbCb + (x >> 1)))), c128);
+    const __m256i cr = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pbCr + (x >> 1)))), c128);
+    __m256i o[3];
+    o[0] = RoundedAvx2(cr, r);
+    o[1] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(CutAvx2(cb, gb), CutAvx2(cr, gr)), eight), 4);
+    o[2] = RoundedAvx2(cb, b);
+    const __m256i yLo = _mm256_unpacklo_epi8(ys, zero), yHi = _mm256_unpackhi_epi8(ys, zero);
+    __m256i lo[3], hi[3];
+    #pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = _mm256_add_epi16(yLo, _mm256_unpacklo_epi16(o[k], o[k]));
+      hi[k] = _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(o[k], o[k]));
+    }
     JoinPixels32(shuffles, lo, hi, out);
   }
   return x;
@@ -576,6 +619,30 @@ bool CConvertColorSpaceTransform::ConvertRow(const BYTE* pbIn, BYTE* pbOut) {
         if (!ConvertPixel(pbIn, pbOut)) return false;
       }
       return true;
+  }
+}
+
+void ConvertYCbCrRowToRgb(const BYTE* pbIn, BYTE* pbOut, DWORD dwWidth) {
+  YCbCrRowToRgb(GetColorTables(), pbIn, pbOut, dwWidth);
+}
+
+void ConvertYCbCrHalfChromaRowToRgbScalar(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth,
+                                          BYTE* pbOut) {
+  const ColorTables& t = GetColorTables();
+  for (DWORD x = 0; x < dwWidth; ++x, pbOut += 3) {
+    int rgb[3];
+    YCbCrToRgb(t, pbY[x], pbCb[x >> 1], pbCr[x >> 1], rgb);
+    for (int c = 0; c < 3; ++c) pbOut[c] = static_cast<BYTE>(rgb[c]);
+  }
+}
+
+void ConvertYCbCrHalfChromaRowToRgb(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth,
+                                    BYTE* pbOut) {
+  const ColorTables& t = GetColorTables();
+  const FastRgb& fast = GetFastRgb(t);
+  const DWORD x = fast.usable ? YCbCrHalfChromaRowToRgbAvx2(fast, pbY, pbCb, pbCr, pbOut, dwWidth) : 0;
+  if (x < dwWidth) {
+    ConvertYCbCrHalfChromaRowToRgbScalar(pbY + x, pbCb + (x >> 1), pbCr + (x >> 1), dwWidth - x, pbOut + 3 * x);
   }
 }
 

@@ -46,4 +46,13 @@ class CConvertColorSpaceTransform : public CRowTransform {
   std::vector<uint64_t> m_labCache;
 };
 
+// YCbCr → RGB of one interleaved row, as kYCbCrToRgb converts it (in place too).
+void ConvertYCbCrRowToRgb(const BYTE* pbIn, BYTE* pbOut, DWORD dwWidth);
+// The same from planes: Y per pixel, Cb and Cr at half the horizontal resolution (pixel x takes sample x / 2), as a
+// JPEG decoder holds 4:2:0 and 4:2:2 rows; the bytes kYCbCrToRgb gives for the interleaved row.
+void ConvertYCbCrHalfChromaRowToRgb(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth, BYTE* pbOut);
+// The same without vector instructions: the reference the vector form must match.
+void ConvertYCbCrHalfChromaRowToRgbScalar(const BYTE* pbY, const BYTE* pbCb, const BYTE* pbCr, DWORD dwWidth,
+                                          BYTE* pbOut);
+
 }  // namespace ZuImagePipeline

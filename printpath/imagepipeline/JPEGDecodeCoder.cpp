@@ -160,10 +160,11 @@ ZU_SSSE3 inline void Idct8Ssse3(const __m128i in[8], __m128i out[8]) {
   out[3] = _mm_sub_epi16(e3, o4);
 }
 
-// True when every lane's weighted magnitudes over v[0..7] sum to at most kSafeSum.
+// True when every lane's weighted magnitudes over v[0..kInputs-1] sum to at most kSafeSum.
+template <int kInputs>
 ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
   __m128i sum = _mm_setzero_si128();
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < kInputs; ++k) {
     const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(kWeight[k]));
     sum = _mm_adds_epu16(sum, _mm_mulhi_epu16(_mm_abs_epi16(v[k]), weight));
   }
@@ -172,17 +173,27 @@ ZU_SSSE3 inline bool WithinSafeSum(const __m128i v[8]) {
 }
 
 // Both passes in full on sixteen-bit lanes; false, with nothing stored, for a block whose inputs could leave them.
+// kLowRows, kLowCols: only rows, or columns, 0..3 hold coefficients, so that inputs 4..7 of the column pass, or of
+// the row pass, are zero and the terms they feed fall away (adding a zero changes no value).
+template <bool kLowRows, bool kLowCols>
 ZU_SSSE3 bool InverseDctStoreSsse3(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+  constexpr int kRows = kLowRows ? 4 : 8, kCols = kLowCols ? 4 : 8;
   __m128i a[8], b[8];
   for (int y = 0; y < 8; ++y) {
+    if (y >= kRows) {
+      a[y] = _mm_setzero_si128();
+      continue;
+    }
     // The coefficients are within 16 bits: the pack does not saturate.
-    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4)));
+    const __m128i hi = kLowCols ? _mm_setzero_si128()
+                                : _mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y + 4));
+    a[y] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aiCoef + 8 * y)), hi);
   }
-  if (!WithinSafeSum(a)) return false;  // per column
+  if (!WithinSafeSum<kRows>(a)) return false;  // per column
   Idct8Ssse3(a, b);  // b[y], lane x: the column pass
   jpegsimd::Transpose8x8Epi16(b);
-  if (!WithinSafeSum(b)) return false;  // per row
+  for (int x = kCols; x < 8; ++x) b[x] = _mm_setzero_si128();  // columns without coefficients
+  if (!WithinSafeSum<kCols>(b)) return false;  // per row
   Idct8Ssse3(b, a);  // a[x], lane y: the row pass
   jpegsimd::Transpose8x8Epi16(a);
   // (v + 4112) >> 5 is ((v + 16) >> 5) + 128, which keeps within 16 bits; the pack clamps to 0..255.
@@ -316,22 +327,28 @@ bool JpegHuffmanDecodeTable::Build(const BYTE abCounts[16], const BYTE* pbSymbol
     t.adwLimit[len] = code << (16 - len);
     code <<= 1;
   }
-  if (bAc) {
-    // Every fast-table probe whose code and value bits both fit.
-    for (uint32_t probe = 0; probe < (1u << kFastBits); ++probe) {
-      const uint16_t e = t.awLookup[probe << (kAcLookupBits - kFastBits)];
-      const int len = e >> 8, sym = e & 0xFF, run = sym >> 4, size = sym & 15;
-      if (len == 0 || len + size > kFastBits) continue;
-      if (size == 0) {
-        t.adwFast[probe] = static_cast<uint32_t>(len | run << 5 | 1 << 9);
-        continue;
-      }
-      const uint32_t bits = (probe >> (kFastBits - len - size)) & ((1u << size) - 1);
-      const int32_t v = bits < (1u << (size - 1)) ? static_cast<int32_t>(bits) - (1 << size) + 1
-                                                  : static_cast<int32_t>(bits);
-      t.adwFast[probe] = static_cast<uint32_t>(len + size) | static_cast<uint32_t>(run) << 5 |
-                         static_cast<uint32_t>(v) << 16;
+  // Every fast-table probe whose code and value bits both fit.
+  for (uint32_t probe = 0; probe < (1u << kFastBits); ++probe) {
+    const uint16_t e = t.awLookup[t.cLookupBits >= kFastBits ? probe << (t.cLookupBits - kFastBits)
+                                                               : probe >> (kFastBits - t.cLookupBits)];
+    const int len = e >> 8, sym = e & 0xFF, run = bAc ? sym >> 4 : 0, size = bAc ? sym & 15 : sym;
+    if (len == 0 || len + size > kFastBits) continue;
+    if (size == 0) {
+      t.adwFast[probe] = static_cast<uint32_t>(len | run << 5 | (bAc ? 1 << 9 : 0));
+      continue;
     }
+    const uint32_t bits = (probe >> (kFastBits - len - size)) & ((1u << size) - 1);
+    const int32_t v = bits < (1u << (size - 1)) ? static_cast<int32_t>(bits) - (1 << size) + 1
+                                                : static_cast<int32_t>(bits);
+    uint32_t entry = static_cast<uint32_t>(len + size) | static_cast<uint32_t>(run) << 5 | static_cast<uint32_t>(v) << 16;
+    // An end of block whose code fits in the bits that remain.
+    const int rest = kFastBits - len - size;
+    if (bAc && rest > 0) {
+      const uint32_t next = (probe << (len + size)) & ((1u << kFastBits) - 1);
+      const uint16_t n = t.awLookup[next << (kAcLookupBits - kFastBits)];
+      if (n != 0 && (n & 0xFF) == 0 && (n >> 8) <= rest) entry |= static_cast<uint32_t>(n >> 8) << 10;
+    }
+    t.adwFast[probe] = entry;
   }
   t.bDefined = true;
   *this = t;
@@ -455,10 +472,23 @@ void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]) {
   }
 }
 
-void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride) {
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowRows, bool bLowCols) {
 #if defined(ZU_HAVE_SSSE3_IDCT)
   static const bool bSsse3 = __builtin_cpu_supports("ssse3");
-  if (bSsse3 && InverseDctStoreSsse3(aiCoef, pbOut, dwStride)) return;
+  if (bSsse3) {
+    bool done;
+    if (bLowRows) {
+      done = bLowCols ? InverseDctStoreSsse3<true, true>(aiCoef, pbOut, dwStride)
+                      : InverseDctStoreSsse3<true, false>(aiCoef, pbOut, dwStride);
+    } else {
+      done = bLowCols ? InverseDctStoreSsse3<false, true>(aiCoef, pbOut, dwStride)
+                      : InverseDctStoreSsse3<false, false>(aiCoef, pbOut, dwStride);
+    }
+    if (done) return;
+  }
+#else
+  (void)bLowRows;
+  (void)bLowCols;
 #endif
 #if defined(ZU_HAVE_AVX2_IDCT)
   if (jpegsimd::HasAvx2()) {
@@ -538,23 +568,34 @@ class CWrittenCoefficients {
 
 }  // namespace
 
-JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
-                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
-                                size_t dwStride) {
+namespace {
+
+// One block with the reader's bits held by the caller, inlined into both callers.
+__attribute__((always_inline)) inline JpegBlockResult DecodeBlock(CLocalBits& bits, const JpegBlockTables& tables,
+                                                                   int32_t* piPredictor, bool bEobAfter63,
+                                                                   bool bClipLightness, JpegBlockWorkspace& ws,
+                                                                   BYTE* pbOut, size_t dwStride) {
   const int32_t* mult = tables.piMultipliers;
   int32_t* coef = ws.aiCoef;
   CWrittenCoefficients written(coef);
-  CLocalBits bits(reader);
 
   bits.Refill();
-  const int s = DecodeSymbol(bits, *tables.pDc);
-  if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
-  const int32_t diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
+  int32_t diff;
+  const uint32_t fastDc = tables.pDc->adwFast[bits.Peek(JpegHuffmanDecodeTable::kFastBits)];
+  if (fastDc != 0) {
+    bits.Skip(fastDc & 31);
+    diff = static_cast<int16_t>(fastDc >> 16);
+  } else {
+    const int s = DecodeSymbol(bits, *tables.pDc);
+    if (s < 0 || s > 15) return JpegBlockResult::kBadCode;
+    diff = s == 0 ? 0 : Extend(bits.Bits(s), s);
+  }
   *piPredictor = static_cast<int32_t>(static_cast<uint32_t>(*piPredictor) + static_cast<uint32_t>(diff));
   coef[0] = Clamp16((static_cast<int64_t>(mult[0]) * *piPredictor) >> 11);
   written.Note(0);
 
   bool ac = false;
+  int spread = 0;  // the natural positions written, or'ed: bits 5 and 2 tell of rows and columns 4..7
   int k = 1;
   const JpegHuffmanDecodeTable& acTable = *tables.pAc;
   while (k < 64) {
@@ -574,8 +615,15 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * static_cast<int16_t>(fast >> 16)) >> 11);
       written.Note(at);
+      spread |= at;
       ac = true;
       ++k;
+      // The end of block that follows in the same probe; after coefficient 63 none is coded.
+      const int eob = (fast >> 10) & 15;
+      if (eob != 0 && k < 64) {
+        bits.Skip(eob);
+        break;
+      }
       continue;
     }
     const int sym = DecodeSymbol(bits, acTable);
@@ -588,6 +636,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
       const int at = kJpegNaturalOrder[k];
       coef[at] = Clamp16((static_cast<int64_t>(mult[k]) * v) >> 11);
       written.Note(at);
+      spread |= at;
       ac = true;
       ++k;
     } else if (run == 15) {
@@ -607,7 +656,7 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
     return JpegBlockResult::kOk;
   }
   if (!bClipLightness) {
-    JpegInverseDctStore(coef, pbOut, dwStride);
+    JpegInverseDctStore(coef, pbOut, dwStride, (spread & 0x20) == 0, (spread & 0x04) == 0);
     return JpegBlockResult::kOk;
   }
   int32_t values[64];
@@ -615,6 +664,27 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
   BYTE clipped[64];
   JpegClipLightness(values, clipped);
   for (int y = 0; y < 8; ++y) std::memcpy(pbOut + y * dwStride, clipped + 8 * y, 8);
+  return JpegBlockResult::kOk;
+}
+
+}  // namespace
+
+JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& tables, int32_t* piPredictor,
+                                bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
+                                size_t dwStride) {
+  CLocalBits bits(reader);
+  return DecodeBlock(bits, tables, piPredictor, bEobAfter63, bClipLightness, ws, pbOut, dwStride);
+}
+
+JpegBlockResult DecodeJpegMcu(CJpegBitReader& reader, const JpegMcuBlock* pBlocks, int cBlocks, DWORD dwColumn,
+                              bool bEobAfter63, JpegBlockWorkspace& ws) {
+  CLocalBits bits(reader);
+  for (int i = 0; i < cBlocks; ++i) {
+    const JpegMcuBlock& b = pBlocks[i];
+    const JpegBlockResult r = DecodeBlock(bits, *b.pTables, b.piPredictor, bEobAfter63, b.bClipLightness, ws,
+                                          b.pbOut + dwColumn * b.dwColumnStep, b.dwStride);
+    if (r != JpegBlockResult::kOk) return r;
+  }
   return JpegBlockResult::kOk;
 }
 

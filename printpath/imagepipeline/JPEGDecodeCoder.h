@@ -18,8 +18,10 @@ struct JpegHuffmanDecodeTable {
   bool bDefined = false;
   int cLookupBits = kAcLookupBits;
   uint16_t awLookup[1 << kAcLookupBits] = {};  // (length << 8) | symbol; 0: a longer code or none
-  // AC codes whose code and value bits both fit in kFastBits: the value (upper 16 bits), the run (bits 5..8), an
-  // end-of-block or sixteen-zeros flag (bit 9) and the bits used (bits 0..4; 0 sends the decoder the long way).
+  // Codes whose code and value bits both fit in kFastBits: the value, extended (upper 16 bits), the run (bits 5..8),
+  // for AC an end-of-block or sixteen-zeros flag (bit 9) and the length of an end-of-block code that follows a
+  // coefficient within the probe (bits 10..13, 0: none), and the bits used (bits 0..4; 0 sends the decoder the long
+  // way).
   uint32_t adwFast[1 << kFastBits] = {};
   uint32_t adwLimit[18] = {};                  // per length: first left-aligned code beyond it
   int aiOffset[17] = {};                       // per length: symbol index minus first code
@@ -124,14 +126,32 @@ JpegBlockResult DecodeJpegBlock(CJpegBitReader& reader, const JpegBlockTables& t
                                 bool bEobAfter63, bool bClipLightness, JpegBlockWorkspace& ws, BYTE* pbOut,
                                 size_t dwStride);
 
+// One block of an MCU: its component's tables and predictor, where its samples go in MCU column 0, and how far
+// that moves a column.
+struct JpegMcuBlock {
+  const JpegBlockTables* pTables;
+  int32_t* piPredictor;
+  BYTE* pbOut;
+  size_t dwStride;
+  size_t dwColumnStep;
+  bool bClipLightness;
+};
+
+// The blocks of MCU column dwColumn in turn, as DecodeJpegBlock decodes each, the reader's bits held throughout;
+// the first result other than kOk ends it.
+JpegBlockResult DecodeJpegMcu(CJpegBitReader& reader, const JpegMcuBlock* pBlocks, int cBlocks, DWORD dwColumn,
+                              bool bEobAfter63, JpegBlockWorkspace& ws);
+
 // Dequantisation multipliers of 64 zigzag quantisation values.
 void JpegDequantMultipliers(const BYTE abZigzag[64], int32_t aiOut[64]);
 
 // The inverse DCT (columns, then rows) of dequantised coefficients in natural order, giving unclamped sample
 // values (exposed for tests).
 void JpegInverseDct(const int32_t aiCoef[64], int32_t aiOut[64]);
-// The same, clamped to 0..255 and stored as 8 lines dwStride apart.
-void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
+// The same, clamped to 0..255 and stored as 8 lines dwStride apart. bLowRows, bLowCols: the caller knows that only
+// rows, or columns, 0..3 hold coefficients (the result is the same, sooner).
+void JpegInverseDctStore(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride, bool bLowRows = false,
+                         bool bLowCols = false);
 // The same one lane at a time: the reference the vector form must match.
 void JpegInverseDctStoreScalar(const int32_t aiCoef[64], BYTE* pbOut, size_t dwStride);
 

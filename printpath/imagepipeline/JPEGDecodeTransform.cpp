@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
+
 namespace ZuImagePipeline {
 
 namespace {
@@ -52,6 +54,7 @@ TransformStatus CJPEGDecodeTransform::SetParameters(const ULONGLONG* paqwParamet
   if (paqwParameters == nullptr || m_phase != Phase::kNew) return kStatusFatal;
   m_bInterleavedOutput = static_cast<DWORD>(paqwParameters[kSlotInterleavedOutput]) != 0;
   m_bAlternativeAc = static_cast<DWORD>(paqwParameters[kSlotAlternativeAcTable]) != 0;
+  m_bRgbOutput = static_cast<DWORD>(paqwParameters[kSlotRgbOutput]) != 0;
   return kStatusDone;
 }
 
@@ -274,6 +277,23 @@ TransformStatus CJPEGDecodeTransform::Start(DWORD cbInput, const BYTE* pbInput, 
     if (!t.pDc->bDefined || !t.pAc->bDefined || !m_abQuantDefined[m_aiQuantSelector[c]]) return kStatusBadHeader;
   }
   if (!AllocateLines()) return kStatusFatal;
+  // The blocks of an MCU, component by component, each line of blocks left to right.
+  m_cMcuBlocks = 0;
+  for (int c = 0; c < m_layout.cComponents; ++c) {
+    const int h = m_layout.aH[c], v = m_layout.aV[c];
+    const size_t lw = m_layout.LineWidth(c);
+    for (int by = 0; by < v; ++by) {
+      for (int bx = 0; bx < h; ++bx) {
+        JpegMcuBlock& b = m_aMcuBlocks[m_cMcuBlocks++];
+        b.pTables = &m_aBlockTables[c];
+        b.piPredictor = &m_aiPredictor[c];
+        b.pbOut = m_aLines[c].Data() + 8 * by * lw + 8 * bx;
+        b.dwStride = lw;
+        b.dwColumnStep = 8 * static_cast<size_t>(h);
+        b.bClipLightness = m_bG3Fax && c == 0;
+      }
+    }
+  }
   *pcbConsumed = cbParsed;
   *pdwNextInputPos = cbParsed;
   m_dwInputPos = cbParsed;
@@ -304,18 +324,9 @@ TransformStatus CJPEGDecodeTransform::GetBufferSizes(DWORD* pcbInputStrip, DWORD
 // ---- scan ----
 
 bool CJPEGDecodeTransform::DecodeMcu() {
-  const bool clip = m_bG3Fax;
-  for (int c = 0; c < m_layout.cComponents; ++c) {
-    const int h = m_layout.aH[c], v = m_layout.aV[c];
-    const size_t lw = m_layout.LineWidth(c);
-    BYTE* mcu = m_aLines[c].Data() + static_cast<size_t>(m_dwMcuColumn) * 8 * h;
-    for (int by = 0; by < v; ++by) {
-      for (int bx = 0; bx < h; ++bx) {
-        const JpegBlockResult r = DecodeJpegBlock(m_reader, m_aBlockTables[c], &m_aiPredictor[c], m_bAlternativeAc,
-                                                  clip && c == 0, m_workspace, mcu + 8 * by * lw + 8 * bx, lw);
-        if (r != JpegBlockResult::kOk) return false;
-      }
-    }
+  if (DecodeJpegMcu(m_reader, m_aMcuBlocks, m_cMcuBlocks, m_dwMcuColumn, m_bAlternativeAc, m_workspace) !=
+      JpegBlockResult::kOk) {
+    return false;
   }
   return !m_reader.Overrun();
 }
@@ -469,10 +480,17 @@ void CJPEGDecodeTransform::GiveRow(BYTE* pbOut, int r) const {
     std::memcpy(pbOut, lines[0], width);
     return;
   }
+  const bool rgb = m_bRgbOutput && comps == 3;
   if (comps == 3 && m_layout.aH[1] == m_layout.aH[2]) {
-    if (m_layout.aH[0] == hMax && m_layout.aH[1] == hMax) return InterleaveFull(lines[0], lines[1], lines[2], width, pbOut);
     if (hMax == 2 && m_layout.aH[0] == 2 && m_layout.aH[1] == 1) {
+      // Straight from the planes: the interleaved row is never built.
+      if (rgb) return ConvertYCbCrHalfChromaRowToRgb(lines[0], lines[1], lines[2], width, pbOut);
       return JpegInterleaveHalfChroma(lines[0], lines[1], lines[2], width, pbOut);
+    }
+    if (m_layout.aH[0] == hMax && m_layout.aH[1] == hMax) {
+      InterleaveFull(lines[0], lines[1], lines[2], width, pbOut);
+      if (rgb) ConvertYCbCrRowToRgb(pbOut, pbOut, width);
+      return;
     }
   }
   for (int c = 0; c < comps; ++c) {
@@ -490,6 +508,7 @@ void CJPEGDecodeTransform::GiveRow(BYTE* pbOut, int r) const {
       }
     }
   }
+  if (rgb) ConvertYCbCrRowToRgb(pbOut, pbOut, width);
 }
 
 void CJPEGDecodeTransform::GivePackedRows(BYTE* pbOut, int r) const {

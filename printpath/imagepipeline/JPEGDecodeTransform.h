@@ -21,6 +21,7 @@ class CJPEGDecodeTransform : public CTransform {
   enum Slot {
     kSlotInterleavedOutput = 0,
     kSlotAlternativeAcTable = 1,
+    kSlotRgbOutput = 2,  // rows of three components given as RGB, as kYCbCrToRgb converts them; not packed output
   };
 
   // Also receives the trace lines (the ignored frame height, the height taken from DNL) that go to the log.
@@ -79,6 +80,7 @@ class CJPEGDecodeTransform : public CTransform {
   ImageInfo m_image;
   bool m_bInterleavedOutput = false;
   bool m_bAlternativeAc = false;
+  bool m_bRgbOutput = false;
   TraceCallback m_pfnTrace = nullptr;
   void* m_pvTraceContext = nullptr;
 
@@ -93,6 +95,8 @@ class CJPEGDecodeTransform : public CTransform {
   int32_t m_aiMultipliers[4][64] = {};
   bool m_abQuantDefined[4] = {};
   JpegBlockTables m_aBlockTables[kJpegMaxComponents] = {};
+  JpegMcuBlock m_aMcuBlocks[kJpegMaxComponents * kJpegMaxSampling * kJpegMaxSampling] = {};
+  int m_cMcuBlocks = 0;
   DWORD m_dwRestartInterval = 0;
   bool m_bG3Fax = false;
 

@@ -1,6 +1,6 @@
 // Fuzz entry: any bytes as a JPEG file through the JPEG decoder, pumped as the page conversion does; the first
-// byte picks the decoder's options (packed output, the alternative table, a height from DNL) and is not part of
-// the file.
+// byte picks the decoder's options (packed output, the alternative table, a height from DNL, RGB rows) and is not
+// part of the file.
 #include <memory>
 
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTransform* decoder = chain.Append(std::make_unique<CJPEGDecodeTransform>());
   decoder->m_aqwParameters[CJPEGDecodeTransform::kSlotInterleavedOutput] = options & 1;
   decoder->m_aqwParameters[CJPEGDecodeTransform::kSlotAlternativeAcTable] = (options >> 1) & 1;
+  decoder->m_aqwParameters[CJPEGDecodeTransform::kSlotRgbOutput] = (options >> 3) & 1;
   ImageInfo defaults = zufuzz::PageDefaults(24, 3, 200);
   defaults.m_lDNL = (options >> 2) & 1;
   chain.SetDefaultInputInfo(defaults);

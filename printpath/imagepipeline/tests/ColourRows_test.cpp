@@ -99,5 +99,38 @@ TEST(ColourRows, ShortRowsAndTheirEnds) {
   }
 }
 
+// A decoder's planes with chrominance at half the horizontal resolution convert as their interleaved row does: every
+// chrominance pair over the rows, the vector path against the scalar one, at every width up to two vector steps and
+// past the row's end nothing written.
+TEST(ColourRows, HalfChromaPlanesAsTheInterleavedRow) {
+  constexpr DWORD kWidth = 512;
+  Rows rows(CConvertColorSpaceTransform::kYCbCrToRgb, kWidth);
+  std::vector<BYTE> y(kWidth), cb(kWidth / 2), cr(kWidth / 2), in(3 * kWidth), want(3 * kWidth), out(3 * kWidth),
+      scalar(3 * kWidth);
+  for (DWORD hi = 0; hi < 256; ++hi) {
+    for (DWORD x = 0; x < kWidth; ++x) y[x] = static_cast<BYTE>(x * 37 + hi * 11);
+    for (DWORD i = 0; i < kWidth / 2; ++i) {
+      cb[i] = static_cast<BYTE>(hi);
+      cr[i] = static_cast<BYTE>(i);
+    }
+    for (DWORD x = 0; x < kWidth; ++x) {
+      in[3 * x] = y[x];
+      in[3 * x + 1] = cb[x / 2];
+      in[3 * x + 2] = cr[x / 2];
+    }
+    rows.Row(in.data(), want.data(), 3 * kWidth);
+    ConvertYCbCrHalfChromaRowToRgb(y.data(), cb.data(), cr.data(), kWidth, out.data());
+    ConvertYCbCrHalfChromaRowToRgbScalar(y.data(), cb.data(), cr.data(), kWidth, scalar.data());
+    ASSERT_EQ(want, out) << "cb " << hi;
+    ASSERT_EQ(want, scalar) << "cb " << hi;
+  }
+  for (DWORD width = 1; width <= 70; ++width) {
+    std::vector<BYTE> o(3 * width + 16, 0xA5);
+    ConvertYCbCrHalfChromaRowToRgb(y.data(), cb.data(), cr.data(), width, o.data());
+    for (DWORD i = 0; i < 3 * width; ++i) ASSERT_EQ(want[i], o[i]) << "width " << width << " byte " << i;
+    for (DWORD i = 3 * width; i < o.size(); ++i) ASSERT_EQ(0xA5, o[i]) << "width " << width << ": written past the row";
+  }
+}
+
 }  // namespace
 }  // namespace ZuImagePipeline

@@ -96,6 +96,19 @@ void ExpectSameSamples(const int32_t coef[64], const char* what, int i) {
   JpegInverseDctStoreScalar(coef, scalar.data(), kStride);
   JpegInverseDctStore(coef, vector.data(), kStride);
   ASSERT_EQ(scalar, vector) << what << " block " << i;  // the gaps between the lines included
+  // The block's rows, columns, or rows and columns 0..3 alone, through the forms for blocks known to hold no others.
+  for (const bool lowRows : {false, true}) {
+    for (const bool lowCols : {false, true}) {
+      if (!lowRows && !lowCols) continue;
+      int32_t part[64] = {};
+      for (int n = 0; n < 64; ++n) part[n] = (!lowCols || n % 8 < 4) && (!lowRows || n / 8 < 4) ? coef[n] : 0;
+      Block partScalar(8 * kStride, 0x5A), partVector(8 * kStride, 0x5A);
+      JpegInverseDctStoreScalar(part, partScalar.data(), kStride);
+      JpegInverseDctStore(part, partVector.data(), kStride, lowRows, lowCols);
+      ASSERT_EQ(partScalar, partVector) << what << (lowRows ? ", rows 0..3" : "") << (lowCols ? ", columns 0..3" : "")
+                                        << ", block " << i;
+    }
+  }
 }
 
 TEST(JpegDctTest, InverseTransformMatchesTheScalarFormOnEdgeBlocks) {
@@ -295,6 +308,126 @@ TEST(JpegDctTest, HalfChromaInterleavingMatchesTheScalarForm) {
     }
     for (size_t i = 3 * width; i < scalar.size(); ++i) ASSERT_EQ(scalar[i], 0x5A) << "width " << width;
   }
+}
+
+// Bits most significant first into bytes, stuffed after 0xFF, the last byte padded with ones.
+class CBitWriter {
+ public:
+  void Put(uint32_t code, int len) {
+    for (int i = len - 1; i >= 0; --i) {
+      m_acc = (m_acc << 1) | ((code >> i) & 1);
+      if (++m_n == 8) Flush();
+    }
+  }
+  std::vector<BYTE> Finish() {
+    while (m_n != 0) Put(1, 1);
+    return m_bytes;
+  }
+
+ private:
+  void Flush() {
+    m_bytes.push_back(static_cast<BYTE>(m_acc));
+    if (m_acc == 0xFF) m_bytes.push_back(0);
+    m_acc = 0;
+    m_n = 0;
+  }
+  std::vector<BYTE> m_bytes;
+  uint32_t m_acc = 0;
+  int m_n = 0;
+};
+
+int Category(int32_t v) {
+  int n = 0;
+  for (uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v); a != 0; a >>= 1) ++n;
+  return n;
+}
+uint32_t ValueBits(int32_t v, int size) { return static_cast<uint32_t>(v < 0 ? v + (1 << size) - 1 : v); }
+
+// Blocks through the block decoder with the example tables: the short codes that take one probe (a DC difference,
+// a coefficient and the end of block after it), the long ones, runs of sixteen zeros, a coefficient at 63 with no
+// end of block after it although the next block's bits look like one, and the end of block after 63 that some
+// streams carry. Each block's samples are those of its coefficients, dequantised; blocks follow each other in one
+// stream, so that a bit taken too many or too few shows in every block after it.
+TEST(JpegDctTest, BlockDecoderTakesEachCodeOnce) {
+  struct Term {
+    int k;
+    int32_t v;
+  };
+  struct Case {
+    const char* what;
+    int32_t diff;
+    std::vector<Term> terms;
+    bool eobAfter63;
+  };
+  const std::vector<Case> cases = {
+      {"short codes, end of block in the same probe", 5, {{1, 1}}, false},
+      {"long codes", -700, {{2, -3}, {5, 200}, {6, -1023}}, false},
+      {"sixteen zeros twice", 0, {{1, 2}, {38, -1}}, false},
+      {"coefficient 63, the next block's difference looks like an end of block", 3, {{62, 1}, {63, 1}}, false},
+      {"the next block", -15, {{1, -1}}, false},
+      {"coefficient 63 with an end of block after it", 1, {{63, -1}}, true},
+      {"only the DC term", 1000, {}, false},
+      {"every term", -1, {}, false},
+  };
+  std::vector<Case> all = cases;
+  for (int k = 1; k < 64; ++k) all.back().terms.push_back({k, k % 2 ? k : -k});
+
+  JpegHuffmanCodes dcCodes, acCodes;
+  ASSERT_TRUE(BuildJpegHuffmanCodes(GetJpegHuffmanDefinition(JpegHuffmanKind::kDcLuminance), &dcCodes));
+  ASSERT_TRUE(BuildJpegHuffmanCodes(GetJpegHuffmanDefinition(JpegHuffmanKind::kAcLuminance), &acCodes));
+  CBitWriter w;
+  for (const Case& c : all) {
+    const int dcSize = Category(c.diff);
+    w.Put(dcCodes.adwCode[dcSize], dcCodes.abLength[dcSize]);
+    if (dcSize != 0) w.Put(ValueBits(c.diff, dcSize), dcSize);
+    int k = 1;
+    for (const Term& t : c.terms) {
+      int run = t.k - k;
+      for (; run >= 16; run -= 16) w.Put(acCodes.adwCode[0xF0], acCodes.abLength[0xF0]);
+      const int size = Category(t.v), sym = run << 4 | size;
+      w.Put(acCodes.adwCode[sym], acCodes.abLength[sym]);
+      w.Put(ValueBits(t.v, size), size);
+      k = t.k + 1;
+    }
+    if (k < 64 || c.eobAfter63) w.Put(acCodes.adwCode[0], acCodes.abLength[0]);
+  }
+  const std::vector<BYTE> stream = w.Finish();
+
+  JpegHuffmanDecodeTable dc, ac;
+  const JpegHuffmanDefinition dcDef = GetJpegHuffmanDefinition(JpegHuffmanKind::kDcLuminance);
+  const JpegHuffmanDefinition acDef = GetJpegHuffmanDefinition(JpegHuffmanKind::kAcLuminance);
+  ASSERT_TRUE(dc.Build(dcDef.abCounts, dcDef.pbSymbols, dcDef.cSymbols, false));
+  ASSERT_TRUE(ac.Build(acDef.abCounts, acDef.pbSymbols, acDef.cSymbols, true));
+  BYTE quant[64];
+  for (int k = 0; k < 64; ++k) quant[k] = kJpegLuminanceQuant[kJpegNaturalOrder[k]];
+  int32_t mult[64];
+  JpegDequantMultipliers(quant, mult);
+  const JpegBlockTables tables{&dc, &ac, mult};
+  CJpegBitReader reader;
+  reader.Begin(stream.data(), stream.data() + stream.size());
+  JpegBlockWorkspace ws;
+  int32_t predictor = 0, expectedPredictor = 0;
+  auto dequant = [&](int k, int32_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>((static_cast<int64_t>(mult[k]) * v) >> 11, -32768, 32767));
+  };
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    expectedPredictor += c.diff;
+    int32_t coef[64] = {};
+    coef[0] = dequant(0, expectedPredictor);
+    for (const Term& t : c.terms) coef[kJpegNaturalOrder[t.k]] = dequant(t.k, t.v);
+    Block want(8 * kStride, 0x5A), got(8 * kStride, 0x5A);
+    JpegInverseDctStoreScalar(coef, want.data(), kStride);
+    ASSERT_EQ(JpegBlockResult::kOk, DecodeJpegBlock(reader, tables, &predictor, c.eobAfter63, false, ws, got.data(),
+                                                    kStride));
+    EXPECT_EQ(expectedPredictor, predictor);
+    EXPECT_EQ(want, got);
+    for (int n = 0; n < 64; ++n) ASSERT_EQ(0, ws.aiCoef[n]) << "coefficient " << n << " left in the workspace";
+  }
+  EXPECT_FALSE(reader.Overrun());
+  // Only the padding of the last byte is left.
+  reader.Refill();
+  EXPECT_EQ(stream.data() + stream.size(), reader.Position());
 }
 
 }  // namespace

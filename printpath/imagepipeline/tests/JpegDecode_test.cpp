@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "printpath/imagepipeline/ConvertColorSpaceTransform.h"
 #include "printpath/imagepipeline/JPEGDecodeTransform.h"
 #include "printpath/imagepipeline/tests/JpegTestUtil.h"
 
@@ -411,6 +412,35 @@ TEST(JpegDecodeTest, PackedOutputMatchesTheRows) {
       EXPECT_EQ(rows.raster.At(x, y, 1), p[4]);
       EXPECT_EQ(rows.raster.At(x + 1, y + 1, 2), p[5]);
     }
+  }
+}
+
+// RGB rows are the YCbCr rows through the colour-space transform, whichever sampling the file has (4:2:0 and 4:2:2
+// convert from the planes, the others from the interleaved row), at widths that end inside and outside a vector
+// step; gray files stay gray.
+TEST(JpegDecodeTest, RgbRowsAreTheConvertedYCbCrRows) {
+  struct Case {
+    int hY, vY, comps, width;
+  };
+  for (const Case c : {Case{2, 2, 3, 35}, Case{2, 2, 3, 130}, Case{2, 1, 3, 67}, Case{1, 1, 3, 41}, Case{1, 2, 3, 33},
+                       Case{1, 1, 1, 37}}) {
+    SCOPED_TRACE(testing::Message() << c.hY << "x" << c.vY << " comps " << c.comps << " width " << c.width);
+    Raster src = ToYCbCrIf(c.comps, TextPage(c.width, 21, c.comps, 11));
+    LibjpegOptions o;
+    o.hY = c.hY;
+    o.vY = c.vY;
+    const Bytes jpeg = LibjpegEncodeRaw(src, o);
+    ASSERT_FALSE(jpeg.empty());
+    const Decoded ycc = DecodeOurs(jpeg);
+    const Decoded rgb = DecodeOurs(jpeg, {0, 0, 1});
+    ASSERT_EQ(kStatusDone, ycc.status);
+    ASSERT_EQ(kStatusDone, rgb.status);
+    Bytes want = ycc.raster.pixels;
+    if (c.comps == 3) {
+      CConvertColorSpaceTransform convert;
+      for (size_t i = 0; i + 3 <= want.size(); i += 3) ASSERT_TRUE(convert.ConvertPixel(&ycc.raster.pixels[i], &want[i]));
+    }
+    EXPECT_EQ(want, rgb.raster.pixels);
   }
 }
 
