@@ -269,6 +269,8 @@ void Code2DDense(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWrite
       PutHorizontal(w, black, dwFirst, dwSecond, true);
       a0 = a2;
       k += 2;
+      // At the row's end the reference holds nothing right of a0 but its sentinels: no search.
+      if (a0 >= lWidth) break;
       // The first change right of a0 was at jb - 1 or later, and so is the first right of a2.
       DWORD j = jb == 0 ? 0 : jb - 1;
       while (static_cast<LONG>(ref[j]) <= a0) ++j;
