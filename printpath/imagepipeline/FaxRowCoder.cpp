@@ -217,64 +217,66 @@ void Code2DSparse(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWrit
 // exit on most steps. After a pass or a vertical step the next b1 follows from what the step saw, by branches
 // taken far less evenly.
 void Code2DDense(const DWORD* cur, const DWORD* ref, DWORD dwWidth, CFaxBitWriter& w) {
-  // As in the general loop, with jb, the index of b1, kept instead of j.
+  // As in the general loop, with b1 itself (pb1) kept instead of j, and a1 (pa1) instead of k: pointers on the
+  // step's chain stay in registers, where indices beside their bases were spilled.
   const LONG lWidth = static_cast<LONG>(dwWidth);
   LONG a0 = -1;
-  DWORD k = 0;
-  DWORD jb = 0;
+  const DWORD* pa1 = cur;
+  const DWORD* pb1 = ref;
   for (;;) {
-    const LONG a1 = static_cast<LONG>(cur[k]);
-    const LONG b1 = static_cast<LONG>(ref[jb]);
+    const LONG a1 = static_cast<LONG>(*pa1);
+    const LONG b1 = static_cast<LONG>(*pb1);
     if (a1 == b1) {
       DWORD n = 0;
       LONG at;
       do {
-        at = static_cast<LONG>(cur[k + n]);
+        at = static_cast<LONG>(pa1[n]);
         ++n;
-      } while (at < lWidth && cur[k + n] == ref[jb + n]);
+      } while (at < lWidth && pa1[n] == pb1[n]);
       PutOnes(w, n);
       if (at >= lWidth) break;
       a0 = at;
-      k += n;
-      jb += n;
+      pa1 += n;
+      pb1 += n;
       continue;
     }
-    const LONG b2 = static_cast<LONG>(ref[jb + 1]);
+    const LONG b2 = static_cast<LONG>(pb1[1]);
     if (b2 < a1) {
       PutCode(w, kFaxPass);
       a0 = b2;
-      jb += 2;  // the change after b2 lies right of it and has b1's colour
+      pb1 += 2;  // the change after b2 lies right of it and has b1's colour
       continue;
     }
     const LONG d = a1 - b1;
     if (d >= -3 && d <= 3) {
       PutCode(w, kFaxVertical[d + 3]);
-      // The colour flips, so b1 moves one change on, unless b2 is on a1 (then the first change right of a1 is
-      // the one after b2, and b1 the one after that), or a1 lies left of b1 with the change before b1 right of
-      // it (then that change is b1).
+      // The colour flips, so b1 moves one change on, unless b2 is on a1 (then the first change right of a1 is the
+      // one after b2, and b1 the one after that), or a1 lies left of b1 with the change before b1 right of it
+      // (then that change is b1).
       if (b2 == a1) {
-        jb += 3;
-      } else if (static_cast<LONG>((ref + jb)[-1]) > a1) {
-        jb -= 1;
+        pb1 += 3;
+      } else if (static_cast<LONG>(pb1[-1]) > a1) {
+        pb1 -= 1;
       } else {
-        jb += 1;
+        pb1 += 1;
       }
       a0 = a1;
-      ++k;
+      ++pa1;
     } else {
-      const LONG a2 = static_cast<LONG>(cur[k + 1]);
+      const LONG a2 = static_cast<LONG>(pa1[1]);
+      const DWORD k = static_cast<DWORD>(pa1 - cur);
       const bool black = (k & 1) != 0;
       const DWORD dwFirst = static_cast<DWORD>(a1 - (a0 < 0 ? 0 : a0));
       const DWORD dwSecond = static_cast<DWORD>(a2 - a1);
       PutHorizontal(w, black, dwFirst, dwSecond, true);
       a0 = a2;
-      k += 2;
+      pa1 += 2;
       // At the row's end the reference holds nothing right of a0 but its sentinels: no search.
       if (a0 >= lWidth) break;
-      // The first change right of a0 was at jb - 1 or later, and so is the first right of a2.
-      DWORD j = jb == 0 ? 0 : jb - 1;
+      // The first change right of a0 was at b1's index - 1 or later, and so is the first right of a2.
+      DWORD j = pb1 == ref ? 0 : static_cast<DWORD>(pb1 - ref) - 1;
       while (static_cast<LONG>(ref[j]) <= a0) ++j;
-      jb = j + ((j ^ k) & 1);
+      pb1 = ref + j + ((j ^ (k + 2)) & 1);
     }
     if (a0 >= lWidth) break;
   }
