@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -129,9 +130,18 @@ Binding& Bound() {
   return *binding;
 }
 
-long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t val, const timespec* timeout) {
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t val, const timespec* timeout,
+           std::uint32_t bits = 0) {
   // Not FUTEX_PRIVATE: the word is shared between processes.
-  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, val, timeout, nullptr, 0);
+  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, val, timeout, nullptr, bits);
+}
+
+// Timed waits end when they are due: the default slack (50 us) would be added to every timed sleep.
+void TightenTimerSlack() {
+  thread_local bool t_tight = false;
+  if (t_tight) return;
+  t_tight = true;
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 }  // namespace
@@ -179,6 +189,19 @@ void FutexWait(std::uint32_t seen, std::int64_t timeoutNs) {
     pts = &ts;
   }
   Futex(&Segment().generation, FUTEX_WAIT, seen, pts);
+}
+
+void FutexWaitUntil(std::uint32_t seen, std::int64_t deadlineNs) {
+  if (deadlineNs < 0) {
+    FutexWait(seen, -1);
+    return;
+  }
+  TightenTimerSlack();
+  // An absolute deadline on the monotonic clock: no time lost between reading the clock and sleeping.
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+  ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+  Futex(&Segment().generation, FUTEX_WAIT_BITSET, seen, &ts, FUTEX_BITSET_MATCH_ANY);
 }
 
 void BumpGeneration() {
