@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -160,15 +161,81 @@ const ProcessId& SelfProcess() {
   return self;
 }
 
-bool ProcessAlive(const ProcessId& process) {
-  if (process.pid <= 0) return false;
-  if (process.pid == SelfProcess().pid) return true;
+namespace {
+
+bool AliveByProcStat(const ProcessId& process) {
   if (::kill(process.pid, 0) != 0 && errno != EPERM) return false;
   char state = 0;
   std::uint64_t start = 0;
   if (!ReadProcStat(process.pid, state, start)) return false;
   // A zombie has ended; a different start time is another process under a reused pid.
   return state != 'Z' && state != 'X' && start == process.startTime;
+}
+
+// Processes found alive are followed by a pidfd, which refers to that very process whatever becomes of its pid:
+// asking again is one poll instead of a read of /proc. The lock is only tried (a child forked while another
+// thread held it must not wait for ever): who does not get it asks /proc.
+class WatchedProcesses {
+ public:
+  static constexpr size_t kMaxWatched = 64;
+
+  // 1 alive, 0 ended, -1 not followed.
+  int Alive(const ProcessId& process) {
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) return -1;
+    for (size_t i = 0; i < m_count; ++i) {
+      Watch& w = m_watched[i];
+      if (w.process.pid != process.pid || w.process.startTime != process.startTime) continue;
+      pollfd p{w.fd, POLLIN, 0};
+      const int rc = ::poll(&p, 1, 0);
+      if (rc == 0) return 1;
+      if (rc < 0) return -1;
+      ::close(w.fd);
+      w = m_watched[--m_count];
+      return 0;
+    }
+    return -1;
+  }
+
+  void Follow(const ProcessId& process) {
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+    if (fd < 0) return;
+    // Opened after the check: it is the process checked only when /proc still gives its start time.
+    if (!AliveByProcStat(process)) {
+      ::close(fd);
+      return;
+    }
+    if (m_count == kMaxWatched) ::close(m_watched[--m_count].fd);
+    m_watched[m_count++] = Watch{process, fd};
+  }
+
+ private:
+  struct Watch {
+    ProcessId process;
+    int fd = -1;
+  };
+  std::mutex m_lock;
+  Watch m_watched[kMaxWatched];
+  size_t m_count = 0;
+};
+
+WatchedProcesses& Watched() {
+  static WatchedProcesses* watched = new WatchedProcesses;  // never destroyed: asked from other statics' ends
+  return *watched;
+}
+
+}  // namespace
+
+bool ProcessAlive(const ProcessId& process) {
+  if (process.pid <= 0) return false;
+  if (process.pid == SelfProcess().pid) return true;
+  const int known = Watched().Alive(process);
+  if (known >= 0) return known == 1;
+  if (!AliveByProcStat(process)) return false;
+  Watched().Follow(process);
+  return true;
 }
 
 void LockKernel() {
