@@ -78,6 +78,11 @@ class CFaxEnumHelperT {
   }
 
   const CTokenList& GetTokenList() const { return m_TokenList; }
+  // The same facets without an object: a token lookup needs neither the display texts nor the user's language.
+  static const CTokenList& SharedTokenList() {
+    static const CTokenList list(Table::Type(), kRowCount);
+    return list;
+  }
 
  protected:
   const EnumTable& Tokens() const { return m_Tokens; }

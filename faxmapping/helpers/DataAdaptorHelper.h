@@ -185,9 +185,8 @@ HRESULT FillDisplayTable(ZuFaxEnums::EnumTable& table) {
 // The value of a token through an enumeration helper's token list; 0 when it does not resolve.
 template <class EnumHelper>
 DWORD LookupEnumValue(const std::u16string& wsToken) {
-  EnumHelper helper;
   DWORD nValue = 0;
-  if (FAILED(ZuFaxEnums::CFaxEnumHelper::LookupToken(helper.GetTokenList(), wsToken, &nValue))) nValue = 0;
+  if (FAILED(ZuFaxEnums::CFaxEnumHelper::LookupToken(EnumHelper::SharedTokenList(), wsToken, &nValue))) nValue = 0;
   return nValue;
 }
 

@@ -194,9 +194,12 @@ std::uint32_t Generation() { return Segment().generation.load(std::memory_order_
 void BlockUntil(std::uint32_t seen, std::int64_t deadline, bool poll) {
   VirtualState* v = g_virtual.load();
   if (!v) {
-    std::int64_t timeout = deadline == kNoDeadline ? -1 : std::max<std::int64_t>(0, deadline - MonotonicNs());
-    if (poll && (timeout < 0 || timeout > kPollNs)) timeout = kPollNs;
-    FutexWait(seen, timeout);
+    std::int64_t until = deadline == kNoDeadline ? -1 : deadline;
+    if (poll) {
+      const std::int64_t pollEnd = MonotonicNs() + kPollNs;
+      if (until < 0 || until > pollEnd) until = pollEnd;
+    }
+    FutexWaitUntil(seen, until);
     return;
   }
   std::shared_ptr<ThreadRecord> r = t_record;

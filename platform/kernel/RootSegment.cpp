@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -129,9 +131,18 @@ Binding& Bound() {
   return *binding;
 }
 
-long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t val, const timespec* timeout) {
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t val, const timespec* timeout,
+           std::uint32_t bits = 0) {
   // Not FUTEX_PRIVATE: the word is shared between processes.
-  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, val, timeout, nullptr, 0);
+  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, val, timeout, nullptr, bits);
+}
+
+// Timed waits end when they are due: the default slack (50 us) would be added to every timed sleep.
+void TightenTimerSlack() {
+  thread_local bool t_tight = false;
+  if (t_tight) return;
+  t_tight = true;
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 }  // namespace
@@ -150,15 +161,81 @@ const ProcessId& SelfProcess() {
   return self;
 }
 
-bool ProcessAlive(const ProcessId& process) {
-  if (process.pid <= 0) return false;
-  if (process.pid == SelfProcess().pid) return true;
+namespace {
+
+bool AliveByProcStat(const ProcessId& process) {
   if (::kill(process.pid, 0) != 0 && errno != EPERM) return false;
   char state = 0;
   std::uint64_t start = 0;
   if (!ReadProcStat(process.pid, state, start)) return false;
   // A zombie has ended; a different start time is another process under a reused pid.
   return state != 'Z' && state != 'X' && start == process.startTime;
+}
+
+// Processes found alive are followed by a pidfd, which refers to that very process whatever becomes of its pid:
+// asking again is one poll instead of a read of /proc. The lock is only tried (a child forked while another
+// thread held it must not wait for ever): who does not get it asks /proc.
+class WatchedProcesses {
+ public:
+  static constexpr size_t kMaxWatched = 64;
+
+  // 1 alive, 0 ended, -1 not followed.
+  int Alive(const ProcessId& process) {
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) return -1;
+    for (size_t i = 0; i < m_count; ++i) {
+      Watch& w = m_watched[i];
+      if (w.process.pid != process.pid || w.process.startTime != process.startTime) continue;
+      pollfd p{w.fd, POLLIN, 0};
+      const int rc = ::poll(&p, 1, 0);
+      if (rc == 0) return 1;
+      if (rc < 0) return -1;
+      ::close(w.fd);
+      w = m_watched[--m_count];
+      return 0;
+    }
+    return -1;
+  }
+
+  void Follow(const ProcessId& process) {
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+    if (fd < 0) return;
+    // Opened after the check: it is the process checked only when /proc still gives its start time.
+    if (!AliveByProcStat(process)) {
+      ::close(fd);
+      return;
+    }
+    if (m_count == kMaxWatched) ::close(m_watched[--m_count].fd);
+    m_watched[m_count++] = Watch{process, fd};
+  }
+
+ private:
+  struct Watch {
+    ProcessId process;
+    int fd = -1;
+  };
+  std::mutex m_lock;
+  Watch m_watched[kMaxWatched];
+  size_t m_count = 0;
+};
+
+WatchedProcesses& Watched() {
+  static WatchedProcesses* watched = new WatchedProcesses;  // never destroyed: asked from other statics' ends
+  return *watched;
+}
+
+}  // namespace
+
+bool ProcessAlive(const ProcessId& process) {
+  if (process.pid <= 0) return false;
+  if (process.pid == SelfProcess().pid) return true;
+  const int known = Watched().Alive(process);
+  if (known >= 0) return known == 1;
+  if (!AliveByProcStat(process)) return false;
+  Watched().Follow(process);
+  return true;
 }
 
 void LockKernel() {
@@ -179,6 +256,19 @@ void FutexWait(std::uint32_t seen, std::int64_t timeoutNs) {
     pts = &ts;
   }
   Futex(&Segment().generation, FUTEX_WAIT, seen, pts);
+}
+
+void FutexWaitUntil(std::uint32_t seen, std::int64_t deadlineNs) {
+  if (deadlineNs < 0) {
+    FutexWait(seen, -1);
+    return;
+  }
+  TightenTimerSlack();
+  // An absolute deadline on the monotonic clock: no time lost between reading the clock and sleeping.
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+  ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+  Futex(&Segment().generation, FUTEX_WAIT_BITSET, seen, &ts, FUTEX_BITSET_MATCH_ANY);
 }
 
 void BumpGeneration() {

@@ -102,6 +102,8 @@ void UnlockKernel();
 
 // Sleeps while the generation word equals `seen`, at most timeoutNs (negative: no limit). Real time.
 void FutexWait(std::uint32_t seen, std::int64_t timeoutNs);
+// The same until the monotonic clock reaches deadlineNs (negative: no limit).
+void FutexWaitUntil(std::uint32_t seen, std::int64_t deadlineNs);
 // Bumps the generation word and wakes every sleeper of the root.
 void BumpGeneration();
 
