@@ -14,6 +14,7 @@
 #include "faxmapping/helpers/FaxDataAdaptorFaxBlockListDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookCapHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxPhoneBookDynHelper.h"
+#include "faxservice/factories/tests/DeviceCaches.h"
 #include "faxservice/testing/HelperTestSupport.h"
 #include "platform/testing/Emulator.h"
 #include "platform/testing/RunTool.h"
@@ -33,35 +34,12 @@ size_t Count(const std::vector<std::string>& lines, const std::string& needle) {
 }
 
 // The caches of a device service over a real connection and client, with the four documents at their URIs.
-struct Caches {
-  testing::FaxFactory factory;
-  ZuIOStack::IDeviceConnection* connection;
-  ZuIOStack::IHTTPClient* client;
-  CXmlFileCache* files = new CXmlFileCache();
-  CXmlDocumentCache* documents;
-  explicit Caches(const std::string& address) {
-    ZuDeviceModel::testing::SetDataFolder("C:\\Data");
-    connection = ZuIOStack::CreateNewConnection(false, zu::ToUtf16(address));
-    client = ZuIOStack::CHTTPClientFactory::CreateHTTPClient(connection);
-    files->AddRef();
-    EXPECT_EQ(files->Initialize(u"Model", u"SN1", connection, client), S_OK);
-    documents = new CXmlDocumentCache(factory.get(), files);
-    documents->AddRef();
-    const struct {
-      const VedraResourceDescriptor& type;
-      const char16_t* uri;
-    } resources[] = {{Resources::VedraFaxBlockListDyn, u"/DevMgmt/FaxBlockListDyn.xml"},
-                     {Resources::VedraFaxBlockListCap, u"/DevMgmt/FaxBlockListCap.xml"},
-                     {Resources::VedraFaxPhoneBookDyn, u"/DevMgmt/FaxPhoneBookDyn.xml"},
-                     {Resources::VedraFaxPhoneBookCap, u"/DevMgmt/FaxPhoneBookCap.xml"}};
-    for (const auto& r : resources) documents->RegisterResource(r.type.TypeName(), r.uri, kDynamicResource, u"");
-  }
-  ~Caches() {
-    documents->Dispose();
-    files->Dispose();
-    client->Dispose();
-    connection->Dispose();
-  }
+struct Caches : testing::DeviceCaches {
+  explicit Caches(const std::string& address)
+      : DeviceCaches(address, {{Resources::VedraFaxBlockListDyn, u"/DevMgmt/FaxBlockListDyn.xml"},
+                               {Resources::VedraFaxBlockListCap, u"/DevMgmt/FaxBlockListCap.xml"},
+                               {Resources::VedraFaxPhoneBookDyn, u"/DevMgmt/FaxPhoneBookDyn.xml"},
+                               {Resources::VedraFaxPhoneBookCap, u"/DevMgmt/FaxPhoneBookCap.xml"}}) {}
 };
 
 TEST(BlockListPhoneBookDevice, ListsAndLimitsFromTheDevice) {

@@ -16,6 +16,7 @@
 #include "deviceio/httpclient/HTTPClient.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxActivityLogDynHelper.h"
 #include "faxmapping/helpers/FaxDataAdaptorFaxConfigDynHelper.h"
+#include "faxservice/factories/tests/DeviceCaches.h"
 #include "faxservice/testing/HelperTestSupport.h"
 #include "platform/testing/RunTool.h"
 
@@ -66,31 +67,10 @@ class Emulator {
 };
 
 // A device service's caches over a real connection and client.
-struct Caches {
-  testing::FaxFactory factory;
-  ZuIOStack::IDeviceConnection* connection;
-  ZuIOStack::IHTTPClient* client;
-  CXmlFileCache* files = new CXmlFileCache();
-  CXmlDocumentCache* documents;
-  explicit Caches(const std::string& address) {
-    ZuDeviceModel::testing::SetDataFolder("C:\\Data");
-    connection = ZuIOStack::CreateNewConnection(false, zu::ToUtf16(address));
-    client = ZuIOStack::CHTTPClientFactory::CreateHTTPClient(connection);
-    files->AddRef();
-    EXPECT_EQ(files->Initialize(u"Model", u"SN1", connection, client), S_OK);
-    documents = new CXmlDocumentCache(factory.get(), files);
-    documents->AddRef();
-    documents->RegisterResource(Resources::VedraFaxActivityLogDyn.TypeName(), u"/DevMgmt/FaxActivityLogDyn.xml",
-                                kDynamicResource, u"");
-    documents->RegisterResource(Resources::VedraFaxConfigDyn.TypeName(), u"/DevMgmt/FaxConfigDyn.xml",
-                                kDynamicResource, u"");
-  }
-  ~Caches() {
-    documents->Dispose();
-    files->Dispose();
-    client->Dispose();
-    connection->Dispose();
-  }
+struct Caches : testing::DeviceCaches {
+  explicit Caches(const std::string& address)
+      : DeviceCaches(address, {{Resources::VedraFaxActivityLogDyn, u"/DevMgmt/FaxActivityLogDyn.xml"},
+                               {Resources::VedraFaxConfigDyn, u"/DevMgmt/FaxConfigDyn.xml"}}) {}
 };
 
 TEST(FaxHelpersDevice, ActivityLogFromTheDevice) {
