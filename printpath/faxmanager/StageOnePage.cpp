@@ -148,7 +148,8 @@ const BYTE* CStageOnePage::WidthPassRow(LONG r) {
   const CachedRow* before = r > m_blockFirst ? Cached(r - 1) : nullptr;
   slot->sameAsRowBefore = before != nullptr && std::memcmp(src - m_srcStride, src, cbSource) == 0;
   if (slot->sameAsRowBefore) {
-    std::memcpy(slot->bytes.data(), before->bytes.data(), slot->bytes.size());
+    // The slot given up may be the row before's own: then its bytes are already this row's.
+    if (slot != before) std::memcpy(slot->bytes.data(), before->bytes.data(), slot->bytes.size());
   } else {
     const BYTE* adjusted = src + m_from;
     if (!m_adjusted.empty()) {
